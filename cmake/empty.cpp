@@ -1,0 +1,1 @@
+// Keeps every layer's library non-empty.

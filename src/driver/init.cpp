@@ -1,0 +1,16 @@
+#include "driver/init.h"
+
+#include <cstdlib>
+
+#include "driver/main.h"
+#include "driver/myarg.h"
+#include "foundation/util.h"
+
+namespace Main {
+
+void init_modules(const std::vector<std::string>& words) {
+    Myarg::init(words, std::getenv("TERM"));
+    Util::st().argv = words;
+}
+
+}  // namespace Main

@@ -1,0 +1,234 @@
+#include "driver/main.h"
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+
+#include "driver/handlers.h"
+#include "driver/setup.h"
+#include "foundation/context.h"
+#include "foundation/failure.h"
+#include "foundation/fields.h"
+#include "foundation/files.h"
+#include "foundation/stats.h"
+#include "foundation/util.h"
+#include "foundation/version.h"
+
+namespace Main {
+
+namespace {
+
+state the_state;
+
+std::string base_name(const std::string& path) {
+    std::size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The tlkout writability check.
+void check_tlkout(const std::string& f) {
+    if (Util::file_size(f) < 0) {
+        return;
+    }
+    try {
+        std::string p = Util::slashes(f);
+        if (::access(p.c_str(), W_OK) != 0) {
+            Util::raise_sys_error(p);
+        }
+        Util::log_or_print("[%s] claims to be writeable.\n", f.c_str());
+        struct stat sb;
+        if (::stat(p.c_str(), &sb) != 0 || !S_ISREG(sb.st_mode)) {
+            throw Util::Failure(f + " is a not a regular file");
+        }
+        Util::log_or_print("[%s] claims to be a regular file.\n", f.c_str());
+    } catch (...) {
+        Util::log_and_print(
+            "\nERROR: The file [%s] cannot be written to.\r\nPerhaps it is in use by another "
+            "process (close ShadowKeeper, all Infinity\r\nEngine games and editors, etc.). It may "
+            "also be naturally read-only: use\r\nWindows Explorer and right-click on the file to "
+            "pull up its properties.\r\nMake sure that the \"read-only\" box is NOT checked. "
+            "Please fix this\r\nproblem and try again.\n",
+            f.c_str());
+        the_state.pause_at_exit = true;
+        throw;
+    }
+}
+
+std::vector<operation> make_operations() {
+    std::vector<operation> ops;
+    ops.push_back({30, [](const run& r) { return r.c.tlkout.has_value(); },
+                   [](run& r) { check_tlkout(*r.c.tlkout); }});
+    return ops;
+}
+
+// Self-copy mode. Returns normally when it is abandoned.
+void self_copy(const run& r, const std::string& target) {
+    const char* silent = std::getenv("quenkautoupdatesilent");
+    const bool quiet = silent != nullptr && std::string(silent) != "0";
+    std::string bytes;
+    try {
+        Util::log_and_print("Auto-Updating on behalf of [%s]\n", target.c_str());
+        bytes = Util::read_whole_file(r.program_path);
+    } catch (const Util::Error&) {
+        return;
+    }
+    Util::log_and_print("\tCopying [%s] -> [%s]: ", r.program_path.c_str(), target.c_str());
+    // Written beside the target and renamed over it, so a failed copy never
+    // leaves the target missing or unrunnable; the old file goes only then.
+    bool ok = false;
+    try {
+        Util::write_file_atomically(target, bytes, /*executable=*/true);
+        ok = true;
+    } catch (const Util::Error&) {
+        ok = false;
+    }
+    Util::log_and_print("%s\n", ok ? "true" : "false");
+    Util::log_and_print("\nAuto-Updating on behalf of [%s] (done)\n", target.c_str());
+    if (!quiet) {
+        Util::log_and_print(
+            "\n\n\t***********************************************************\n\tQuenk has "
+            "finished auto-updating all copies of itself\n\tin this directory. Please RE-RUN "
+            "%s\n\tto actually install the mod.\n\t(sorry, I can't do it for you, Windows won't "
+            "let me)\n",
+            target.c_str());
+        if (Myarg::st().term != "xterm") {
+            Myarg::read_line();
+        }
+    }
+    throw Util::Exit{3};
+}
+
+void prompt_mode(const run& r) {
+    Myarg::usage(r.table, r.usage_text);
+    std::fflush(stdout);
+    Util::log_and_print("\nEnter arguments: ");
+    std::string line = Myarg::read_line();
+    if (line.empty()) {
+        throw Util::Exit{4};
+    }
+    // The program's own path is quoted so blanks or shell characters in it still
+    // name the program; the typed line is the user's own command line.
+    std::string command = shell_quote(r.program_path) + " " + line;
+    std::fflush(nullptr);
+    int rc = std::system(command.c_str());
+    int status = rc == -1 ? 1 : (WIFEXITED(rc) ? WEXITSTATUS(rc) : 1);
+    throw Util::Exit{status};
+}
+
+// Loads the game once and records it for the operations.
+void load_game(run& r) { (void)r; }
+
+void end_phase(run& r) { (void)r; }
+
+// The platform variable QUENK_OS.
+std::string quenk_os() { return "unix"; }
+
+}  // namespace
+
+state& st() { return the_state; }
+
+const std::vector<operation>& operations() {
+    static const std::vector<operation> ops = make_operations();
+    return ops;
+}
+
+std::string shell_quote(const std::string& word) {
+    std::string out = "'";
+    for (char ch : word) {
+        if (ch == '\'') {
+            out += "'\\''";
+        } else {
+            out += ch;
+        }
+    }
+    out += "'";
+    return out;
+}
+
+void run_shell(const std::string& command) {
+    std::fflush(nullptr);
+    int rc = std::system(command.c_str());
+    (void)rc;
+}
+
+void main() {
+    run r;
+    const auto& words = Myarg::st().words;
+    r.program_path = words.empty() ? std::string() : words[0];
+    r.program_name = Util::uppercase(Util::split(base_name(r.program_path)).first);
+    r.usage_text = Util::sprintf(
+        "\t\tQuenk (version %s: \"%s\")\n\nusage: Quenk [options] "
+        "BAF,BCS,D,DLG,TRA,TP,TP2-files\n\nGeneral Input Options:\n",
+        Version::version, Version::codename);
+    r.table = option_table(r.c);
+
+    Util::log_and_print("[%s] Quenk version %s\n", r.program_path.c_str(), Version::version);
+
+    if (const char* target = std::getenv("quenkautoupdate")) {
+        self_copy(r, target);
+    }
+
+    Myarg::parse(r.table, [&r](const std::string& w) { handleArg(r, w); },
+                 r.usage_text);
+
+    if (r.c.update_all) {
+        throw Util::Exit{0};
+    }
+    if (Util::lowercase(r.program_name).find("setup") != std::string::npos) {
+        setup_mode(r);
+    } else if (words.size() <= 1) {
+        prompt_mode(r);
+    }
+
+    load_game(r);
+
+    for (const operation& op : operations()) {
+        if (op.when(r)) {
+            op.perform(r);
+        }
+    }
+    end_phase(r);
+}
+
+int entry() {
+    try {
+        Stats::time("stuff not covered elsewhere", [] { main(); });
+    } catch (const Util::Exit& e) {
+        // Immediate exits skip the report, the exit commands and the pause.
+        std::fflush(nullptr);
+        Util::close_log();
+        return e.status;
+    } catch (...) {
+        std::string text = Util::printable_current();
+        Util::log_and_print("\nFATAL ERROR: %s\n", text.c_str());
+        // A fatal error never reports success; a status already set stays.
+        if (Util::st().exit_status == 0) {
+            Util::st().exit_status = 1;
+        }
+    }
+    Util::state& us = Util::st();
+    if (us.log_channel != nullptr) {
+        Stats::print(us.log_channel, "\n\t\tQuenk Timings\n");
+    }
+    std::vector<std::string> commands = std::move(us.at_exit_commands);
+    us.at_exit_commands.clear();
+    for (const std::string& c : commands) {
+        Util::log_or_print("Executing: [%s]\n", c.c_str());
+        run_shell(c);
+    }
+    Util::close_log();
+    if (the_state.pause_at_exit ||
+        (us.exit_status != 0 && quenk_os() == "x86_WIN32")) {
+        std::fputs("\nPress ENTER to exit.\n", stdout);
+        std::fflush(stdout);
+        Myarg::read_line();
+    }
+    std::fflush(nullptr);
+    return us.exit_status;
+}
+
+}  // namespace Main

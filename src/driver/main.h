@@ -1,0 +1,47 @@
+#pragma once
+// The program's run: start modes, the command line, loading the game, the
+// requested operations in their fixed order, the end phase, and the exit with
+// the timing report, the exit commands and the pause.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "driver/options.h"
+
+namespace Main {
+
+// Everything one run holds besides the option cells.
+struct run {
+    cells c;
+    Myarg::table table;
+    std::string program_path;  // word 0, exactly as invoked
+    std::string program_name;  // base name upper-cased, extension removed
+    std::string usage_text;
+};
+
+// One operation of the fixed run order.
+struct operation {
+    int number;
+    std::function<bool(const run&)> when;
+    std::function<void(run&)> perform;
+};
+// The operations in run order; each joins it when it is built.
+const std::vector<operation>& operations();
+
+struct state {
+    bool pause_at_exit = false;
+};
+state& st();
+
+// The whole program after module initialisation: returns the exit status.
+int entry();
+// The run itself.
+void main();
+
+// Runs a command through the shell and waits for it; the result is ignored.
+void run_shell(const std::string& command);
+// A word quoted for the shell.
+std::string shell_quote(const std::string& word);
+
+}  // namespace Main

@@ -1,0 +1,100 @@
+#pragma once
+// Parse contexts and located input errors. Every text being read has a context
+// on a stack (innermost last); lexers move its line and column, and the error
+// functions print "[file] KIND LEVEL at line L column A-B" from it.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "foundation/failure.h"
+#include "foundation/stats.h"
+
+namespace Util {
+
+// A lexer's input: the whole text and the last token matched in it.
+struct lexbuf {
+    std::string text;
+    std::size_t pos = 0;
+    std::string lexeme;  // the near text of a message
+};
+
+struct parse_context {
+    int line = 1;
+    int col = 0;
+    int delta = 0;
+    std::string filename;
+    const lexbuf* lb = nullptr;
+    bool warn_only = false;
+};
+
+void push_context(const std::string& filename, const lexbuf& lb);
+void pop_context();
+parse_context& the_context();
+std::size_t context_depth();
+
+// Pops the context it pushed (or adopted) when it goes out of scope.
+class context_guard {
+public:
+    context_guard(const std::string& filename, const lexbuf& lb) { push_context(filename, lb); }
+    // Adopts a context already pushed by lex_init_*.
+    context_guard() = default;
+    ~context_guard() { pop_context(); }
+    context_guard(const context_guard&) = delete;
+    context_guard& operator=(const context_guard&) = delete;
+};
+
+// A buffer over a text with a fresh context pushed for it.
+std::unique_ptr<lexbuf> lex_init_from_string(const std::string& filename, std::string text);
+// A buffer over a text taken from inside the current one: its context starts
+// where the current token began and only warns.
+std::unique_ptr<lexbuf> lex_init_from_internal_string(const std::string& name, std::string text);
+
+// Lexer position operations on the innermost context.
+void newline();
+void tab();
+void adj(const lexbuf& lb);      // after setting lb.lexeme
+void str_adj(const lexbuf& lb);  // for tokens that may span lines
+std::string strip(const std::string& text);
+
+[[noreturn]] void input_error(const std::string& kind, const std::string& message);
+[[noreturn]] void lex_error(const std::string& message);
+[[noreturn]] void parse_error(const std::string& message);
+
+// The integer a text spells: optional '-', decimal digits or a 0x/0o/0b prefix,
+// underscores between digits ignored. Anything else is a PARSE error
+// "Not An Integer".
+long long my_int_of_string(const std::string& text);
+// The same reading without the error message: false when the text is not one.
+bool int_of_string_opt(const std::string& text, long long& out);
+
+// Files held in memory by name; they shadow files on disk.
+std::unordered_map<std::string, std::string>& inlined_files();
+
+// Reads the file (or the in-memory file of that name) into a buffer.
+std::unique_ptr<lexbuf> open_lexbuf(const std::string& file_name);
+void parse_file_failed(const std::string& file_name);
+void parse_file_succeeded(const std::string& file_name);
+
+// Parses a whole file under a timer label, with its own context and the two
+// extra messages on failure.
+template <class T>
+T parse_file(const std::string& file_name, const std::string& timer_label,
+             const std::function<T(lexbuf&)>& parser) {
+    std::unique_ptr<lexbuf> lb = open_lexbuf(file_name);
+    push_context(file_name, *lb);
+    try {
+        T result = Stats::time(timer_label, [&] { return parser(*lb); });
+        pop_context();
+        parse_file_succeeded(file_name);
+        return result;
+    } catch (...) {
+        parse_file_failed(file_name);
+        throw;
+    }
+}
+
+void reset_contexts();
+
+}  // namespace Util

@@ -1,0 +1,173 @@
+#include "foundation/util.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "foundation/version.h"
+
+namespace Util {
+
+namespace {
+
+state the_state;
+std::FILE* screen_ = nullptr;
+
+enum class route { both, log_or_screen, log };
+
+void emit(route r, bool modder_only, const char* fmt, va_list ap) {
+    state& s = the_state;
+    if (modder_only && !s.modder_mode) {
+        return;
+    }
+    std::string text = vsprintf(fmt, ap);
+    std::FILE* out = screen();
+    bool to_screen = false;
+    switch (r) {
+        case route::both: to_screen = !s.silent_mode; break;
+        case route::log_or_screen: to_screen = s.log_channel == nullptr; break;
+        case route::log: to_screen = false; break;
+    }
+    if (to_screen) {
+        std::fwrite(text.data(), 1, text.size(), out);
+        std::fflush(out);
+    }
+    if (s.log_channel != nullptr) {
+        std::fwrite(text.data(), 1, text.size(), s.log_channel);
+        std::fflush(s.log_channel);
+    }
+}
+
+}  // namespace
+
+std::string vsprintf(const char* fmt, va_list ap) {
+    char small[512];
+    va_list copy;
+    va_copy(copy, ap);
+    int n = std::vsnprintf(small, sizeof small, fmt, copy);
+    va_end(copy);
+    if (n < 0) {
+        return std::string();
+    }
+    if (static_cast<std::size_t>(n) < sizeof small) {
+        return std::string(small, static_cast<std::size_t>(n));
+    }
+    std::string out(static_cast<std::size_t>(n) + 1, '\0');
+    std::vsnprintf(out.data(), out.size(), fmt, ap);
+    out.resize(static_cast<std::size_t>(n));
+    return out;
+}
+
+std::string sprintf(const char* fmt, ...) {
+    va_list ap;
+    va_start(ap, fmt);
+    std::string s = vsprintf(fmt, ap);
+    va_end(ap);
+    return s;
+}
+
+#define QUENK_PRINTER(name, r, modder)       \
+    void name(const char* fmt, ...) {        \
+        va_list ap;                          \
+        va_start(ap, fmt);                   \
+        emit(route::r, modder, fmt, ap);     \
+        va_end(ap);                          \
+    }
+QUENK_PRINTER(log_and_print, both, false)
+QUENK_PRINTER(log_and_print_modder, both, true)
+QUENK_PRINTER(log_or_print, log_or_screen, false)
+QUENK_PRINTER(log_or_print_modder, log_or_screen, true)
+QUENK_PRINTER(log_only, log, false)
+QUENK_PRINTER(log_only_modder, log, true)
+#undef QUENK_PRINTER
+
+state& st() { return the_state; }
+
+void reset() {
+    close_log();
+    the_state = state{};
+}
+
+std::FILE* screen() { return screen_ != nullptr ? screen_ : stdout; }
+void set_screen(std::FILE* f) { screen_ = f; }
+
+void init_log(const std::string& file_name) {
+    state& s = the_state;
+    std::string path = file_name;
+    for (char& c : path) {
+        if (c == '\\') {
+            c = '/';
+        }
+    }
+    // Appended logs and new logs both get the process's default permissions.
+    int flags = O_WRONLY | O_CREAT | (s.log_append ? O_APPEND : O_TRUNC);
+    int fd = ::open(path.c_str(), flags, 0666);
+    std::FILE* f = fd >= 0 ? ::fdopen(fd, s.log_append ? "a" : "w") : nullptr;
+    if (f == nullptr) {
+        std::string err = std::strerror(errno);
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        std::fprintf(stdout, "WARNING: unable to open log file [%s]: %s: %s", file_name.c_str(),
+                     path.c_str(), err.c_str());
+        std::fflush(stdout);
+        return;
+    }
+    if (s.log_channel != nullptr) {
+        std::fclose(s.log_channel);
+    }
+    s.log_channel = f;
+    s.log_file_name = file_name;
+    log_only("Quenk v %s Log\n\n", Version::version);
+    for (const std::string& w : s.argv) {
+        log_only(" %s", w.c_str());
+    }
+    log_only("\n");
+}
+
+void close_log() {
+    if (the_state.log_channel != nullptr) {
+        std::fclose(the_state.log_channel);
+        the_state.log_channel = nullptr;
+    }
+}
+
+void add_at_exit(const std::string& command) {
+    for (const std::string& c : the_state.at_exit_commands) {
+        if (c == command) {
+            return;
+        }
+    }
+    the_state.at_exit_commands.insert(the_state.at_exit_commands.begin(), command);
+}
+
+std::string uppercase(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) {
+        c = upper_char(c);
+    }
+    return out;
+}
+
+std::string lowercase(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) {
+        c = lower_char(c);
+    }
+    return out;
+}
+
+bool equal_ci(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (lower_char(a[i]) != lower_char(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace Util

@@ -1,0 +1,75 @@
+#pragma once
+// Messages and run-wide state: the printf-style formatter, the six printers that
+// route text to the screen and the log file, the log file itself, the exit
+// status, the queue of commands run at exit, and Latin-1 case mapping.
+
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#define QUENK_PRINTF(fmt_index, first_arg) __attribute__((format(printf, fmt_index, first_arg)))
+
+namespace Util {
+
+// printf into a std::string. %ld takes a long: pass 32-bit values as long.
+std::string sprintf(const char* fmt, ...) QUENK_PRINTF(1, 2);
+std::string vsprintf(const char* fmt, va_list ap) QUENK_PRINTF(1, 0);
+
+// The printers. Each formats first, then writes the screen before the log, and
+// flushes every stream it wrote to.
+void log_and_print(const char* fmt, ...) QUENK_PRINTF(1, 2);
+void log_and_print_modder(const char* fmt, ...) QUENK_PRINTF(1, 2);
+void log_or_print(const char* fmt, ...) QUENK_PRINTF(1, 2);
+void log_or_print_modder(const char* fmt, ...) QUENK_PRINTF(1, 2);
+void log_only(const char* fmt, ...) QUENK_PRINTF(1, 2);
+void log_only_modder(const char* fmt, ...) QUENK_PRINTF(1, 2);
+
+// Run-wide state.
+struct state {
+    std::FILE* log_channel = nullptr;
+    std::string log_file_name;
+    bool log_append = false;
+    bool modder_mode = true;
+    bool silent_mode = false;
+    bool debug_vexil = false;
+    int exit_status = 0;
+    std::vector<std::string> at_exit_commands;  // newest first
+    std::vector<std::string> argv;              // the process's command line
+};
+state& st();
+void reset();
+
+// Opens the log and writes its header; a failure costs only a warning.
+void init_log(const std::string& file_name);
+// Closes the log if one is open.
+void close_log();
+// Queues a shell command for exit unless an equal one is queued already.
+void add_at_exit(const std::string& command);
+
+// Where the screen output goes (standard output unless a test redirects it).
+std::FILE* screen();
+void set_screen(std::FILE* f);
+
+// Latin-1 case mapping, never the C locale.
+inline char upper_char(char c) {
+    unsigned char u = static_cast<unsigned char>(c);
+    if ((u >= 'a' && u <= 'z') || (u >= 0xE0 && u <= 0xFE && u != 0xF7)) {
+        return static_cast<char>(u - 32);
+    }
+    return c;
+}
+inline char lower_char(char c) {
+    unsigned char u = static_cast<unsigned char>(c);
+    if ((u >= 'A' && u <= 'Z') || (u >= 0xC0 && u <= 0xDE && u != 0xD7)) {
+        return static_cast<char>(u + 32);
+    }
+    return c;
+}
+std::string uppercase(std::string_view s);
+std::string lowercase(std::string_view s);
+// Equal without regard to letter case (Latin-1).
+bool equal_ci(std::string_view a, std::string_view b);
+
+}  // namespace Util

@@ -1,0 +1,49 @@
+"""The program's start, its command line and its exit."""
+
+USAGE_HEAD = ("\t\tQuenk (version 199: \"INCLUDE is beefier\")\n\n"
+              "usage: Quenk [options] BAF,BCS,D,DLG,TRA,TP,TP2-files\n\nGeneral Input Options:\n\n")
+
+CASES = [
+    dict(name="version line then a normal run", args=["--nogame"],
+         stdout="[{quenk}] Quenk version 199\n", stderr=""),
+    dict(name="--help prints the usage and exits 0", args=["--help"], status=0,
+         stdout="[{quenk}] Quenk version 199\n", stderr_has=[USAGE_HEAD, "  --help\tdisplay this list of options\n"]),
+    dict(name="-help too", args=["-help"], status=0,
+         stderr_has=[USAGE_HEAD, "  -help\t\tdisplay this list of options\n"]),
+    dict(name="unknown option", args=["--bogus"], status=2,
+         stderr_has=["{quenk}: unknown option `--bogus'.\n", USAGE_HEAD]),
+    dict(name="a lone dash is an unknown option", args=["-"], status=2,
+         stderr_has=["{quenk}: unknown option `-'.\n"]),
+    dict(name="missing argument", args=["--nogame", "--tlkout"], status=2,
+         stderr_has=["{quenk}: option `--tlkout' needs an argument.\n"]),
+    dict(name="unrecognised file argument exits 4", args=["--nogame", "foo.xyz"], status=4,
+         stdout_has=["Unknown argument: [foo.xyz]\n\n"], stderr_has=[USAGE_HEAD]),
+    dict(name="prompt mode: empty line exits 4", args=[], stdin="\n", status=4,
+         stdout_has=["\nEnter arguments: "], stderr_has=[USAGE_HEAD]),
+    dict(name="prompt mode: end of input counts as an empty line", args=[], stdin="", status=4,
+         stdout_has=["\nEnter arguments: "]),
+    dict(name="prompt mode re-runs the program with the typed line", args=[],
+         stdin="--nogame --bogus\n", status=2,
+         stderr_has=["unknown option `--bogus'"]),
+    dict(name="--update-all exits 0 at once", args=["--update-all", "--nogame"], status=0,
+         stdout="[{quenk}] Quenk version 199\n"),
+    dict(name="log header and timing report", args=["--nogame", "--log", "q.log"],
+         files={"q.log": lambda b: b.startswith(b"Quenk v 199 Log\n\n ")
+                and b"--log q.log\n" in b and b"\t\tQuenk Timings\n" in b
+                and b"stuff not covered elsewhere" in b and b"\nTOTAL " in b}),
+    dict(name="--logapp keeps the earlier log",
+         setup=lambda d: open(d + "/q.log", "w").write("OLD\n"),
+         args=["--nogame", "--logapp", "--log", "q.log"],
+         files={"q.log": lambda b: b.startswith(b"OLD\nQuenk v 199 Log\n")}),
+    dict(name="without --logapp the log is truncated",
+         setup=lambda d: open(d + "/q.log", "w").write("OLD\n"),
+         args=["--nogame", "--log", "q.log"],
+         files={"q.log": lambda b: b.startswith(b"Quenk v 199 Log\n")}),
+    dict(name="--tlkout naming a folder is a fatal error and pauses",
+         setup=lambda d: __import__("os").mkdir(d + "/dir.tlk"),
+         args=["--nogame", "--tlkout", "dir.tlk"], stdin="\n", status=1,
+         stdout_has=["[dir.tlk] claims to be writeable.\n",
+                     "\nERROR: The file [dir.tlk] cannot be written to.\r\n",
+                     "\nFATAL ERROR: Failure(\"dir.tlk is a not a regular file\")\n",
+                     "\nPress ENTER to exit.\n"]),
+]
