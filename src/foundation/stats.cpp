@@ -27,8 +27,10 @@ std::pair<const std::string, double>* intern(const std::string& label) {
 }  // namespace
 
 double user_time() {
+    // The program has one thread, so the thread's user time is the process's;
+    // asking for the thread alone is the cheapest of the system's clocks here.
     struct rusage ru;
-    getrusage(RUSAGE_SELF, &ru);
+    getrusage(RUSAGE_THREAD, &ru);
     return double(ru.ru_utime.tv_sec) + double(ru.ru_utime.tv_usec) * 1e-6;
 }
 

@@ -1,0 +1,130 @@
+#include "foundation/util.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "foundation/failure.h"
+
+namespace {
+
+struct fmt_case {
+    std::string got;
+    std::string want;
+};
+
+TEST(Util, sprintf_matches_the_system_formats) {
+    const fmt_case cases[] = {
+        {Util::sprintf("%s", "abc"), "abc"},
+        {Util::sprintf("%d", -42), "-42"},
+        {Util::sprintf("%ld", 2147483647L), "2147483647"},
+        {Util::sprintf("%x %X", 255, 255), "ff FF"},
+        {Util::sprintf("%3d|", 7), "  7|"},
+        {Util::sprintf("%-30s|", "label"), "label                         |"},
+        {Util::sprintf("%7.3f", 1.5), "  1.500"},
+        {Util::sprintf("%08X", 0xBEEFu), "0000BEEF"},
+        {Util::sprintf("%c%%", 'q'), "q%"},
+        {Util::sprintf("%s", std::string(2000, 'z').c_str()), std::string(2000, 'z')},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.got, c.want);
+    }
+}
+
+TEST(Util, failures_print_their_printable_form) {
+    EXPECT_EQ(Util::Failure("text").printable(), "Failure(\"text\")");
+    EXPECT_EQ(Util::Not_found().printable(), "Not_found");
+    EXPECT_EQ(Util::Invalid_argument("index out of bounds").printable(),
+              "Invalid_argument(\"index out of bounds\")");
+    EXPECT_EQ(Parsing::Parse_error().printable(), "Parsing.Parse_error");
+    EXPECT_EQ(Util::Failure("a \"q\"\\\n\t\x01\xe9").printable(),
+              "Failure(\"a \\\"q\\\"\\\\\\n\\t\\001\\233\")");
+    EXPECT_EQ(Util::Error("Pair", {std::string("x"), 3LL, Util::opaque{}}).printable(),
+              "Pair(\"x\", 3, _)");
+    try {
+        Util::failwith("resource [%s.%s] not found", "A", "B");
+    } catch (const std::exception& e) {
+        EXPECT_EQ(Util::printable(e), "Failure(\"resource [A.B] not found\")");
+    }
+}
+
+TEST(Util, latin1_case_mapping) {
+    EXPECT_EQ(Util::uppercase("abz\xe0\xf7\xfe\xff"), "ABZ\xc0\xf7\xde\xff");
+    EXPECT_EQ(Util::lowercase("ABZ\xc0\xd7\xde\xdf"), "abz\xe0\xd7\xfe\xdf");
+    EXPECT_TRUE(Util::equal_ci("chitin.KEY", "CHITIN.key"));
+    EXPECT_FALSE(Util::equal_ci("a", "ab"));
+}
+
+class Printers : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Util::reset();
+        screen_ = std::tmpfile();
+        Util::set_screen(screen_);
+    }
+    void TearDown() override {
+        Util::set_screen(nullptr);
+        std::fclose(screen_);
+        Util::reset();
+    }
+    std::string screen_text() {
+        std::fflush(screen_);
+        std::rewind(screen_);
+        std::string s;
+        int c;
+        while ((c = std::fgetc(screen_)) != EOF) {
+            s += char(c);
+        }
+        return s;
+    }
+    std::FILE* screen_ = nullptr;
+};
+
+TEST_F(Printers, route_by_log_modder_and_silent_mode) {
+    Util::st().silent_mode = true;
+    Util::log_and_print("a");
+    Util::log_or_print("b");
+    Util::st().silent_mode = false;
+    Util::st().modder_mode = false;
+    Util::log_and_print_modder("c");
+    Util::log_or_print_modder("d");
+    Util::log_only_modder("e");
+    Util::st().modder_mode = true;
+    Util::log_and_print_modder("f");
+    Util::log_only("g");
+    EXPECT_EQ(screen_text(), "bf");
+}
+
+TEST_F(Printers, log_gets_header_and_every_message) {
+    std::string path = ::testing::TempDir() + "quenk_util_test.log";
+    Util::st().argv = {"quenk"};
+    Util::init_log(path);
+    Util::log_and_print("both\n");
+    Util::log_or_print("log\n");
+    Util::log_only("only\n");
+    // Flushed at once: readable before the log closes.
+    std::ifstream in(path);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    EXPECT_EQ(ss.str(), "Quenk v 199 Log\n\n quenk\nboth\nlog\nonly\n");
+    EXPECT_EQ(screen_text(), "both\n");
+    Util::close_log();
+    Util::st().log_append = true;
+    Util::init_log(path);
+    Util::close_log();
+    std::ifstream again(path);
+    std::stringstream s2;
+    s2 << again.rdbuf();
+    EXPECT_EQ(s2.str(), "Quenk v 199 Log\n\n quenk\nboth\nlog\nonly\nQuenk v 199 Log\n\n quenk\n");
+}
+
+TEST_F(Printers, at_exit_commands_are_queued_newest_first_once) {
+    Util::add_at_exit("a");
+    Util::add_at_exit("b");
+    Util::add_at_exit("a");
+    EXPECT_EQ(Util::st().at_exit_commands, (std::vector<std::string>{"b", "a"}));
+}
+
+}  // namespace
