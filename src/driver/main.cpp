@@ -9,6 +9,7 @@
 #include <iostream>
 
 #include "driver/handlers.h"
+#include "driver/out.h"
 #include "driver/setup.h"
 #include "foundation/context.h"
 #include "foundation/failure.h"
@@ -156,6 +157,7 @@ void run_shell(const std::string& command) {
 }
 
 void main() {
+    reset_theout();
     run r;
     const auto& words = Myarg::st().words;
     r.program_path = words.empty() ? std::string() : words[0];

@@ -1,27 +1,104 @@
 #pragma once
-// The run's option cells and the option table that fills them.
+// The run's option cells and the option table that fills them. Most options
+// only record a value here; the run acts on it later, in its fixed order. A few
+// act at once: --log and --autolog open the log, --out and --append set the
+// output destination, and the rest set cells of the modules that read them.
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "driver/myarg.h"
+#include "resources/script_style.h"
 
 namespace Main {
 
-// One cell per option, created fresh for each run.
+// One cell per option, created fresh for each run. Lists marked "newest first"
+// take each occurrence at the front; the others keep command-line order.
 struct cells {
     bool nogame = false;
+    bool noautoupdate = false;  // accepted; nothing reads it
     bool update_all = false;
+    bool testtrans = false;
+    bool full_from = false;
+    bool transitive = false;
+    bool toplevel = false;
+    bool traify_comment = false;
+    bool trans = false;
+    bool traify_tlk = false;
+    bool list_biffs = false;
+    bool list_files = false;
+    bool tlkcmp_use_strings = false;
+    bool header = true;          // cleared by --noheader
+    bool selfupdate_msg = true;  // cleared by --noselfupdatemsg; nothing reads it
+
     std::optional<std::string> tlkout;
     std::optional<std::string> ftlkout;
-    std::string process_script;
+    std::optional<std::string> traify;
+    std::optional<std::string> trbify;
+    std::optional<std::string> untraify_d;
+    std::optional<std::string> untraify_tra;
+    std::optional<std::string> forceify;
+    std::optional<std::string> make_biff;
+    std::optional<std::string> remove_biff;
+    std::optional<std::string> cmp_from, cmp_to;
+    std::optional<std::string> dcmp_from, dcmp_to;
+    std::optional<std::string> tcmp_from, tcmp_to;
+    std::optional<std::string> bcmp_from, bcmp_to;
+    std::optional<std::string> bcmp_orig, bcmp_patch;
+    std::optional<std::string> tlkcmp_from, tlkcmp_to;
 
-    // File arguments sorted by extension.
+    std::optional<long long> min;
+    std::optional<long long> max;
+    long long traify_num = 0;  // --traify#
+    long long extract_kits = 0;
+    long long automate_min = 62169;
+    long long biff_value = 0;
+    long long biff_value_at = 0;
+
+    std::string process_script;
+    Load::script_style script_style = Load::script_style::NONE;  // NONE: not given
+
+    std::vector<std::string> make_tlk;   // newest first
+    std::vector<long long> strings;      // --string, newest first
+    std::vector<std::string> strfind;    // newest first
+    std::vector<std::string> strapp;     // newest first
+    std::vector<std::string> biffs;      // --biff, upper-cased, newest first
+    std::vector<std::string> biff_type;  // newest first
+    std::vector<std::string> biff_str;   // newest first
+    std::vector<std::string> biff_get;   // the --biff-get family, newest first
+    std::vector<std::string> automate;   // newest first
+    std::vector<std::string> tlkmerge;
+    std::vector<long long> force_install;    // all three forms, newest first
+    std::vector<long long> force_uninstall;  // all three forms, newest first
+
+    // File arguments sorted by extension, shared with the options named.
+    std::vector<std::string> baf_files;
+    std::vector<std::string> bcs_files;
+    std::vector<std::string> d_files;                            // newest first
+    std::vector<std::pair<std::string, std::string>> dlg_files;  // (NAME, "DLG"), newest first
+    std::vector<std::string> effect_files;  // --list-eff at the front, EFF/ITM/SPL at the end
     std::vector<std::string> tp2_files;
+    std::vector<std::string> tra_files;  // --transin and TRA/TRB arguments
+
+    // Values for modules that are not part of the program yet; the run hands
+    // them over once those modules exist.
+    std::vector<std::string> game_paths;         // --game for Load::add_game_path: last named first
+    std::vector<std::string> override_paths;     // --search for Load::add_override_path
+    std::optional<std::string> dialog_tlk_path;  // --tlkin or a .tlk argument
+    std::optional<std::string> dialogf_tlk_path;   // --ftlkin
+    std::optional<long long> content_name_offset;  // --biff-name for Load::content_name_offset
+    std::optional<std::string> backup_dir;         // --backup for Util::backup_dir
+    bool debug_assign = false;                     // --debug-assign for Var::debug_assign
+    std::vector<std::string> args;  // the --args family: args[n] becomes the variable argv[n]
 };
 
 // The table in listing order; its actions record into c.
 Myarg::table option_table(cells& c);
+
+// The style a --script-style name selects; any other name is a PARSE error
+// "unknown SCRIPT_STYLE".
+Load::script_style script_style_of_name(const std::string& name);
 
 }  // namespace Main

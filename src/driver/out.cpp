@@ -1,0 +1,153 @@
+#include "driver/out.h"
+
+#include <sys/stat.h>
+
+#include <cstdarg>
+#include <exception>
+
+#include "foundation/failure.h"
+#include "foundation/fields.h"
+#include "foundation/files.h"
+
+namespace Main {
+
+namespace {
+
+out_destination the_out;
+
+bool is_directory(const std::string& name) {
+    struct stat sb;
+    return ::stat(Util::slashes(name).c_str(), &sb) == 0 && S_ISDIR(sb.st_mode);
+}
+
+void close_channel(out_destination& o) {
+    if (o.chan != nullptr) {
+        std::fclose(o.chan);
+        o.chan = nullptr;
+    }
+}
+
+std::string base_name(const std::string& path) {
+    std::size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string boringness(const std::string& name, const std::vector<std::string>& exts) {
+    const out_destination& o = the_out;
+    const bool vexil = Util::st().debug_vexil;
+    const bool no_dir = o.dir == ".";
+    const bool no_file = o.file.empty();
+    std::string r;
+    if (no_dir && no_file) {
+        if (vexil) {
+            Util::log_and_print("no --out\n");
+        }
+        r = name;
+    } else if (!no_dir && !no_file) {
+        if (vexil) {
+            Util::log_and_print("You're a pervert, decide where to put your stuff!\n");
+        }
+        r = name;
+    } else if (!no_file) {
+        if (vexil) {
+            Util::log_and_print("--out a_file: %s\n", o.file.c_str());
+        }
+        r = o.file;
+    } else {
+        if (vexil) {
+            Util::log_and_print("--out a_dir: %s\n", o.dir.c_str());
+        }
+        auto [b, e] = Util::split(base_name(name));
+        const char last = o.dir.empty() ? '\0' : o.dir.back();
+        r = o.dir + (last == '/' || last == '\\' ? "" : "/") + b + "." + e;
+    }
+    // The extension as Util::split finds it: after the last dot no slash follows.
+    const std::size_t dot = r.rfind('.');
+    if (dot == std::string::npos || r.find('/', dot) != std::string::npos) {
+        return r;
+    }
+    const std::string ext = Util::uppercase(r.substr(dot + 1));
+    for (const std::string& x : exts) {
+        if (Util::uppercase(x) == ext) {
+            r.erase(dot);
+            break;
+        }
+    }
+    return r;
+}
+
+}  // namespace
+
+out_destination& theout() { return the_out; }
+
+void reset_theout() {
+    close_channel(the_out);
+    the_out = out_destination{};
+}
+
+void set_theout(bool append, const std::string& name) {
+    the_out.append = append;
+    if (is_directory(name)) {
+        the_out.dir = name;
+        return;
+    }
+    the_out.file = name;
+    close_channel(the_out);
+    the_out.chan_path = Util::slashes(name);
+    the_out.chan_append = append;
+}
+
+std::FILE* theout_channel() {
+    out_destination& o = the_out;
+    if (o.chan_path.empty()) {
+        return stdout;
+    }
+    if (o.chan == nullptr) {
+        // Both modes create the file with the process's default permissions.
+        o.chan = std::fopen(o.chan_path.c_str(), o.chan_append ? "a" : "w");
+        if (o.chan == nullptr) {
+            Util::raise_sys_error(o.chan_path);
+        }
+    }
+    return o.chan;
+}
+
+void print_theout(const char* fmt, ...) {
+    va_list ap;
+    va_start(ap, fmt);
+    std::string text = Util::vsprintf(fmt, ap);
+    va_end(ap);
+    output_theout(text);
+}
+
+void output_theout(std::string_view text) {
+    std::FILE* f = theout_channel();
+    if (!text.empty() && std::fwrite(text.data(), 1, text.size(), f) != text.size()) {
+        Util::raise_sys_error(the_out.chan_path.empty() ? "stdout" : the_out.chan_path);
+    }
+}
+
+void flush_theout() { std::fflush(theout_channel()); }
+
+std::string handle_out_boringness(const std::string& name, const std::vector<std::string>& exts) {
+    const bool vexil = Util::st().debug_vexil;
+    if (vexil) {
+        Util::log_and_print("\n\nhandle_out_boringness received %s as a file name.\n",
+                            name.c_str());
+    }
+    std::string r;
+    try {
+        r = boringness(name, exts);
+    } catch (const std::exception&) {
+        if (vexil) {
+            Util::log_and_print("something happened...\nDefaulting to %s\n", name.c_str());
+        }
+        return name;
+    }
+    if (vexil) {
+        Util::log_and_print("handle_out_boringness returns %s\n", r.c_str());
+    }
+    return r;
+}
+
+}  // namespace Main

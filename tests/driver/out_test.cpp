@@ -1,0 +1,164 @@
+#include "driver/out.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "foundation/failure.h"
+#include "foundation/util.h"
+
+namespace {
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+bool exists(const std::string& path) {
+    struct stat sb;
+    return ::stat(path.c_str(), &sb) == 0;
+}
+
+class Out : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/quenk-out-XXXXXX";
+        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        dir_ = tmpl;
+        Util::reset();
+        Main::reset_theout();
+    }
+    void TearDown() override {
+        Main::reset_theout();
+        Util::reset();
+        std::string cmd = "rm -rf '" + dir_ + "'";
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+    }
+    std::string path(const std::string& name) const { return dir_ + "/" + name; }
+
+    std::string dir_;
+};
+
+TEST_F(Out, derived_names) {
+    struct row {
+        const char* dir;
+        const char* file;
+        const char* name;
+        std::vector<std::string> exts;
+        const char* expected;
+    };
+    const row rows[] = {
+        {".", "", "foo.tra", {"tra"}, "foo"},  // nothing given: the name itself, less the ext
+        {".", "", "foo.tra", {"trb"}, "foo.tra"},
+        {"out/", "", "foo.tra", {"trb"}, "out/foo.tra"},
+        {"out/", "", "foo.tra", {"tra"}, "out/foo"},
+        {"out", "", "foo.TRA", {"tra"}, "out/foo"},
+        {"out\\", "", "foo.tra", {}, "out\\foo.tra"},
+        {"out", "", "sub/dir.x/foo.d", {}, "out/foo.d"},
+        {"out", "", "foo", {}, "out/foo."},  // a name without a dot ends in one
+        {".", "one.txt", "foo.tra", {"tra"}, "one.txt"},
+        {".", "one.txt", "foo.tra", {"TXT"}, "one"},
+        {"out", "one.txt", "foo.tra", {}, "foo.tra"},  // both given: the name itself
+        {".", "", "dir.d/file", {"d/file"}, "dir.d/file"},
+    };
+    for (const row& r : rows) {
+        Main::reset_theout();
+        Main::theout().dir = r.dir;
+        Main::theout().file = r.file;
+        EXPECT_EQ(Main::handle_out_boringness(r.name, r.exts), r.expected)
+            << r.dir << " " << r.file << " " << r.name;
+    }
+}
+
+TEST_F(Out, debugging_lines) {
+    std::FILE* screen = std::tmpfile();
+    Util::set_screen(screen);
+    Util::st().debug_vexil = true;
+    Main::theout().dir = "out/";
+    Main::handle_out_boringness("foo.tra", {"tra"});
+    Util::set_screen(nullptr);
+    std::rewind(screen);
+    char buf[512] = {};
+    std::size_t n = std::fread(buf, 1, sizeof buf - 1, screen);
+    std::fclose(screen);
+    EXPECT_EQ(std::string(buf, n),
+              "\n\nhandle_out_boringness received foo.tra as a file name.\n"
+              "--out a_dir: out/\nhandle_out_boringness returns out/foo\n");
+}
+
+TEST_F(Out, a_folder_sets_the_folder_and_keeps_the_channel) {
+    Main::set_theout(true, dir_);
+    EXPECT_EQ(Main::theout().dir, dir_);
+    EXPECT_TRUE(Main::theout().file.empty());
+    EXPECT_TRUE(Main::theout().append);
+    EXPECT_EQ(Main::theout_channel(), stdout);
+}
+
+TEST_F(Out, a_file_then_a_folder_keeps_the_file_truncated) {
+    std::ofstream(path("o.txt")) << "OLD";
+    Main::set_theout(false, path("o.txt"));
+    Main::set_theout(true, dir_);
+    EXPECT_TRUE(Main::theout().append);
+    EXPECT_EQ(Main::handle_out_boringness("x.d", {}), "x.d");
+    Main::print_theout("%s %d\n", "new", 1);
+    Main::flush_theout();
+    EXPECT_EQ(slurp(path("o.txt")), "new 1\n");
+}
+
+TEST_F(Out, the_file_opens_only_when_printed_to) {
+    Main::set_theout(false, path("lazy.txt"));
+    EXPECT_FALSE(exists(path("lazy.txt")));
+    Main::set_theout(true, path("lazy2.txt"));
+    EXPECT_FALSE(exists(path("lazy.txt")));
+    Main::flush_theout();
+    EXPECT_TRUE(exists(path("lazy2.txt")));
+    EXPECT_FALSE(exists(path("lazy.txt")));
+}
+
+TEST_F(Out, append_adds_to_an_existing_file_and_creates_a_missing_one) {
+    std::ofstream(path("a.txt")) << "OLD\n";
+    Main::set_theout(true, path("a.txt"));
+    Main::output_theout(std::string("x\0y\n", 4));
+    Main::flush_theout();
+    EXPECT_EQ(slurp(path("a.txt")), std::string("OLD\nx\0y\n", 8));
+
+    Main::set_theout(true, path("new.txt"));
+    Main::print_theout("made\n");
+    Main::flush_theout();
+    EXPECT_EQ(slurp(path("new.txt")), "made\n");
+}
+
+TEST_F(Out, created_files_get_the_default_permissions) {
+    mode_t old = ::umask(022);
+    for (bool append : {false, true}) {
+        std::string p = path(append ? "ap.txt" : "tr.txt");
+        Main::set_theout(append, p);
+        Main::flush_theout();
+        struct stat sb;
+        ASSERT_EQ(::stat(p.c_str(), &sb), 0);
+        EXPECT_EQ(sb.st_mode & 0777, 0644u) << p;
+    }
+    ::umask(old);
+}
+
+TEST_F(Out, backslashes_become_slashes) {
+    Main::set_theout(false, dir_ + "\\b.txt");
+    Main::print_theout("b\n");
+    Main::flush_theout();
+    EXPECT_EQ(slurp(path("b.txt")), "b\n");
+    EXPECT_EQ(Main::theout().file, dir_ + "\\b.txt");
+}
+
+TEST_F(Out, a_file_that_cannot_be_opened_fails_when_printed_to) {
+    Main::set_theout(false, path("no/such/folder.txt"));
+    EXPECT_THROW(Main::print_theout("x"), Util::Sys_error);
+}
+
+}  // namespace
