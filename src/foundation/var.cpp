@@ -189,6 +189,7 @@ bool substitute_into(std::string_view text, std::string& buffer) {
         if (it != vars.end() && !it->second.empty()) {
             if (!replaced) {
                 buffer.clear();
+                buffer.reserve(text.size() + 64);
                 replaced = true;
             }
             buffer.append(text.substr(copied, i - copied));
@@ -236,7 +237,7 @@ void add_local_int32(const std::string& name, std::int32_t v) {
     if (the_store().debug_assign) {
         Util::log_and_print("SET %s = %ld\n", key.c_str(), static_cast<long>(v));
     }
-    the_store().variables[key].push_back(Var_int32{v});
+    the_store().variables[key].emplace_back(std::in_place_type<Var_int32>, Var_int32{v});
 }
 
 void add_local_string(const std::string& name, const std::string& s) {
@@ -244,7 +245,7 @@ void add_local_string(const std::string& name, const std::string& s) {
     if (the_store().debug_assign) {
         Util::log_and_print("LOCAL_SET %s = ~%s~\n", key.c_str(), s.c_str());
     }
-    the_store().variables[key].push_back(Var_string{s});
+    the_store().variables[key].emplace_back(std::in_place_type<Var_string>, Var_string{s});
 }
 
 void remove_local(const std::string& name) {

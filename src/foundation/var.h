@@ -29,7 +29,14 @@ using var_value = std::variant<Var_int32, Var_string>;
 
 struct key_hash {
     using is_transparent = void;
-    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    // FNV-1a: keys are short names, where it beats a general byte hash.
+    std::size_t operator()(std::string_view s) const noexcept {
+        std::uint64_t h = 14695981039346656037ull;
+        for (unsigned char c : s) {
+            h = (h ^ c) * 1099511628211ull;
+        }
+        return static_cast<std::size_t>(h);
+    }
 };
 // Each key's bindings, the newest last.
 using table = std::unordered_map<std::string, std::vector<var_value>, key_hash, std::equal_to<>>;
