@@ -126,7 +126,9 @@ void load_game(run& r) { (void)r; }
 void end_phase(run& r) { (void)r; }
 
 // The platform variable QUENK_OS.
-std::string quenk_os() { return Var::is_set("%QUENK_OS%") ? Var::get_string_exact("%QUENK_OS%") : ""; }
+std::string quenk_os() {
+    return Var::is_set("%QUENK_OS%") ? Var::get_string_exact("%QUENK_OS%") : "";
+}
 
 }  // namespace
 

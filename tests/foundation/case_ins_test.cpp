@@ -90,7 +90,8 @@ TEST_F(CaseIns, system_calls_take_backslashes_and_report_failures) {
         Case_ins::unix_stat(d / "Data\\missing");
         ADD_FAILURE() << "stat of a missing file";
     } catch (const Util::Sys_error& e) {
-        EXPECT_EQ(e.printable(), "Sys_error(\"" + d / "Data/missing" + ": No such file or directory\")");
+        EXPECT_EQ(e.printable(),
+                  "Sys_error(\"" + d / "Data/missing" + ": No such file or directory\")");
     }
     // The calls pass letter case through unchanged.
     EXPECT_THROW(Case_ins::perv_open_in(d / "data/sub/x.bif"), Util::Sys_error);

@@ -260,7 +260,9 @@ protected:
         ::mkdir((d / "other").c_str(), 0777);
         put(d / "override/x.itm", "original x");
     }
-    std::string list(int n) { return get(d / "backup/" + std::to_string(n) + "/UNINSTALL." + std::to_string(n)); }
+    std::string list(int n) {
+        return get(d / "backup/" + std::to_string(n) + "/UNINSTALL." + std::to_string(n));
+    }
     std::string copy(int n, const std::string& name) {
         return get(d / "backup/" + std::to_string(n) + "/" + name);
     }
