@@ -4,13 +4,17 @@
 
 #include "driver/main.h"
 #include "driver/myarg.h"
+#include "foundation/arch.h"
 #include "foundation/util.h"
+#include "foundation/var.h"
 
 namespace Main {
 
 void init_modules(const std::vector<std::string>& words) {
     Myarg::init(words, std::getenv("TERM"));
     Util::st().argv = words;
+    Var::init();
+    Arch2::associate_these();
 }
 
 }  // namespace Main

@@ -17,6 +17,7 @@
 #include "foundation/files.h"
 #include "foundation/stats.h"
 #include "foundation/util.h"
+#include "foundation/var.h"
 #include "foundation/version.h"
 
 namespace Main {
@@ -126,7 +127,9 @@ void load_game(run& r) { (void)r; }
 void end_phase(run& r) { (void)r; }
 
 // The platform variable QUENK_OS.
-std::string quenk_os() { return "unix"; }
+std::string quenk_os() {
+    return Var::is_set("%QUENK_OS%") ? Var::get_string_exact("%QUENK_OS%") : "";
+}
 
 }  // namespace
 

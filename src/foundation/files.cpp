@@ -1,13 +1,95 @@
 #include "foundation/files.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_set>
 
+#include "foundation/case_ins.h"
+#include "foundation/context.h"
 #include "foundation/failure.h"
+#include "foundation/stats.h"
 
 namespace Util {
+
+namespace {
+
+// Small writes are gathered up to this size before they reach the file.
+constexpr std::size_t write_buffer_size = 65536;
+
+mode_t current_umask() {
+    mode_t m = ::umask(0);
+    ::umask(m);
+    return m;
+}
+
+mode_t default_mode(bool executable) { return (executable ? 0777 : 0666) & ~current_umask(); }
+
+std::string base_name(const std::string& path) {
+    std::size_t s = path.rfind('/');
+    return s == std::string::npos ? path : path.substr(s + 1);
+}
+
+std::string folder_prefix(const std::string& path) {
+    std::size_t s = path.rfind('/');
+    return s == std::string::npos ? std::string() : path.substr(0, s + 1);
+}
+
+struct backup_state {
+    std::optional<std::string> dir;
+    std::FILE* list = nullptr;
+    std::string list_path;
+    // Upper-cased paths handled since the last set_backup_dir.
+    std::unordered_set<std::string> backed_up_files = std::unordered_set<std::string>(511);
+    // Upper-cased names of the backup folder taken in this component.
+    std::unordered_set<std::string> used_names;
+};
+
+backup_state& bs() {
+    static backup_state s;
+    return s;
+}
+
+void close_list() {
+    backup_state& s = bs();
+    if (s.list != nullptr) {
+        std::fclose(s.list);
+        s.list = nullptr;
+    }
+}
+
+// The name of path's backup copy in the folder, and whether the list must
+// record it because it is not the plain base name.
+std::pair<std::string, bool> backup_name_for(const std::string& path) {
+    backup_state& s = bs();
+    std::string base = base_name(slashes(path));
+    std::string name = base;
+    for (char& c : name) {
+        if (c == '\t') {
+            c = '_';
+        }
+    }
+    bool record = name != base || path.find('\t') != std::string::npos;
+    if (!s.used_names.count(uppercase(name))) {
+        return {name, record};
+    }
+    for (int k = 2;; ++k) {
+        std::string candidate = name + "~" + std::to_string(k);
+        if (s.used_names.count(uppercase(candidate))) {
+            continue;
+        }
+        // A stale file under the candidate name would be restored as this
+        // path's old contents; pass it by.
+        if (s.dir && file_size(*s.dir + "/" + candidate) >= 0) {
+            continue;
+        }
+        return {candidate, true};
+    }
+}
+
+}  // namespace
 
 std::string slashes(std::string path) {
     for (char& c : path) {
@@ -20,57 +102,58 @@ std::string slashes(std::string path) {
 
 long long file_size(const std::string& path) {
     struct stat sb;
-    if (::stat(slashes(path).c_str(), &sb) != 0) {
+    if (::stat(Case_ins::resolve(path).c_str(), &sb) != 0) {
         return -1;
     }
     return static_cast<long long>(sb.st_size);
 }
 
-void write_file_atomically(const std::string& path, const std::string& bytes, bool executable) {
-    std::string p = slashes(path);
-    std::size_t slash = p.rfind('/');
-    std::string dir = slash == std::string::npos ? "." : p.substr(0, slash == 0 ? 1 : slash);
-    std::string tmp = (slash == std::string::npos ? std::string() : p.substr(0, slash + 1)) +
-                      ".quenk-tmp-XXXXXX";
-    int fd = ::mkstemp(tmp.data());
-    if (fd < 0) {
-        raise_sys_error(dir);
-    }
+bool file_exists(const std::string& path) { return file_size(path) >= 0; }
+
+bool is_directory(const std::string& path) {
     struct stat sb;
-    mode_t mode;
-    if (::stat(p.c_str(), &sb) == 0) {
-        mode = sb.st_mode & 07777;
-    } else {
-        mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = (executable ? 0777 : 0666) & ~mask;
-    }
+    return ::stat(Case_ins::resolve(path).c_str(), &sb) == 0 && S_ISDIR(sb.st_mode);
+}
+
+void my_read(std::size_t count, int fd, char* buffer, const std::string& name) {
     std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    while (done < count) {
+        ssize_t n = ::read(fd, buffer + done, count - done);
         if (n < 0 && errno == EINTR) {
             continue;
         }
-        if (n <= 0) {
-            int e = errno;
-            ::close(fd);
-            ::unlink(tmp.c_str());
-            errno = e;
-            raise_sys_error(p);
+        if (n < 0) {
+            raise_sys_error(name);
+        }
+        if (n == 0) {
+            failwith("read %d of %d bytes from [%s]", static_cast<int>(done),
+                     static_cast<int>(count), name.c_str());
         }
         done += static_cast<std::size_t>(n);
     }
-    if (::fchmod(fd, mode) != 0 || ::close(fd) != 0 || ::rename(tmp.c_str(), p.c_str()) != 0) {
-        int e = errno;
-        ::unlink(tmp.c_str());
-        errno = e;
-        raise_sys_error(p);
+}
+
+void my_write(std::size_t count, int fd, const char* buffer, const std::string& name) {
+    std::size_t done = 0;
+    while (done < count) {
+        ssize_t n = ::write(fd, buffer + done, count - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            raise_sys_error(name);
+        }
+        if (n == 0) {
+            failwith("write %d of %d bytes from [%s]", static_cast<int>(done),
+                     static_cast<int>(count), name.c_str());
+        }
+        done += static_cast<std::size_t>(n);
     }
 }
 
 std::string read_whole_file(const std::string& path) {
     std::string p = slashes(path);
-    int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = ::open(Case_ins::resolve(p).c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         raise_sys_error(p);
     }
@@ -98,6 +181,381 @@ std::string read_whole_file(const std::string& path) {
     }
     ::close(fd);
     return out;
+}
+
+std::string load_file(const std::string& name) {
+    std::string p = slashes(name);
+    auto& inlined = inlined_files();
+    auto it = inlined.find(p);
+    if (it != inlined.end()) {
+        return it->second;
+    }
+    Stats::timer t("loading files");
+    int fd = -1;
+    try {
+        std::string r = Case_ins::resolve(p);
+        struct stat sb;
+        if (::stat(r.c_str(), &sb) != 0) {
+            raise_sys_error(p);
+        }
+        long long size = static_cast<long long>(sb.st_size);
+        if (size == 0) {
+            log_or_print_modder("WARNING: [%s] is a 0 byte file\n", name.c_str());
+        } else if (size < 0) {
+            log_and_print("ERROR: [%s] has reported size %lld\n", name.c_str(), size);
+            throw Failure("error loading " + name);
+        } else if (size > max_load_size) {
+            log_and_print("ERROR: [%s] has size %lld: TOO BIG FOR Quenk (max %lld)\n", name.c_str(),
+                          size, max_load_size);
+            throw Failure("error loading " + name);
+        }
+        // Not blocking: a named pipe must not hang the run.
+        fd = ::open(r.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0) {
+            raise_sys_error(p);
+        }
+        std::string out(static_cast<std::size_t>(size), '\0');
+        my_read(out.size(), fd, out.data(), name);
+        ::close(fd);
+        fd = -1;
+        log_only("[%s] loaded, %d bytes\n", name.c_str(), static_cast<int>(size));
+        return out;
+    } catch (...) {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        log_and_print("ERROR: error loading [%s]\n", name.c_str());
+        throw;
+    }
+}
+
+// The writer.
+
+out_file::out_file(out_file&& other) noexcept
+    : fd_(other.fd_),
+      target_(std::move(other.target_)),
+      temp_(std::move(other.temp_)),
+      buffer_(std::move(other.buffer_)),
+      mode_(other.mode_) {
+    other.fd_ = -1;
+}
+
+out_file& out_file::operator=(out_file&& other) noexcept {
+    if (this != &other) {
+        close_and_remove();
+        fd_ = other.fd_;
+        target_ = std::move(other.target_);
+        temp_ = std::move(other.temp_);
+        buffer_ = std::move(other.buffer_);
+        mode_ = other.mode_;
+        other.fd_ = -1;
+    }
+    return *this;
+}
+
+out_file::~out_file() { close_and_remove(); }
+
+void out_file::close_and_remove() {
+    if (fd_ < 0) {
+        return;
+    }
+    ::close(fd_);
+    fd_ = -1;
+    ::unlink(temp_.c_str());
+    Case_ins::note_removed(temp_);
+    buffer_.clear();
+}
+
+out_file out_file::create_with_mode(const std::string& path, mode_t mode) {
+    out_file f;
+    f.target_ = Case_ins::resolve(path);
+    struct stat sb;
+    if (::stat(f.target_.c_str(), &sb) == 0 && S_ISDIR(sb.st_mode)) {
+        errno = EISDIR;
+        raise_sys_error(f.target_);
+    }
+    f.temp_ = folder_prefix(f.target_) + ".quenk-tmp-XXXXXX";
+    int fd = ::mkostemp(f.temp_.data(), O_CLOEXEC);
+    if (fd < 0) {
+        raise_sys_error(f.target_);
+    }
+    f.fd_ = fd;
+    f.mode_ = mode;
+    return f;
+}
+
+out_file out_file::create(const std::string& path, bool keep_mode, bool executable) {
+    struct stat sb;
+    mode_t mode;
+    if (::stat(Case_ins::resolve(path).c_str(), &sb) == 0) {
+        // The owner's write permission is enough for a read-only game file to
+        // be replaced again later.
+        mode = sb.st_mode & 07777;
+        if (!keep_mode) {
+            mode |= S_IWUSR;
+        }
+    } else {
+        mode = default_mode(executable);
+    }
+    return create_with_mode(path, mode);
+}
+
+void out_file::flush_buffer() {
+    if (!buffer_.empty()) {
+        my_write(buffer_.size(), fd_, buffer_.data(), target_);
+        buffer_.clear();
+    }
+}
+
+void out_file::write(std::string_view bytes) {
+    if (fd_ < 0) {
+        throw Failure("write to a closed file " + target_);
+    }
+    if (buffer_.size() + bytes.size() <= write_buffer_size) {
+        buffer_.append(bytes);
+        return;
+    }
+    flush_buffer();
+    if (bytes.size() >= write_buffer_size / 2) {
+        my_write(bytes.size(), fd_, bytes.data(), target_);
+    } else {
+        buffer_.append(bytes);
+    }
+}
+
+void out_file::printf(const char* fmt, ...) {
+    va_list ap;
+    va_start(ap, fmt);
+    std::string text = vsprintf(fmt, ap);
+    va_end(ap);
+    write(text);
+}
+
+void out_file::commit() {
+    if (fd_ < 0) {
+        throw Failure("commit of a closed file " + target_);
+    }
+    flush_buffer();
+    int fd = fd_;
+    fd_ = -1;
+    if (::fchmod(fd, mode_) != 0 || ::close(fd) != 0 ||
+        ::rename(temp_.c_str(), target_.c_str()) != 0) {
+        int e = errno;
+        ::unlink(temp_.c_str());
+        Case_ins::note_removed(temp_);
+        errno = e;
+        raise_sys_error(target_);
+    }
+    Case_ins::note_removed(temp_);
+    Case_ins::note_created(target_);
+}
+
+void out_file::abandon() { close_and_remove(); }
+
+void copy_large_file(const std::string& source, const std::string& destination) {
+    Stats::timer t("loading files");
+    int in = -1;
+    try {
+        std::string src = Case_ins::resolve(source);
+        std::string dst = Case_ins::resolve(destination);
+        struct stat ss;
+        if (::stat(src.c_str(), &ss) != 0) {
+            raise_sys_error(slashes(source));
+        }
+        long long size = static_cast<long long>(ss.st_size);
+        if (size == 0) {
+            log_or_print_modder("WARNING: [%s] is a 0 byte file\n", source.c_str());
+        } else if (size < 0) {
+            log_and_print("ERROR: [%s] has reported size %lld\n", source.c_str(), size);
+            throw Failure("error loading " + source);
+        }
+        struct stat ds;
+        if (::stat(dst.c_str(), &ds) == 0 && ds.st_dev == ss.st_dev && ds.st_ino == ss.st_ino) {
+            // The same file: replacing it would first empty the source.
+            log_only("%s copied to %s, %lld bytes\n", source.c_str(), destination.c_str(), size);
+            return;
+        }
+        in = ::open(src.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (in < 0) {
+            raise_sys_error(slashes(source));
+        }
+        mode_t mode = (0666 | (ss.st_mode & 0111)) & ~current_umask();
+        out_file out = out_file::create_with_mode(dst, mode);
+        char buf[copy_buffer_size];
+        long long done = 0;
+        while (done < size) {
+            std::size_t n = static_cast<std::size_t>(
+                std::min<long long>(static_cast<long long>(copy_buffer_size), size - done));
+            my_read(n, in, buf, source);
+            out.write(std::string_view(buf, n));
+            done += static_cast<long long>(n);
+        }
+        ::close(in);
+        in = -1;
+        out.commit();
+        log_only("%s copied to %s, %lld bytes\n", source.c_str(), destination.c_str(), size);
+    } catch (...) {
+        if (in >= 0) {
+            ::close(in);
+        }
+        log_and_print("ERROR: error copying [%s]\n", source.c_str());
+        throw;
+    }
+}
+
+void recursive_mkdir(const std::string& path, mode_t permissions) {
+    if (path.empty()) {
+        throw Invalid_argument("index out of bounds");
+    }
+    auto is_sep = [](char c) { return c == '/' || c == '\\'; };
+    bool absolute = is_sep(path[0]);
+    std::size_t b = absolute ? 1 : 0;
+    std::size_t e = path.size();
+    if (e > b && is_sep(path[e - 1])) {
+        --e;
+    }
+    std::string prefix;
+    bool first = true;
+    std::size_t i = b;
+    for (;;) {
+        std::size_t j = i;
+        while (j < e && !is_sep(path[j])) {
+            ++j;
+        }
+        std::string component = path.substr(i, j - i);
+        if (first) {
+            prefix = (absolute ? "/" : "") + component;
+            first = false;
+        } else {
+            prefix += "/" + component;
+        }
+        std::string r = Case_ins::resolve(prefix);
+        if (::mkdir(r.c_str(), permissions) == 0) {
+            Case_ins::note_created(r);
+        } else if (errno != EEXIST) {
+            log_and_print("Problem %s on %s: util\n", std::strerror(errno), prefix.c_str());
+        }
+        if (j >= e) {
+            break;
+        }
+        i = j + 1;
+    }
+}
+
+std::vector<std::string> list_of_files_in_directory(const std::string& folder) {
+    std::vector<std::string> out;
+    DIR* d = ::opendir(Case_ins::resolve(folder).c_str());
+    if (d == nullptr) {
+        return out;
+    }
+    while (const dirent* e = ::readdir(d)) {
+        out.emplace_back(e->d_name);
+    }
+    ::closedir(d);
+    return std::vector<std::string>(out.rbegin(), out.rend());
+}
+
+// The backed-up writer.
+
+const std::optional<std::string>& backup_dir() { return bs().dir; }
+
+bool has_backup_list() { return bs().list != nullptr; }
+
+void set_backup_dir(const std::string& folder, int n) {
+    backup_state& s = bs();
+    std::string d = folder + "/" + std::to_string(n);
+    recursive_mkdir(d, 0777);
+    s.dir = d;
+    close_list();
+    s.backed_up_files.clear();
+    s.used_names.clear();
+    // The folder's own records are never overwritten by a backup copy.
+    for (const char* record : {"UNINSTALL.", "UNSETSTR.", "ARGS.", "READLN."}) {
+        s.used_names.insert(record + std::to_string(n));
+    }
+    s.list_path = d + "/UNINSTALL." + std::to_string(n);
+    std::string r = Case_ins::resolve(s.list_path);
+    s.list = std::fopen(r.c_str(), "wb");
+    if (s.list == nullptr) {
+        std::string err = std::strerror(errno);
+        log_and_print("WARNING: unable to open [%s]: %s\nWill be unable to UNINSTALL later.\n",
+                      s.list_path.c_str(), err.c_str());
+        return;
+    }
+    Case_ins::note_created(r);
+}
+
+void use_backup_dir(const std::string& folder) { bs().dir = folder; }
+
+void end_backup() {
+    close_list();
+    bs().dir.reset();
+}
+
+void backup_if_extant(const std::string& path) {
+    backup_state& s = bs();
+    std::string key = uppercase(path);
+    if (s.backed_up_files.count(key)) {
+        return;
+    }
+    auto [name, record] = backup_name_for(path);
+    // The copy is complete before the path is listed, so a failed copy never
+    // leaves a listed path that the uninstaller would delete or truncate.
+    if (s.dir && file_size(path) >= 0) {
+        try {
+            copy_large_file(path, *s.dir + "/" + name);
+        } catch (...) {
+            log_and_print("ERROR: error copying [%s]\n", path.c_str());
+            throw;
+        }
+    }
+    s.backed_up_files.insert(key);
+    s.used_names.insert(uppercase(name));
+    if (s.list != nullptr) {
+        std::string line = path;
+        if (record) {
+            line += '\t';
+            line += name;
+        }
+        line += '\n';
+        if (std::fwrite(line.data(), 1, line.size(), s.list) != line.size() ||
+            std::fflush(s.list) != 0) {
+            // Writing on without the line would make the change impossible to undo.
+            raise_sys_error(s.list_path);
+        }
+    }
+}
+
+out_file open_for_writing_internal(bool backup, const std::string& path, bool bytes_mode) {
+    (void)bytes_mode;  // no line-end translation on this platform
+    if (backup) {
+        backup_if_extant(path);
+    }
+    return out_file::create(path, false);
+}
+
+out_file open_for_writing(const std::string& path, bool bytes_mode) {
+    return open_for_writing_internal(true, path, bytes_mode);
+}
+
+void write_file(const std::string& path, std::string_view bytes) {
+    out_file f = open_for_writing(path, true);
+    f.write(bytes);
+    f.commit();
+}
+
+void write_file_atomically(const std::string& path, const std::string& bytes, bool executable) {
+    out_file f = out_file::create(path, true, executable);
+    f.write(bytes);
+    f.commit();
+}
+
+void reset_files() {
+    end_backup();
+    backup_state& s = bs();
+    s.backed_up_files.clear();
+    s.used_names.clear();
+    s.list_path.clear();
 }
 
 }  // namespace Util

@@ -1,27 +1,159 @@
 #pragma once
 // Files and folders: whole-file reads, existence tests, copies, folder creation
 // and listing, and the backed-up writer through which every game file is written.
+//
+// Paths have their backslashes turned into slashes and are resolved without
+// regard to letter case (Case_ins::resolve) before they reach the file system,
+// so a write to a name that exists in another letter case goes to the existing
+// spelling.
+//
+// The backed-up writer. While a backup folder <backup>/<n> is set for component
+// n, the first opening for writing of a path in that component copies the file's
+// old contents into the folder (when there is a file) and then appends the path
+// to the uninstall list <backup>/<n>/UNINSTALL.<n>, flushed at once. The list is
+// plain text, one entry per line, each line ending in a line feed, in the order
+// of first opening; a path stands once however its letter case is written:
+//
+//   <path>                the path as the caller gave it; its backup copy, if
+//                         the file existed, is <backup>/<n>/<base name>, the
+//                         base name being the text after the path's last slash
+//   <path> TAB <copy>     the path, a tab, and the name of its backup copy in
+//                         <backup>/<n> (no slash, no tab); no file of that name
+//                         means the path did not exist before the component
+//
+// A reader splits a line at its last tab: a line without one is the first form.
+// The second form is written when the first form's copy name is taken already in
+// this component (another path with the same base name, compared without regard
+// to case, or one of the folder's own records UNINSTALL.<n>, UNSETSTR.<n>,
+// ARGS.<n>, READLN.<n>), and for a path holding a tab; the copy is then named
+// <base name>~<k> with the smallest k from 2 up that is free. Lists written
+// before the second form existed hold only the first form and read as before.
+//
+// A copy is complete before its path is listed, so the uninstaller never finds a
+// listed path whose copy is missing or partial because a copy failed. Every file
+// is written to a temporary name in its own folder and renamed over the target
+// when the writer commits, so a failure or an abandoned write leaves the old file.
 
+#include <cstddef>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <sys/types.h>
+#include <vector>
+
+#include "foundation/util.h"
 
 namespace Util {
 
-// The whole file at path (backslashes turned into slashes); Sys_error when it
-// cannot be opened or read. No size limit, no messages: the raw reader under
-// load_file and the parsers.
+// Backslashes to slashes.
+std::string slashes(std::string path);
+
+// The whole file at path; Sys_error when it cannot be opened or read. No size
+// limit, no messages: the raw reader under the parsers.
 std::string read_whole_file(const std::string& path);
 
-// The size from the file's status, or -1 when it cannot be read.
+// The whole contents of a file, or of the in-memory file of that name: with the
+// messages of a load, under the timer "loading files", and at most 16,777,211
+// bytes. Failures print "ERROR: error loading [%s]\n" and reach the caller.
+std::string load_file(const std::string& name);
+constexpr long long max_load_size = 16777211;
+
+// The size from the file's status, or -1 when it cannot be read: the program's
+// existence test.
 long long file_size(const std::string& path);
+bool file_exists(const std::string& path);
+bool is_directory(const std::string& path);
+
+// Copies a file of any size through one 10,240-byte buffer. The destination is
+// replaced whole at the end (a failed copy leaves it as it was); copying a file
+// onto itself leaves it alone. A new copy gets the process's default mode plus
+// the source's execute bits.
+void copy_large_file(const std::string& source, const std::string& destination);
+constexpr std::size_t copy_buffer_size = 10240;
+
+// Creates every folder along path; existing ones are fine, other failures print
+// "Problem %s on %s: util\n" and the next prefix is still tried.
+void recursive_mkdir(const std::string& path, mode_t permissions);
+
+// Every entry of the folder, "." and ".." included, in the reverse of the
+// system's order; what was read (or nothing) when it cannot be read.
+std::vector<std::string> list_of_files_in_directory(const std::string& folder);
+
+// Exactly count bytes between a descriptor and a buffer; moving 0 bytes fails
+// with "read %d of %d bytes from [%s]" or "write %d of %d bytes from [%s]".
+void my_read(std::size_t count, int fd, char* buffer, const std::string& name);
+void my_write(std::size_t count, int fd, const char* buffer, const std::string& name);
+
+// A file being written. Bytes go to a temporary file beside the target; commit()
+// renames it over the target. Destroyed uncommitted (a failure on the way), it
+// removes the temporary and the target stays as it was.
+class out_file {
+public:
+    out_file() = default;
+    out_file(out_file&& other) noexcept;
+    out_file& operator=(out_file&& other) noexcept;
+    out_file(const out_file&) = delete;
+    out_file& operator=(const out_file&) = delete;
+    ~out_file();
+
+    void write(std::string_view bytes);
+    void printf(const char* fmt, ...) QUENK_PRINTF(2, 3);
+    // Puts the bytes in place. A failure leaves the old target and raises.
+    void commit();
+    // Drops what was written; the target stays as it was.
+    void abandon();
+
+    bool is_open() const { return fd_ >= 0; }
+    // The target, in the spelling it is written to.
+    const std::string& path() const { return target_; }
+
+    // A writer for path. keep_mode: an existing target keeps its mode exactly
+    // (else it gains the owner's write permission). A new target gets the
+    // process's default mode, executable when asked.
+    static out_file create(const std::string& path, bool keep_mode, bool executable = false);
+    // A writer for path whose result gets exactly these permission bits.
+    static out_file create_with_mode(const std::string& path, mode_t mode);
+
+private:
+    void flush_buffer();
+    void close_and_remove();
+
+    int fd_ = -1;
+    std::string target_;
+    std::string temp_;
+    std::string buffer_;
+    mode_t mode_ = 0;
+};
+
+// The backup folder of the running component, or of "--backup"; none when unset.
+const std::optional<std::string>& backup_dir();
+// True while an uninstall list is open.
+bool has_backup_list();
+// Begins the backup folder folder/n of component n and its uninstall list.
+void set_backup_dir(const std::string& folder, int n);
+// Sets the backup folder alone, without a list ("--backup").
+void use_backup_dir(const std::string& folder);
+// Closes the uninstall list and clears the backup folder (after the TP2 queue).
+void end_backup();
+// The backup step of the writer: copies path into the backup folder and lists it,
+// the first time in a component. Also called before a file is replaced by other
+// means. A failed copy prints "ERROR: error copying [%s]\n" and is raised.
+void backup_if_extant(const std::string& path);
+// Opens path for writing, after the backup step when backup is true. bytes_mode
+// selects a byte stream; text is written unchanged on this platform too.
+out_file open_for_writing_internal(bool backup, const std::string& path, bool bytes_mode);
+out_file open_for_writing(const std::string& path, bool bytes_mode);
+// Backs up and replaces path with bytes in one step.
+void write_file(const std::string& path, std::string_view bytes);
 
 // Replaces path with bytes through a temporary file in the same folder renamed
 // over it, so a failure never leaves a half-written or missing file. A new file
 // gets the process's default mode (executable when asked); an existing one keeps
-// its mode.
+// its mode. No backup: for the program's own records.
 void write_file_atomically(const std::string& path, const std::string& bytes,
                            bool executable = false);
 
-// Backslashes to slashes.
-std::string slashes(std::string path);
+// Forgets the backup state, for tests.
+void reset_files();
 
 }  // namespace Util

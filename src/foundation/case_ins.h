@@ -1,0 +1,78 @@
+#pragma once
+// File-system calls that accept Windows-style paths, and the resolver of names
+// written in the wrong letter case.
+//
+// Game folders copied from Windows spell their file names in any case, and mods
+// name them in any other. The resolver gives a path the spelling the folders
+// really hold: the exact spelling when it exists, else, component by component,
+// the first name in sorted order that equals it without regard to case. Each
+// folder is listed once, into an index of its names by lower-cased name; after
+// that a lookup is a hash lookup per component. The program's own creations,
+// deletions and renames keep the indexes current (note_created, note_removed);
+// a change made by anything else (a shell command) is seen after forget().
+//
+// The system calls below turn backslashes into slashes and otherwise pass the
+// name through as written; their failures reach the caller as Sys_error
+// ("name: reason"). Those that create or delete a name tell the index.
+
+#include <cstdio>
+#include <dirent.h>
+#include <memory>
+#include <string>
+#include <sys/stat.h>
+#include <sys/types.h>
+
+namespace Case_ins {
+
+std::string backslash_to_slash(std::string text);
+
+// The path with backslashes turned into slashes and each existing component in
+// the spelling found on disk. Components after the first one that does not
+// exist (or that is not a folder when more follow) are kept as written, so a new
+// file goes beside its existing relatives. "." and ".." are taken as written.
+std::string resolve(const std::string& path);
+
+// Index upkeep: a name now exists at path (as spelled on disk), or no longer does.
+void note_created(const std::string& path);
+void note_removed(const std::string& path);
+// Drops every folder index and the remembered current folder.
+void forget();
+// The same, for tests.
+void reset();
+
+struct file_closer {
+    void operator()(std::FILE* f) const {
+        if (f != nullptr) {
+            std::fclose(f);
+        }
+    }
+};
+using file_ptr = std::unique_ptr<std::FILE, file_closer>;
+
+struct dir_closer {
+    void operator()(DIR* d) const {
+        if (d != nullptr) {
+            ::closedir(d);
+        }
+    }
+};
+using dir_ptr = std::unique_ptr<DIR, dir_closer>;
+
+// Streams. Text and byte streams are the same on this platform; the _gen forms
+// take open(2) flags and permission bits.
+file_ptr perv_open_out(const std::string& path);
+file_ptr perv_open_out_bin(const std::string& path);
+file_ptr perv_open_out_gen(int flags, mode_t perm, const std::string& path);
+file_ptr perv_open_in(const std::string& path);
+file_ptr perv_open_in_bin(const std::string& path);
+file_ptr perv_open_in_gen(int flags, mode_t perm, const std::string& path);
+
+// A file descriptor from open(2).
+int unix_openfile(const std::string& path, int flags, mode_t perm);
+struct stat unix_stat(const std::string& path);
+void unix_chmod(const std::string& path, mode_t mode);
+void unix_unlink(const std::string& path);
+void unix_mkdir(const std::string& path, mode_t mode);
+dir_ptr unix_opendir(const std::string& path);
+
+}  // namespace Case_ins

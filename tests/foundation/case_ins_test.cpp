@@ -1,0 +1,106 @@
+#include "foundation/case_ins.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "foundation/failure.h"
+#include "foundation/files.h"
+#include "support.h"
+
+namespace {
+
+using quenk_test::exists;
+using quenk_test::get;
+using quenk_test::put;
+using quenk_test::temp_dir;
+
+class CaseIns : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Case_ins::reset();
+        Util::reset_files();
+        ::mkdir((d / "Data").c_str(), 0777);
+        ::mkdir((d / "Data/Sub").c_str(), 0777);
+        put(d / "Data/Sub/X.bif", "bif");
+        put(d / "Data/Foo", "1");
+        put(d / "Data/FOO", "2");
+        put(d / "Data/fOO", "3");
+    }
+    temp_dir d;
+};
+
+TEST_F(CaseIns, resolves_each_component_to_the_spelling_on_disk) {
+    struct row {
+        const char* given;
+        const char* expected;
+    } rows[] = {
+        {"Data/Sub/X.bif", "Data/Sub/X.bif"},  // exact
+        {"DATA/sub/x.BIF", "Data/Sub/X.bif"},
+        {"data\\SUB\\x.bif", "Data/Sub/X.bif"},  // backslashes too
+        {"data/foo", "Data/FOO"},                // first in sorted order
+        {"data/fOO", "Data/fOO"},                // the exact spelling wins
+        {"data/NEW/x.bif", "Data/NEW/x.bif"},    // kept from the first missing one
+        {"data/Foo/x", "Data/Foo/x"},            // a file is no folder
+        {"data/./sub/../SUB//x.bif", "Data/./Sub/../Sub//X.bif"},
+    };
+    for (const row& r : rows) {
+        EXPECT_EQ(Case_ins::resolve(d / r.given), d / r.expected) << r.given;
+    }
+    quenk_test::in_folder here(d.path());
+    EXPECT_EQ(Case_ins::resolve("DATA/SUB/X.BIF"), "Data/Sub/X.bif");
+    EXPECT_EQ(Case_ins::resolve("./data/sub"), "./Data/Sub");
+}
+
+TEST_F(CaseIns, lookups_use_the_index_and_our_writes_keep_it_current) {
+    EXPECT_EQ(Case_ins::resolve(d / "data/sub/x.bif"), d / "Data/Sub/X.bif");
+    // Made behind the program's back: the index, listed once, does not see it.
+    put(d / "Data/Sub/Hidden.txt", "h");
+    EXPECT_EQ(Case_ins::resolve(d / "data/sub/HIDDEN.TXT"), d / "Data/Sub/HIDDEN.TXT");
+    // The program's own writes are seen at once.
+    Util::write_file(d / "data/sub/New.Txt", "n");
+    EXPECT_TRUE(exists(d / "Data/Sub/New.Txt"));
+    EXPECT_EQ(Case_ins::resolve(d / "DATA/SUB/NEW.TXT"), d / "Data/Sub/New.Txt");
+    Util::recursive_mkdir(d / "DATA/SUB/deeper/still", 0777);
+    EXPECT_TRUE(Util::is_directory(d / "Data/Sub/deeper/still"));
+    EXPECT_EQ(Case_ins::resolve(d / "data/sub/DEEPER/STILL"), d / "Data/Sub/deeper/still");
+    Case_ins::unix_unlink(d / "Data/Sub/New.Txt");
+    EXPECT_EQ(Case_ins::resolve(d / "data/sub/new.txt"), d / "Data/Sub/new.txt");
+    int fd = Case_ins::unix_openfile(d / "Data\\Sub\\made.TXT", O_CREAT | O_WRONLY, 0666);
+    ::close(fd);
+    EXPECT_EQ(Case_ins::resolve(d / "data/sub/MADE.txt"), d / "Data/Sub/made.TXT");
+    Case_ins::forget();
+    EXPECT_EQ(Case_ins::resolve(d / "data/sub/HIDDEN.TXT"), d / "Data/Sub/Hidden.txt");
+}
+
+TEST_F(CaseIns, a_write_in_other_letter_case_goes_to_the_existing_file) {
+    Util::write_file(d / "DATA/SUB/x.BIF", "new");
+    EXPECT_EQ(get(d / "Data/Sub/X.bif"), "new");
+    std::vector<std::string> names = Util::list_of_files_in_directory(d / "Data/Sub");
+    EXPECT_EQ(names.size(), 3u);  // ".", "..", X.bif
+}
+
+TEST_F(CaseIns, system_calls_take_backslashes_and_report_failures) {
+    Case_ins::file_ptr f = Case_ins::perv_open_in_bin(d / "Data\\Sub\\X.bif");
+    char buf[4] = {};
+    EXPECT_EQ(std::fread(buf, 1, 3, f.get()), 3u);
+    EXPECT_STREQ(buf, "bif");
+    EXPECT_TRUE(S_ISDIR(Case_ins::unix_stat(d / "Data\\Sub").st_mode));
+    try {
+        Case_ins::unix_stat(d / "Data\\missing");
+        ADD_FAILURE() << "stat of a missing file";
+    } catch (const Util::Sys_error& e) {
+        EXPECT_EQ(e.printable(),
+                  "Sys_error(\"" + d / "Data/missing" + ": No such file or directory\")");
+    }
+    // The calls pass letter case through unchanged.
+    EXPECT_THROW(Case_ins::perv_open_in(d / "data/sub/x.bif"), Util::Sys_error);
+    Case_ins::file_ptr out = Case_ins::perv_open_out_gen(O_WRONLY | O_CREAT | O_TRUNC, 0644,
+                                                         d / "Data\\gen.txt");
+    std::fputs("g", out.get());
+    out.reset();
+    EXPECT_EQ(get(d / "Data/gen.txt"), "g");
+    EXPECT_NE(Case_ins::unix_opendir(d / "Data\\Sub"), nullptr);
+}
+
+}  // namespace
