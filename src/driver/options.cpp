@@ -4,6 +4,8 @@
 #include "driver/out.h"
 #include "foundation/context.h"
 #include "foundation/failure.h"
+#include "foundation/files.h"
+#include "foundation/var.h"
 #include "foundation/util.h"
 #include "scripts/bcs_options.h"
 #include "tp2/install/tp_options.h"
@@ -32,6 +34,12 @@ long long platform_int(const std::string& word) {
 void force(std::vector<long long>& list, Tp::install_options& tp, long long component) {
     push_front(list, component);
     tp.specified_components = true;
+}
+
+// The --args family shares one counter: the n-th word becomes argv[n].
+void store_arg(cells& c, const std::string& x) {
+    Var::set_string(Util::sprintf("argv[%zu]", c.args.size()), x);
+    c.args.push_back(x);
 }
 
 }  // namespace
@@ -115,11 +123,11 @@ Myarg::table option_table(cells& c) {
     t.push_back({"--noselfupdatemsg", Clear{&c.selfupdate_msg},
                  "\tdo not print any self-updating messages"});
     t.push_back({"--update-all", Set{&c.update_all}, "\tauto-update all Quenk setup files"});
-    t.push_back({"--args", String{[&c](const std::string& x) { c.args.push_back(x); }},
+    t.push_back({"--args", String{[&c](const std::string& x) { store_arg(c, x); }},
                  "\tX X will be stored in the %argv[x]% variable (cumulative)"});
-    t.push_back({"--args-rest", Rest{[&c](const std::string& x) { c.args.push_back(x); }},
+    t.push_back({"--args-rest", Rest{[&c](const std::string& x) { store_arg(c, x); }},
                  "\tX Y... X, Y... will be stored in the %argvx% variables (cumulative)"});
-    t.push_back({"--args-list", List{[&c](const std::string& x) { c.args.push_back(x); }},
+    t.push_back({"--args-list", List{[&c](const std::string& x) { store_arg(c, x); }},
                  "\tX Y... X, Y... will be stored in the %argvx% variables (cumulative)"});
     t.push_back({"--debug-presence", Set{&Bcs::presence_opts().debug_presence},
                  "\twhen compiling .BAF files check that files referenced do exist"});
@@ -135,7 +143,10 @@ Myarg::table option_table(cells& c) {
                  "X\tuse BCS/BAF style X (BG, PST, IWD1, IWD2)\n\nGeneral Output Options:\n"});
 
     // General output.
-    t.push_back({"--backup", String{[&c](const std::string& x) { c.backup_dir = x; }},
+    t.push_back({"--backup", String{[&c](const std::string& x) {
+                     c.backup_dir = x;
+                     Util::use_backup_dir(x);
+                 }},
                  "X\tbackup files to directory X before overwriting"});
     t.push_back({"--tlkout", String{[&c](const std::string& x) { c.tlkout = x; }},
                  "X\temit X as new DIALOG.TLK"});
@@ -269,7 +280,10 @@ Myarg::table option_table(cells& c) {
                  "\tlog output and details to QSETUP.DEBUG"});
     t.push_back(
         {"--logapp", Set{&Util::st().log_append}, "\tappend to log instead of overwriting"});
-    t.push_back({"--debug-assign", Set{&c.debug_assign},
+    t.push_back({"--debug-assign", Unit{[&c] {
+                     c.debug_assign = true;
+                     Var::set_debug_assign(true);
+                 }},
                  "\tPrint out all values assigned to TP2 variables"});
     t.push_back(
         {"--debug-value", Set{&Tp::eval_opts().debug_value}, "\tPrint out all value expressions"});

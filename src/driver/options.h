@@ -89,9 +89,9 @@ struct cells {
     std::optional<std::string> dialog_tlk_path;  // --tlkin or a .tlk argument
     std::optional<std::string> dialogf_tlk_path;   // --ftlkin
     std::optional<long long> content_name_offset;  // --biff-name for Load::content_name_offset
-    std::optional<std::string> backup_dir;         // --backup for Util::backup_dir
-    bool debug_assign = false;                     // --debug-assign for Var::debug_assign
-    std::vector<std::string> args;  // the --args family: args[n] becomes the variable argv[n]
+    std::optional<std::string> backup_dir;         // --backup, also set as the backup folder
+    bool debug_assign = false;                     // --debug-assign, also set in Var
+    std::vector<std::string> args;  // the --args family: args[n] is also the variable argv[n]
 };
 
 // The table in listing order; its actions record into c.

@@ -294,6 +294,10 @@ out_file out_file::create(const std::string& path, bool keep_mode, bool executab
         if (!keep_mode) {
             mode |= S_IWUSR;
         }
+        // A program written over a file stays runnable by whoever may read it.
+        if (executable) {
+            mode |= (mode & 0444) >> 2;
+        }
     } else {
         mode = default_mode(executable);
     }

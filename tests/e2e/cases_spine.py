@@ -3,7 +3,31 @@
 USAGE_HEAD = ("\t\tQuenk (version 199: \"INCLUDE is beefier\")\n\n"
               "usage: Quenk [options] BAF,BCS,D,DLG,TRA,TP,TP2-files\n\nGeneral Input Options:\n\n")
 
+import os
+
+
+def _same_as_program(folder, proc):
+    import sys
+    target = os.path.join(folder, "setup-x")
+    assert os.access(target, os.X_OK), "copy is not executable"
+    # The copy is the program itself: it runs and prints the version line.
+    import subprocess
+    out = subprocess.run([target, "--nogame"], stdout=subprocess.PIPE, timeout=60).stdout
+    assert b"Quenk version 199" in out, out
+
+
 CASES = [
+    dict(name="self-copy mode replaces the target with the program and exits 3",
+         setup=lambda d: open(d + "/setup-x", "w").write("old"),
+         env={"quenkautoupdate": "setup-x", "quenkautoupdatesilent": "1"}, args=["--nogame"],
+         status=3, stdout_has=["Auto-Updating on behalf of [setup-x]\n",
+                               "\tCopying [{quenk}] -> [setup-x]: true\n",
+                               "\nAuto-Updating on behalf of [setup-x] (done)\n"],
+         stdout_lacks=["RE-RUN"], check=_same_as_program),
+    dict(name="self-copy banner waits for Enter unless TERM is xterm",
+         env={"quenkautoupdate": "setup-y", "quenkautoupdatesilent": "0", "TERM": "dumb"},
+         args=["--nogame"], status=3, stdin="",
+         stdout_has=["Please RE-RUN setup-y\n\tto actually install the mod.\n"]),
     dict(name="version line then a normal run", args=["--nogame"],
          stdout="[{quenk}] Quenk version 199\n", stderr=""),
     dict(name="--help prints the usage and exits 0", args=["--help"], status=0,

@@ -63,8 +63,9 @@ def run_case(quenk, case, keep):
             case["setup"](folder)
         args = [a.replace("{game}", folder).replace("{tmp}", tmp) for a in case.get("args", [])]
         env = dict(os.environ)
-        env.setdefault("TERM", "xterm")
         env["TERM"] = "xterm"
+        env.pop("quenkautoupdate", None)
+        env.pop("quenkautoupdatesilent", None)
         for k, v in case.get("env", {}).items():
             if v is None:
                 env.pop(k, None)
