@@ -125,7 +125,10 @@ void prompt_mode(const run& r) {
 // Loads the game once and records it for the operations.
 void load_game(run& r) { (void)r; }
 
-void end_phase(run& r) { (void)r; }
+void end_phase(run& r) {
+    (void)r;
+    Util::end_backup();
+}
 
 // The platform variable QUENK_OS.
 std::string quenk_os() {
