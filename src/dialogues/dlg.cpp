@@ -206,9 +206,9 @@ private:
 
 // Origins are recorded only once the whole dialogue has been read, so a file
 // that fails to read leaves no origins pointing at states it does not have.
-void record(const std::vector<pending_origin>& origins) {
-    for (const pending_origin& p : origins) {
-        the_state.from_table[{p.target, p.target_state}].push_back(p.origin);
+void record(std::vector<pending_origin>& origins) {
+    for (pending_origin& p : origins) {
+        the_state.from_table[{std::move(p.target), p.target_state}].push_back(std::move(p.origin));
     }
 }
 
@@ -218,30 +218,29 @@ bool has_alnum(std::string_view text) {
     });
 }
 
-std::string convert(std::string_view text, std::string_view replacement) {
-    std::string out;
-    out.reserve(text.size() + 16);
+bool is_white(char c) {
+    return c == '\r' || c == '\n' || c == '\t' || c == ' ';
+}
+
+// Appends text to out with every ")" plus white space made ")" + replacement.
+void convert_into(std::string& out, std::string_view text, std::string_view replacement) {
     std::size_t i = 0;
     while (i < text.size()) {
-        char c = text[i++];
-        if (c != ')') {
-            out += c;
-            continue;
+        std::size_t p = text.find(')', i);
+        if (p == std::string_view::npos) {
+            out.append(text.substr(i));
+            return;
         }
-        std::size_t k = i;
-        while (k < text.size() &&
-               (text[k] == '\r' || text[k] == '\n' || text[k] == '\t' || text[k] == ' ')) {
+        out.append(text.substr(i, p + 1 - i));
+        std::size_t k = p + 1;
+        while (k < text.size() && is_white(text[k])) {
             ++k;
         }
-        if (k == i) {
-            out += ')';
-        } else {
-            out += ')';
-            out += replacement;
-            i = k;
+        if (k > p + 1) {
+            out.append(replacement);
         }
+        i = k;
     }
-    return out;
 }
 
 }  // namespace
@@ -339,11 +338,12 @@ void save_dlg(dlg& d, std::string& buffer) {
     }
 
     std::string texts;
+    // Every text is written in its DLG form (see convert_raw_text).
     auto add_entry = [&](std::string& table, std::string_view raw) {
-        std::string text = convert_raw_text(raw);
-        table += Util::str_of_int(text_area + static_cast<long long>(texts.size()));
-        table += Util::str_of_int(static_cast<long long>(text.size()));
-        texts += text;
+        std::size_t start = texts.size();
+        convert_into(texts, raw, "\r\n");
+        table += Util::str_of_int(text_area + static_cast<long long>(start));
+        table += Util::str_of_int(static_cast<long long>(texts.size() - start));
     };
 
     // State triggers are numbered in weight order: the game tries them in
@@ -458,12 +458,16 @@ trans_ptr duplicate_trans(const trans& t) {
 }
 
 std::string convert_raw_text(std::string_view text) {
-    return convert(text, "\r\n");
+    std::string out;
+    convert_into(out, text, "\r\n");
+    return out;
 }
 
 std::string convert_raw_text_out(std::string_view text,
                                  const std::function<std::string(const std::string&)>& substitute) {
-    return convert(substitute(std::string(text)), "\n");
+    std::string out;
+    convert_into(out, substitute(std::string(text)), "\n");
+    return out;
 }
 
 state make_state_trans(tlk_string say, std::string label, std::vector<trans_ptr> transitions) {
