@@ -18,6 +18,9 @@ constexpr long long header_size = 52;
 constexpr long long state_size = 16;
 constexpr long long trans_size = 32;
 constexpr long long entry_size = 8;
+// How many times over, at most, the states of a file may name its transition
+// records.
+constexpr long long shared_trans_factor = 8;
 
 constexpr long long has_reply = 0x1;
 constexpr long long has_trigger = 0x2;
@@ -135,7 +138,7 @@ private:
             buf_.substr(static_cast<std::size_t>(off), static_cast<std::size_t>(len)));
     }
 
-    state read_state(long long i, std::vector<pending_origin>& origins) const {
+    state read_state(long long i, std::vector<pending_origin>& origins) {
         long long rec = state_table_ + state_size * i;
         state s;
         s.say = Tlk_index{Util::int_of_str_off(buf_, rec)};
@@ -144,6 +147,13 @@ private:
         long long trigger_index = Util::int_of_str_off(buf_, rec + 12);
         s.trigger = fetch(state_trigger_table_, trigger_index);
         Util::check_range(buf_.size(), trans_table_ + trans_size * first, trans_size * count);
+        // States may share transition records, but a file whose states name
+        // many times the records it holds would make memory grow with the
+        // square of its size.
+        if (count > trans_budget_) {
+            Util::failwith("the states name more than %lld transitions", trans_limit());
+        }
+        trans_budget_ -= count;
         s.trans.reserve(static_cast<std::size_t>(count));
         for (long long j = 0; j < count; ++j) {
             s.trans.push_back(read_trans(trans_table_ + trans_size * (first + j), i, j, origins));
@@ -194,9 +204,14 @@ private:
         return t;
     }
 
+    long long trans_limit() const {
+        return shared_trans_factor * (static_cast<long long>(buf_.size()) / trans_size);
+    }
+
     std::string name_;
     std::string_view buf_;
     bool strict_;
+    long long trans_budget_ = trans_limit();
     long long state_table_ = 0;
     long long trans_table_ = 0;
     long long state_trigger_table_ = 0;

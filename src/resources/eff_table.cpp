@@ -456,10 +456,21 @@ std::string describe_itm(std::string_view buf) {
     int equipped = Util::short_of_str_off(buf, 112);
     int abilities = Util::short_of_str_off(buf, 104);
     long long ability_base = Util::int_of_str_off(buf, 100);
+    // Abilities may share effect blocks, but an item whose abilities name
+    // many times the blocks it holds would make the text grow with the square
+    // of its size.
+    const long long limit = 8 * (static_cast<long long>(buf.size()) / 48);
+    long long budget = limit;
+    auto line = [&](long long o) {
+        if (budget-- == 0) {
+            Util::failwith("the item names more than %lld effect blocks", limit);
+        }
+        effect_line(out, buf, o);
+    };
     if (equipped > 0) {
         out += "Equipped:\n";
         for (int k = 0; k < equipped; ++k) {
-            effect_line(out, buf, features + 48LL * k);
+            line(features + 48LL * k);
         }
     }
     for (int j = 0; j < abilities; ++j) {
@@ -473,7 +484,7 @@ std::string describe_itm(std::string_view buf) {
         int count = Util::short_of_str_off(buf, a + 30);
         int first = Util::short_of_str_off(buf, a + 32);
         for (int k = 0; k < count; ++k) {
-            effect_line(out, buf, features + 48LL * (first + k));
+            line(features + 48LL * (first + k));
         }
     }
     return out;

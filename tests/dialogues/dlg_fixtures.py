@@ -39,6 +39,16 @@ def shared_texts():
     return bytes(data)
 
 
+def shared_trans(states, trans):
+    """states states whose records all name the same trans transitions."""
+    data = bytearray(D.dlg([D.state(i, [D.trans(reply=i, target=None) for _ in range(trans)] if i == 0 else [])
+                            for i in range(states)]))
+    for i in range(states):
+        rec = 52 + 16 * i
+        data[rec + 4:rec + 12] = D._u32(0) + D._u32(trans)
+    return bytes(data)
+
+
 def main():
     out = sys.argv[1]
     files = {
@@ -60,6 +70,9 @@ def main():
         "badstate.dlg": D.patch_u32(D.dlg([D.state(1, [D.trans(target=None)]),
                                            D.state(2, [D.trans(target=None)])]),
                                     52 + 16 + 8, 1000000),
+        # Transitions shared a little, and far too much.
+        "sharetrans.dlg": shared_trans(2, 1),
+        "overlap.dlg": shared_trans(40, 10),
         # A state count far beyond what the file holds.
         "hugecount.dlg": D.patch_u32(D.dlg([D.state(1, [])]), 8, 0xFFFFFFFF),
     }

@@ -112,6 +112,13 @@ TEST_F(DlgTest, follows_entries_to_shared_and_displaced_texts) {
     ASSERT_EQ(d.states[0].trans.size(), 2u);
     EXPECT_EQ(d.states[0].trans[0]->trigger, "A()");
     EXPECT_EQ(d.states[0].trans[1]->trigger, "A()");
+
+    // Two states naming one transition record each get a transition of their own.
+    Dlg::dlg two = Dlg::load_dlg_strict("two", fixture("sharetrans.dlg"));
+    ASSERT_EQ(two.states.size(), 2u);
+    ASSERT_EQ(two.states[1].trans.size(), 1u);
+    EXPECT_EQ(*two.states[0].trans[0], *two.states[1].trans[0]);
+    EXPECT_NE(two.states[0].trans[0], two.states[1].trans[0]);
 }
 
 TEST_F(DlgTest, upper_cases_targets_and_records_their_origins) {
@@ -165,6 +172,13 @@ TEST_F(DlgTest, damaged_files_read_empty_for_display_and_fail_for_changes) {
          0,
          "Failure(\"BAD: problem loading state 1: Invalid_argument(\\\"index out of "
          "bounds\\\")\")"},
+        // States sharing transition records many times over.
+        {"overlap.dlg",
+         "ERROR: problem loading state 24: Failure(\"the states name more than 248 "
+         "transitions\")\n[bad.DLG] loaded\n",
+         0,
+         "Failure(\"BAD: problem loading state 24: Failure(\\\"the states name more than 248 "
+         "transitions\\\")\")"},
         // A text outside the file reads as "" for display only.
         {"badtext.dlg",
          "WARNING: BAD has an invalid trigger/action (0), defaulting to \"\"\n[bad.DLG] loaded\n",

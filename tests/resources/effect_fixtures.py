@@ -46,6 +46,9 @@ def main():
         "spell.spl": spl.spl(abilities=[spl.ability(effects=1, first=1)],
                              casting=[feature(141, param2=4)],
                              ability_effects=[feature(17, param1=-5, resist=3)]),
+        # Thirty abilities naming the same twenty blocks.
+        "overlap.itm": itm.itm(abilities=[itm.ability(effects=20, first=0)] * 30,
+                               ability_effects=[feature(1)] * 20),
         "table.2da": b"2DA V1.0\n0\n   A\nX 1\n",
         "heal.eff": eff.eff(17, target=2, param1=10, param2=1),
         "notes.eff": eff.eff(139, param1=1234),

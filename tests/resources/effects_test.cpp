@@ -65,6 +65,14 @@ TEST(Eff_table, description_fails_on_unknown_opcodes_and_short_items) {
         EXPECT_EQ(e.printable(), "Invalid_argument(\"index out of bounds\")");
     }
     EXPECT_THROW(Eff_table::describe_itm("ITM V1  "), Util::Invalid_argument);
+    // Abilities sharing blocks many times over would make the text grow with
+    // the square of the file.
+    try {
+        Eff_table::describe_itm(fixture("overlap.itm"));
+        ADD_FAILURE();
+    } catch (const Util::Failure& f) {
+        EXPECT_EQ(f.text(), "the item names more than 456 effect blocks");
+    }
 }
 
 TEST(Load, lists_the_blocks_of_items_and_spells) {
