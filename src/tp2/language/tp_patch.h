@@ -1,0 +1,540 @@
+#pragma once
+// TP2 patches (`tp_patch`): the statements that change the contents of one
+// file. Included through tp.h.
+//
+// Each node struct is named by the keyword that writes it (several keywords may
+// build one node, told apart by a field) and carries that name as node_name.
+// Fields are in the order the grammar fills them.
+
+#include "dialogues/tlk_string.h"
+#include "tp2/language/tp_node.h"
+#include "tp2/language/tp_value.h"
+
+namespace Tp {
+
+// The item of ADD_CRE_ITEM and REPLACE_CRE_ITEM.
+struct cre_item {
+    std::string item;
+    tp_pe charges1, charges2, charges3;
+    std::string flags;
+    std::string slots;
+    bool equip = false;          // EQUIP written
+    bool not_two_handed = true;  // false when TWOHANDED is written
+    bool operator==(const cre_item&) const = default;
+};
+
+// Where ADD_STORE_ITEM puts a new item; FIRST (or nothing) is no position.
+enum class store_kind { after, before, last };
+struct store_position {
+    std::string item;  // empty for last
+    store_kind kind = store_kind::last;
+    bool operator==(const store_position&) const = default;
+};
+
+namespace Pat {
+
+struct PATCH_SILENT {
+    static constexpr const char* node_name = "PATCH_SILENT";
+    bool operator==(const PATCH_SILENT&) const = default;
+};
+struct PATCH_VERBOSE {
+    static constexpr const char* node_name = "PATCH_VERBOSE";
+    bool operator==(const PATCH_VERBOSE&) const = default;
+};
+struct COMPILE_BAF_TO_BCS {
+    static constexpr const char* node_name = "COMPILE_BAF_TO_BCS";
+    bool operator==(const COMPILE_BAF_TO_BCS&) const = default;
+};
+struct DECOMPILE_BCS_TO_BAF {
+    static constexpr const char* node_name = "DECOMPILE_BCS_TO_BAF";
+    bool operator==(const DECOMPILE_BCS_TO_BAF&) const = default;
+};
+struct COMPILE_D_TO_DLG {
+    static constexpr const char* node_name = "COMPILE_D_TO_DLG";
+    bool operator==(const COMPILE_D_TO_DLG&) const = default;
+};
+struct DECOMPILE_DLG_TO_D {
+    static constexpr const char* node_name = "DECOMPILE_DLG_TO_D";
+    bool operator==(const DECOMPILE_DLG_TO_D&) const = default;
+};
+struct EVALUATE_BUFFER {
+    static constexpr const char* node_name = "EVALUATE_BUFFER";
+    bool operator==(const EVALUATE_BUFFER&) const = default;
+};
+
+struct PATCH_BASH_FOR {
+    static constexpr const char* node_name = "PATCH_BASH_FOR";
+    std::vector<file_set> file_sets;
+    tp_patches body;
+    bool operator==(const PATCH_BASH_FOR&) const = default;
+};
+struct PATCH_FOR_EACH {
+    static constexpr const char* node_name = "PATCH_FOR_EACH";
+    tp_pe_string variable;
+    text_list items;
+    tp_patches body;
+    bool operator==(const PATCH_FOR_EACH&) const = default;
+};
+struct SAY {
+    static constexpr const char* node_name = "SAY";
+    tp_pe offset;
+    Dlg::tlk_string text;
+    bool operator==(const SAY&) const = default;
+};
+struct SAY_EVALUATED {
+    static constexpr const char* node_name = "SAY_EVALUATED";
+    tp_pe offset;
+    std::string text;
+    bool operator==(const SAY_EVALUATED&) const = default;
+};
+struct REPLACE {
+    static constexpr const char* node_name = "REPLACE";
+    case_mode case_sensitive;
+    match_mode exact_match;
+    std::string regexp;
+    Dlg::tlk_string text;
+    bool operator==(const REPLACE&) const = default;
+};
+struct REPLACE_TEXTUALLY {
+    static constexpr const char* node_name = "REPLACE_TEXTUALLY";
+    case_mode case_sensitive;
+    match_mode exact_match;
+    std::string regexp;
+    std::string replacement;
+    std::optional<tp_pe> length;
+    bool operator==(const REPLACE_TEXTUALLY&) const = default;
+};
+struct REPLACE_EVALUATE {
+    static constexpr const char* node_name = "REPLACE_EVALUATE";
+    case_mode case_sensitive;
+    std::string regexp;
+    tp_patches patches;
+    std::string replacement;
+    bool operator==(const REPLACE_EVALUATE&) const = default;
+};
+struct REPLACE_BCS_BLOCK {
+    static constexpr const char* node_name = "REPLACE_BCS_BLOCK";
+    std::string old_file;
+    std::string new_file;
+    bool operator==(const REPLACE_BCS_BLOCK&) const = default;
+};
+struct REPLACE_BCS_BLOCK_REGEXP {
+    static constexpr const char* node_name = "REPLACE_BCS_BLOCK_REGEXP";
+    std::string old_file;
+    std::string new_file;
+    bool operator==(const REPLACE_BCS_BLOCK_REGEXP&) const = default;
+};
+// copy_file is present only for APPLY_BCS_PATCH_OR_COPY.
+struct APPLY_BCS_PATCH {
+    static constexpr const char* node_name = "APPLY_BCS_PATCH";
+    std::string patch_file;
+    std::optional<std::string> copy_file;
+    bool operator==(const APPLY_BCS_PATCH&) const = default;
+};
+struct WRITE_BYTE {
+    static constexpr const char* node_name = "WRITE_BYTE";
+    tp_pe offset, value;
+    bool operator==(const WRITE_BYTE&) const = default;
+};
+struct WRITE_SHORT {
+    static constexpr const char* node_name = "WRITE_SHORT";
+    tp_pe offset, value;
+    bool operator==(const WRITE_SHORT&) const = default;
+};
+struct WRITE_LONG {
+    static constexpr const char* node_name = "WRITE_LONG";
+    tp_pe offset, value;
+    bool operator==(const WRITE_LONG&) const = default;
+};
+struct GET_STRREF {
+    static constexpr const char* node_name = "GET_STRREF";
+    tp_pe strref;
+    std::string variable;
+    bool operator==(const GET_STRREF&) const = default;
+};
+// default_value: the ELSE text.
+struct READ_ASCII {
+    static constexpr const char* node_name = "READ_ASCII";
+    tp_pe offset;
+    std::string variable;
+    std::optional<std::string> default_value;
+    std::optional<tp_pe> length;
+    bool operator==(const READ_ASCII&) const = default;
+};
+struct READ_STRREF {
+    static constexpr const char* node_name = "READ_STRREF";
+    tp_pe offset;
+    std::string variable;
+    std::optional<std::string> default_value;
+    bool operator==(const READ_STRREF&) const = default;
+};
+// The numeric reads; default_value is the ELSE value (never for the signed
+// byte and short).
+struct READ_BYTE {
+    static constexpr const char* node_name = "READ_BYTE";
+    tp_pe offset;
+    std::string variable;
+    std::optional<tp_pe> default_value;
+    bool operator==(const READ_BYTE&) const = default;
+};
+struct READ_SBYTE {
+    static constexpr const char* node_name = "READ_SBYTE";
+    tp_pe offset;
+    std::string variable;
+    std::optional<tp_pe> default_value;
+    bool operator==(const READ_SBYTE&) const = default;
+};
+struct READ_SSHORT {
+    static constexpr const char* node_name = "READ_SSHORT";
+    tp_pe offset;
+    std::string variable;
+    std::optional<tp_pe> default_value;
+    bool operator==(const READ_SSHORT&) const = default;
+};
+struct READ_SHORT {
+    static constexpr const char* node_name = "READ_SHORT";
+    tp_pe offset;
+    std::string variable;
+    std::optional<tp_pe> default_value;
+    bool operator==(const READ_SHORT&) const = default;
+};
+struct READ_LONG {
+    static constexpr const char* node_name = "READ_LONG";
+    tp_pe offset;
+    std::string variable;
+    std::optional<tp_pe> default_value;
+    bool operator==(const READ_LONG&) const = default;
+};
+struct PATCH_READLN {
+    static constexpr const char* node_name = "PATCH_READLN";
+    tp_pe_string variable;
+    bool operator==(const PATCH_READLN&) const = default;
+};
+struct LAUNCH_PATCH_MACRO {
+    static constexpr const char* node_name = "LAUNCH_PATCH_MACRO";
+    std::string macro;
+    bool operator==(const LAUNCH_PATCH_MACRO&) const = default;
+};
+struct ADD_KNOWN_SPELL {
+    static constexpr const char* node_name = "ADD_KNOWN_SPELL";
+    std::string spell;
+    tp_pe level;
+    std::string spell_type;
+    bool operator==(const ADD_KNOWN_SPELL&) const = default;
+};
+struct ADD_MEMORIZED_SPELL {
+    static constexpr const char* node_name = "ADD_MEMORIZED_SPELL";
+    std::string spell;
+    tp_pe level;
+    std::string spell_type;
+    bool operator==(const ADD_MEMORIZED_SPELL&) const = default;
+};
+struct READ_2DA_ENTRY {
+    static constexpr const char* node_name = "READ_2DA_ENTRY";
+    tp_pe row, column, required_columns;
+    std::string variable;
+    bool operator==(const READ_2DA_ENTRY&) const = default;
+};
+struct READ_2DA_ENTRIES_NOW {
+    static constexpr const char* node_name = "READ_2DA_ENTRIES_NOW";
+    std::string prefix;
+    tp_pe required_columns;
+    bool operator==(const READ_2DA_ENTRIES_NOW&) const = default;
+};
+struct READ_2DA_ENTRY_FORMER {
+    static constexpr const char* node_name = "READ_2DA_ENTRY_FORMER";
+    std::string prefix;
+    tp_pe row, column;
+    std::string variable;
+    bool operator==(const READ_2DA_ENTRY_FORMER&) const = default;
+};
+struct COUNT_2DA_ROWS {
+    static constexpr const char* node_name = "COUNT_2DA_ROWS";
+    tp_pe required_columns;
+    std::string variable;
+    bool operator==(const COUNT_2DA_ROWS&) const = default;
+};
+struct COUNT_2DA_COLS {
+    static constexpr const char* node_name = "COUNT_2DA_COLS";
+    std::string variable;
+    bool operator==(const COUNT_2DA_COLS&) const = default;
+};
+struct COUNT_REGEXP_INSTANCES {
+    static constexpr const char* node_name = "COUNT_REGEXP_INSTANCES";
+    case_mode case_sensitive;
+    match_mode exact_match;
+    std::string regexp;
+    std::string variable;
+    bool operator==(const COUNT_REGEXP_INSTANCES&) const = default;
+};
+// variable receives the description of the contents read as an item.
+struct DESCRIBE_ITEM {
+    static constexpr const char* node_name = "DESCRIBE_ITEM";
+    std::string variable;
+    bool operator==(const DESCRIBE_ITEM&) const = default;
+};
+struct PATCH_PRINT {
+    static constexpr const char* node_name = "PATCH_PRINT";
+    Dlg::tlk_string message;
+    bool operator==(const PATCH_PRINT&) const = default;
+};
+struct SPRINT {
+    static constexpr const char* node_name = "SPRINT";
+    tp_pe_string variable;
+    tp_sprint_value value;
+    bool operator==(const SPRINT&) const = default;
+};
+struct TEXT_SPRINT {
+    static constexpr const char* node_name = "TEXT_SPRINT";
+    tp_pe_string variable;
+    tp_pe_string value;
+    bool operator==(const TEXT_SPRINT&) const = default;
+};
+struct SPACES {
+    static constexpr const char* node_name = "SPACES";
+    tp_pe_string variable;
+    tp_pe_string text;
+    bool operator==(const SPACES&) const = default;
+};
+struct QUOTE {
+    static constexpr const char* node_name = "QUOTE";
+    tp_pe_string variable;
+    tp_pe_string text;
+    bool operator==(const QUOTE&) const = default;
+};
+struct TO_LOWER {
+    static constexpr const char* node_name = "TO_LOWER";
+    tp_pe_string variable;
+    bool operator==(const TO_LOWER&) const = default;
+};
+struct TO_UPPER {
+    static constexpr const char* node_name = "TO_UPPER";
+    tp_pe_string variable;
+    bool operator==(const TO_UPPER&) const = default;
+};
+struct SNPRINT {
+    static constexpr const char* node_name = "SNPRINT";
+    tp_pe length;
+    tp_pe_string variable;
+    tp_sprint_value value;
+    bool operator==(const SNPRINT&) const = default;
+};
+// evaluate: WRITE_EVALUATED_ASCII.
+struct WRITE_ASCII {
+    static constexpr const char* node_name = "WRITE_ASCII";
+    tp_pe offset;
+    std::string text;
+    bool evaluate = false;
+    std::optional<tp_pe> length;
+    bool operator==(const WRITE_ASCII&) const = default;
+};
+struct WRITE_ASCII_TERMINATED {
+    static constexpr const char* node_name = "WRITE_ASCII_TERMINATED";
+    tp_pe offset;
+    std::string text;
+    bool operator==(const WRITE_ASCII_TERMINATED&) const = default;
+};
+struct INSERT_BYTES {
+    static constexpr const char* node_name = "INSERT_BYTES";
+    tp_pe offset, count;
+    bool operator==(const INSERT_BYTES&) const = default;
+};
+struct DELETE_BYTES {
+    static constexpr const char* node_name = "DELETE_BYTES";
+    tp_pe offset, count;
+    bool operator==(const DELETE_BYTES&) const = default;
+};
+// SET and the assignment forms: x += v is SET x (PLUS (x, v)).
+struct SET {
+    static constexpr const char* node_name = "SET";
+    tp_pe_string variable;
+    tp_pe value;
+    bool operator==(const SET&) const = default;
+};
+// Written LOOKUP_IDS_SYMBOL_OF_INT.
+struct SET_IDS_SYMBOL_OF_INT {
+    static constexpr const char* node_name = "SET_IDS_SYMBOL_OF_INT";
+    std::string variable;
+    std::string ids_file;
+    tp_pe value;
+    bool operator==(const SET_IDS_SYMBOL_OF_INT&) const = default;
+};
+struct WHILE {
+    static constexpr const char* node_name = "WHILE";
+    tp_pe condition;
+    tp_patches body;
+    bool operator==(const WHILE&) const = default;
+};
+struct FOR {
+    static constexpr const char* node_name = "FOR";
+    tp_patches init;
+    tp_pe condition;
+    tp_patches step;
+    tp_patches body;
+    bool operator==(const FOR&) const = default;
+};
+struct PATCH_IF {
+    static constexpr const char* node_name = "PATCH_IF";
+    tp_pe condition;
+    tp_patches then_patches;
+    tp_patches else_patches;
+    bool operator==(const PATCH_IF&) const = default;
+};
+struct PATCH_REINCLUDE {
+    static constexpr const char* node_name = "PATCH_REINCLUDE";
+    text_list files;
+    bool operator==(const PATCH_REINCLUDE&) const = default;
+};
+// Also PRETTY_PRINT_2DA, which includes the built-in library file.
+struct PATCH_INCLUDE {
+    static constexpr const char* node_name = "PATCH_INCLUDE";
+    text_list files;
+    bool operator==(const PATCH_INCLUDE&) const = default;
+};
+struct PATCH_RANDOM_SEED {
+    static constexpr const char* node_name = "PATCH_RANDOM_SEED";
+    tp_pe seed;
+    bool operator==(const PATCH_RANDOM_SEED&) const = default;
+};
+struct INNER_ACTION {
+    static constexpr const char* node_name = "INNER_ACTION";
+    tp_actions actions;
+    bool operator==(const INNER_ACTION&) const = default;
+};
+struct INNER_PATCH {
+    static constexpr const char* node_name = "INNER_PATCH";
+    std::string buffer;
+    tp_patches patches;
+    bool operator==(const INNER_PATCH&) const = default;
+};
+struct INNER_PATCH_FILE {
+    static constexpr const char* node_name = "INNER_PATCH_FILE";
+    std::string file;
+    tp_patches patches;
+    bool operator==(const INNER_PATCH_FILE&) const = default;
+};
+struct INNER_PATCH_SAVE {
+    static constexpr const char* node_name = "INNER_PATCH_SAVE";
+    std::string variable;
+    std::string buffer;
+    tp_patches patches;
+    bool operator==(const INNER_PATCH_SAVE&) const = default;
+};
+struct INSERT_2DA_ROW {
+    static constexpr const char* node_name = "INSERT_2DA_ROW";
+    tp_pe row, required_columns, row_text;
+    bool operator==(const INSERT_2DA_ROW&) const = default;
+};
+struct SET_2DA_ENTRY {
+    static constexpr const char* node_name = "SET_2DA_ENTRY";
+    tp_pe row, column, required_columns, new_entry;
+    bool operator==(const SET_2DA_ENTRY&) const = default;
+};
+struct SET_2DA_ENTRY_LATER {
+    static constexpr const char* node_name = "SET_2DA_ENTRY_LATER";
+    std::string prefix;
+    tp_pe row, column, new_entry;
+    bool operator==(const SET_2DA_ENTRY_LATER&) const = default;
+};
+struct SET_2DA_ENTRIES_NOW {
+    static constexpr const char* node_name = "SET_2DA_ENTRIES_NOW";
+    std::string prefix;
+    tp_pe required_columns;
+    bool operator==(const SET_2DA_ENTRIES_NOW&) const = default;
+};
+// The colour is written before the text but stored after it.
+struct ADD_MAP_NOTE {
+    static constexpr const char* node_name = "ADD_MAP_NOTE";
+    tp_pe x, y;
+    Dlg::tlk_string text;
+    std::string colour;
+    bool operator==(const ADD_MAP_NOTE&) const = default;
+};
+// Also ADD_GAME_NPC.
+struct PATCH_GAM {
+    static constexpr const char* node_name = "PATCH_GAM";
+    std::string creature;
+    std::string area;
+    tp_pe x, y;
+    bool operator==(const PATCH_GAM&) const = default;
+};
+struct ADD_CRE_ITEM {
+    static constexpr const char* node_name = "ADD_CRE_ITEM";
+    cre_item item;
+    bool operator==(const ADD_CRE_ITEM&) const = default;
+};
+struct REPLACE_CRE_ITEM {
+    static constexpr const char* node_name = "REPLACE_CRE_ITEM";
+    cre_item item;
+    bool operator==(const REPLACE_CRE_ITEM&) const = default;
+};
+struct ADD_STORE_ITEM {
+    static constexpr const char* node_name = "ADD_STORE_ITEM";
+    bool no_plus = true;  // false when the plus sign is written
+    std::string item;
+    std::optional<store_position> position;
+    tp_pe charges1, charges2, charges3;
+    std::string flags;
+    tp_pe stock;
+    std::optional<std::string> extra;
+    bool operator==(const ADD_STORE_ITEM&) const = default;
+};
+// The names of the REMOVE_ patches are upper-cased by the grammar, except those
+// of REMOVE_MEMORIZED_SPELL.
+struct REMOVE_CRE_ITEM {
+    static constexpr const char* node_name = "REMOVE_CRE_ITEM";
+    text_list items;
+    bool operator==(const REMOVE_CRE_ITEM&) const = default;
+};
+struct REMOVE_KNOWN_SPELL {
+    static constexpr const char* node_name = "REMOVE_KNOWN_SPELL";
+    text_list spells;
+    bool operator==(const REMOVE_KNOWN_SPELL&) const = default;
+};
+struct REMOVE_MEMORIZED_SPELL {
+    static constexpr const char* node_name = "REMOVE_MEMORIZED_SPELL";
+    text_list spells;
+    bool operator==(const REMOVE_MEMORIZED_SPELL&) const = default;
+};
+struct REMOVE_STORE_ITEM {
+    static constexpr const char* node_name = "REMOVE_STORE_ITEM";
+    text_list items;
+    bool operator==(const REMOVE_STORE_ITEM&) const = default;
+};
+// insert: INSERT_FILE.
+struct WRITE_FILE {
+    static constexpr const char* node_name = "WRITE_FILE";
+    tp_pe offset;
+    std::string file;
+    bool insert = false;
+    bool operator==(const WRITE_FILE&) const = default;
+};
+// evaluate: APPEND_FILE_EVALUATE.
+struct APPEND_FILE {
+    static constexpr const char* node_name = "APPEND_FILE";
+    std::string file;
+    bool evaluate = false;
+    bool operator==(const APPEND_FILE&) const = default;
+};
+
+struct node
+    : std::variant<
+          PATCH_SILENT, PATCH_VERBOSE, COMPILE_BAF_TO_BCS, DECOMPILE_BCS_TO_BAF, COMPILE_D_TO_DLG,
+          DECOMPILE_DLG_TO_D, EVALUATE_BUFFER, PATCH_BASH_FOR, PATCH_FOR_EACH, SAY, SAY_EVALUATED,
+          REPLACE, REPLACE_TEXTUALLY, REPLACE_EVALUATE, REPLACE_BCS_BLOCK, REPLACE_BCS_BLOCK_REGEXP,
+          APPLY_BCS_PATCH, WRITE_BYTE, WRITE_SHORT, WRITE_LONG, GET_STRREF, READ_ASCII, READ_STRREF,
+          READ_BYTE, READ_SBYTE, READ_SSHORT, READ_SHORT, READ_LONG, PATCH_READLN,
+          LAUNCH_PATCH_MACRO, ADD_KNOWN_SPELL, ADD_MEMORIZED_SPELL, READ_2DA_ENTRY,
+          READ_2DA_ENTRIES_NOW, READ_2DA_ENTRY_FORMER, COUNT_2DA_ROWS, COUNT_2DA_COLS,
+          COUNT_REGEXP_INSTANCES, DESCRIBE_ITEM, PATCH_PRINT, SPRINT, TEXT_SPRINT, SPACES, QUOTE,
+          TO_LOWER, TO_UPPER, SNPRINT, WRITE_ASCII, WRITE_ASCII_TERMINATED, INSERT_BYTES,
+          DELETE_BYTES, SET, SET_IDS_SYMBOL_OF_INT, WHILE, FOR, PATCH_IF, PATCH_REINCLUDE,
+          PATCH_INCLUDE, PATCH_RANDOM_SEED, INNER_ACTION, INNER_PATCH, INNER_PATCH_FILE,
+          INNER_PATCH_SAVE, INSERT_2DA_ROW, SET_2DA_ENTRY, SET_2DA_ENTRY_LATER, SET_2DA_ENTRIES_NOW,
+          ADD_MAP_NOTE, PATCH_GAM, ADD_CRE_ITEM, REPLACE_CRE_ITEM, ADD_STORE_ITEM, REMOVE_CRE_ITEM,
+          REMOVE_KNOWN_SPELL, REMOVE_MEMORIZED_SPELL, REMOVE_STORE_ITEM, WRITE_FILE, APPEND_FILE> {
+    using variant::variant;
+};
+
+}  // namespace Pat
+}  // namespace Tp
