@@ -108,7 +108,10 @@ std::pair<long long, long long> range_of(const biff& b, long long i, bool is_til
     if (is_tileset) {
         check_tile(b, i);
         const tileset_entry& e = b.tilesets[static_cast<std::size_t>(i)];
-        return {e.offset, static_cast<long long>(e.tile_count) * e.tile_size};
+        // Two 32-bit fields can multiply past a signed 64-bit length; no
+        // archive is that long, so any larger product simply fails to read.
+        std::uint64_t len = static_cast<std::uint64_t>(e.tile_count) * e.tile_size;
+        return {e.offset, static_cast<long long>(std::min<std::uint64_t>(len, 1ULL << 62))};
     }
     check_file(b, i);
     const file_entry& e = b.files[static_cast<std::size_t>(i)];

@@ -1,5 +1,6 @@
 #include "resources/cbif.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -112,18 +113,36 @@ std::string uncompress_block(std::string_view input, std::size_t off, std::size_
     if (ul / max_ratio > cl + 1) {
         fail("wrong uncompressed size");
     }
-    std::string out(ul, '\0');
-    uLongf got = static_cast<uLongf>(ul);
-    int ret = ::uncompress(reinterpret_cast<Bytef*>(out.data()), &got,
-                           reinterpret_cast<const Bytef*>(input.data() + off),
-                           static_cast<uLong>(cl));
-    if (ret == Z_MEM_ERROR) {
-        throw std::bad_alloc();
+    // The output grows with what the data really holds rather than with the
+    // size announced beside it.
+    std::string out;
+    out.reserve(std::min(ul, cl * 16 + piece));
+    inflater inf;
+    z_stream& z = inf.z();
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.data() + off));
+    z.avail_in = static_cast<uInt>(cl);
+    char buf[piece];
+    for (;;) {
+        z.next_out = reinterpret_cast<Bytef*>(buf);
+        z.avail_out = piece;
+        int ret = inflate(&z, Z_NO_FLUSH);
+        if (ret == Z_MEM_ERROR) {
+            throw std::bad_alloc();
+        }
+        std::size_t have = piece - z.avail_out;
+        if (have > ul - out.size()) {
+            fail("uncompress");
+        }
+        out.append(buf, have);
+        if (ret == Z_STREAM_END) {
+            break;
+        }
+        // Corrupt data, or input that ends before the stream does.
+        if (ret != Z_OK || (z.avail_in == 0 && have == 0)) {
+            fail("uncompress");
+        }
     }
-    if (ret != Z_OK) {
-        fail("uncompress");
-    }
-    if (got != ul) {
+    if (out.size() != ul) {
         fail("wrong uncompressed size");
     }
     return out;

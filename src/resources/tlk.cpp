@@ -1,5 +1,6 @@
 #include "resources/tlk.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -25,10 +26,17 @@ constexpr long long entry_size = 26;
 // walk costs one system call per block rather than two per entry.
 class block_reader {
 public:
-    block_reader(int fd, const std::string& name) : fd_(fd), name_(name) {}
+    block_reader(int fd, const std::string& name, long long file_size)
+        : fd_(fd), name_(name), file_size_(file_size) {}
 
     // len bytes at off, valid until the next call.
     std::string_view read(long long off, std::size_t len) {
+        // Lengths come from the file: nothing is allocated for bytes it lacks.
+        if (off < 0 || off > file_size_ || static_cast<long long>(len) > file_size_ - off) {
+            long long have = off < 0 || off > file_size_ ? 0 : file_size_ - off;
+            Util::failwith("read %lld of %lld bytes from [%s]", have, static_cast<long long>(len),
+                           name_.c_str());
+        }
         if (off >= start_ && static_cast<std::size_t>(off - start_) <= buf_.size() &&
             len <= buf_.size() - static_cast<std::size_t>(off - start_)) {
             return std::string_view(buf_).substr(static_cast<std::size_t>(off - start_), len);
@@ -38,29 +46,16 @@ public:
             Res_io::pread_exact(fd_, big_.data(), len, off, name_);
             return big_;
         }
-        // Fill as much of a block as the file holds, but at least len.
-        buf_.resize(block);
-        std::size_t got = 0;
-        while (got < block) {
-            ssize_t n = ::pread(fd_, buf_.data() + got, block - got,
-                                static_cast<off_t>(off + static_cast<long long>(got)));
-            if (n < 0 && errno == EINTR) {
-                continue;
-            }
-            if (n < 0) {
-                buf_.clear();
-                Util::raise_sys_error(name_);
-            }
-            if (n == 0) {
-                break;
-            }
-            got += static_cast<std::size_t>(n);
-        }
-        buf_.resize(got);
+        // A whole block, or what the file holds from off (at least len).
+        std::size_t fill = static_cast<std::size_t>(
+            std::min<long long>(static_cast<long long>(block), file_size_ - off));
+        buf_.resize(fill);
         start_ = off;
-        if (got < len) {
-            Util::failwith("read %lld of %lld bytes from [%s]", static_cast<long long>(got),
-                           static_cast<long long>(len), name_.c_str());
+        try {
+            Res_io::pread_exact(fd_, buf_.data(), fill, off, name_);
+        } catch (...) {
+            buf_.clear();
+            throw;
         }
         return std::string_view(buf_).substr(0, len);
     }
@@ -69,6 +64,7 @@ private:
     static constexpr std::size_t block = 1 << 20;
     int fd_;
     const std::string& name_;
+    long long file_size_;
     std::string buf_;
     long long start_ = 0;
     std::string big_;
@@ -187,7 +183,7 @@ table load_big_slow_tlk(const std::string& path) {
     }
     try {
         long long file_size = Res_io::fd_size(fd, path);
-        block_reader entries(fd, path);
+        block_reader entries(fd, path, file_size);
         std::string_view h = entries.read(10, 8);
         long long n = Util::int_of_str_off(h, 0);
         long long s = Util::int_of_str_off(h, 4);
@@ -205,13 +201,13 @@ table load_big_slow_tlk(const std::string& path) {
         }
         // The texts usually follow in entry order, so a second window walks them
         // in blocks too.
-        block_reader texts(fd, path);
+        block_reader texts(fd, path, file_size);
         for (std::size_t i = 0; i < out.size(); ++i) {
             auto [pos, len] = ranges[i];
             if (len == 0) {
                 continue;
             }
-            if (pos < 0 || len < 0) {
+            if (len < 0) {
                 Util::failwith("read 0 of %lld bytes from [%s]", len, path.c_str());
             }
             out[i].text.assign(texts.read(pos, static_cast<std::size_t>(len)));

@@ -148,6 +148,7 @@ TEST(Biff, entry_past_the_end_of_the_file_fails_without_reading) {
     std::string path = s.write("x.bif", plain);
     Biff::biff b = Biff::load_biff(path);
     capture c;
+    long before = peak_rss_mb();
     std::string sent;
     EXPECT_THROW(Biff::copy_file(b, 1, [&](std::string_view p) { sent.append(p); }, false),
                  Util::Failure);
@@ -157,6 +158,16 @@ TEST(Biff, entry_past_the_end_of_the_file_fails_without_reading) {
               std::string::npos);
     EXPECT_NE(c.screen().find("ERROR: BIFF [" + path + "]: unable to extract-copy file 1\n"),
               std::string::npos);
+    EXPECT_LT(peak_rss_mb() - before, 256);
+
+    // Tile count times tile size past any length the reader can hold.
+    std::string tiles = plain_bytes();
+    Util::write_int(tiles, 20 + 16 * 4 + 8, -1);
+    Util::write_int(tiles, 20 + 16 * 4 + 12, -1);
+    path = s.write("t.bif", tiles);
+    Biff::biff t = Biff::load_biff(path);
+    EXPECT_THROW(Biff::extract_tis(t, 0), Util::Failure);
+    EXPECT_THROW(sink_all(t, 0, true), Util::Failure);
 }
 
 TEST(Biff, truncated_or_corrupt_archives_fail_cleanly) {

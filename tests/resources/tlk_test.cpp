@@ -121,6 +121,19 @@ TEST(Tlk, bad_text_range_empties_the_entry_or_fails_the_big_reader) {
     EXPECT_NE(c.screen().find("ERROR unmarshaling TLK file [" + path + "]"), std::string::npos);
 }
 
+TEST(Tlk, big_reader_checks_a_text_length_before_allocating) {
+    std::string bytes = slurp(fixture("dialog.tlk"));
+    Util::write_int(bytes, 18 + 26 * 0 + 22, 0x7FFFFFF0);
+    scratch s;
+    std::string path = s.write("x.tlk", bytes);
+    capture c;
+    long before = peak_rss_mb();
+    EXPECT_EQ(failure_text([&] { Tlk::load_big_slow_tlk(path); }),
+              Util::sprintf("Failure(\"read %zu of 2147483632 bytes from [%s]\")",
+                            bytes.size() - (18 + 26 * 10), path.c_str()));
+    EXPECT_LT(peak_rss_mb() - before, 256);
+}
+
 TEST(Tlk, truncated_tables_never_crash) {
     std::string whole = slurp(fixture("dialog.tlk"));
     scratch s;
