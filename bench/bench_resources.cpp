@@ -1,14 +1,14 @@
 // KEY and TLK loading at the sizes of real games, and extraction from plain
 // archives against the cost of reading the same bytes.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <random>
 #include <string>
-#include <unistd.h>
 
 #include "foundation/files.h"
 #include "foundation/util.h"
@@ -23,7 +23,9 @@ void quiet() {
     Util::set_screen(null);
 }
 
-std::string temp_path(const std::string& name) { return "/tmp/quenk-bench-" + name; }
+std::string temp_path(const std::string& name) {
+    return "/tmp/quenk-bench-" + name;
+}
 
 std::string make_key(int resources, int biffs) {
     static const int types[] = {1005, 1011, 1007, 1012, 1009, 1006, 1000, 1003, 4, 1010};
@@ -57,7 +59,8 @@ std::string make_tlk(int n, int avg) {
 
 void BM_load_key(benchmark::State& state) {
     quiet();
-    std::string bytes = make_key(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    std::string bytes =
+        make_key(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     for (auto _ : state) {
         Key::key k = Key::load_key("chitin.key", bytes);
         benchmark::DoNotOptimize(k);
@@ -81,7 +84,8 @@ BENCHMARK(BM_find_resource);
 void BM_load_tlk(benchmark::State& state) {
     quiet();
     std::string path = temp_path("dialog.tlk");
-    std::string bytes = make_tlk(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    std::string bytes =
+        make_tlk(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     Util::write_file_atomically(path, bytes);
     for (auto _ : state) {
         Tlk::table t = Tlk::load_tlk(path);

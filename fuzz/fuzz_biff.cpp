@@ -2,9 +2,10 @@
 // first byte chooses the form: the input as it is, a plain archive, raw bytes
 // after the compressed signature, or a plain archive cut into well-formed
 // compressed blocks (so that corrupt tables are reached behind valid zlib).
+#include <zlib.h>
+
 #include <cstdint>
 #include <string>
-#include <zlib.h>
 
 #include "foundation/failure.h"
 #include "foundation/fields.h"
@@ -39,10 +40,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string rest(reinterpret_cast<const char*>(data) + 2, size - 2);
     std::string file;
     switch (data[0] % 4) {
-        case 0: file = rest; break;
-        case 1: file = "BIFFV1  " + rest; break;
-        case 2: file = "BIFCV1.0" + rest; break;
-        default: file = compress_blocks("BIFFV1  " + rest, 16 + data[1] * 16u); break;
+        case 0:
+            file = rest;
+            break;
+        case 1:
+            file = "BIFFV1  " + rest;
+            break;
+        case 2:
+            file = "BIFCV1.0" + rest;
+            break;
+        default:
+            file = compress_blocks("BIFFV1  " + rest, 16 + data[1] * 16u);
+            break;
     }
     fuzz::mem_file f(file);
     try {

@@ -2,12 +2,13 @@
 // the stream behind a header, or a valid stream of the input cut short. A
 // failed conversion must leave nothing in the output folder; a successful
 // one is opened as an archive.
-#include <cstdint>
-#include <cstdlib>
 #include <dirent.h>
-#include <string>
 #include <unistd.h>
 #include <zlib.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
 
 #include "foundation/failure.h"
 #include "foundation/fields.h"
@@ -51,8 +52,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string rest(reinterpret_cast<const char*>(data) + 3, size - 3);
     std::string file;
     switch (data[0] % 3) {
-        case 0: file = rest; break;
-        case 1: file = header(data[1], rest.size(), rest.size()) + rest; break;
+        case 0:
+            file = rest;
+            break;
+        case 1:
+            file = header(data[1], rest.size(), rest.size()) + rest;
+            break;
         default: {
             std::string archive = "BIFFV1  " + rest;
             uLongf len = compressBound(static_cast<uLong>(archive.size()));

@@ -2,10 +2,11 @@
 // Shared by the fuzz targets of the resource readers: quiet printers and
 // inputs handed over as files without touching the disk.
 
-#include <cstdio>
-#include <string>
 #include <sys/mman.h>
 #include <unistd.h>
+
+#include <cstdio>
+#include <string>
 
 #include "foundation/util.h"
 

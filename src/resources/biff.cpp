@@ -1,8 +1,9 @@
 #include "resources/biff.h"
 
-#include <algorithm>
 #include <fcntl.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include "foundation/failure.h"
 #include "foundation/fields.h"
@@ -218,9 +219,13 @@ void check_tile(const biff& b, long long i) {
     }
 }
 
-std::string extract_file(const biff& b, long long i) { return extract(b, i, false); }
+std::string extract_file(const biff& b, long long i) {
+    return extract(b, i, false);
+}
 
-std::string extract_tis(const biff& b, long long i) { return extract(b, i, true); }
+std::string extract_tis(const biff& b, long long i) {
+    return extract(b, i, true);
+}
 
 void copy_file(const biff& b, long long i, const chunk_sink& sink, bool is_tileset) {
     auto [off, len] = range_of(b, i, is_tileset);
@@ -270,8 +275,8 @@ void read_compressed_biff_internal(int fd, const std::string& filename, long lon
             }
             block.resize(static_cast<std::size_t>(cl));
             Res_io::pread_exact(fd, block.data(), block.size(), p + 8, filename);
-            std::string data = Cbif::uncompress_block(block, 0, block.size(),
-                                                      static_cast<std::size_t>(ul));
+            std::string data =
+                Cbif::uncompress_block(block, 0, block.size(), static_cast<std::size_t>(ul));
             long long from = std::max(start, u) - u;
             long long to = std::min(end, u + ul) - u;
             chunk(std::string_view(data).substr(static_cast<std::size_t>(from),

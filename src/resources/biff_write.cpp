@@ -1,8 +1,9 @@
 // Writing a new plain archive from loose files, and the KEY that indexes it.
 
 #include <fcntl.h>
-#include <set>
 #include <unistd.h>
+
+#include <set>
 
 #include "foundation/failure.h"
 #include "foundation/fields.h"
@@ -159,8 +160,8 @@ Key::key save_biff(const Key::key& k, const std::string& bif_path,
         offset += data_size;
     }
     if (offset > 0xFFFFFFFFLL) {
-        Util::failwith("[%s] would be %lld bytes: a BIFF holds at most 4294967295", bif_path.c_str(),
-                       offset);
+        Util::failwith("[%s] would be %lld bytes: a BIFF holds at most 4294967295",
+                       bif_path.c_str(), offset);
     }
 
     // Becomes the backed-up writer once it exists.

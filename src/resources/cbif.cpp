@@ -1,12 +1,13 @@
 #include "resources/cbif.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+#include <zlib.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <new>
-#include <unistd.h>
-#include <zlib.h>
 
 #include "foundation/fields.h"
 #include "foundation/files.h"
@@ -94,10 +95,14 @@ public:
 
     [[noreturn]] static void raise(int ret) {
         switch (ret) {
-            case Z_MEM_ERROR: throw std::bad_alloc();
-            case Z_VERSION_ERROR: fail("zlib version mismatch!");
-            case Z_STREAM_ERROR: fail("invalid compression level");
-            default: fail("invalid or incomplete deflate data");
+            case Z_MEM_ERROR:
+                throw std::bad_alloc();
+            case Z_VERSION_ERROR:
+                fail("zlib version mismatch!");
+            case Z_STREAM_ERROR:
+                fail("invalid compression level");
+            default:
+                fail("invalid or incomplete deflate data");
         }
     }
 

@@ -220,8 +220,7 @@ void save_key(const key& k, const std::string& path) {
                        static_cast<int>(k.resources.size()));
 }
 
-const resource_entry& find_resource(const key& k, const std::string& name,
-                                    const std::string& ext) {
+const resource_entry& find_resource(const key& k, const std::string& name, const std::string& ext) {
     auto it = k.lookup.find({name, ext});
     if (it == k.lookup.end()) {
         it = k.lookup.find({Util::uppercase(name), Util::uppercase(ext)});
@@ -332,8 +331,12 @@ key remove_biff(const key& k, const std::string& name) {
     return out;
 }
 
-key null_key() { return key{}; }
+key null_key() {
+    return key{};
+}
 
-void reset() { fill_builtin(types()); }
+void reset() {
+    fill_builtin(types());
+}
 
 }  // namespace Key

@@ -32,9 +32,9 @@ namespace Key {
 constexpr char biff_path_separator = ':';
 
 // What the locator's bit fields can index.
-constexpr int max_file_entries = 1 << 14;    // file indices 0..16383
-constexpr int max_tileset_entries = 63;      // tileset indices 1..63
-constexpr int max_biff_entries = 1 << 12;    // BIFF indices 0..4095
+constexpr int max_file_entries = 1 << 14;  // file indices 0..16383
+constexpr int max_tileset_entries = 63;    // tileset indices 1..63
+constexpr int max_biff_entries = 1 << 12;  // BIFF indices 0..4095
 
 struct bif_entry {
     long long length = 0;  // the archive's length as recorded
@@ -82,8 +82,7 @@ std::string marshal_key(const key& k);
 void save_key(const key& k, const std::string& path);
 
 // Looks (name, ext) up as given, then upper-cased; Not_found when absent.
-const resource_entry& find_resource(const key& k, const std::string& name,
-                                    const std::string& ext);
+const resource_entry& find_resource(const key& k, const std::string& name, const std::string& ext);
 
 struct bif_location {
     std::string path;  // with ':' and '\' turned into '/'

@@ -1,9 +1,10 @@
 #include "resources/res_io.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include "foundation/failure.h"
 #include "foundation/util.h"
@@ -43,7 +44,9 @@ long long fd_size(int fd, const std::string& name) {
     return static_cast<long long>(sb.st_size);
 }
 
-staged_file::~staged_file() { discard(); }
+staged_file::~staged_file() {
+    discard();
+}
 
 bool staged_file::open(const std::string& path) {
     discard();

@@ -1,10 +1,11 @@
 #include "resources/tlk.h"
 
-#include <algorithm>
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 
 #include "foundation/failure.h"
 #include "foundation/fields.h"
@@ -146,8 +147,8 @@ table load_small_fast_tlk(const std::string& path) {
             long long off = 0;
             long long len = 0;
             out.push_back(entry_fields(
-                buf.substr(static_cast<std::size_t>(header_size + entry_size * i), entry_size),
-                off, len));
+                buf.substr(static_cast<std::size_t>(header_size + entry_size * i), entry_size), off,
+                len));
             if (len == 0) {
                 continue;
             }
@@ -157,8 +158,8 @@ table load_small_fast_tlk(const std::string& path) {
                                    static_cast<int>(len), static_cast<int>(buf.size()));
                 continue;
             }
-            out.back().text.assign(buf.substr(static_cast<std::size_t>(s + off),
-                                              static_cast<std::size_t>(len)));
+            out.back().text.assign(
+                buf.substr(static_cast<std::size_t>(s + off), static_cast<std::size_t>(len)));
         }
         finish(path, out);
         return out;
@@ -195,8 +196,8 @@ table load_big_slow_tlk(const std::string& path) {
         for (long long i = 0; i < n; ++i) {
             long long off = 0;
             long long len = 0;
-            out.push_back(entry_fields(entries.read(header_size + entry_size * i, entry_size), off,
-                                       len));
+            out.push_back(
+                entry_fields(entries.read(header_size + entry_size * i, entry_size), off, len));
             ranges.emplace_back(s + off, len);
         }
         // The texts usually follow in entry order, so a second window walks them

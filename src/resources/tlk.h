@@ -33,7 +33,9 @@ struct tlk_entry {
 
 using table = std::vector<tlk_entry>;
 
-inline table null_tlk() { return table{}; }
+inline table null_tlk() {
+    return table{};
+}
 extern const tlk_entry blank_entry;
 
 // The largest file read whole; larger tables are read by load_big_slow_tlk.

@@ -14,7 +14,9 @@ namespace {
 
 // The plain archive of the fixtures: files A.ITM, B.DLG, EMPTY.BCS, C.2DA and
 // one tileset of three tiles.
-std::string plain_bytes() { return slurp(fixture("data/plain.bif")); }
+std::string plain_bytes() {
+    return slurp(fixture("data/plain.bif"));
+}
 
 std::string entry_data(const std::string& archive, int i) {
     long long f = Util::int_of_str_off(archive, 16);
@@ -34,15 +36,16 @@ std::string failure_text(const std::function<void()>& f) {
 
 std::string sink_all(const Biff::biff& b, long long i, bool tis) {
     std::string out;
-    Biff::copy_file(b, i, [&](std::string_view p) { out.append(p); }, tis);
+    Biff::copy_file(
+        b, i, [&](std::string_view p) { out.append(p); }, tis);
     return out;
 }
 
 std::string block(const std::string& data) {
     uLongf len = compressBound(static_cast<uLong>(data.size()));
     std::string z(len, '\0');
-    compress(reinterpret_cast<Bytef*>(z.data()), &len,
-             reinterpret_cast<const Bytef*>(data.data()), static_cast<uLong>(data.size()));
+    compress(reinterpret_cast<Bytef*>(z.data()), &len, reinterpret_cast<const Bytef*>(data.data()),
+             static_cast<uLong>(data.size()));
     z.resize(len);
     return z;
 }
@@ -86,8 +89,8 @@ TEST(Biff, compressed_ranges_cut_blocks_exactly) {
     const row rows[] = {
         {110, 10},   // inside one block, starting in its middle
         {150, 120},  // tail of one block, a whole one, head of a third
-        {0, 20},     {200, 100}, {199, 2}, {0, 0}, {555, 0},
-        {static_cast<long long>(plain.size()) - 7, 7},
+        {0, 20},    {200, 100}, {199, 2},
+        {0, 0},     {555, 0},   {static_cast<long long>(plain.size()) - 7, 7},
     };
     for (const row& r : rows) {
         EXPECT_EQ(Biff::read_compressed_biff(b.fd, b.filename, r.start, r.len),
@@ -95,9 +98,9 @@ TEST(Biff, compressed_ranges_cut_blocks_exactly) {
             << r.start << "+" << r.len;
     }
     // Past the last block: the next header cannot be read.
-    EXPECT_THROW(Biff::read_compressed_biff(b.fd, b.filename, static_cast<long long>(plain.size()),
-                                            1),
-                 Util::Failure);
+    EXPECT_THROW(
+        Biff::read_compressed_biff(b.fd, b.filename, static_cast<long long>(plain.size()), 1),
+        Util::Failure);
 }
 
 TEST(Biff, rejects_bad_signatures_and_short_headers) {
@@ -150,7 +153,8 @@ TEST(Biff, entry_past_the_end_of_the_file_fails_without_reading) {
     capture c;
     long before = peak_rss_mb();
     std::string sent;
-    EXPECT_THROW(Biff::copy_file(b, 1, [&](std::string_view p) { sent.append(p); }, false),
+    EXPECT_THROW(Biff::copy_file(
+                     b, 1, [&](std::string_view p) { sent.append(p); }, false),
                  Util::Failure);
     EXPECT_EQ(sent, "");
     EXPECT_THROW(Biff::extract_file(b, 1), Util::Failure);

@@ -18,7 +18,9 @@ std::vector<std::string> loose_files(const std::string& folder) {
     return out;
 }
 
-Key::key game_key() { return Key::load_key("chitin.key", slurp(fixture("chitin.key"))); }
+Key::key game_key() {
+    return Key::load_key("chitin.key", slurp(fixture("chitin.key")));
+}
 
 }  // namespace
 
@@ -59,9 +61,8 @@ TEST(Biff, save_biff_writes_the_canonical_archive_and_extends_the_key) {
                         std::to_string(r.tileset_index));
     }
     const std::vector<std::string> expected = {
-        "C.2DA@3:2/0",  "B.DLG@3:1/0",     "A.ITM@3:0/0",   "CB.DLG@2:1/0",
-        "DUP.ITM@1:3/0", "ODD.0x4D2@1:0/0", "T.TIS@0:0/1",   "EMPTY.BCS@0:2/0",
-        "T.TIS@3:0/1",  "H.TIS@3:0/2",
+        "C.2DA@3:2/0",     "B.DLG@3:1/0", "A.ITM@3:0/0",     "CB.DLG@2:1/0", "DUP.ITM@1:3/0",
+        "ODD.0x4D2@1:0/0", "T.TIS@0:0/1", "EMPTY.BCS@0:2/0", "T.TIS@3:0/1",  "H.TIS@3:0/2",
     };
     EXPECT_EQ(order, expected);
     // The newer tileset wins lookups.
@@ -152,7 +153,6 @@ TEST(Biff, save_biff_leaves_no_archive_when_an_input_fails) {
     in_folder here(s.dir());
     s.write("in/t.tis", "TIS V1  short");
     capture c;
-    EXPECT_THROW(Biff::save_biff(Key::null_key(), "out.bif", {s.path("in/t.tis")}),
-                 Util::Failure);
+    EXPECT_THROW(Biff::save_biff(Key::null_key(), "out.bif", {s.path("in/t.tis")}), Util::Failure);
     EXPECT_EQ(s.listing(), "in ");
 }

@@ -101,8 +101,8 @@ TEST(Key, save_key_writes_the_file_with_default_permissions) {
 }
 
 TEST(Key, empty_key_reads_as_empty) {
-    std::string bytes = "KEY V1  " + std::string(8, '\0') + Util::str_of_int(24) +
-                        Util::str_of_int(24);
+    std::string bytes =
+        "KEY V1  " + std::string(8, '\0') + Util::str_of_int(24) + Util::str_of_int(24);
     Key::key k = Key::load_key("empty.key", bytes);
     EXPECT_TRUE(k.biffs.empty());
     EXPECT_TRUE(k.resources.empty());
@@ -200,7 +200,8 @@ TEST(Key, listings) {
               "[DATA\\PLAIN.BIF] contains        T.TIS at index 1\n"
               "[DATA\\CBF.BIF] contains       CB.DLG at index 1\n");
     std::string listed = collect([&](const Key::printer& p) { Key::list_key(k, p); });
-    EXPECT_EQ(listed, "A.ITM\nB.DLG\nEMPTY.BCS\nC.2DA\nT.TIS\nODD.0x4D2\nDUP.ITM\nDUP.ITM\nCB.DLG\n");
+    EXPECT_EQ(listed,
+              "A.ITM\nB.DLG\nEMPTY.BCS\nC.2DA\nT.TIS\nODD.0x4D2\nDUP.ITM\nDUP.ITM\nCB.DLG\n");
     std::vector<std::string> names = Key::list_of_key_resources(k);
     ASSERT_EQ(names.size(), 9u);
     EXPECT_EQ(names[5], "ODD.0x4D2");

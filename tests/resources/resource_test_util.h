@@ -2,6 +2,10 @@
 // Helpers of the resource tests: fixture paths, scratch folders, and capture
 // of what the printers send to the screen and the log.
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -9,9 +13,6 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 #include "foundation/util.h"
@@ -34,7 +35,9 @@ inline void spit(const std::string& path, const std::string& bytes) {
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-inline bool exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
+inline bool exists(const std::string& path) {
+    return ::access(path.c_str(), F_OK) == 0;
+}
 
 inline unsigned mode_of(const std::string& path) {
     struct stat sb;

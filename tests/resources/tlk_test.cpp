@@ -61,15 +61,15 @@ TEST(Tlk, saving_gives_the_canonical_bytes) {
 
 TEST(Tlk, empty_table_gets_a_default_entry) {
     scratch s;
-    std::string path = s.write("e.tlk", "TLK V1  " + std::string(2, '\0') + Util::str_of_int(0) +
-                                             Util::str_of_int(18));
+    std::string path = s.write(
+        "e.tlk", "TLK V1  " + std::string(2, '\0') + Util::str_of_int(0) + Util::str_of_int(18));
     for (reader read : readers) {
         capture c;
         Tlk::table t = read(path);
         ASSERT_EQ(t.size(), 1u);
         EXPECT_EQ(t[0], (Tlk::tlk_entry{0, "", 0, 0, "<NO TEXT>"}));
-        EXPECT_EQ(c.log(), "[" + path + "] 0 string entries\n[" + path +
-                               "] creating default entry #0\n");
+        EXPECT_EQ(c.log(),
+                  "[" + path + "] 0 string entries\n[" + path + "] creating default entry #0\n");
     }
 }
 
@@ -189,12 +189,9 @@ TEST(Tlk, quotify_chooses_a_delimiter_that_reads_back) {
         std::string text, quoted;
     };
     const row rows[] = {
-        {"plain", "~plain~"},
-        {"", "~~"},
-        {"a ~b~", "\"a ~b~\""},
-        {"~\"", "%~\"%"},
-        {"~ \" %", "~~~~~~ \" %~~~~~"},
-        {"~~~~ \" %x", "~~~~~~~~~ \" %x~~~~~"},
+        {"plain", "~plain~"},           {"", "~~"},
+        {"a ~b~", "\"a ~b~\""},         {"~\"", "%~\"%"},
+        {"~ \" %", "~~~~~~ \" %~~~~~"}, {"~~~~ \" %x", "~~~~~~~~~ \" %x~~~~~"},
     };
     for (const row& r : rows) {
         EXPECT_EQ(Tlk::quenk_quotify(r.text), r.quoted);
