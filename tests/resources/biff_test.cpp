@@ -54,7 +54,9 @@ std::string block(const std::string& data) {
 
 TEST(Biff, plain_and_compressed_archives_give_the_same_entries) {
     std::string plain = plain_bytes();
-    for (const char* name : {"data/plain.bif", "data/comp.bif"}) {
+    std::string tiles = plain.substr(
+        static_cast<std::size_t>(Util::int_of_str_off(plain, 20 + 16 * 4 + 4)), 3 * 5120);
+    for (const char* name : {"data/plain.bif", "data/comp.bif", "data/offset.bif"}) {
         capture c;
         Biff::biff b = Biff::load_biff(fixture(name));
         bool comp = std::string(name) == "data/comp.bif";
@@ -73,7 +75,6 @@ TEST(Biff, plain_and_compressed_archives_give_the_same_entries) {
             EXPECT_EQ(sink_all(b, i, false), entry_data(plain, i)) << name << " " << i;
         }
         EXPECT_EQ(Biff::extract_file(b, 2), "");
-        std::string tiles = plain.substr(b.tilesets[0].offset, 3 * 5120);
         EXPECT_EQ(Biff::extract_tis(b, 0), tiles);
         EXPECT_EQ(sink_all(b, 0, true), tiles);
     }
