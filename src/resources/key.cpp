@@ -1,0 +1,342 @@
+#include "resources/key.h"
+
+#include <unordered_set>
+
+#include "foundation/failure.h"
+#include "foundation/fields.h"
+#include "foundation/files.h"
+#include "foundation/stats.h"
+#include "foundation/util.h"
+
+namespace Key {
+
+namespace {
+
+struct type_table {
+    std::unordered_map<std::string, int> by_ext;
+    std::unordered_map<int, std::string> by_number;
+};
+
+void fill_builtin(type_table& t) {
+    static const std::pair<const char*, int> builtin[] = {
+        {"2DA", 1012}, {"ARE", 1010}, {"BAH", 1100}, {"BAM", 1000}, {"BCS", 1007}, {"BIO", 1022},
+        {"BMP", 1},    {"BS", 1017},  {"CHR", 1018}, {"CHU", 1002}, {"CRE", 1009}, {"DLG", 1011},
+        {"EFF", 1016}, {"GAM", 1013}, {"IDS", 1008}, {"INI", 2050}, {"ITM", 1005}, {"MOS", 1004},
+        {"MVE", 2},    {"PLT", 6},    {"PRO", 1021}, {"SPL", 1006}, {"SRC", 2051}, {"STO", 1014},
+        {"TIS", 1003}, {"VEF", 1020}, {"VVC", 1019}, {"WAV", 4},    {"WED", 1001}, {"WFX", 5},
+        {"WMP", 1015},
+    };
+    t = type_table{};
+    for (const auto& [ext, number] : builtin) {
+        t.by_ext[ext] = number;
+        t.by_number[number] = ext;
+    }
+}
+
+type_table& types() {
+    static type_table t = [] {
+        type_table fresh;
+        fill_builtin(fresh);
+        return fresh;
+    }();
+    return t;
+}
+
+constexpr std::size_t header_size = 24;
+constexpr std::size_t bif_entry_size = 12;
+constexpr std::size_t resource_entry_size = 14;
+
+// The table of count entries of size bytes at off must lie inside the file;
+// checked before anything is allocated for it.
+void check_table(std::size_t file_size, std::uint32_t off, std::uint32_t count, std::size_t size) {
+    Util::check_range(file_size, off, static_cast<long long>(count) * static_cast<long long>(size));
+}
+
+}  // namespace
+
+void assoc(const std::string& ext, int number) {
+    type_table& t = types();
+    t.by_ext[ext] = number;
+    t.by_number[number] = ext;
+}
+
+int key_of_ext(const std::string& ext) {
+    std::string up = Util::uppercase(ext);
+    const type_table& t = types();
+    auto it = t.by_ext.find(up);
+    if (it == t.by_ext.end()) {
+        Util::log_and_print("ERROR: unknown resource extension [%s]\n", up.c_str());
+        throw Util::Not_found();
+    }
+    return it->second;
+}
+
+std::string ext_of_key(int number) {
+    const type_table& t = types();
+    auto it = t.by_number.find(number);
+    if (it == t.by_number.end()) {
+        return Util::sprintf("0x%X", static_cast<unsigned>(number));
+    }
+    return it->second;
+}
+
+void check_resource_name(const std::string& name, const std::string& where) {
+    if (name.find_first_of("/\\") != std::string::npos || name.find("..") != std::string::npos) {
+        Util::failwith("unsafe resource name [%s] in %s", name.c_str(), where.c_str());
+    }
+}
+
+void check_biff_path(const std::string& path, const std::string& where) {
+    bool absolute = !path.empty() && (path[0] == '/' || path[0] == '\\' || path[0] == ':');
+    if (absolute || path.find("..") != std::string::npos) {
+        Util::failwith("unsafe BIFF path [%s] in %s", path.c_str(), where.c_str());
+    }
+}
+
+void build_lookup(key& k) {
+    k.lookup.clear();
+    k.lookup.reserve(k.resources.size() * 2);
+    for (std::size_t i = 0; i < k.resources.size(); ++i) {
+        const resource_entry& r = k.resources[i];
+        k.lookup[{r.name, ext_of_key(r.res_type)}] = i;
+    }
+}
+
+key load_key(const std::string& file_name, std::string_view contents) {
+    Stats::timer t("unmarshal KEY");
+    if (contents.size() < 8 || contents.substr(0, 8) != "KEY V1  ") {
+        Util::failwith("not a valid KEY file (wrong sig)");
+    }
+    Util::byte_reader header(contents, 8);
+    std::uint32_t n = header.u32();
+    std::uint32_t m = header.u32();
+    std::uint32_t bif_off = header.u32();
+    std::uint32_t res_off = header.u32();
+    check_table(contents.size(), res_off, m, resource_entry_size);
+    check_table(contents.size(), bif_off, n, bif_entry_size);
+    std::string where = "KEY [" + file_name + "]";
+
+    key k;
+    k.resources.reserve(m);
+    Util::byte_reader r(contents, res_off);
+    for (std::uint32_t i = 0; i < m; ++i) {
+        resource_entry e;
+        e.name = Util::uppercase(r.text(8));
+        check_resource_name(e.name, where);
+        e.res_type = r.u16();
+        std::uint32_t locator = r.u32();
+        e.file_index = static_cast<int>(locator & 0x3FFF);
+        e.tileset_index = static_cast<int>((locator >> 14) & 0x3F);
+        e.bif_index = static_cast<int>(locator >> 20);
+        k.resources.push_back(std::move(e));
+    }
+    build_lookup(k);
+
+    k.biffs.reserve(n);
+    Util::byte_reader b(contents, bif_off);
+    for (std::uint32_t j = 0; j < n; ++j) {
+        bif_entry e;
+        e.length = b.u32();
+        std::uint32_t path_off = b.u32();
+        std::uint16_t path_len = b.u16();
+        e.locations = b.u16();
+        e.path = Util::uppercase(Util::get_string_of_size(contents, path_off, path_len));
+        check_biff_path(e.path, where);
+        k.biffs.push_back(std::move(e));
+    }
+    Util::log_or_print("[%s] %d BIFFs, %d resources\n", file_name.c_str(), static_cast<int>(n),
+                       static_cast<int>(m));
+    return k;
+}
+
+std::string marshal_key(const key& k) {
+    Stats::timer t("marshal KEY");
+    if (k.biffs.size() > static_cast<std::size_t>(max_biff_entries)) {
+        Util::failwith("cannot write a KEY of %zu BIFFs: a KEY indexes at most %d", k.biffs.size(),
+                       max_biff_entries);
+    }
+    for (const resource_entry& r : k.resources) {
+        if (r.file_index < 0 || r.file_index >= max_file_entries || r.tileset_index < 0 ||
+            r.tileset_index > max_tileset_entries || r.bif_index < 0 ||
+            r.bif_index >= max_biff_entries) {
+            Util::failwith(
+                "cannot write [%s.%s] into a KEY: file index %d, tileset index %d or BIFF index "
+                "%d does not fit (at most %d, %d and %d)",
+                r.name.c_str(), ext_of_key(r.res_type).c_str(), r.file_index, r.tileset_index,
+                r.bif_index, max_file_entries - 1, max_tileset_entries, max_biff_entries - 1);
+        }
+    }
+    std::size_t n = k.biffs.size();
+    std::size_t m = k.resources.size();
+    std::string paths;
+    for (const bif_entry& b : k.biffs) {
+        paths += b.path;
+        paths += '\0';
+    }
+    std::size_t res_off = header_size + bif_entry_size * n + paths.size();
+    if (res_off + resource_entry_size * m > 0xFFFFFFFFu) {
+        Util::failwith("cannot write a KEY larger than 4 GB");
+    }
+
+    std::string out;
+    out.reserve(res_off + resource_entry_size * m);
+    out += "KEY V1  ";
+    out += Util::str_of_int(static_cast<long long>(n));
+    out += Util::str_of_int(static_cast<long long>(m));
+    out += Util::str_of_int(static_cast<long long>(header_size));
+    out += Util::str_of_int(static_cast<long long>(res_off));
+    std::size_t path_off = header_size + bif_entry_size * n;
+    for (const bif_entry& b : k.biffs) {
+        if (b.path.size() + 1 > 0xFFFF) {
+            Util::failwith("cannot write BIFF path [%.256s...] into a KEY: too long",
+                           b.path.c_str());
+        }
+        out += Util::str_of_int(b.length);
+        out += Util::str_of_int(static_cast<long long>(path_off));
+        out += Util::str_of_short(static_cast<long long>(b.path.size() + 1));
+        out += Util::str_of_short(b.locations);
+        path_off += b.path.size() + 1;
+    }
+    out += Util::lowercase(paths);
+    for (const resource_entry& r : k.resources) {
+        out += Util::str_to_exact_size(Util::lowercase(r.name), 8);
+        out += Util::str_of_short(r.res_type);
+        std::uint32_t locator = static_cast<std::uint32_t>(r.file_index) |
+                                static_cast<std::uint32_t>(r.tileset_index) << 14 |
+                                static_cast<std::uint32_t>(r.bif_index) << 20;
+        out += Util::str_of_int(static_cast<long long>(locator));
+    }
+    return out;
+}
+
+void save_key(const key& k, const std::string& path) {
+    std::string bytes = marshal_key(k);
+    {
+        Stats::timer t("saving files");
+        // Becomes the backed-up writer once it exists.
+        Util::write_file_atomically(path, bytes);
+    }
+    Util::log_or_print("KEY saved (%d biffs, %d resources)\n", static_cast<int>(k.biffs.size()),
+                       static_cast<int>(k.resources.size()));
+}
+
+const resource_entry& find_resource(const key& k, const std::string& name, const std::string& ext) {
+    auto it = k.lookup.find({name, ext});
+    if (it == k.lookup.end()) {
+        it = k.lookup.find({Util::uppercase(name), Util::uppercase(ext)});
+    }
+    if (it == k.lookup.end()) {
+        throw Util::Not_found();
+    }
+    return k.resources.at(it->second);
+}
+
+bif_location bif_of_resource(const key& k, const std::string& name, const std::string& ext) {
+    const resource_entry& r = find_resource(k, name, ext);
+    if (r.bif_index < 0 || static_cast<std::size_t>(r.bif_index) >= k.biffs.size()) {
+        throw Util::Invalid_argument("index out of bounds");
+    }
+    std::string path = k.biffs[static_cast<std::size_t>(r.bif_index)].path;
+    for (char& c : path) {
+        if (c == ':' || c == '\\') {
+            c = '/';
+        }
+    }
+    return {path, r.file_index, r.tileset_index};
+}
+
+bool bif_exists_in_key(const key& k, const std::string& path) {
+    std::string p = path;
+    for (char& c : p) {
+        if (c == '\\' || c == '/' || c == ':') {
+            c = biff_path_separator;
+        }
+    }
+    for (const bif_entry& b : k.biffs) {
+        if (Util::equal_ci(b.path, p)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void list_biff(const key& k, const printer& print) {
+    for (const bif_entry& b : k.biffs) {
+        print(Util::sprintf("[%s]\t%9lld bytes, %3d locations\n", b.path.c_str(), b.length,
+                            b.locations));
+    }
+}
+
+void list_biff_contents(const key& k, const printer& print, const std::vector<std::string>& names) {
+    std::unordered_set<std::string> wanted(names.begin(), names.end());
+    for (const resource_entry& r : k.resources) {
+        if (r.bif_index < 0 || static_cast<std::size_t>(r.bif_index) >= k.biffs.size()) {
+            throw Util::Invalid_argument("index out of bounds");
+        }
+        const std::string& path = k.biffs[static_cast<std::size_t>(r.bif_index)].path;
+        if (wanted.count(path) == 0) {
+            continue;
+        }
+        std::string ext = ext_of_key(r.res_type);
+        int index = ext == "TIS" ? r.tileset_index : r.file_index;
+        print(Util::sprintf("[%s] contains %8s.%3s at index %d\n", path.c_str(), r.name.c_str(),
+                            ext.c_str(), index));
+    }
+}
+
+void list_key(const key& k, const printer& print) {
+    for (const resource_entry& r : k.resources) {
+        print(Util::sprintf("%s.%s\n", r.name.c_str(), ext_of_key(r.res_type).c_str()));
+    }
+}
+
+std::vector<std::string> list_of_key_resources(const key& k) {
+    std::vector<std::string> out;
+    out.reserve(k.resources.size());
+    for (const resource_entry& r : k.resources) {
+        out.push_back(r.name + "." + ext_of_key(r.res_type));
+    }
+    return out;
+}
+
+key remove_biff(const key& k, const std::string& name) {
+    std::string up = Util::uppercase(name);
+    long long r = -1;
+    for (std::size_t j = 0; j < k.biffs.size(); ++j) {
+        if (Util::uppercase(k.biffs[j].path) == up) {
+            r = static_cast<long long>(j);
+        }
+    }
+    if (r < 0) {
+        Util::failwith("BIFF not found in KEY (try --list-biffs)");
+    }
+    key out;
+    int dropped = 0;
+    out.resources.reserve(k.resources.size());
+    for (const resource_entry& e : k.resources) {
+        if (e.bif_index == r) {
+            ++dropped;
+            continue;
+        }
+        resource_entry kept = e;
+        if (kept.bif_index > r) {
+            --kept.bif_index;
+        }
+        out.resources.push_back(std::move(kept));
+    }
+    out.biffs = k.biffs;
+    out.biffs.erase(out.biffs.begin() + r);
+    Util::log_and_print("Removing references to %d resources in [%s]\n", dropped, up.c_str());
+    build_lookup(out);
+    return out;
+}
+
+key null_key() {
+    return key{};
+}
+
+void reset() {
+    fill_builtin(types());
+}
+
+}  // namespace Key

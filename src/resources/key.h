@@ -1,0 +1,121 @@
+#pragma once
+// The KEY index (chitin.key): for every archived resource, the archive that
+// holds it and its entry there; and the table of resource types that maps file
+// extensions to the 16-bit type codes of KEY and BIFF files.
+//
+// Concretely, a KEY file is, little-endian:
+//    0  8  signature "KEY V1  "
+//    8  4  number of BIFF entries n
+//   12  4  number of resource entries m
+//   16  4  offset of the BIFF entries
+//   20  4  offset of the resource entries
+// a BIFF entry (12 bytes): u32 archive length, u32 offset of its path text,
+// u16 length of the path text with its NUL, u16 location flags;
+// a resource entry (14 bytes): 8-byte NUL-padded name, u16 type, u32 locator
+// holding the file index in bits 0-13, the tileset index (from 1) in bits
+// 14-19 and the BIFF index in bits 20-31.
+// We write the header, the BIFF entries, the path texts (lower case, each with
+// one NUL) and the resource entries, in that order; the reader follows the
+// header's offsets and needs no particular layout.
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace Key {
+
+// Put between the folder parts of archive paths inside KEY files.
+constexpr char biff_path_separator = ':';
+
+// What the locator's bit fields can index.
+constexpr int max_file_entries = 1 << 14;  // file indices 0..16383
+constexpr int max_tileset_entries = 63;    // tileset indices 1..63
+constexpr int max_biff_entries = 1 << 12;  // BIFF indices 0..4095
+
+struct bif_entry {
+    long long length = 0;  // the archive's length as recorded
+    std::string path;      // upper case, as stored (for example DATA\AREA.BIF)
+    int locations = 0;     // which medium holds it; 1 for the data folder
+};
+
+struct resource_entry {
+    std::string name;  // upper case, at most 8 characters
+    int res_type = 0;
+    int file_index = 0;
+    int tileset_index = 0;  // counted from 1; 0 for ordinary files
+    int bif_index = 0;
+};
+
+struct name_ext_hash {
+    std::size_t operator()(const std::pair<std::string, std::string>& p) const {
+        std::hash<std::string> h;
+        return h(p.first) * 31 + h(p.second);
+    }
+};
+// (name, extension) to an index into resources; the later entry of a pair wins.
+using lookup_table =
+    std::unordered_map<std::pair<std::string, std::string>, std::size_t, name_ext_hash>;
+
+struct key {
+    std::vector<bif_entry> biffs;
+    std::vector<resource_entry> resources;
+    lookup_table lookup;
+};
+
+// The type table. assoc adds a pair in both directions.
+void assoc(const std::string& ext, int number);
+// Upper-cases ext; an unknown one prints an ERROR line and raises Not_found.
+int key_of_ext(const std::string& ext);
+// Unknown numbers give "0x%X"; never fails.
+std::string ext_of_key(int number);
+
+// Parses the KEY held in contents; file_name serves the messages.
+key load_key(const std::string& file_name, std::string_view contents);
+// The bytes of the KEY file. Refuses, before producing anything, an entry the
+// locator's fields cannot hold.
+std::string marshal_key(const key& k);
+// Writes the KEY file at path (replacing it whole) and reports it.
+void save_key(const key& k, const std::string& path);
+
+// Looks (name, ext) up as given, then upper-cased; Not_found when absent.
+const resource_entry& find_resource(const key& k, const std::string& name, const std::string& ext);
+
+struct bif_location {
+    std::string path;  // with ':' and '\' turned into '/'
+    int file_index;
+    int tileset_index;
+};
+bif_location bif_of_resource(const key& k, const std::string& name, const std::string& ext);
+// True when a BIFF entry's path equals path, ignoring case, once path's
+// separators are the KEY's.
+bool bif_exists_in_key(const key& k, const std::string& path);
+
+using printer = std::function<void(const std::string&)>;
+void list_biff(const key& k, const printer& print);
+// names: upper-case BIFF paths as held in the KEY.
+void list_biff_contents(const key& k, const printer& print, const std::vector<std::string>& names);
+void list_key(const key& k, const printer& print);
+std::vector<std::string> list_of_key_resources(const key& k);
+
+// The key without the BIFF whose path equals name (ignoring case) and its resources.
+key remove_biff(const key& k, const std::string& name);
+key null_key();
+
+// Fills k.lookup from k.resources.
+void build_lookup(key& k);
+
+// Refuse names and archive paths that could lead outside the game folder once
+// used as paths (real games never hold them): a resource name holding a path
+// separator or "..", an archive path that is absolute or holds "..". Failure
+// naming the text and where it was found.
+void check_resource_name(const std::string& name, const std::string& where);
+void check_biff_path(const std::string& path, const std::string& where);
+
+// Restores the built-in type table.
+void reset();
+
+}  // namespace Key

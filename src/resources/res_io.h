@@ -1,0 +1,50 @@
+#pragma once
+// File access shared by the archive and string-table readers and writers:
+// exact positioned reads on an open descriptor, and an output file staged
+// under a temporary name so that a failed write never leaves a partial file.
+
+#include <string>
+#include <string_view>
+
+namespace Res_io {
+
+// Reads exactly len bytes at off into buf; fails with "read %d of %d bytes
+// from [%s]" (bytes read, bytes wanted, name) when the file ends first, and
+// with the system's error when the read fails.
+void pread_exact(int fd, char* buf, std::size_t len, long long off, const std::string& name);
+
+// The size of an open file; the system's error when its status cannot be read.
+long long fd_size(int fd, const std::string& name);
+
+// An output file written under a temporary name in the target's folder and
+// renamed over the target by commit(). Destroyed uncommitted, it removes the
+// temporary. A new file gets the process's default permissions; a replaced
+// one keeps its mode.
+class staged_file {
+public:
+    staged_file() = default;
+    ~staged_file();
+    staged_file(const staged_file&) = delete;
+    staged_file& operator=(const staged_file&) = delete;
+
+    // False, with errno set, when the temporary cannot be created.
+    bool open(const std::string& path);
+    // The system's error (naming the target) when a write fails.
+    void write(std::string_view bytes);
+    // Bytes written so far.
+    long long size() const { return size_; }
+    void commit();
+    // Removes the temporary now.
+    void discard();
+
+private:
+    void write_raw(const char* data, std::size_t len);
+    void flush();
+    int fd_ = -1;
+    std::string path_;
+    std::string tmp_;
+    std::string buf_;
+    long long size_ = 0;
+};
+
+}  // namespace Res_io

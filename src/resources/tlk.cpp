@@ -1,0 +1,371 @@
+#include "resources/tlk.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "foundation/failure.h"
+#include "foundation/fields.h"
+#include "foundation/files.h"
+#include "foundation/stats.h"
+#include "foundation/util.h"
+#include "resources/res_io.h"
+
+namespace Tlk {
+
+const tlk_entry blank_entry{};
+
+namespace {
+
+constexpr long long header_size = 18;
+constexpr long long entry_size = 26;
+
+// Reads a big table through a window of the file, so that the entry-by-entry
+// walk costs one system call per block rather than two per entry.
+class block_reader {
+public:
+    block_reader(int fd, const std::string& name, long long file_size)
+        : fd_(fd), name_(name), file_size_(file_size) {}
+
+    // len bytes at off, valid until the next call.
+    std::string_view read(long long off, std::size_t len) {
+        // Lengths come from the file: nothing is allocated for bytes it lacks.
+        if (off < 0 || off > file_size_ || static_cast<long long>(len) > file_size_ - off) {
+            long long have = off < 0 || off > file_size_ ? 0 : file_size_ - off;
+            Util::failwith("read %lld of %lld bytes from [%s]", have, static_cast<long long>(len),
+                           name_.c_str());
+        }
+        if (off >= start_ && static_cast<std::size_t>(off - start_) <= buf_.size() &&
+            len <= buf_.size() - static_cast<std::size_t>(off - start_)) {
+            return std::string_view(buf_).substr(static_cast<std::size_t>(off - start_), len);
+        }
+        if (len > block) {
+            big_.resize(len);
+            Res_io::pread_exact(fd_, big_.data(), len, off, name_);
+            return big_;
+        }
+        // A whole block, or what the file holds from off (at least len).
+        std::size_t fill = static_cast<std::size_t>(
+            std::min<long long>(static_cast<long long>(block), file_size_ - off));
+        buf_.resize(fill);
+        start_ = off;
+        try {
+            Res_io::pread_exact(fd_, buf_.data(), fill, off, name_);
+        } catch (...) {
+            buf_.clear();
+            throw;
+        }
+        return std::string_view(buf_).substr(0, len);
+    }
+
+private:
+    static constexpr std::size_t block = 1 << 20;
+    int fd_;
+    const std::string& name_;
+    long long file_size_;
+    std::string buf_;
+    long long start_ = 0;
+    std::string big_;
+};
+
+class fd_guard {
+public:
+    explicit fd_guard(int fd) : fd_(fd) {}
+    ~fd_guard() { ::close(fd_); }
+    fd_guard(const fd_guard&) = delete;
+    fd_guard& operator=(const fd_guard&) = delete;
+
+private:
+    int fd_;
+};
+
+// The fixed fields of one entry; the text is filled in by the reader.
+tlk_entry entry_fields(std::string_view e, long long& text_off, long long& text_len) {
+    Util::byte_reader r(e);
+    tlk_entry out;
+    out.flags = r.u16();
+    out.sound = r.text(8);
+    out.volume = r.i32();
+    out.pitch = r.i32();
+    text_off = r.i32();
+    text_len = r.i32();
+    return out;
+}
+
+// n entries at 18 must lie inside the file before any is allocated.
+void check_count(long long n, long long file_size) {
+    if (n < 0 || n > (file_size - header_size) / entry_size) {
+        throw Util::Invalid_argument("index out of bounds");
+    }
+}
+
+void finish(const std::string& path, table& t) {
+    Util::log_or_print("[%s] %d string entries\n", path.c_str(), static_cast<int>(t.size()));
+    if (t.empty()) {
+        Util::log_or_print("[%s] creating default entry #0\n", path.c_str());
+        tlk_entry e;
+        e.text = "<NO TEXT>";
+        t.push_back(std::move(e));
+    }
+}
+
+}  // namespace
+
+table load_tlk(const std::string& path) {
+    std::string p = Util::slashes(path);
+    struct stat sb;
+    if (::stat(p.c_str(), &sb) != 0) {
+        Util::raise_sys_error(p);
+    }
+    long long size = static_cast<long long>(sb.st_size);
+    if (size < 8) {
+        Util::failwith("not a valid TLK file (too small)");
+    }
+    if (size > max_whole_file) {
+        return load_big_slow_tlk(path);
+    }
+    return load_small_fast_tlk(path);
+}
+
+table load_small_fast_tlk(const std::string& path) {
+    std::string data = Stats::time("load TLK", [&] { return Util::read_whole_file(path); });
+    Stats::timer t("unmarshal TLK");
+    std::string_view buf(data);
+    if (buf.size() < 8 || buf.substr(0, 8) != "TLK V1  ") {
+        Util::failwith("not a valid TLK file (wrong sig)");
+    }
+    try {
+        long long n = Util::int_of_str_off(buf, 10);
+        long long s = Util::int_of_str_off(buf, 14);
+        check_count(n, static_cast<long long>(buf.size()));
+        table out;
+        out.reserve(static_cast<std::size_t>(n));
+        for (long long i = 0; i < n; ++i) {
+            long long off = 0;
+            long long len = 0;
+            out.push_back(entry_fields(
+                buf.substr(static_cast<std::size_t>(header_size + entry_size * i), entry_size), off,
+                len));
+            if (len == 0) {
+                continue;
+            }
+            if (!Util::in_range(buf.size(), s + off, len)) {
+                Util::log_or_print("[%s] error with string entry %d: %d + %d %d %d\n", path.c_str(),
+                                   static_cast<int>(i), static_cast<int>(s), static_cast<int>(off),
+                                   static_cast<int>(len), static_cast<int>(buf.size()));
+                continue;
+            }
+            out.back().text.assign(
+                buf.substr(static_cast<std::size_t>(s + off), static_cast<std::size_t>(len)));
+        }
+        finish(path, out);
+        return out;
+    } catch (...) {
+        Util::log_and_print("ERROR unmarshaling TLK file [%s]", path.c_str());
+        throw;
+    }
+}
+
+table load_big_slow_tlk(const std::string& path) {
+    Stats::timer t("unmarshal TLK");
+    std::string p = Util::slashes(path);
+    int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        Util::raise_sys_error(p);
+    }
+    fd_guard guard(fd);
+    char sig[8];
+    Res_io::pread_exact(fd, sig, 8, 0, path);
+    if (std::string_view(sig, 8) != "TLK V1  ") {
+        Util::failwith("not a valid TLK file (wrong sig)");
+    }
+    try {
+        long long file_size = Res_io::fd_size(fd, path);
+        block_reader entries(fd, path, file_size);
+        std::string_view h = entries.read(10, 8);
+        long long n = Util::int_of_str_off(h, 0);
+        long long s = Util::int_of_str_off(h, 4);
+        check_count(n, file_size);
+        table out;
+        out.reserve(static_cast<std::size_t>(n));
+        std::vector<std::pair<long long, long long>> ranges;
+        ranges.reserve(static_cast<std::size_t>(n));
+        for (long long i = 0; i < n; ++i) {
+            long long off = 0;
+            long long len = 0;
+            out.push_back(
+                entry_fields(entries.read(header_size + entry_size * i, entry_size), off, len));
+            ranges.emplace_back(s + off, len);
+        }
+        // The texts usually follow in entry order, so a second window walks them
+        // in blocks too.
+        block_reader texts(fd, path, file_size);
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            auto [pos, len] = ranges[i];
+            if (len == 0) {
+                continue;
+            }
+            if (len < 0) {
+                Util::failwith("read 0 of %lld bytes from [%s]", len, path.c_str());
+            }
+            out[i].text.assign(texts.read(pos, static_cast<std::size_t>(len)));
+        }
+        finish(path, out);
+        return out;
+    } catch (...) {
+        Util::log_and_print("ERROR unmarshaling TLK file [%s]", path.c_str());
+        throw;
+    }
+}
+
+std::string marshal_tlk(const table& t) {
+    std::size_t texts = 0;
+    for (const tlk_entry& e : t) {
+        texts += e.text.size();
+    }
+    long long n = static_cast<long long>(t.size());
+    long long s = header_size + entry_size * n;
+    if (s + static_cast<long long>(texts) > 0xFFFFFFFFLL) {
+        Util::failwith("cannot write a TLK file larger than 4 GB");
+    }
+    std::string out;
+    out.reserve(static_cast<std::size_t>(s) + texts);
+    out += "TLK V1  ";
+    out += Util::str_of_short(0);
+    out += Util::str_of_int(n);
+    out += Util::str_of_int(s);
+    long long off = 0;
+    for (const tlk_entry& e : t) {
+        out += Util::str_of_short(e.flags);
+        out += Util::str_to_exact_size(e.sound, 8);
+        out += Util::str_of_int(e.volume);
+        out += Util::str_of_int(e.pitch);
+        out += Util::str_of_int(off);
+        out += Util::str_of_int(static_cast<long long>(e.text.size()));
+        off += static_cast<long long>(e.text.size());
+    }
+    for (const tlk_entry& e : t) {
+        out += e.text;
+    }
+    return out;
+}
+
+void save_tlk(const std::string& name, const table& t, const std::string& path) {
+    {
+        Stats::timer timer("marshal and save TLK");
+        // Becomes the backed-up writer once it exists.
+        Util::write_file_atomically(path, marshal_tlk(t));
+    }
+    Util::log_and_print("[%s] created, %d string entries\n", name.c_str(),
+                        static_cast<int>(t.size()));
+}
+
+namespace {
+
+bool matches(const lse& l, const table& t, const table* female, std::size_t i) {
+    if (i >= t.size() || t[i].text != l.lse_male || t[i].sound != l.lse_male_sound) {
+        return false;
+    }
+    if (female == nullptr) {
+        return true;
+    }
+    return i < female->size() && (*female)[i].text == l.lse_female &&
+           (*female)[i].sound == l.lse_female_sound;
+}
+
+}  // namespace
+
+int find_string_fast(const lse& l, const table& t, const table* female, const text_index& index) {
+    auto it = index.find(l.lse_male);
+    if (it != index.end()) {
+        for (auto r = it->second.rbegin(); r != it->second.rend(); ++r) {
+            if (*r >= 0 && matches(l, t, female, static_cast<std::size_t>(*r))) {
+                return *r;
+            }
+        }
+    }
+    throw Util::Not_found();
+}
+
+int find_string(const lse& l, const table& t, const table* female) {
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        if (matches(l, t, female, i)) {
+            return static_cast<int>(i);
+        }
+    }
+    throw Util::Not_found();
+}
+
+std::string quenk_quotify(const std::string& text) {
+    if (text.find('~') == std::string::npos) {
+        return "~" + text + "~";
+    }
+    if (text.find('"') == std::string::npos) {
+        return "\"" + text + "\"";
+    }
+    if (text.find('%') == std::string::npos) {
+        return "%" + text + "%";
+    }
+    // A text ending in a tilde would run into the closing delimiter and read
+    // back shorter, with a stray tilde after it.
+    if (text.find("~~~~~") == std::string::npos && text.back() != '~') {
+        return "~~~~~" + text + "~~~~~";
+    }
+    throw Util::Failure("cannot put Quenk quotes around " + text);
+}
+
+std::string pretty_print_q(const table& t, long long strref, bool quote) {
+    if (strref < 0 || strref >= static_cast<long long>(t.size())) {
+        return Util::sprintf("<Invalid Strref %lld>", strref);
+    }
+    const tlk_entry& e = t[static_cast<std::size_t>(strref)];
+    if (!quote) {
+        return e.text;
+    }
+    std::string out = quenk_quotify(e.text);
+    if (!e.sound.empty()) {
+        out += " [" + e.sound + "]";
+    }
+    return out;
+}
+
+std::string one_line_pretty_print(const table& t, long long strref) {
+    std::string s = pretty_print(t, strref);
+    std::string out;
+    out.reserve(s.size());
+    for (char c : s) {
+        if (c != '\r' && c != '\n') {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string pretty_print_opt(const table* t, long long strref) {
+    return t == nullptr ? std::string() : pretty_print_q(*t, strref, true);
+}
+
+std::string short_print(const tlk_entry& e, long long n) {
+    std::string text = e.text;
+    if (static_cast<long long>(text.size()) > n) {
+        text = text.substr(0, static_cast<std::size_t>(n > 3 ? n - 3 : 0)) + "...";
+    }
+    return quenk_quotify(text);
+}
+
+std::pair<tlk_entry, tlk_entry> lse_to_tlk_string(const lse& l) {
+    tlk_entry male;
+    male.flags = 7;
+    male.sound = l.lse_male_sound;
+    male.text = l.lse_male;
+    tlk_entry female;
+    female.flags = 7;
+    female.sound = l.lse_female_sound;
+    female.text = l.lse_female;
+    return {std::move(male), std::move(female)};
+}
+
+}  // namespace Tlk

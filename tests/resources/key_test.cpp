@@ -1,0 +1,237 @@
+#include "resources/key.h"
+
+#include <gtest/gtest.h>
+
+#include "foundation/failure.h"
+#include "foundation/fields.h"
+#include "resources/resource_test_util.h"
+
+using namespace testing_util;
+
+namespace {
+
+Key::key game_key() {
+    return Key::load_key("chitin.key", slurp(fixture("chitin.key")));
+}
+
+std::string collect(const std::function<void(const Key::printer&)>& f) {
+    std::string out;
+    f([&](const std::string& s) { out += s; });
+    return out;
+}
+
+std::string failure_text(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const Util::Error& e) {
+        return e.printable();
+    }
+    return "(no failure)";
+}
+
+}  // namespace
+
+TEST(Key, type_table_maps_both_ways) {
+    Key::reset();
+    EXPECT_EQ(Key::key_of_ext("bs"), 1017);
+    EXPECT_EQ(Key::key_of_ext("BCS"), 1007);
+    EXPECT_EQ(Key::key_of_ext("itm"), 1005);
+    EXPECT_EQ(Key::ext_of_key(1003), "TIS");
+    EXPECT_EQ(Key::ext_of_key(1234), "0x4D2");
+    Key::assoc("XYZ", 4242);
+    EXPECT_EQ(Key::key_of_ext("xyz"), 4242);
+    EXPECT_EQ(Key::ext_of_key(4242), "XYZ");
+    Key::reset();
+    capture c;
+    EXPECT_THROW(Key::key_of_ext("xyz"), Util::Not_found);
+    EXPECT_EQ(c.screen(), "ERROR: unknown resource extension [XYZ]\n");
+}
+
+TEST(Key, reads_an_independently_written_key) {
+    capture c;
+    Key::key k = game_key();
+    EXPECT_EQ(c.log(), "[chitin.key] 3 BIFFs, 9 resources\n");
+    ASSERT_EQ(k.biffs.size(), 3u);
+    EXPECT_EQ(k.biffs[0].path, "DATA\\PLAIN.BIF");
+    EXPECT_EQ(k.biffs[0].length, 15839);
+    EXPECT_EQ(k.biffs[2].locations, 1);
+    ASSERT_EQ(k.resources.size(), 9u);
+    EXPECT_EQ(k.resources[2].name, "EMPTY");
+
+    const Key::resource_entry& a = Key::find_resource(k, "a", "itm");
+    EXPECT_EQ(a.name, "A");
+    EXPECT_EQ(a.res_type, 1005);
+    const Key::resource_entry& t = Key::find_resource(k, "T", "TIS");
+    EXPECT_EQ(t.tileset_index, 1);
+    EXPECT_EQ(t.file_index, 0);
+    // Of two entries with the same name and type, the later one in the file wins.
+    EXPECT_EQ(Key::find_resource(k, "DUP", "ITM").file_index, 3);
+    EXPECT_EQ(Key::find_resource(k, "ODD", "0x4D2").bif_index, 1);
+    EXPECT_THROW(Key::find_resource(k, "A", "DLG"), Util::Not_found);
+
+    Key::bif_location loc = Key::bif_of_resource(k, "cb", "dlg");
+    EXPECT_EQ(loc.path, "DATA/CBF.BIF");
+    EXPECT_EQ(loc.file_index, 1);
+}
+
+TEST(Key, reader_follows_offsets_and_writer_gives_the_canonical_bytes) {
+    std::string canonical = slurp(fixture("chitin.key"));
+    Key::key a = game_key();
+    Key::key b = Key::load_key("shuffled.key", slurp(fixture("shuffled.key")));
+    ASSERT_EQ(a.biffs.size(), b.biffs.size());
+    for (std::size_t j = 0; j < a.biffs.size(); ++j) {
+        EXPECT_EQ(a.biffs[j].path, b.biffs[j].path);
+        EXPECT_EQ(a.biffs[j].length, b.biffs[j].length);
+    }
+    ASSERT_EQ(a.resources.size(), b.resources.size());
+    for (std::size_t i = 0; i < a.resources.size(); ++i) {
+        EXPECT_EQ(a.resources[i].name, b.resources[i].name);
+    }
+    EXPECT_EQ(Key::marshal_key(a), canonical);
+    EXPECT_EQ(Key::marshal_key(b), canonical);
+}
+
+TEST(Key, save_key_writes_the_file_with_default_permissions) {
+    scratch s;
+    capture c;
+    Key::save_key(game_key(), s.path("chitin.key"));
+    EXPECT_EQ(slurp(s.path("chitin.key")), slurp(fixture("chitin.key")));
+    EXPECT_EQ(mode_of(s.path("chitin.key")), default_mode());
+    EXPECT_NE(c.log().find("KEY saved (3 biffs, 9 resources)\n"), std::string::npos);
+}
+
+TEST(Key, empty_key_reads_as_empty) {
+    std::string bytes =
+        "KEY V1  " + std::string(8, '\0') + Util::str_of_int(24) + Util::str_of_int(24);
+    Key::key k = Key::load_key("empty.key", bytes);
+    EXPECT_TRUE(k.biffs.empty());
+    EXPECT_TRUE(k.resources.empty());
+    EXPECT_EQ(Key::marshal_key(Key::null_key()), bytes);
+}
+
+TEST(Key, rejects_bad_and_truncated_files) {
+    EXPECT_EQ(failure_text([] { Key::load_key("k", "KEY V1 "); }),
+              "Failure(\"not a valid KEY file (wrong sig)\")");
+    EXPECT_EQ(failure_text([] { Key::load_key("k", "KEY V2  " + std::string(16, '\0')); }),
+              "Failure(\"not a valid KEY file (wrong sig)\")");
+    // Counts that promise more entries than the file holds fail before any
+    // table is allocated.
+    std::string huge = "KEY V1  " + Util::str_of_int(0) + Util::str_of_int(-1) +
+                       Util::str_of_int(24) + Util::str_of_int(24);
+    EXPECT_EQ(failure_text([&] { Key::load_key("k", huge); }),
+              "Invalid_argument(\"index out of bounds\")");
+
+    std::string whole = slurp(fixture("chitin.key"));
+    for (std::size_t len = 0; len < whole.size(); ++len) {
+        std::string cut = whole.substr(0, len);
+        EXPECT_THROW(Key::load_key("k", cut), Util::Error) << "length " << len;
+    }
+}
+
+TEST(Key, refuses_names_and_paths_that_leave_the_game_folder) {
+    struct row {
+        const char* name;
+        const char* path;
+        const char* message;
+    };
+    const row rows[] = {
+        {"a/b", "data\\x.bif", "unsafe resource name [A/B] in KEY [k]"},
+        {"a\\b", "data\\x.bif", "unsafe resource name [A\\B] in KEY [k]"},
+        {"..", "data\\x.bif", "unsafe resource name [..] in KEY [k]"},
+        {"ok", "..\\x.bif", "unsafe BIFF path [..\\X.BIF] in KEY [k]"},
+        {"ok", "data/../../x.bif", "unsafe BIFF path [DATA/../../X.BIF] in KEY [k]"},
+        {"ok", "/etc/x.bif", "unsafe BIFF path [/ETC/X.BIF] in KEY [k]"},
+        {"ok", "\\x.bif", "unsafe BIFF path [\\X.BIF] in KEY [k]"},
+        {"ok", "data:..:x.bif", "unsafe BIFF path [DATA:..:X.BIF] in KEY [k]"},
+    };
+    for (const row& r : rows) {
+        Key::key k;
+        k.biffs.push_back({10, r.path, 1});
+        k.resources.push_back({r.name, 1005, 0, 0, 0});
+        std::string bytes = Key::marshal_key(k);
+        EXPECT_EQ(failure_text([&] { Key::load_key("k", bytes); }),
+                  "Failure(\"" + Util::escaped(r.message) + "\")");
+    }
+}
+
+TEST(Key, writer_refuses_entries_the_locator_cannot_hold) {
+    struct row {
+        int file_index, tileset_index, bif_index;
+    };
+    const row rows[] = {{16384, 0, 0}, {0, 64, 0}, {0, 0, 4096}, {-1, 0, 0}};
+    for (const row& r : rows) {
+        Key::key k = game_key();
+        k.resources.push_back({"NEW", 1005, r.file_index, r.tileset_index, r.bif_index});
+        scratch s;
+        EXPECT_THROW(Key::save_key(k, s.path("chitin.key")), Util::Failure);
+        EXPECT_EQ(s.listing(), "");
+    }
+    Key::key k = game_key();
+    k.resources.push_back({"NEW", 1005, 16383, 63, 4095});
+    Key::key back = Key::load_key("k", Key::marshal_key(k));
+    EXPECT_EQ(back.resources.back().file_index, 16383);
+    EXPECT_EQ(back.resources.back().tileset_index, 63);
+    EXPECT_EQ(back.resources.back().bif_index, 4095);
+}
+
+TEST(Key, bif_exists_in_key_ignores_case_and_separator) {
+    Key::key k;
+    k.biffs.push_back({10, "DATA:FOO.BIF", 1});
+    for (const char* p : {"data/foo.bif", "DATA\\Foo.bif", "data:foo.BIF"}) {
+        EXPECT_TRUE(Key::bif_exists_in_key(k, p)) << p;
+    }
+    EXPECT_FALSE(Key::bif_exists_in_key(k, "data/bar.bif"));
+    EXPECT_FALSE(Key::bif_exists_in_key(k, "foo.bif"));
+}
+
+TEST(Key, listings) {
+    Key::key k = game_key();
+    EXPECT_EQ(collect([&](const Key::printer& p) { Key::list_biff(k, p); }),
+              "[DATA\\PLAIN.BIF]\t    15839 bytes,   1 locations\n"
+              "[DATA\\COMP.BIF]\t    18831 bytes,   1 locations\n"
+              "[DATA\\CBF.BIF]\t    15839 bytes,   1 locations\n");
+    EXPECT_EQ(collect([&](const Key::printer& p) {
+                  Key::list_biff_contents(k, p, {"DATA\\PLAIN.BIF", "DATA\\CBF.BIF"});
+              }),
+              "[DATA\\PLAIN.BIF] contains        A.ITM at index 0\n"
+              "[DATA\\PLAIN.BIF] contains        B.DLG at index 1\n"
+              "[DATA\\PLAIN.BIF] contains    EMPTY.BCS at index 2\n"
+              "[DATA\\PLAIN.BIF] contains        C.2DA at index 3\n"
+              "[DATA\\PLAIN.BIF] contains        T.TIS at index 1\n"
+              "[DATA\\CBF.BIF] contains       CB.DLG at index 1\n");
+    std::string listed = collect([&](const Key::printer& p) { Key::list_key(k, p); });
+    EXPECT_EQ(listed,
+              "A.ITM\nB.DLG\nEMPTY.BCS\nC.2DA\nT.TIS\nODD.0x4D2\nDUP.ITM\nDUP.ITM\nCB.DLG\n");
+    std::vector<std::string> names = Key::list_of_key_resources(k);
+    ASSERT_EQ(names.size(), 9u);
+    EXPECT_EQ(names[5], "ODD.0x4D2");
+}
+
+TEST(Key, remove_biff_renumbers_the_rest) {
+    Key::key k = game_key();
+    capture c;
+    Key::key r = Key::remove_biff(k, "data\\plain.bif");
+    EXPECT_EQ(c.screen(), "Removing references to 5 resources in [DATA\\PLAIN.BIF]\n");
+    ASSERT_EQ(r.biffs.size(), 2u);
+    EXPECT_EQ(r.biffs[0].path, "DATA\\COMP.BIF");
+    ASSERT_EQ(r.resources.size(), 4u);
+    EXPECT_EQ(r.resources[0].name, "ODD");
+    EXPECT_EQ(r.resources[0].bif_index, 0);
+    EXPECT_EQ(r.resources[3].name, "CB");
+    EXPECT_EQ(r.resources[3].bif_index, 1);
+    EXPECT_EQ(r.resources[3].file_index, 1);
+
+    Key::key last = Key::remove_biff(k, "DATA\\CBF.BIF");
+    EXPECT_EQ(last.resources.size(), 8u);
+    EXPECT_EQ(last.resources[0].bif_index, 0);
+
+    EXPECT_EQ(failure_text([&] { Key::remove_biff(k, "data\\none.bif"); }),
+              "Failure(\"BIFF not found in KEY (try --list-biffs)\")");
+}
+
+TEST(Key, bif_of_resource_rejects_an_index_outside_the_table) {
+    Key::key k;
+    k.resources.push_back({"A", 1005, 0, 0, 3});
+    Key::build_lookup(k);
+    EXPECT_THROW(Key::bif_of_resource(k, "A", "ITM"), Util::Invalid_argument);
+}

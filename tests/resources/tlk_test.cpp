@@ -1,0 +1,228 @@
+#include "resources/tlk.h"
+
+#include <gtest/gtest.h>
+
+#include "foundation/failure.h"
+#include "foundation/fields.h"
+#include "resources/resource_test_util.h"
+
+using namespace testing_util;
+
+namespace {
+
+std::string failure_text(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const Util::Error& e) {
+        return e.printable();
+    }
+    return "(no failure)";
+}
+
+using reader = Tlk::table (*)(const std::string&);
+const reader readers[] = {Tlk::load_small_fast_tlk, Tlk::load_big_slow_tlk};
+
+Tlk::text_index index_of(const Tlk::table& t) {
+    Tlk::text_index idx;
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        idx[t[i].text].push_back(static_cast<int>(i));
+    }
+    return idx;
+}
+
+}  // namespace
+
+TEST(Tlk, both_readers_read_an_independently_written_table) {
+    for (reader read : readers) {
+        capture c;
+        Tlk::table t = read(fixture("dialog.tlk"));
+        EXPECT_EQ(c.log(), "[" + fixture("dialog.tlk") + "] 10 string entries\n");
+        ASSERT_EQ(t.size(), 10u);
+        EXPECT_EQ(t[0], (Tlk::tlk_entry{1, "HELLO01", 3, 4, "Hello"}));
+        EXPECT_EQ(t[1], (Tlk::tlk_entry{0, "", 0, 0, ""}));
+        EXPECT_EQ(t[2].text, "Line one\r\nLine two");
+        EXPECT_EQ(t[6], (Tlk::tlk_entry{1, "", -1, -2, "Latin-1 \xe9\xe8"}));
+        EXPECT_EQ(t[7].sound, "ABCDEFGH");
+        // Texts stored in another order and another language id read the same.
+        EXPECT_EQ(read(fixture("shuffled.tlk")), t);
+    }
+}
+
+TEST(Tlk, saving_gives_the_canonical_bytes) {
+    Tlk::table t = Tlk::load_tlk(fixture("shuffled.tlk"));
+    EXPECT_EQ(Tlk::marshal_tlk(t), slurp(fixture("dialog.tlk")));
+    scratch s;
+    capture c;
+    Tlk::save_tlk("dialog.tlk", t, s.path("out.tlk"));
+    EXPECT_EQ(c.screen(), "[dialog.tlk] created, 10 string entries\n");
+    EXPECT_EQ(slurp(s.path("out.tlk")), slurp(fixture("dialog.tlk")));
+    EXPECT_EQ(mode_of(s.path("out.tlk")), default_mode());
+}
+
+TEST(Tlk, empty_table_gets_a_default_entry) {
+    scratch s;
+    std::string path = s.write(
+        "e.tlk", "TLK V1  " + std::string(2, '\0') + Util::str_of_int(0) + Util::str_of_int(18));
+    for (reader read : readers) {
+        capture c;
+        Tlk::table t = read(path);
+        ASSERT_EQ(t.size(), 1u);
+        EXPECT_EQ(t[0], (Tlk::tlk_entry{0, "", 0, 0, "<NO TEXT>"}));
+        EXPECT_EQ(c.log(),
+                  "[" + path + "] 0 string entries\n[" + path + "] creating default entry #0\n");
+    }
+}
+
+TEST(Tlk, rejects_bad_files_with_the_right_messages) {
+    scratch s;
+    struct row {
+        std::string bytes;
+        std::string failure;
+        bool error_line;
+    };
+    const row rows[] = {
+        {"TLK V1 ", "Failure(\"not a valid TLK file (too small)\")", false},
+        {"TLK V2  xxxxxxxxxx", "Failure(\"not a valid TLK file (wrong sig)\")", false},
+        {"TLK V1  ", "Invalid_argument(\"index out of bounds\")", true},
+        // A count the file cannot hold fails before the table is allocated.
+        {"TLK V1  " + std::string(2, '\0') + Util::str_of_int(0x7FFFFFFF) + Util::str_of_int(18),
+         "Invalid_argument(\"index out of bounds\")", true},
+        {"TLK V1  " + std::string(2, '\0') + Util::str_of_int(-1) + Util::str_of_int(18),
+         "Invalid_argument(\"index out of bounds\")", true},
+    };
+    for (const row& r : rows) {
+        std::string path = s.write("x.tlk", r.bytes);
+        capture c;
+        EXPECT_EQ(failure_text([&] { Tlk::load_tlk(path); }), r.failure) << r.bytes;
+        EXPECT_EQ(c.screen(), r.error_line ? "ERROR unmarshaling TLK file [" + path + "]" : "");
+        if (r.bytes.size() >= 8) {
+            EXPECT_THROW(Tlk::load_big_slow_tlk(path), Util::Error);
+        }
+    }
+    EXPECT_THROW(Tlk::load_tlk(s.path("missing.tlk")), Util::Sys_error);
+}
+
+TEST(Tlk, bad_text_range_empties_the_entry_or_fails_the_big_reader) {
+    std::string bytes = slurp(fixture("dialog.tlk"));
+    // Entry 3's text length runs past the end of the file.
+    Util::write_int(bytes, 18 + 26 * 3 + 22, 100000);
+    scratch s;
+    std::string path = s.write("x.tlk", bytes);
+    capture c;
+    Tlk::table t = Tlk::load_small_fast_tlk(path);
+    EXPECT_EQ(t[3].text, "");
+    EXPECT_EQ(t[4].text, "Tilde ~ quote \" percent %");
+    long long s_off = 18 + 26 * 10;
+    long long off = Util::int_of_str_off(bytes, 18 + 26 * 3 + 18);
+    EXPECT_NE(c.log().find(Util::sprintf("[%s] error with string entry 3: %lld + %lld 100000 %zu\n",
+                                         path.c_str(), s_off, off, bytes.size())),
+              std::string::npos);
+    EXPECT_THROW(Tlk::load_big_slow_tlk(path), Util::Failure);
+    EXPECT_NE(c.screen().find("ERROR unmarshaling TLK file [" + path + "]"), std::string::npos);
+}
+
+TEST(Tlk, big_reader_checks_a_text_length_before_allocating) {
+    std::string bytes = slurp(fixture("dialog.tlk"));
+    Util::write_int(bytes, 18 + 26 * 0 + 22, 0x7FFFFFF0);
+    scratch s;
+    std::string path = s.write("x.tlk", bytes);
+    capture c;
+    long before = peak_rss_mb();
+    EXPECT_EQ(failure_text([&] { Tlk::load_big_slow_tlk(path); }),
+              Util::sprintf("Failure(\"read %zu of 2147483632 bytes from [%s]\")",
+                            bytes.size() - (18 + 26 * 10), path.c_str()));
+    EXPECT_LT(peak_rss_mb() - before, 256);
+}
+
+TEST(Tlk, truncated_tables_never_crash) {
+    std::string whole = slurp(fixture("dialog.tlk"));
+    scratch s;
+    capture c;
+    for (std::size_t len = 0; len < whole.size(); ++len) {
+        std::string path = s.write("cut.tlk", whole.substr(0, len));
+        for (reader read : readers) {
+            try {
+                Tlk::table t = read(path);
+                EXPECT_GE(len, 18u + 26u * 10u);
+                EXPECT_EQ(t.size(), 10u);
+            } catch (const Util::Error&) {
+            }
+        }
+    }
+}
+
+TEST(Tlk, big_files_are_read_entry_by_entry) {
+    // Just above the whole-file limit.
+    Tlk::table t(3);
+    t[0].text = "first";
+    t[1].text = std::string(static_cast<std::size_t>(Tlk::max_whole_file), 'x');
+    t[2].text = "last";
+    t[2].sound = "SND";
+    scratch s;
+    std::string path = s.path("big.tlk");
+    spit(path, Tlk::marshal_tlk(t));
+    capture c;
+    EXPECT_EQ(Tlk::load_tlk(path), t);
+}
+
+TEST(Tlk, searches_pick_the_newest_or_the_oldest_match) {
+    Tlk::table dialog = Tlk::load_tlk(fixture("dialog.tlk"));
+    Tlk::table dialogf = Tlk::load_tlk(fixture("dialogf.tlk"));
+    Tlk::text_index idx = index_of(dialog);
+    Tlk::lse twin{"Twin", "TWIN", "Twin", "TWIN"};
+    EXPECT_EQ(Tlk::find_string_fast(twin, dialog, nullptr, idx), 9);
+    EXPECT_EQ(Tlk::find_string(twin, dialog, nullptr), 5);
+    // dialogf's entry 9 differs in sound only: that index no longer matches.
+    EXPECT_EQ(Tlk::find_string_fast(twin, dialog, &dialogf, idx), 5);
+    Tlk::lse twin_f{"Twin", "TWIN", "Twin", "TWINF"};
+    EXPECT_EQ(Tlk::find_string_fast(twin_f, dialog, &dialogf, idx), 9);
+    EXPECT_EQ(Tlk::find_string(twin_f, dialog, &dialogf), 9);
+    Tlk::lse other_sound{"Twin", "NOPE", "Twin", "TWIN"};
+    EXPECT_THROW(Tlk::find_string_fast(other_sound, dialog, nullptr, idx), Util::Not_found);
+    EXPECT_THROW(Tlk::find_string(other_sound, dialog, nullptr), Util::Not_found);
+    Tlk::lse said{"He said ~hi~", "", "Elle a dit ~salut~", ""};
+    EXPECT_EQ(Tlk::find_string(said, dialog, &dialogf), 3);
+}
+
+TEST(Tlk, quotify_chooses_a_delimiter_that_reads_back) {
+    struct row {
+        std::string text, quoted;
+    };
+    const row rows[] = {
+        {"plain", "~plain~"},           {"", "~~"},
+        {"a ~b~", "\"a ~b~\""},         {"~\"", "%~\"%"},
+        {"~ \" %", "~~~~~~ \" %~~~~~"}, {"~~~~ \" %x", "~~~~~~~~~ \" %x~~~~~"},
+    };
+    for (const row& r : rows) {
+        EXPECT_EQ(Tlk::quenk_quotify(r.text), r.quoted);
+    }
+    // No delimiter works: five tildes inside, or a final tilde that would run
+    // into the closing one.
+    for (std::string bad : {"~ \" % ~~~~~", "\" % x~", "Ends ~ \" % ~"}) {
+        EXPECT_EQ(failure_text([&] { Tlk::quenk_quotify(bad); }),
+                  "Failure(\"cannot put Quenk quotes around " + Util::escaped(bad) + "\")");
+    }
+}
+
+TEST(Tlk, printers) {
+    Tlk::table t = Tlk::load_tlk(fixture("dialog.tlk"));
+    EXPECT_EQ(Tlk::pretty_print(t, 0), "~Hello~ [HELLO01]");
+    EXPECT_EQ(Tlk::pretty_print_q(t, 0, false), "Hello");
+    EXPECT_EQ(Tlk::pretty_print(t, -1), "<Invalid Strref -1>");
+    EXPECT_EQ(Tlk::pretty_print(t, 10), "<Invalid Strref 10>");
+    EXPECT_EQ(Tlk::pretty_print(t, 4), "~~~~~Tilde ~ quote \" percent %~~~~~");
+    EXPECT_EQ(Tlk::one_line_pretty_print(t, 2), "~Line oneLine two~");
+    EXPECT_EQ(Tlk::pretty_print_opt(nullptr, 0), "");
+    EXPECT_EQ(Tlk::pretty_print_opt(&t, 3), "\"He said ~hi~\"");
+    EXPECT_THROW(Tlk::pretty_print(t, 8), Util::Failure);
+    Tlk::tlk_entry e;
+    e.text = "abcdefghijklmnopqrst";
+    EXPECT_EQ(Tlk::short_print(e, 10), "~abcdefg...~");
+    EXPECT_EQ(Tlk::short_print(e, 20), "~abcdefghijklmnopqrst~");
+}
+
+TEST(Tlk, lse_to_tlk_string_makes_both_entries) {
+    auto [m, f] = Tlk::lse_to_tlk_string({"he", "HSND", "she", "SSND"});
+    EXPECT_EQ(m, (Tlk::tlk_entry{7, "HSND", 0, 0, "he"}));
+    EXPECT_EQ(f, (Tlk::tlk_entry{7, "SSND", 0, 0, "she"}));
+}
