@@ -18,7 +18,8 @@ std::string generated_tp2(std::size_t size) {
     for (int n = 0; out.size() < size; ++n) {
         const std::string i = std::to_string(n);
         out += "/* Component " + i + ": a block comment that says what it does */\n";
-        out += "BEGIN @" + i + " DESIGNATED " + i + "\nREQUIRE_PREDICATE GAME_IS ~bg2ee eet~ @900\n\n";
+        out += "BEGIN @" + i + " DESIGNATED " + i;
+        out += "\nREQUIRE_PREDICATE GAME_IS ~bg2ee eet~ @900\n\n";
         out += "COPY_EXISTING ~sw1h0" + i + ".itm~ ~override~\n";
         out += "\tREAD_LONG 0x64 abil_off\n\tREAD_SHORT 0x68 abil_num\n";
         out += "\tFOR (i = 0; i < abil_num; ++i) BEGIN\n";

@@ -120,8 +120,9 @@ TEST(Parsing, syntax_error_is_located_in_the_outer_text_after_a_nested_parse) {
 TEST(Parsing, action_rejects_with_its_own_message) {
     screen_capture screen;
     EXPECT_FALSE(run(1, "12 2000000").ok);
-    EXPECT_EQ(screen.text(),
-              "\n[test] PARSE ERROR at line 1 column 3-9\nNear Text: 2000000\n\tnumber too large\n");
+    EXPECT_EQ(
+        screen.text(),
+        "\n[test] PARSE ERROR at line 1 column 3-9\nNear Text: 2000000\n\tnumber too large\n");
 }
 
 TEST(Parsing, inner_syntax_error_is_reported_in_the_inner_text) {

@@ -13,6 +13,7 @@ namespace {
 using k = token_kind;
 
 // Keep in sync with token_kind.
+// clang-format off
 constexpr const char* names[] = {
     "EOF", "STRING", "SOUND", "INLINED_FILE", "STRING_REF", "TRANS_REF", "FORCED_STRING_REF",
     "LPAREN", "RPAREN", "QUESTION", "DOLLARS", "COLON", "SEMICOLON", "PLUS", "MINUS", "TIMES",
@@ -60,9 +61,11 @@ constexpr const char* names[] = {
     "WRITE_ASCII_TERMINATED", "WRITE_BYTE", "WRITE_EVALUATED_ASCII", "WRITE_FILE", "WRITE_LONG",
     "WRITE_SHORT",
 };
+// clang-format on
 static_assert(std::size(names) == token_kind_count);
 
 // The keywords that are the names of their own tokens.
+// clang-format off
 constexpr token_kind own_keywords[] = {
     k::ACTION_BASH_FOR, k::ACTION_FOR_EACH, k::ACTION_IF, k::ACTION_READLN, k::ADD_CRE_ITEM,
     k::ADD_KIT, k::ADD_KNOWN_SPELL, k::ADD_MAP_NOTE, k::ADD_MEMORIZED_SPELL, k::ADD_MUSIC,
@@ -106,6 +109,7 @@ constexpr token_kind own_keywords[] = {
     k::VARIABLE_IS_SET, k::VERBOSE, k::WHILE, k::WRITE_ASCII, k::WRITE_BYTE,
     k::WRITE_EVALUATED_ASCII, k::WRITE_FILE, k::WRITE_LONG, k::WRITE_SHORT,
 };
+// clang-format on
 static_assert(std::size(own_keywords) == 215);
 
 // The 23 keywords that stand for another token.
@@ -387,7 +391,7 @@ token initial(Util::lexbuf& lb) {
     const std::string& s = lb.text;
     const std::size_t n = s.size();
     token t;
-    // The kind of a punctuation token of len characters at p.
+    // A token of len characters at p that carries no value.
     auto punct = [&](std::size_t p, std::size_t len, token_kind kind) {
         width(lb, p, len);
         lb.pos = p + len;

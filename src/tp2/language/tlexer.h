@@ -21,6 +21,7 @@ namespace Tlexer {
 // C library makes EOF a macro), the six valued tokens, the punctuation, then the
 // keyword tokens in alphabetical order. Keep in sync with the names in
 // tlexer.cpp.
+// clang-format off
 enum class token_kind : std::uint16_t {
     EOF_, STRING, SOUND, INLINED_FILE, STRING_REF, TRANS_REF, FORCED_STRING_REF, LPAREN, RPAREN,
     QUESTION, DOLLARS, COLON, SEMICOLON, PLUS, MINUS, TIMES, TIMESTIMES, DIVIDE, EQUALS, GT, LT,
@@ -62,6 +63,7 @@ enum class token_kind : std::uint16_t {
     VERBOSE, WHILE, WRITE_ASCII, WRITE_ASCII_TERMINATED, WRITE_BYTE, WRITE_EVALUATED_ASCII,
     WRITE_FILE, WRITE_LONG, WRITE_SHORT,
 };
+// clang-format on
 
 constexpr int token_kind_count = static_cast<int>(token_kind::WRITE_SHORT) + 1;
 
@@ -73,7 +75,9 @@ struct token {
     // STRING: the text; SOUND: the name between the brackets; INLINED_FILE: the
     // file name.
     std::string text;
-    // INLINED_FILE: the file's contents.
+    // INLINED_FILE: the file's contents. The lexer only reads them; running
+    // the action stores them among the in-memory files, under the name with
+    // its variables substituted.
     std::string contents;
     // STRING_REF, TRANS_REF, FORCED_STRING_REF: the number.
     int number = 0;

@@ -122,30 +122,37 @@ TEST(Tlexer, reads_the_tokens_of_each_rule) {
         {"AND OR NOT BAND BOR BXOR BNOT BLSL BLSR BASR",
          "AND OR NOT BAND BOR BXOR BNOT BLSL BLSR BASR EOF"},
         // Punctuation, and the longest match at each position.
-        {"()?$:;+-***/ =><^", "LPAREN RPAREN QUESTION DOLLARS COLON SEMICOLON PLUS MINUS "
-                             "TIMESTIMES TIMES DIVIDE EQUALS GT LT STRING_CONCAT EOF"},
+        {"()?$:;+-***/ =><^",
+         "LPAREN RPAREN QUESTION DOLLARS COLON SEMICOLON PLUS MINUS "
+         "TIMESTIMES TIMES DIVIDE EQUALS GT LT STRING_CONCAT EOF"},
         {"+= -= *= /= |= &= <<= >>= ^^=",
          "PLUS_EQUALS MINUS_EQUALS TIMES_EQUALS DIVIDE_EQUALS OR_EQUALS AND_EQUALS BLSL_EQUALS "
          "BLSR_EQUALS BXOR_EQUALS EOF"},
         {"! & | ^^ && || << >> ` >= <= == !=",
          "NOT BAND BOR BXOR AND OR BLSL BLSR BNOT GTE LTE EQUALSEQUALS NOTEQUALS EOF"},
-        {"<<< >>> **= &&& ^^^ <<<= |||", "BLSL LT BLSR GT TIMESTIMES EQUALS AND BAND BXOR "
-                                         "STRING_CONCAT BLSL LTE OR BOR EOF"},
+        {"<<< >>> **= &&& ^^^ <<<= |||",
+         "BLSL LT BLSR GT TIMESTIMES EQUALS AND BAND BXOR "
+         "STRING_CONCAT BLSL LTE OR BOR EOF"},
         // Words: digits are words, a hyphen before digits is MINUS.
-        {"a-b x.y foo#bar 1.5 _x 0x1F COPY-x", "STRING[a-b] STRING[x.y] STRING[foo#bar] "
-                                               "STRING[1.5] STRING[_x] STRING[0x1F] STRING[COPY-x] EOF"},
+        {"a-b x.y foo#bar 1.5 _x 0x1F COPY-x",
+         "STRING[a-b] STRING[x.y] STRING[foo#bar] "
+         "STRING[1.5] STRING[_x] STRING[0x1F] STRING[COPY-x] EOF"},
         {"a=-5", "STRING[a] EQUALS MINUS STRING[5] EOF"},
         // Valued references.
-        {"#5 #-5 @12 @-0 !3 #0012", "STRING_REF(5) STRING_REF(-5) TRANS_REF(12) TRANS_REF(0) "
-                                    "FORCED_STRING_REF(3) STRING_REF(12) EOF"},
+        {"#5 #-5 @12 @-0 !3 #0012",
+         "STRING_REF(5) STRING_REF(-5) TRANS_REF(12) TRANS_REF(0) "
+         "FORCED_STRING_REF(3) STRING_REF(12) EOF"},
         {"#1073741823 @-1073741824", "STRING_REF(1073741823) TRANS_REF(-1073741824) EOF"},
-        {"#12abc !x !-x !-=", "STRING_REF(12) STRING[abc] NOT STRING[x] NOT MINUS STRING[x] NOT "
-                              "MINUS_EQUALS EOF"},
+        {"#12abc !x !-x !-=",
+         "STRING_REF(12) STRING[abc] NOT STRING[x] NOT MINUS STRING[x] NOT "
+         "MINUS_EQUALS EOF"},
         // Delimited strings are verbatim; three tildes are an empty string and
         // a tilde opening another string; four are two empty strings.
-        {"~a b~ \"c~d\" %e% ~~ ~~~~", "STRING[a b] STRING[c~d] STRING[e] STRING[] STRING[] "
-                                     "STRING[] EOF"},
-        {"~~~ ~ \"x\\n\" ~l1\nl2\r\n~", "STRING[] STRING[ ] STRING[x\\n] STRING[l1\\nl2\\r\\n] EOF"},
+        {"~a b~ \"c~d\" %e% ~~ ~~~~",
+         "STRING[a b] STRING[c~d] STRING[e] STRING[] STRING[] "
+         "STRING[] EOF"},
+        {"~~~ ~ \"x\\n\" ~l1\nl2\r\n~",
+         "STRING[] STRING[ ] STRING[x\\n] STRING[l1\\nl2\\r\\n] EOF"},
         {"[a b] [x\ny] [~]", "SOUND[a b] SOUND[x\\ny] SOUND[~] EOF"},
         // Long strings.
         {"~~~~~a~~~~b\n\"~~~~~", "STRING[a~~~~b\\n\"] EOF"},
@@ -216,28 +223,39 @@ TEST(Tlexer, reports_lexer_errors_where_they_stand) {
     const bad rows[] = {
         // An unterminated delimited string is not a string: its delimiter is
         // the bad character.
-        {"COPY ~abc", "\n[test.tp2] LEXER ERROR at line 1 column 4-4\nNear Text: ~\n\t"
-                      "invalid character [~]\n"},
-        {"\"abc", "\n[test.tp2] LEXER ERROR at line 1 column 0--1\nNear Text: \"\n\t"
-                  "invalid character [\"]\n"},
-        {"x %abc", "\n[test.tp2] LEXER ERROR at line 1 column 1-1\nNear Text: %\n\t"
-                   "invalid character [%]\n"},
-        {"x\n[abc", "\n[test.tp2] LEXER ERROR at line 2 column 1-0\nNear Text: [\n\t"
-                    "invalid character [[]\n"},
-        {"~~~", "\n[test.tp2] LEXER ERROR at line 1 column 0-1\nNear Text: ~\n\t"
-                "invalid character [~]\n"},
-        {"#x", "\n[test.tp2] LEXER ERROR at line 1 column 0--1\nNear Text: #\n\t"
-               "invalid character [#]\n"},
-        {"ab @-", "\n[test.tp2] LEXER ERROR at line 1 column 2-2\nNear Text: @\n\t"
-                  "invalid character [@]\n"},
-        {"/* a /* b */", "\n[test.tp2] LEXER ERROR at line 1 column 10-11\nNear Text: \n\t"
-                         "unterminated comment\n"},
-        {"/* a\n", "\n[test.tp2] LEXER ERROR at line 2 column 1-0\nNear Text: \n\t"
-                   "unterminated comment\n"},
-        {"x ~~~~~ab\n~~~~", "\n[test.tp2] LEXER ERROR at line 2 column 4-4\nNear Text: \n\t"
-                            "unterminated ~~~~~ string\n"},
-        {"<<<<<<<< f\nabc", "\n[test.tp2] LEXER ERROR at line 2 column 3-3\nNear Text: \n\t"
-                            "unterminated inlined file\n"},
+        {"COPY ~abc",
+         "\n[test.tp2] LEXER ERROR at line 1 column 4-4\nNear Text: ~\n\t"
+         "invalid character [~]\n"},
+        {"\"abc",
+         "\n[test.tp2] LEXER ERROR at line 1 column 0--1\nNear Text: \"\n\t"
+         "invalid character [\"]\n"},
+        {"x %abc",
+         "\n[test.tp2] LEXER ERROR at line 1 column 1-1\nNear Text: %\n\t"
+         "invalid character [%]\n"},
+        {"x\n[abc",
+         "\n[test.tp2] LEXER ERROR at line 2 column 1-0\nNear Text: [\n\t"
+         "invalid character [[]\n"},
+        {"~~~",
+         "\n[test.tp2] LEXER ERROR at line 1 column 0-1\nNear Text: ~\n\t"
+         "invalid character [~]\n"},
+        {"#x",
+         "\n[test.tp2] LEXER ERROR at line 1 column 0--1\nNear Text: #\n\t"
+         "invalid character [#]\n"},
+        {"ab @-",
+         "\n[test.tp2] LEXER ERROR at line 1 column 2-2\nNear Text: @\n\t"
+         "invalid character [@]\n"},
+        {"/* a /* b */",
+         "\n[test.tp2] LEXER ERROR at line 1 column 10-11\nNear Text: \n\t"
+         "unterminated comment\n"},
+        {"/* a\n",
+         "\n[test.tp2] LEXER ERROR at line 2 column 1-0\nNear Text: \n\t"
+         "unterminated comment\n"},
+        {"x ~~~~~ab\n~~~~",
+         "\n[test.tp2] LEXER ERROR at line 2 column 4-4\nNear Text: \n\t"
+         "unterminated ~~~~~ string\n"},
+        {"<<<<<<<< f\nabc",
+         "\n[test.tp2] LEXER ERROR at line 2 column 3-3\nNear Text: \n\t"
+         "unterminated inlined file\n"},
     };
     for (const bad& r : rows) {
         lexed l = lex(r.text);
@@ -245,15 +263,16 @@ TEST(Tlexer, reports_lexer_errors_where_they_stand) {
         EXPECT_EQ(l.error, r.message) << shown(r.text);
     }
     // Characters no rule starts with, outside strings and comments.
-    const bad strays[] = {{",", ","},  {"'", "'"},    {"\\", "\\"},     {"{", "{"},
-                          {"}", "}"},  {"]", "]"},    {"a .b", "."},   {"\x7f", "\x7f"},
+    const bad strays[] = {{",", ","},       {"'", "'"},      {"\\", "\\"},  {"{", "{"},
+                          {"}", "}"},       {"]", "]"},      {"a .b", "."}, {"\x7f", "\x7f"},
                           {"\xe9", "\xe9"}, {"\x01", "\x01"}};
     for (const bad& r : strays) {
         lexed l = lex(r.text);
         EXPECT_TRUE(l.failed) << shown(r.text);
         EXPECT_NE(l.error.find(std::string("\tinvalid character [") + r.message + "]\n"),
                   std::string::npos)
-            << shown(r.text) << "\n" << l.error;
+            << shown(r.text) << "\n"
+            << l.error;
     }
 }
 
