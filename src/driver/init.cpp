@@ -8,6 +8,8 @@
 #include "foundation/util.h"
 #include "foundation/var.h"
 
+#include "tp2/language/tlexer.h"
+
 namespace Main {
 
 void init_modules(const std::vector<std::string>& words) {
@@ -15,6 +17,8 @@ void init_modules(const std::vector<std::string>& words) {
     Util::st().argv = words;
     Var::init();
     Arch2::associate_these();
+
+    Tlexer::init();
 }
 
 }  // namespace Main

@@ -18,6 +18,9 @@ struct lexbuf {
     std::string text;
     std::size_t pos = 0;
     std::string lexeme;  // the near text of a message
+    // Where a lexer's failed look-ahead stopped, so that it need not scan the
+    // same stretch again (reset with pos).
+    std::size_t mark = 0;
 };
 
 struct parse_context {

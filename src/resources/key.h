@@ -26,10 +26,13 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/arch.h"
+
 namespace Key {
 
-// Put between the folder parts of archive paths inside KEY files.
-constexpr char biff_path_separator = ':';
+// Put between the folder parts of archive paths inside KEY files: the
+// games' own separator, so a KEY written here stays readable by them.
+constexpr char biff_path_separator = Arch::biff_path_separator[0];
 
 // What the locator's bit fields can index.
 constexpr int max_file_entries = 1 << 14;  // file indices 0..16383

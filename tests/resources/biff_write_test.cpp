@@ -50,7 +50,7 @@ TEST(Biff, save_biff_writes_the_canonical_archive_and_extends_the_key) {
     }
 
     ASSERT_EQ(k.biffs.size(), 4u);
-    EXPECT_EQ(k.biffs[3].path, "data:new.bif");
+    EXPECT_EQ(k.biffs[3].path, "data\\new.bif");
     EXPECT_EQ(k.biffs[3].length, static_cast<long long>(slurp(fixture("loose.bif")).size()));
     EXPECT_EQ(k.biffs[3].locations, 1);
     // Newest first, one entry per (name, type), then the new tilesets.
