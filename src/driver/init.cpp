@@ -7,7 +7,6 @@
 #include "foundation/arch.h"
 #include "foundation/util.h"
 #include "foundation/var.h"
-
 #include "tp2/language/tlexer.h"
 
 namespace Main {
@@ -17,7 +16,6 @@ void init_modules(const std::vector<std::string>& words) {
     Util::st().argv = words;
     Var::init();
     Arch2::associate_these();
-
     Tlexer::init();
 }
 

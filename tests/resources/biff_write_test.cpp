@@ -123,8 +123,8 @@ TEST(Biff, save_biff_refuses_what_a_key_cannot_index_before_writing) {
          "tilesets per BIFF"},
         {&full, &one, "out.bif",
          "cannot add [out.bif]: the KEY already holds 4096 BIFFs, the most it can index"},
-        {&empty, &one, "../out.bif", "unsafe BIFF path [..:out.bif] in new BIFF"},
-        {&empty, &one, "/tmp/out.bif", "unsafe BIFF path [:tmp:out.bif] in new BIFF"},
+        {&empty, &one, "../out.bif", "unsafe BIFF path [..\\out.bif] in new BIFF"},
+        {&empty, &one, "/tmp/out.bif", "unsafe BIFF path [\\tmp\\out.bif] in new BIFF"},
     };
     capture c;
     for (const row& r : rows) {

@@ -176,7 +176,7 @@ TEST(Key, writer_refuses_entries_the_locator_cannot_hold) {
 
 TEST(Key, bif_exists_in_key_ignores_case_and_separator) {
     Key::key k;
-    k.biffs.push_back({10, "DATA:FOO.BIF", 1});
+    k.biffs.push_back({10, "DATA\\FOO.BIF", 1});
     for (const char* p : {"data/foo.bif", "DATA\\Foo.bif", "data:foo.BIF"}) {
         EXPECT_TRUE(Key::bif_exists_in_key(k, p)) << p;
     }
