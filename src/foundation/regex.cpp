@@ -24,9 +24,15 @@ struct compiled {
     ~compiled() { pcre2_code_free(code); }
 };
 
-const std::string& pattern::source() const { return code_->source; }
-bool pattern::case_insensitive() const { return code_->case_insensitive; }
-int pattern::groups() const { return code_->groups; }
+const std::string& pattern::source() const {
+    return code_->source;
+}
+bool pattern::case_insensitive() const {
+    return code_->case_insensitive;
+}
+int pattern::groups() const {
+    return code_->groups;
+}
 
 namespace {
 
@@ -48,8 +54,8 @@ std::string shown(std::string_view source) {
 using byte_set = std::bitset<256>;
 
 bool is_word_byte(unsigned c) {
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-           c == '_' || (c >= 0xC0 && c != 0xD7 && c != 0xF7);
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' ||
+           (c >= 0xC0 && c != 0xD7 && c != 0xF7);
 }
 
 void put_class_byte(std::string& out, unsigned c) {
@@ -198,12 +204,18 @@ private:
     atom next_atom() {
         unsigned char c = static_cast<unsigned char>(s_[i_++]);
         switch (c) {
-            case '\\': return escape();
-            case '[': return byte_class();
-            case '^': return {"^", true};
-            case '$': return {"$", true};
-            case '.': return {"[^\\n]"};
-            default: return literal(c);
+            case '\\':
+                return escape();
+            case '[':
+                return byte_class();
+            case '^':
+                return {"^", true};
+            case '$':
+                return {"$", true};
+            case '.':
+                return {"[^\\n]"};
+            default:
+                return literal(c);
         }
     }
 
@@ -533,15 +545,16 @@ std::string replace_template(const pattern& p, std::string_view templ, std::stri
     std::vector<piece> pieces = parse_template(templ);
     bool checked = false;
     std::string out;
-    std::size_t rest = each_match(c, text, global, md, [&](std::size_t start, const PCRE2_SIZE* ov) {
-        if (!checked) {
-            check_template(pieces, templ, c);
-            checked = true;
-            out.reserve(text.size());
-        }
-        out.append(text.substr(start, ov[0] - start));
-        append_expansion(out, pieces, text, ov);
-    });
+    std::size_t rest =
+        each_match(c, text, global, md, [&](std::size_t start, const PCRE2_SIZE* ov) {
+            if (!checked) {
+                check_template(pieces, templ, c);
+                checked = true;
+                out.reserve(text.size());
+            }
+            out.append(text.substr(start, ov[0] - start));
+            append_expansion(out, pieces, text, ov);
+        });
     if (!checked) {
         return std::string(text);
     }
@@ -553,10 +566,11 @@ std::string substitute(const pattern& p, const replacer& f, std::string_view tex
     const compiled& c = p.code();
     match_data md(c);
     std::string out;
-    std::size_t rest = each_match(c, text, global, md, [&](std::size_t start, const PCRE2_SIZE* ov) {
-        out.append(text.substr(start, ov[0] - start));
-        out += f(make_match(c, text, md));
-    });
+    std::size_t rest =
+        each_match(c, text, global, md, [&](std::size_t start, const PCRE2_SIZE* ov) {
+            out.append(text.substr(start, ov[0] - start));
+            out += f(make_match(c, text, md));
+        });
     out.append(text.substr(rest));
     return out;
 }
@@ -611,8 +625,11 @@ std::string quote(std::string_view text) {
             case '?':
             case '[':
             case ']':
-            case '\\': out += '\\'; break;
-            default: break;
+            case '\\':
+                out += '\\';
+                break;
+            default:
+                break;
         }
         out += c;
     }

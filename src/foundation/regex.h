@@ -54,10 +54,18 @@ private:
 // Compiles text as a pattern, or as a literal when exact; compiled patterns are
 // cached, so compiling the same text again is cheap.
 pattern compile(std::string_view text, bool case_insensitive, bool exact = false);
-inline pattern regexp(std::string_view text) { return compile(text, false); }
-inline pattern regexp_case_fold(std::string_view text) { return compile(text, true); }
-inline pattern regexp_string(std::string_view text) { return compile(text, false, true); }
-inline pattern regexp_string_case_fold(std::string_view text) { return compile(text, true, true); }
+inline pattern regexp(std::string_view text) {
+    return compile(text, false);
+}
+inline pattern regexp_case_fold(std::string_view text) {
+    return compile(text, true);
+}
+inline pattern regexp_string(std::string_view text) {
+    return compile(text, false, true);
+}
+inline pattern regexp_string_case_fold(std::string_view text) {
+    return compile(text, true, true);
+}
 
 // The text with a backslash before each of $ ^ . * + ? [ ] \, so that it
 // matches itself as a pattern.
@@ -90,8 +98,7 @@ private:
 };
 
 // The leftmost match starting at or after start (start past the end: none).
-std::optional<match> search_forward(const pattern& p, std::string_view text,
-                                    std::size_t start = 0);
+std::optional<match> search_forward(const pattern& p, std::string_view text, std::size_t start = 0);
 // The match starting at the greatest position at or before last.
 std::optional<match> search_backward(const pattern& p, std::string_view text, std::size_t last);
 // A match starting exactly at pos (it need not reach the end of the text).

@@ -27,6 +27,8 @@ T value_of_option(std::optional<T> x) {
     return std::move(*x);
 }
 
-inline bool bool_xor(bool a, bool b) { return a != b; }
+inline bool bool_xor(bool a, bool b) {
+    return a != b;
+}
 
 }  // namespace Util

@@ -106,8 +106,14 @@ const search_case search_cases[] = {
     // Word boundaries: digits, _ and Latin-1 letters are word bytes.
     {"\\bfoo\\b", false, "xfoo foo", 5, 8},
     {"\\bfoo\\b", false, "foo_", none, none},
-    {"\\bfoo", false, "\xe9" "foo", none, none},
-    {"\\bfoo", false, "\xd7" "foo", 1, 4},
+    {"\\bfoo", false,
+     "\xe9"
+     "foo",
+     none, none},
+    {"\\bfoo", false,
+     "\xd7"
+     "foo",
+     1, 4},
     {"\\ba", false, "a", 0, 1},
     {"a\\b", false, "a", 0, 1},
     {"\\b", false, "", none, none},
@@ -160,7 +166,8 @@ const search_case search_cases[] = {
 TEST(Regex, finds_the_leftmost_first_match_of_each_pattern) {
     for (const search_case& c : search_cases) {
         const std::string& pat = c.pattern;
-        SCOPED_TRACE("pattern [" + pat + "] on [" + c.subject + "] -> " + Regex::translate(pat, c.fold));
+        SCOPED_TRACE("pattern [" + pat + "] on [" + c.subject + "] -> " +
+                     Regex::translate(pat, c.fold));
         auto m = Regex::search_forward(Regex::compile(pat, c.fold), c.subject, c.from);
         if (c.start == none) {
             EXPECT_FALSE(m.has_value());
@@ -182,7 +189,8 @@ TEST(Regex, rejects_malformed_patterns_with_their_reason) {
         {"[^]", "Failure(\"malformed regexp [[^]]: [ class not closed by ]\")"},
         {"\\(a", "Failure(\"malformed regexp [\\\\(a]: \\\\( group not closed by \\\\)\")"},
         {"a\\)", "Failure(\"malformed regexp [a\\\\)]: \\\\) without \\\\(\")"},
-        {"\\(a\\|b", "Failure(\"malformed regexp [\\\\(a\\\\|b]: \\\\( group not closed by \\\\)\")"},
+        {"\\(a\\|b",
+         "Failure(\"malformed regexp [\\\\(a\\\\|b]: \\\\( group not closed by \\\\)\")"},
     };
     for (const auto& [pat, printable] : bad) {
         SCOPED_TRACE(pat);
@@ -211,8 +219,7 @@ TEST(Regex, bounds_group_nesting) {
     }
     EXPECT_THROW(Regex::regexp(deeper), Util::Failure);
     // Long runs of quantifiers fold into one.
-    EXPECT_EQ(Regex::search_forward(Regex::regexp("a" + std::string(10000, '*')), "aa")->end(),
-              2u);
+    EXPECT_EQ(Regex::search_forward(Regex::regexp("a" + std::string(10000, '*')), "aa")->end(), 2u);
 }
 
 TEST(Regex, stops_a_runaway_match_with_a_failure) {
@@ -296,8 +303,9 @@ const replace_case replace_cases[] = {
 TEST(Regex, replaces_every_match_with_the_expanded_template) {
     for (const replace_case& c : replace_cases) {
         SCOPED_TRACE("pattern [" + c.pattern + "] on [" + c.text + "]");
-        EXPECT_EQ(Regex::global_replace(Regex::compile(c.pattern, c.fold, c.exact), c.templ, c.text),
-                  c.expected);
+        EXPECT_EQ(
+            Regex::global_replace(Regex::compile(c.pattern, c.fold, c.exact), c.templ, c.text),
+            c.expected);
     }
 }
 
@@ -359,7 +367,8 @@ TEST(Regex, splits_at_every_delimiter) {
 }
 
 TEST(Regex, quotes_the_operator_bytes) {
-    EXPECT_EQ(Regex::quote("a.b*c+d?e[f]g$h^i\\j(k)|{}"), "a\\.b\\*c\\+d\\?e\\[f\\]g\\$h\\^i\\\\j(k)|{}");
+    EXPECT_EQ(Regex::quote("a.b*c+d?e[f]g$h^i\\j(k)|{}"),
+              "a\\.b\\*c\\+d\\?e\\[f\\]g\\$h\\^i\\\\j(k)|{}");
     std::string odd = "x.*[]^$\\(\\|";
     EXPECT_EQ(Regex::search_forward(Regex::regexp(Regex::quote(odd)), "ab" + odd)->start(), 2u);
 }
