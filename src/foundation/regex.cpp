@@ -390,7 +390,7 @@ cache_state& cache() {
     return c;
 }
 
-constexpr std::size_t cache_capacity = 4096;
+constexpr std::size_t cache_capacity = 512;
 
 // Match data sized for a pattern, freed on every path.
 class match_data {
