@@ -16,12 +16,20 @@ struct compiled {
     std::string source;
     bool case_insensitive = false;
     int groups = 0;
+    std::string translated;
     pcre2_code* code = nullptr;
+    // The same pattern compiled anchored, made on first use: PCRE2's JIT cannot
+    // anchor at match time, and the interpreter allows shorter repeats.
+    mutable std::once_flag anchored_once;
+    mutable pcre2_code* anchored = nullptr;
 
     compiled() = default;
     compiled(const compiled&) = delete;
     compiled& operator=(const compiled&) = delete;
-    ~compiled() { pcre2_code_free(code); }
+    ~compiled() {
+        pcre2_code_free(code);
+        pcre2_code_free(anchored);
+    }
 };
 
 const std::string& pattern::source() const {
@@ -358,26 +366,43 @@ engine& eng() {
     return e;
 }
 
+pcre2_code* compile_translated(const compiled& c, std::uint32_t extra) {
+    int error = 0;
+    PCRE2_SIZE offset = 0;
+    constexpr std::uint32_t options = PCRE2_MULTILINE | PCRE2_ALT_CIRCUMFLEX | PCRE2_NEVER_UTF |
+                                      PCRE2_NEVER_UCP | PCRE2_NEVER_BACKSLASH_C;
+    pcre2_code* code =
+        pcre2_compile(reinterpret_cast<PCRE2_SPTR>(c.translated.data()), c.translated.size(),
+                      options | extra, &error, &offset, eng().compile_context);
+    if (code == nullptr) {
+        PCRE2_UCHAR message[256];
+        pcre2_get_error_message(error, message, sizeof message);
+        malformed(c.source, reinterpret_cast<const char*>(message));
+    }
+    // Without JIT the interpreter runs the same code, only slower.
+    pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);
+    return code;
+}
+
 std::shared_ptr<const compiled> build(std::string_view source, bool fold, bool exact) {
     translation t = translate_all(exact ? std::string_view(quote(source)) : source, fold);
     auto c = std::make_shared<compiled>();
     c->source = std::string(source);
     c->case_insensitive = fold;
     c->groups = t.groups;
-    int error = 0;
-    PCRE2_SIZE offset = 0;
-    constexpr std::uint32_t options = PCRE2_MULTILINE | PCRE2_ALT_CIRCUMFLEX | PCRE2_NEVER_UTF |
-                                      PCRE2_NEVER_UCP | PCRE2_NEVER_BACKSLASH_C;
-    c->code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(t.text.data()), t.text.size(), options,
-                            &error, &offset, eng().compile_context);
-    if (c->code == nullptr) {
-        PCRE2_UCHAR message[256];
-        pcre2_get_error_message(error, message, sizeof message);
-        malformed(source, reinterpret_cast<const char*>(message));
-    }
-    // Without JIT the interpreter runs the same code, only slower.
-    pcre2_jit_compile(c->code, PCRE2_JIT_COMPLETE);
+    c->translated = std::move(t.text);
+    c->code = compile_translated(*c, 0);
     return c;
+}
+
+// The code to run for the options: the anchored variant for PCRE2_ANCHORED.
+const pcre2_code* code_for(const compiled& c, std::uint32_t& options) {
+    if ((options & PCRE2_ANCHORED) == 0) {
+        return c.code;
+    }
+    options &= ~std::uint32_t(PCRE2_ANCHORED);
+    std::call_once(c.anchored_once, [&] { c.anchored = compile_translated(c, PCRE2_ANCHORED); });
+    return c.anchored;
 }
 
 struct cache_state {
@@ -419,10 +444,11 @@ bool run(const compiled& c, std::string_view text, std::size_t start, std::uint3
     }
     static const char empty = 0;
     auto subject = reinterpret_cast<PCRE2_SPTR>(text.data() != nullptr ? text.data() : &empty);
-    int rc = pcre2_match(c.code, subject, text.size(), start, options, md.get(), eng().context);
+    const pcre2_code* code = code_for(c, options);
+    int rc = pcre2_match(code, subject, text.size(), start, options, md.get(), eng().context);
     if (rc == PCRE2_ERROR_JIT_STACKLIMIT) {
-        // The interpreter keeps its backtracking on the heap, which allows more.
-        rc = pcre2_match(c.code, subject, text.size(), start, options | PCRE2_NO_JIT, md.get(),
+        // The interpreter keeps its backtracking on the heap, which may allow more.
+        rc = pcre2_match(code, subject, text.size(), start, options | PCRE2_NO_JIT, md.get(),
                          eng().context);
     }
     if (rc >= 0) {

@@ -238,6 +238,9 @@ TEST(Regex, matches_long_repeats_over_large_texts) {
     auto m = Regex::search_forward(Regex::regexp("\\(x\\|y\\)*$"), text);
     ASSERT_TRUE(m.has_value());
     EXPECT_EQ(m->end(), text.size());
+    auto at = Regex::string_match(Regex::regexp("\\(x\\|y\\)*$"), text, 1);
+    ASSERT_TRUE(at.has_value());
+    EXPECT_EQ(at->end(), text.size());
 }
 
 TEST(Regex, matches_at_a_position_and_searches_backward) {
