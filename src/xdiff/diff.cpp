@@ -97,7 +97,9 @@ void create_patch(std::string_view old_text, std::string_view new_text,
 }
 
 patch_outcome do_patch(std::string_view text, std::string_view diff, bool verbose) {
-    Xdiff::patch_result applied = Xdiff::xdiff_patch(text, diff);
+    // The text is indexed once for the application and every check after it.
+    const Xdiff::indexed_text source(text);
+    Xdiff::patch_result applied = Xdiff::xdiff_patch(source, diff);
     std::vector<piece> pieces = pieces_of(applied.rejects);
     bool paired = pieces.size() % 2 == 0;
     for (std::size_t i = 0; paired && i < pieces.size(); i += 2) {
@@ -112,7 +114,7 @@ patch_outcome do_patch(std::string_view text, std::string_view diff, bool verbos
     for (std::size_t i = 0; i < pieces.size(); i += 2) {
         std::string hunk(pieces[i].text);
         hunk += pieces[i + 1].text;
-        Xdiff::patch_result back = Xdiff::xdiff_revpatch(text, hunk);
+        Xdiff::patch_result back = Xdiff::xdiff_revpatch(source, hunk);
         std::string shown = display_form(hunk);
         if (!back.rejects.empty()) {
             ++out.failed;

@@ -531,39 +531,27 @@ void append_hunk(std::string& out, const hunk& h) {
     }
 }
 
-// The text's lines with a hash of every window of them, so that trying a hunk at
-// a position costs the same whatever the hunk's length.
-class indexed_text {
-public:
-    explicit indexed_text(std::string_view text) : lines(split_lines(text)) {
-        prefix_.resize(lines.size() + 1, 0);
-        powers_.resize(lines.size() + 1, 1);
-        for (std::size_t i = 0; i < lines.size(); ++i) {
-            prefix_[i + 1] = prefix_[i] * window_base + hash_bytes(lines[i]);
-            powers_[i + 1] = powers_[i] * window_base;
-        }
+// Lines [from, to) of the text, which lie one after another in it.
+void append_lines(std::string& out, const std::vector<std::string_view>& lines, std::int64_t from,
+                  std::int64_t to) {
+    if (from < to) {
+        const char* start = lines[std::size_t(from)].data();
+        const std::string_view& last = lines[std::size_t(to - 1)];
+        out.append(start, static_cast<std::size_t>(last.data() + last.size() - start));
     }
-    std::uint64_t window(std::size_t at, std::size_t len) const {
-        return prefix_[at + len] - prefix_[at] * powers_[len];
-    }
-    std::vector<std::string_view> lines;
+}
 
-private:
-    std::vector<std::uint64_t> prefix_;
-    std::vector<std::uint64_t> powers_;
-};
-
-patch_result apply(std::string_view text, std::string_view diff, bool reverse) {
-    check_patch_text(text, __LINE__);
+patch_result apply(const indexed_text& source, std::string_view diff, bool reverse) {
     check_patch_text(diff, __LINE__);
     std::vector<hunk> hunks = parse_diff(diff);
-    indexed_text source(text);
-    const auto n = static_cast<std::int64_t>(source.lines.size());
+    const std::vector<std::string_view>& lines = source.lines();
+    const auto n = static_cast<std::int64_t>(lines.size());
     const char removed = reverse ? '+' : '-';
     const char added = reverse ? '-' : '+';
 
     patch_result result;
-    result.text.reserve(text.size() + text.size() / 8);
+    result.text.reserve(lines.empty() ? 0
+                                      : static_cast<std::size_t>(lines.back().end() - lines.front().begin()));
     std::int64_t cursor = 0;  // source lines before it are settled
     std::int64_t drift = 0;   // where the last hunk was found, less where it was recorded
     std::vector<const hunk_line*> from;
@@ -588,7 +576,7 @@ patch_result apply(std::string_view text, std::string_view diff, bool reverse) {
                     return false;
                 }
                 for (std::int64_t k = 0; k < len; ++k) {
-                    if (!same_line(source.lines[std::size_t(p + k)], *from[std::size_t(k)])) {
+                    if (!same_line(lines[std::size_t(p + k)], *from[std::size_t(k)])) {
                         return false;
                     }
                 }
@@ -609,9 +597,7 @@ patch_result apply(std::string_view text, std::string_view diff, bool reverse) {
             append_hunk(result.rejects, h);
             continue;
         }
-        for (std::int64_t k = cursor; k < found; ++k) {
-            result.text += source.lines[std::size_t(k)];
-        }
+        append_lines(result.text, lines, cursor, found);
         for (const hunk_line& l : h.lines) {
             if (l.tag == ' ' || l.tag == added) {
                 append_body(result.text, l);
@@ -620,9 +606,7 @@ patch_result apply(std::string_view text, std::string_view diff, bool reverse) {
         cursor = found + len;
         drift = found - recorded;
     }
-    for (std::int64_t k = cursor; k < n; ++k) {
-        result.text += source.lines[std::size_t(k)];
-    }
+    append_lines(result.text, lines, cursor, n);
     return result;
 }
 
@@ -736,11 +720,30 @@ std::string xdiff_diff(std::string_view old_text, std::string_view new_text, int
     return out;
 }
 
+indexed_text::indexed_text(std::string_view text) {
+    check_patch_text(text, __LINE__);
+    lines_ = split_lines(text);
+    prefix_.resize(lines_.size() + 1, 0);
+    powers_.resize(lines_.size() + 1, 1);
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        prefix_[i + 1] = prefix_[i] * window_base + hash_bytes(lines_[i]);
+        powers_[i + 1] = powers_[i] * window_base;
+    }
+}
+
 patch_result xdiff_patch(std::string_view text, std::string_view diff) {
+    return apply(indexed_text(text), diff, false);
+}
+
+patch_result xdiff_patch(const indexed_text& text, std::string_view diff) {
     return apply(text, diff, false);
 }
 
 patch_result xdiff_revpatch(std::string_view text, std::string_view diff) {
+    return apply(indexed_text(text), diff, true);
+}
+
+patch_result xdiff_revpatch(const indexed_text& text, std::string_view diff) {
     return apply(text, diff, true);
 }
 

@@ -25,8 +25,10 @@
 // recorded line, or at the end of a text too short for it. A hunk that matches
 // nowhere is rejected and written, as given, into the rejects.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace Xdiff {
 
@@ -40,13 +42,34 @@ struct patch_result {
     std::string rejects;  // the hunks that did not apply, in diff form; empty when all did
 };
 
+// A text split into lines, with a hash of every run of them, so that trying a
+// hunk at a position costs the same whatever the hunk's length. Made once, it
+// serves any number of diffs applied to the same text. It refers to the text,
+// which must outlive it.
+class indexed_text {
+public:
+    explicit indexed_text(std::string_view text);
+    const std::vector<std::string_view>& lines() const { return lines_; }
+    // The hash of lines [at, at + len).
+    std::uint64_t window(std::size_t at, std::size_t len) const {
+        return prefix_[at + len] - prefix_[at] * powers_[len];
+    }
+
+private:
+    std::vector<std::string_view> lines_;
+    std::vector<std::uint64_t> prefix_;
+    std::vector<std::uint64_t> powers_;
+};
+
 // Applies diff to text forwards (old to new). Fails with "xdiff.cpp:<line> failed"
 // when the diff is malformed: a hunk whose lines do not fill its counts, or a
 // text that holds something besides blank lines but no hunk at all.
 patch_result xdiff_patch(std::string_view text, std::string_view diff);
+patch_result xdiff_patch(const indexed_text& text, std::string_view diff);
 
 // The same, applying diff in reverse (new to old). Rejected hunks are written as
 // given, not reversed.
 patch_result xdiff_revpatch(std::string_view text, std::string_view diff);
+patch_result xdiff_revpatch(const indexed_text& text, std::string_view diff);
 
 }  // namespace Xdiff
