@@ -12,11 +12,16 @@ namespace {
 
 // Lines like those of a decompiled script, with many repeats, as in real ones.
 std::vector<std::string> script_lines(std::size_t bytes, std::mt19937& rng) {
-    static const char* const shapes[] = {
-        "IF\n", "THEN\n", "END\n", "  RESPONSE #100\n", "    Continue()\n",
-        "  Global(\"Quest%u\",\"GLOBAL\",%u)\n", "    SetGlobal(\"Quest%u\",\"GLOBAL\",%u)\n",
-        "  See([ENEMY.%u.%u])\n", "    DisplayStringHead(Myself,%u%u)\n",
-        "    ActionOverride(\"npc%u\",Wait(%u))\n"};
+    static const char* const shapes[] = {"IF\n",
+                                         "THEN\n",
+                                         "END\n",
+                                         "  RESPONSE #100\n",
+                                         "    Continue()\n",
+                                         "  Global(\"Quest%u\",\"GLOBAL\",%u)\n",
+                                         "    SetGlobal(\"Quest%u\",\"GLOBAL\",%u)\n",
+                                         "  See([ENEMY.%u.%u])\n",
+                                         "    DisplayStringHead(Myself,%u%u)\n",
+                                         "    ActionOverride(\"npc%u\",Wait(%u))\n"};
     std::vector<std::string> lines;
     std::size_t total = 0;
     char buf[128];
@@ -75,17 +80,30 @@ void patch(benchmark::State& state, bool copied) {
     }
 }
 
-void BM_diff_fresh_lines(benchmark::State& s) { diff(s, false); }
-void BM_diff_copied_lines(benchmark::State& s) { diff(s, true); }
-void BM_patch_fresh_lines(benchmark::State& s) { patch(s, false); }
-void BM_patch_copied_lines(benchmark::State& s) { patch(s, true); }
+void BM_diff_fresh_lines(benchmark::State& s) {
+    diff(s, false);
+}
+void BM_diff_copied_lines(benchmark::State& s) {
+    diff(s, true);
+}
+void BM_patch_fresh_lines(benchmark::State& s) {
+    patch(s, false);
+}
+void BM_patch_copied_lines(benchmark::State& s) {
+    patch(s, true);
+}
 
 // Args: text size in MB, lines changed. A megabyte holds about 51,600 lines, so
 // 516 changes are 1% of the lines of a 1 MB text.
 BENCHMARK(BM_diff_fresh_lines)->Args({1, 516})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_diff_copied_lines)
-    ->Args({1, 0})->Args({1, 52})->Args({1, 516})->Args({1, 5160})
-    ->Args({2, 516})->Args({4, 516})->Args({16, 516})
+    ->Args({1, 0})
+    ->Args({1, 52})
+    ->Args({1, 516})
+    ->Args({1, 5160})
+    ->Args({2, 516})
+    ->Args({4, 516})
+    ->Args({16, 516})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_patch_fresh_lines)->Args({1, 516})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_patch_copied_lines)->Args({1, 516})->Args({4, 516})->Unit(benchmark::kMillisecond);

@@ -26,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string_view input(reinterpret_cast<const char*>(data), size);
     std::size_t cut = input.find('\0');
     std::string_view text = input.substr(0, cut);
-    std::string_view other = cut == std::string_view::npos ? std::string_view() : input.substr(cut + 1);
+    std::string_view other =
+        cut == std::string_view::npos ? std::string_view() : input.substr(cut + 1);
 
     for (bool reverse : {false, true}) {
         try {

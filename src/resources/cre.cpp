@@ -101,14 +101,17 @@ cre cre_of_string(std::string_view contents) {
         info.number_after_effects = Util::short_of_str_off(contents, at + 4);
         info.type = Util::short_of_str_off(contents, at + 6);
         long long end = static_cast<std::uint32_t>(Util::int_of_str_off(contents, at + 8)) +
-                        static_cast<long long>(static_cast<std::uint32_t>(Util::int_of_str_off(contents, at + 12)));
+                        static_cast<long long>(
+                            static_cast<std::uint32_t>(Util::int_of_str_off(contents, at + 12)));
         if (end > r) {
-            check_list(contents, spells_off + memorised_spell_size * r, end - r, memorised_spell_size);
+            check_list(contents, spells_off + memorised_spell_size * r, end - r,
+                       memorised_spell_size);
             info.spells.reserve(static_cast<std::size_t>(end - r));
         }
         for (; r < end; ++r) {
             long long s = spells_off + memorised_spell_size * r;
-            info.spells.push_back({name_at(contents, s), Util::int_of_str_off(contents, s + 8) != 0});
+            info.spells.push_back(
+                {name_at(contents, s), Util::int_of_str_off(contents, s + 8) != 0});
         }
         c.memorization_info.push_back(std::move(info));
     }
@@ -118,8 +121,9 @@ cre cre_of_string(std::string_view contents) {
     check_list(contents, effects_off, effects_n, effect_size);
     c.effects.reserve(static_cast<std::size_t>(effects_n));
     for (long long i = 0; i < effects_n; ++i) {
-        c.effects.emplace_back(contents.substr(static_cast<std::size_t>(effects_off + effect_size * i),
-                                               static_cast<std::size_t>(effect_size)));
+        c.effects.emplace_back(
+            contents.substr(static_cast<std::size_t>(effects_off + effect_size * i),
+                            static_cast<std::size_t>(effect_size)));
     }
 
     const long long items_off = read_field(contents, h, items_offset);

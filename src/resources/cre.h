@@ -62,7 +62,7 @@ struct item {
     std::array<int, 4> values{};  // the 16-bit values at 8 (unused by patches), 10, 12, 14
                                   // (charges 1 to 3)
     std::int32_t flags = 0;
-    std::vector<int> slots;       // the slots holding this item's index, highest first
+    std::vector<int> slots;  // the slots holding this item's index, highest first
     bool operator==(const item&) const = default;
 };
 

@@ -61,7 +61,7 @@ private:
     std::vector<std::uint64_t> powers_;
 };
 
-// Applies diff to text forwards (old to new). Fails with "xdiff.cpp:<line> failed"
+// Applies diff to text forwards (old to new). Fails with "xdiff_patch.cpp:<line> failed"
 // when the diff is malformed: a hunk whose lines do not fill its counts, or a
 // text that holds something besides blank lines but no hunk at all.
 patch_result xdiff_patch(std::string_view text, std::string_view diff);

@@ -24,8 +24,8 @@ std::string failure_of(std::string_view contents) {
 }
 
 TEST(Cre, canonical_files_come_back_byte_for_byte) {
-    for (const char* name : {"v10_canonical.cre", "v12_canonical.cre", "v90_canonical.cre",
-                             "v90_empty.cre"}) {
+    for (const char* name :
+         {"v10_canonical.cre", "v12_canonical.cre", "v90_canonical.cre", "v90_empty.cre"}) {
         std::string bytes = fixture(name);
         EXPECT_EQ(Cre::string_of_cre(Cre::cre_of_string(bytes)), bytes) << name;
     }
@@ -73,9 +73,9 @@ TEST(Cre, lists_in_another_order_are_laid_out_again) {
     std::string shuffled = fixture("v10_shuffled.cre");
     std::string written = Cre::string_of_cre(Cre::cre_of_string(shuffled));
     EXPECT_EQ(written, fixture("v10_canonical.cre"));
-    EXPECT_EQ(Util::int_of_str_off(written, 672), 724);                       // known spells
-    EXPECT_EQ(Util::int_of_str_off(written, 680), 724 + 36);                  // memorisation info
-    EXPECT_EQ(Util::int_of_str_off(written, 688), 724 + 36 + 32);             // memorised spells
+    EXPECT_EQ(Util::int_of_str_off(written, 672), 724);            // known spells
+    EXPECT_EQ(Util::int_of_str_off(written, 680), 724 + 36);       // memorisation info
+    EXPECT_EQ(Util::int_of_str_off(written, 688), 724 + 36 + 32);  // memorised spells
     EXPECT_EQ(Util::int_of_str_off(written, 692), 5);
     EXPECT_EQ(Util::int_of_str_off(written, 708), 724 + 36 + 32 + 60);        // effects
     EXPECT_EQ(Util::int_of_str_off(written, 700), 724 + 36 + 32 + 60 + 528);  // items

@@ -54,10 +54,12 @@ protected:
     std::filesystem::path dir_;
 };
 
-const std::string script_a = "IF\n  True()\nTHEN\n  RESPONSE #100\n    Wait(1)\nEND\n"
-                             "IF\n  False()\nTHEN\n  RESPONSE #100\n    Wait(2)\nEND\n";
-const std::string script_b = "IF\n  True()\nTHEN\n  RESPONSE #100\n    Wait(5)\nEND\n"
-                             "IF\n  False()\nTHEN\n  RESPONSE #100\n    Wait(6)\nEND\n";
+const std::string script_a =
+    "IF\n  True()\nTHEN\n  RESPONSE #100\n    Wait(1)\nEND\n"
+    "IF\n  False()\nTHEN\n  RESPONSE #100\n    Wait(2)\nEND\n";
+const std::string script_b =
+    "IF\n  True()\nTHEN\n  RESPONSE #100\n    Wait(5)\nEND\n"
+    "IF\n  False()\nTHEN\n  RESPONSE #100\n    Wait(6)\nEND\n";
 
 TEST_F(Diff_files, created_patch_turns_old_into_new) {
     screen_capture screen;

@@ -46,12 +46,14 @@ TEST(Xdiff, writes_unified_hunks_with_both_counts) {
          "\\ No newline at end of file\n"},
         {"line feed added", "a\nb", "a\nb\n", 0,
          "@@ -2,1 +2,1 @@\n-b\n\\ No newline at end of file\n+b\n"},
-        {"carriage returns kept", "a\r\nb\r\n", "a\r\nc\r\n", 1, "@@ -1,2 +1,2 @@\n a\r\n-b\r\n+c\r\n"},
+        {"carriage returns kept", "a\r\nb\r\n", "a\r\nc\r\n", 1,
+         "@@ -1,2 +1,2 @@\n a\r\n-b\r\n+c\r\n"},
         // Changes 2 x context apart share a hunk; one line further they do not.
         {"joined", numbered(1, 9), "l1\nX\nl3\nl4\nl5\nl6\nY\nl8\nl9\n", 2,
          "@@ -1,9 +1,9 @@\n l1\n-l2\n+X\n l3\n l4\n l5\n l6\n-l7\n+Y\n l8\n l9\n"},
         {"apart", numbered(1, 10), "l1\nX\nl3\nl4\nl5\nl6\nl7\nY\nl9\nl10\n", 2,
-         "@@ -1,4 +1,4 @@\n l1\n-l2\n+X\n l3\n l4\n@@ -6,5 +6,5 @@\n l6\n l7\n-l8\n+Y\n l9\n l10\n"},
+         "@@ -1,4 +1,4 @@\n l1\n-l2\n+X\n l3\n l4\n@@ -6,5 +6,5 @@\n l6\n l7\n-l8\n+Y\n l9\n "
+         "l10\n"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(xdiff_diff(c.old_text, c.new_text, c.context), c.diff) << c.name;
@@ -60,7 +62,8 @@ TEST(Xdiff, writes_unified_hunks_with_both_counts) {
 
 // Length of a longest common subsequence of lines, the slow way.
 std::size_t lcs(const std::vector<std::string>& a, const std::vector<std::string>& b) {
-    std::vector<std::vector<std::size_t>> t(a.size() + 1, std::vector<std::size_t>(b.size() + 1, 0));
+    std::vector<std::vector<std::size_t>> t(a.size() + 1,
+                                            std::vector<std::size_t>(b.size() + 1, 0));
     for (std::size_t i = a.size(); i-- > 0;) {
         for (std::size_t j = b.size(); j-- > 0;) {
             t[i][j] = a[i] == b[j] ? t[i + 1][j + 1] + 1 : std::max(t[i + 1][j], t[i][j + 1]);
@@ -219,11 +222,12 @@ TEST(Xdiff, reads_diffs_written_by_other_tools) {
          "a\nB\nc\n"},
         {"counts left out", "a\nb\nc\n", "@@ -2 +2 @@\n-b\n+B\n", "a\nB\nc\n"},
         {"text after the header", "a\nb\nc\n", "@@ -1,3 +1,3 @@ IF\n a\n-b\n+B\n c\n", "a\nB\nc\n"},
-        {"lines past the counts", "a\nb\nc\n", "@@ -1,2 +1,2 @@\n a\n-b\n+B\n c\n x\n", "a\nB\nc\n"},
+        {"lines past the counts", "a\nb\nc\n", "@@ -1,2 +1,2 @@\n a\n-b\n+B\n c\n x\n",
+         "a\nB\nc\n"},
         {"empty context line", "a\n\nb\n", "@@ -1,3 +1,3 @@\n a\n\n-b\n+B\n", "a\n\nB\n"},
         {"last line feed lost", "a\nb\nc\n", "@@ -1,3 +1,3 @@\n a\n-b\n+B\n c", "a\nB\nc\n"},
-        {"no newline marker", "a\nb\nc\n", "@@ -3,1 +3,1 @@\n-c\n+c\n\\ No newline at end of file\n",
-         "a\nb\nc"},
+        {"no newline marker", "a\nb\nc\n",
+         "@@ -3,1 +3,1 @@\n-c\n+c\n\\ No newline at end of file\n", "a\nb\nc"},
         {"blank text", "a\nb\nc\n", "\n  \n", "a\nb\nc\n"},
         {"empty", "a\nb\nc\n", "", "a\nb\nc\n"},
     };
@@ -236,18 +240,18 @@ TEST(Xdiff, reads_diffs_written_by_other_tools) {
 
 TEST(Xdiff, rejects_malformed_diffs) {
     const char* bad[] = {
-        "@@ -1,3 +1,3 @@\n a\n-b\n",               // ends inside the hunk
-        "@@ -1,1 +1,1 @@\n*b\n+B\n",               // not a hunk line
+        "@@ -1,3 +1,3 @@\n a\n-b\n",                                // ends inside the hunk
+        "@@ -1,1 +1,1 @@\n*b\n+B\n",                                // not a hunk line
         "@@ -1,1 +1,1 @@\n\\ No newline at end of file\n-b\n+B\n",  // marker first
-        "IF\n  True()\nTHEN\n",                    // not a diff at all
-        "@@ -1,99999999999999999999 +1,1 @@\n",   // count too large
+        "IF\n  True()\nTHEN\n",                                     // not a diff at all
+        "@@ -1,99999999999999999999 +1,1 @@\n",                     // count too large
     };
     for (const char* d : bad) {
         try {
             xdiff_patch("a\nb\n", d);
             ADD_FAILURE() << d;
         } catch (const Util::Failure& e) {
-            EXPECT_EQ(e.text().rfind("xdiff.cpp:", 0), 0u) << e.text();
+            EXPECT_EQ(e.text().rfind("xdiff_patch.cpp:", 0), 0u) << e.text();
             EXPECT_EQ(e.text().substr(e.text().size() - 7), " failed") << e.text();
         }
     }
