@@ -102,7 +102,7 @@ public:
     // a and b are line classes; on return changed_a[i] / changed_b[j] say whether
     // line i of a was removed and line j of b added.
     edit_script(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b)
-        : a_(a), b_(b), changed_a(a.size(), 0), changed_b(b.size(), 0) {
+        : changed_a(a.size(), 0), changed_b(b.size(), 0), a_(a), b_(b) {
         std::size_t diagonals = a.size() + b.size() + 3;
         forward_.assign(diagonals, -1);
         backward_.assign(diagonals, -1);
@@ -120,8 +120,6 @@ public:
 
     void run();
 
-    const std::vector<std::uint32_t>& a_;
-    const std::vector<std::uint32_t>& b_;
     std::vector<char> changed_a;
     std::vector<char> changed_b;
 
@@ -136,6 +134,9 @@ private:
     point split(const box& bx);
     std::int32_t& fwd(std::int32_t k) { return forward_[static_cast<std::size_t>(k + origin_)]; }
     std::int32_t& bwd(std::int32_t k) { return backward_[static_cast<std::size_t>(k + origin_)]; }
+
+    const std::vector<std::uint32_t>& a_;
+    const std::vector<std::uint32_t>& b_;
 
     // Furthest x reached on each diagonal k = x - y (forward), smallest x reached
     // (backward); -1 when the diagonal was not reached in the current step.

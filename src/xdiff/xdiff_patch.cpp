@@ -210,8 +210,10 @@ patch_result apply(const indexed_text& source, std::string_view diff, bool rever
     const char added = reverse ? '-' : '+';
 
     patch_result result;
-    result.text.reserve(
-        lines.empty() ? 0 : static_cast<std::size_t>(lines.back().end() - lines.front().begin()));
+    if (!lines.empty()) {
+        result.text.reserve(static_cast<std::size_t>(lines.back().data() + lines.back().size() -
+                                                     lines.front().data()));
+    }
     std::int64_t cursor = 0;  // source lines before it are settled
     std::int64_t drift = 0;   // where the last hunk was found, less where it was recorded
     std::vector<const hunk_line*> from;
