@@ -88,7 +88,7 @@ void create_patch(std::string_view old_text, std::string_view new_text,
                   const std::string& file_name, int context) {
     try {
         std::string diff = Xdiff::xdiff_diff(old_text, new_text, context);
-        Util::write_file_atomically(file_name, diff);
+        Util::write_file(file_name, diff);
     } catch (const std::exception&) {
         Util::log_and_print("create_patch: couldn't create patch: %s\n",
                             Util::printable_current().c_str());
