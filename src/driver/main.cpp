@@ -107,7 +107,7 @@ void self_copy(const run& r, const std::string& target) {
 
 void prompt_mode(const run& r) {
     Myarg::usage(r.table, r.usage_text);
-    std::fflush(stdout);
+    std::fflush(nullptr);
     Util::log_and_print("\nEnter arguments: ");
     std::string line = Myarg::read_line();
     if (line.empty()) {
