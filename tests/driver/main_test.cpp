@@ -13,6 +13,7 @@
 #include "foundation/context.h"
 #include "foundation/stats.h"
 #include "foundation/util.h"
+#include "foundation/var.h"
 #include "support/capture.h"
 
 namespace {
@@ -30,6 +31,8 @@ protected:
         char tmpl[] = "/tmp/quenk-main-XXXXXX";
         ASSERT_NE(::mkdtemp(tmpl), nullptr);
         dir_ = tmpl;
+        // A pause must never wait for a terminal.
+        ASSERT_NE(std::freopen("/dev/null", "r", stdin), nullptr);
         fresh();
     }
     static void fresh() {
@@ -37,6 +40,7 @@ protected:
         Util::reset_contexts();
         Stats::reset();
         Main::st() = Main::state{};
+        Var::reset();
     }
     void TearDown() override {
         Util::reset();
@@ -110,6 +114,45 @@ TEST_F(Entry, a_fatal_error_ends_with_status_1_or_the_status_already_set) {
     fresh();
     Util::st().exit_status = 4;
     EXPECT_EQ(run({"--nogame", "--force-install-list", "x"}), 4);
+}
+
+// The pause at exit: on a console that closes with the program, a failed run
+// waits for Enter; immediate exits never wait.
+TEST_F(Entry, a_failed_run_pauses_where_the_console_would_close) {
+    const std::string pause = "\nPress ENTER to exit.\n";
+    struct row {
+        const char* os;
+        std::vector<std::string> args;
+        int status;
+        bool pauses;
+    };
+    const row rows[] = {
+        {"x86_WIN32", {"--nogame", "--force-install-list", "x"}, 1, true},
+        {"x86_WIN32", {"--nogame"}, 0, false},
+        {"x86_WIN32", {"--nogame", "--bogus"}, 2, false},
+        {"unix", {"--nogame", "--force-install-list", "x"}, 1, false},
+    };
+    for (const row& r : rows) {
+        fresh();
+        Var::set_string("QUENK_OS", r.os);
+        Capture::screen screen;
+        EXPECT_EQ(run(r.args), r.status);
+        const std::string text = screen.text();
+        const bool paused = text.size() >= pause.size() &&
+                            text.compare(text.size() - pause.size(), pause.size(), pause) == 0;
+        EXPECT_EQ(paused, r.pauses) << r.os << " " << r.args.back() << "\n" << text;
+    }
+}
+
+// Operations join the run order as they are built, each once, in the place
+// its number gives it.
+TEST(Operations, each_runs_once_in_its_place_of_the_fixed_order) {
+    int last = 0;
+    for (const Main::operation& op : Main::operations()) {
+        EXPECT_GT(op.number, last);
+        EXPECT_LE(op.number, 34);
+        last = op.number;
+    }
 }
 
 }  // namespace
