@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -107,7 +108,7 @@ void self_copy(const run& r, const std::string& target) {
 
 void prompt_mode(const run& r) {
     Myarg::usage(r.table, r.usage_text);
-    std::fflush(stdout);
+    std::fflush(nullptr);
     Util::log_and_print("\nEnter arguments: ");
     std::string line = Myarg::read_line();
     if (line.empty()) {
@@ -135,12 +136,30 @@ std::string quenk_os() {
     return Var::is_set("%QUENK_OS%") ? Var::get_string_exact("%QUENK_OS%") : "";
 }
 
+// Waits for Enter when asked to, or after a failure where a console window
+// would close at once; the end of input counts as Enter.
+void exit_pause(int status) {
+    if (the_state.pause_at_exit || (status != 0 && quenk_os() == "x86_WIN32")) {
+        std::FILE* out = Util::screen();
+        std::fputs("\nPress ENTER to exit.\n", out);
+        std::fflush(out);
+        Myarg::read_line();
+    }
+}
+
 }  // namespace
 
 state& st() { return the_state; }
 
 const std::vector<operation>& operations() {
-    static const std::vector<operation> ops = make_operations();
+    // Sorted by number, so the fixed order holds whatever order the
+    // operations were added to the table in.
+    static const std::vector<operation> ops = [] {
+        std::vector<operation> v = make_operations();
+        std::stable_sort(v.begin(), v.end(),
+                         [](const operation& a, const operation& b) { return a.number < b.number; });
+        return v;
+    }();
     return ops;
 }
 
@@ -230,12 +249,7 @@ int entry() {
         run_shell(c);
     }
     Util::close_log();
-    if (the_state.pause_at_exit ||
-        (us.exit_status != 0 && quenk_os() == "x86_WIN32")) {
-        std::fputs("\nPress ENTER to exit.\n", stdout);
-        std::fflush(stdout);
-        Myarg::read_line();
-    }
+    exit_pause(us.exit_status);
     std::fflush(nullptr);
     return us.exit_status;
 }

@@ -54,8 +54,7 @@ void usage(const table& t, const std::string& usage_text) {
         ++counter;
         if (counter > 10 && the_state.term != "xterm") {
             std::fputs("\n\t\tPress Enter For More Options\n", stderr);
-            std::fflush(stdout);
-            std::fflush(stderr);
+            std::fflush(nullptr);
             read_line();
             counter = 0;
         }

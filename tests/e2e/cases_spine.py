@@ -4,6 +4,7 @@ USAGE_HEAD = ("\t\tQuenk (version 199: \"INCLUDE is beefier\")\n\n"
               "usage: Quenk [options] BAF,BCS,D,DLG,TRA,TP,TP2-files\n\nGeneral Input Options:\n\n")
 
 import os
+import re
 
 
 def _same_as_program(folder, proc):
@@ -16,6 +17,20 @@ def _same_as_program(folder, proc):
     assert b"Quenk version 199" in out, out
 
 
+def _awkward_link(folder, quenk):
+    """A link to the program whose path holds a blank and a quote."""
+    d = os.path.join(folder, "my mods")
+    os.mkdir(d)
+    link = os.path.join(d, "it's quenk")
+    os.symlink(quenk, link)
+    return link
+
+
+def _only(folder, names):
+    got = sorted(os.listdir(folder))
+    assert got == sorted(names), got
+
+
 CASES = [
     dict(name="self-copy mode replaces the target with the program and exits 3",
          setup=lambda d: open(d + "/setup-x", "w").write("old"),
@@ -24,6 +39,13 @@ CASES = [
                                "\tCopying [{quenk}] -> [setup-x]: true\n",
                                "\nAuto-Updating on behalf of [setup-x] (done)\n"],
          stdout_lacks=["RE-RUN"], check=_same_as_program),
+    dict(name="a self-copy that cannot be written says false, creates nothing and exits 3",
+         env={"quenkautoupdate": "nodir/setup-x", "quenkautoupdatesilent": "1"},
+         args=["--nogame"], status=3,
+         stdout="[{quenk}] Quenk version 199\nAuto-Updating on behalf of [nodir/setup-x]\n"
+                "\tCopying [{quenk}] -> [nodir/setup-x]: false\n"
+                "\nAuto-Updating on behalf of [nodir/setup-x] (done)\n",
+         check=lambda d, p: _only(d, [])),
     dict(name="self-copy banner waits for Enter unless TERM is xterm",
          env={"quenkautoupdate": "setup-y", "quenkautoupdatesilent": "0", "TERM": "dumb"},
          args=["--nogame"], status=3, stdin="",
@@ -49,12 +71,18 @@ CASES = [
     dict(name="prompt mode re-runs the program with the typed line", args=[],
          stdin="--nogame --bogus\n", status=2,
          stderr_has=["unknown option `--bogus'"]),
+    dict(name="prompt mode quotes the program's own path for the shell", args=[],
+         program=_awkward_link, stdin="--nogame --bogus\n", status=2,
+         stdout_has=["[{program}] Quenk version 199\n\nEnter arguments: ",
+                     "[{program}] Quenk version 199\n"],
+         stderr_has=[USAGE_HEAD, "{program}: unknown option `--bogus'.\n"]),
     dict(name="--update-all exits 0 at once", args=["--update-all", "--nogame"], status=0,
          stdout="[{quenk}] Quenk version 199\n"),
+    # With nothing else timed, the whole run is the report's one label.
     dict(name="log header and timing report", args=["--nogame", "--log", "q.log"],
-         files={"q.log": lambda b: b.startswith(b"Quenk v 199 Log\n\n ")
-                and b"--log q.log\n" in b and b"\t\tQuenk Timings\n" in b
-                and b"stuff not covered elsewhere" in b and b"\nTOTAL " in b}),
+         files={"q.log": lambda b: re.fullmatch(
+             rb"Quenk v 199 Log\n\n \S+ --nogame --log q\.log\n\n\t\tQuenk Timings\n"
+             rb"stuff not covered elsewhere {4}( *\d+\.\d{3})\nTOTAL {26}\1\n", b)}),
     dict(name="--logapp keeps the earlier log",
          setup=lambda d: open(d + "/q.log", "w").write("OLD\n"),
          args=["--nogame", "--logapp", "--log", "q.log"],
@@ -70,4 +98,8 @@ CASES = [
                      "\nERROR: The file [dir.tlk] cannot be written to.\r\n",
                      "\nFATAL ERROR: Failure(\"dir.tlk is a not a regular file\")\n",
                      "\nPress ENTER to exit.\n"]),
+    dict(name="the exit pause takes the end of standard input as Enter",
+         setup=lambda d: __import__("os").mkdir(d + "/dir.tlk"),
+         args=["--nogame", "--tlkout", "dir.tlk"], stdin="", status=1,
+         stdout_has=["\nFATAL ERROR: ", "\nPress ENTER to exit.\n"]),
 ]

@@ -9,6 +9,9 @@ A table is a Python file defining CASES, a list of dicts:
   setup    optional function(folder) run after game, for extra files
   stdin    text fed to standard input (default: empty)
   env      extra environment variables (TERM defaults to "xterm")
+  program  optional function(folder, quenk) returning the path to run the
+           program as (a link to quenk, say); "{program}" in expected texts
+           stands for it
   status   expected exit status (default 0)
   stdout / stderr          exact expected text, when given
   stdout_has / stderr_has  list of texts that must appear, in order
@@ -72,11 +75,17 @@ def run_case(quenk, case, keep):
             else:
                 env[k] = v
         argv0 = case.get("argv0", quenk)
-        proc = subprocess.run([quenk] + args, executable=quenk, cwd=folder, env=env,
+        program = case["program"](folder, quenk) if case.get("program") else quenk
+        proc = subprocess.run([program] + args, executable=program, cwd=folder, env=env,
                               input=case.get("stdin", "").encode("latin-1"),
                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120)
-        out = proc.stdout.decode("latin-1").replace(quenk, "{quenk}")
-        err = proc.stderr.decode("latin-1").replace(quenk, "{quenk}")
+        out = proc.stdout.decode("latin-1")
+        err = proc.stderr.decode("latin-1")
+        if program != quenk:
+            out = out.replace(program, "{program}")
+            err = err.replace(program, "{program}")
+        out = out.replace(quenk, "{quenk}")
+        err = err.replace(quenk, "{quenk}")
         problems = []
         want = case.get("status", 0)
         if proc.returncode != want:
