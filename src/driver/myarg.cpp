@@ -1,7 +1,9 @@
 #include "driver/myarg.h"
 
 #include <cstdio>
-#include <iostream>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include "foundation/context.h"
 #include "foundation/failure.h"
@@ -30,10 +32,20 @@ void init(std::vector<std::string> words, const char* term) {
 }
 
 std::string read_line() {
+    // One byte at a time from the descriptor: nothing past the line is taken
+    // from standard input, so a program run after us (the prompt's re-run, a
+    // shell command) still reads the answers that follow.
     std::string line;
-    if (!std::getline(std::cin, line)) {
-        std::cin.clear();
-        return std::string();
+    char c;
+    for (;;) {
+        ssize_t n = ::read(0, &c, 1);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0 || c == '\n') {
+            break;
+        }
+        line += c;
     }
     return line;
 }
