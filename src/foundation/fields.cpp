@@ -111,7 +111,8 @@ std::pair<std::string, std::string> split(const std::string& file_name) {
 }
 
 void byte_reader::need(std::size_t n) const {
-    if (n > data_.size() - pos_) {
+    // A cursor may have been started past the end.
+    if (pos_ > data_.size() || n > data_.size() - pos_) {
         throw Invalid_argument("index out of bounds");
     }
 }

@@ -63,7 +63,7 @@ public:
     void skip(std::size_t n);
     void seek(std::size_t pos);
     std::size_t pos() const { return pos_; }
-    std::size_t left() const { return data_.size() - pos_; }
+    std::size_t left() const { return pos_ < data_.size() ? data_.size() - pos_ : 0; }
     std::size_t size() const { return data_.size(); }
 
 private:
