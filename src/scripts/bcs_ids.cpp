@@ -1,0 +1,188 @@
+#include "scripts/bcs_ids.h"
+
+#include "foundation/context.h"
+#include "foundation/failure.h"
+#include "foundation/stats.h"
+#include "foundation/util.h"
+#include "scripts/idslexer.h"
+#include "scripts/idslexer2.h"
+#include "scripts/idsparser.h"
+
+namespace Bcs {
+
+namespace {
+
+constexpr std::size_t map_buckets = 511;
+constexpr std::size_t game_buckets = 3;
+
+// Upper-cased IDS name to its map.
+using game_table = std::unordered_map<std::string, std::shared_ptr<const ids_map>>;
+
+// Game folder to its maps.
+std::unordered_map<std::string, game_table>& cache() {
+    static std::unordered_map<std::string, game_table> games(game_buckets);
+    return games;
+}
+
+// Whether the line starts with decimal digits and a space: such a first line
+// is an entry, any other is a header.
+bool first_line_is_entry(std::string_view line) {
+    std::size_t i = 0;
+    while (i < line.size() && line[i] >= '0' && line[i] <= '9') {
+        ++i;
+    }
+    return i > 0 && i < line.size() && line[i] == ' ';
+}
+
+}  // namespace
+
+ids_map::ids_map() : by_int_(map_buckets), by_sym_(map_buckets), by_sym_upper_(map_buckets) {}
+
+const Ids::ids_entry* ids_map::of_int(std::int32_t number) const {
+    auto it = by_int_.find(number);
+    return it == by_int_.end() ? nullptr : &entries_[it->second];
+}
+
+const Ids::ids_entry* ids_map::of_sym(std::string_view symbol) const {
+    auto it = by_sym_.find(symbol);
+    if (it != by_sym_.end()) {
+        return &entries_[it->second];
+    }
+    auto up = by_sym_upper_.find(Util::uppercase(symbol));
+    return up == by_sym_upper_.end() ? nullptr : &entries_[up->second];
+}
+
+std::vector<const Ids::ids_entry*> ids_map::every_of_int(std::int32_t number) const {
+    std::vector<const Ids::ids_entry*> all;
+    auto it = by_int_.find(number);
+    if (it != by_int_.end()) {
+        for (std::uint32_t i = it->second; i != none; i = previous_of_int_[i]) {
+            all.push_back(&entries_[i]);
+        }
+    }
+    return all;
+}
+
+std::shared_ptr<const ids_map> make_ids_map(std::vector<Ids::ids_entry> entries) {
+    if (entries.size() >= ids_map::none) {
+        throw Util::Failure("too many IDS entries");
+    }
+    auto map = std::make_shared<ids_map>();
+    map->entries_ = std::move(entries);
+    map->previous_of_int_.resize(map->entries_.size(), ids_map::none);
+    for (std::uint32_t i = 0; i < map->entries_.size(); ++i) {
+        const Ids::ids_entry& e = map->entries_[i];
+        auto [slot, fresh] = map->by_int_.try_emplace(e.number, i);
+        if (!fresh) {
+            map->previous_of_int_[i] = slot->second;
+            slot->second = i;
+        }
+        map->by_sym_.insert_or_assign(e.symbol, i);
+        map->by_sym_upper_.insert_or_assign(Util::uppercase(e.symbol), i);
+    }
+    return map;
+}
+
+std::vector<Ids::ids_entry> read_ids(const std::string& name, const std::string& contents,
+                                     Load::script_style style) {
+    const std::size_t lf = contents.find('\n');
+    if (lf == std::string::npos) {
+        throw Util::Not_found();
+    }
+    const bool keep_first = first_line_is_entry(std::string_view(contents).substr(0, lf));
+    if (Util::st().debug_vexil) {
+        Util::log_and_print("%s.ids: the first line is %sOK\n", name.c_str(),
+                            keep_first ? "" : "not ");
+    }
+    const bool iwd = style == Load::script_style::IWD1 || style == Load::script_style::IWD2;
+    const Idsparser::lexer lex =
+        iwd && name != "ACTION" && name != "TRIGGER" ? Idslexer2::initial : Idslexer::initial;
+    std::unique_ptr<Util::lexbuf> lb =
+        Util::lex_init_from_string(name, keep_first ? contents : contents.substr(lf));
+    std::vector<Ids::ids_entry> entries;
+    {
+        Util::context_guard adopted;
+        entries = Stats::time("parsing .ids files", [&] { return Idsparser::ids_file(lex, *lb); });
+    }
+    Util::log_or_print_modder("[%s.IDS] parsed\n", name.c_str());
+    return entries;
+}
+
+std::shared_ptr<const ids_map> get_ids_map(Load::game& g, const std::string& name) {
+    const std::string upper = Util::uppercase(name);
+    auto games = cache().find(g.game_dir);
+    if (games != cache().end()) {
+        auto it = games->second.find(upper);
+        if (it != games->second.end()) {
+            return it->second;
+        }
+    }
+    const Load::resource res = Load::load_resource("get_ids_map", g, true, upper, "IDS");
+    std::shared_ptr<const ids_map> map =
+        make_ids_map(read_ids(upper, res.contents, g.script_style));
+    // Found again: reading the file may have cleared the cache or grown it.
+    games = cache().find(g.game_dir);
+    if (games == cache().end()) {
+        games = cache().emplace(g.game_dir, game_table(map_buckets)).first;
+    }
+    games->second.insert_or_assign(upper, map);
+    return map;
+}
+
+void clear_ids_map(const Load::game& g) {
+    auto games = cache().find(g.game_dir);
+    if (games == cache().end()) {
+        return;
+    }
+    games->second.clear();
+    Util::log_or_print("[*.IDS] forgotten\n");
+}
+
+Ids::ids_entry ids_of_int(Load::game& g, const std::string& file, std::int32_t number) {
+    const std::shared_ptr<const ids_map> map = get_ids_map(g, file);
+    const Ids::ids_entry* e = map->of_int(number);
+    if (e == nullptr) {
+        throw Util::Not_found();
+    }
+    return *e;
+}
+
+Ids::ids_entry ids_of_sym(Load::game& g, const std::string& file, std::string_view symbol) {
+    const std::shared_ptr<const ids_map> map = get_ids_map(g, file);
+    const Ids::ids_entry* e = map->of_sym(symbol);
+    if (e == nullptr) {
+        throw Util::Not_found();
+    }
+    return *e;
+}
+
+std::vector<Ids::ids_entry> every_ids_of_int(Load::game& g, const std::string& file,
+                                             std::int32_t number) {
+    const std::shared_ptr<const ids_map> map = get_ids_map(g, file);
+    std::vector<Ids::ids_entry> all;
+    for (const Ids::ids_entry* e : map->every_of_int(number)) {
+        all.push_back(*e);
+    }
+    return all;
+}
+
+std::int32_t int_of_sym(Load::game& g, const std::string& file, std::string_view symbol) {
+    return ids_of_sym(g, file, symbol).number;
+}
+
+std::string sym_of_int(Load::game& g, const std::string& file, std::int32_t number) {
+    try {
+        const std::shared_ptr<const ids_map> map = get_ids_map(g, file);
+        if (const Ids::ids_entry* e = map->of_int(number)) {
+            return e->symbol;
+        }
+    } catch (const Util::Error&) {
+    }
+    return Util::sprintf("%ld", static_cast<long>(number));
+}
+
+void reset_ids_cache() {
+    cache().clear();
+}
+
+}  // namespace Bcs
