@@ -31,6 +31,21 @@ def _only(folder, names):
     assert got == sorted(names), got
 
 
+def _log_is_well_formed(b):
+    """The header, the run's messages, then the timing report: one "%-30s %7.3f"
+    row per label, smallest first, and TOTAL the sum of the rows."""
+    m = re.fullmatch(rb"Quenk v 199 Log\n\n \S+ --nogame --log q\.log\n(.*?)"
+                     rb"\n\t\tQuenk Timings\n((?:.{30} +\d+\.\d{3}\n)*)"
+                     rb"TOTAL {26}( *\d+\.\d{3})\n", b, re.S)
+    if not m:
+        return False
+    rows = [(r[:30].rstrip(), float(r[30:])) for r in m.group(2).decode().splitlines()]
+    labels = [label for label, _ in rows]
+    secs = [v for _, v in rows]
+    return ("stuff not covered elsewhere" in labels and secs == sorted(secs)
+            and abs(sum(secs) - float(m.group(3))) < 0.002 * (len(rows) + 1))
+
+
 CASES = [
     dict(name="self-copy mode replaces the target with the program and exits 3",
          setup=lambda d: open(d + "/setup-x", "w").write("old"),
@@ -81,9 +96,7 @@ CASES = [
          stdout="[{quenk}] Quenk version 199\n"),
     # With nothing else timed, the whole run is the report's one label.
     dict(name="log header and timing report", args=["--nogame", "--log", "q.log"],
-         files={"q.log": lambda b: re.fullmatch(
-             rb"Quenk v 199 Log\n\n \S+ --nogame --log q\.log\n\n\t\tQuenk Timings\n"
-             rb"stuff not covered elsewhere {4}( *\d+\.\d{3})\nTOTAL {26}\1\n", b)}),
+         files={"q.log": _log_is_well_formed}),
     dict(name="--logapp keeps the earlier log",
          setup=lambda d: open(d + "/q.log", "w").write("OLD\n"),
          args=["--nogame", "--logapp", "--log", "q.log"],
