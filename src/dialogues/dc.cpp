@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "foundation/failure.h"
+#include "foundation/stats.h"
 #include "foundation/util.h"
 
 namespace Dc {
@@ -138,6 +139,84 @@ long long queued_strref(const Tlk::lse& l, bool may_add) {
     the_state.strings_to_add.push_back(l);
     ++the_state.next_strref;
     return r;
+}
+
+Dlg::Tlk_index resolve_in(const string_tables& g, bool may_add, bool report_missing,
+                          const Dlg::tlk_string& text) {
+    const Dlg::tlk_string* t = &text;
+    if (const auto* ts = std::get_if<Dlg::Trans_string>(t)) {
+        t = &translation_of(ts->number, report_missing);
+    }
+    if (const auto* i = std::get_if<Dlg::Tlk_index>(t)) {
+        return *i;
+    }
+    const Tlk::lse& l = std::get<Dlg::Local_string>(*t).lse;
+    try {
+        Stats::timer timer("find local string");
+        return Dlg::Tlk_index{Tlk::find_string_fast(l, g.dialog, g.dialogf, g.dialog_search)};
+    } catch (const Util::Not_found&) {
+    }
+    Stats::timer timer("strings to add");
+    return Dlg::Tlk_index{queued_strref(l, may_add)};
+}
+
+std::pair<Tlk::tlk_entry, Tlk::tlk_entry> entries_of(const string_tables& g,
+                                                     const Dlg::tlk_string& text,
+                                                     bool allow_reference) {
+    const Dlg::tlk_string* t = &text;
+    if (const auto* ts = std::get_if<Dlg::Trans_string>(t)) {
+        t = &translation_of(ts->number, true);
+    }
+    if (const auto* ls = std::get_if<Dlg::Local_string>(t)) {
+        return Tlk::lse_to_tlk_string(ls->lse);
+    }
+    const long long m = std::get<Dlg::Tlk_index>(*t).index;
+    if (!allow_reference) {
+        throw Util::Failure("SET_STRING does not allow #strrefs");
+    }
+    check_set_string_range(g.dialog, m);
+    const Tlk::tlk_entry& male = g.dialog[static_cast<std::size_t>(m)];
+    return {male, g.dialogf != nullptr ? (*g.dialogf)[static_cast<std::size_t>(m)] : male};
+}
+
+void check_set_string_range(const Tlk::table& dialog, long long n) {
+    const long long size = static_cast<long long>(dialog.size());
+    if (n < 0 || n >= size) {
+        Util::log_and_print("SET_STRING %lld out of range 0 -- %lld\n", n, size);
+        throw Util::Failure("SET_STRING out of range");
+    }
+}
+
+std::string single_string_in(const string_tables& g, const Dlg::tlk_string& text) {
+    const Dlg::tlk_string* t = &text;
+    if (const auto* ts = std::get_if<Dlg::Trans_string>(t)) {
+        t = &translation_of(ts->number, false);
+    }
+    if (const auto* ls = std::get_if<Dlg::Local_string>(t)) {
+        return ls->lse.lse_male;
+    }
+    return Tlk::pretty_print_q(g.dialog, std::get<Dlg::Tlk_index>(*t).index, true);
+}
+
+void test_trans_in(const std::function<void(const std::string&)>& out, const string_tables& g) {
+    if (the_state.trans_strings.empty()) {
+        return;
+    }
+    // Resolving never changes the translation tables, but the bindings are
+    // listed in increasing number so the output does not depend on hashing.
+    std::vector<long long> numbers;
+    numbers.reserve(the_state.trans_strings.back().size());
+    for (const auto& binding : the_state.trans_strings.back()) {
+        numbers.push_back(binding.first);
+    }
+    std::sort(numbers.begin(), numbers.end());
+    for (long long n : numbers) {
+        const Dlg::tlk_string value = the_state.trans_strings.back().at(n);
+        const long long r = resolve_in(g, true, true, value).index;
+        if (r >= 0 && r < static_cast<long long>(g.dialog.size())) {
+            out(Util::sprintf("@%lld is #%lld\n", n, r));
+        }
+    }
 }
 
 std::string pretty_print_no_quote(const Tlk::table& dialog, long long n) {

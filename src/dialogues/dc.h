@@ -83,6 +83,27 @@ std::optional<Dlg::Tlk_index> resolve_tlk_string_opt(Load::game& game,
 // Resolved against loading_game when one is set, else unchanged.
 Dlg::tlk_string resolve_string_while_loading(const Dlg::tlk_string& text);
 
+// What resolution reads of a game: its dialog table, the table's text search
+// and the female table when there is one.
+struct string_tables {
+    const Tlk::table& dialog;
+    const Tlk::text_index& dialog_search;
+    const Tlk::table* dialogf;
+};
+// The resolution above on the tables of a game.
+Dlg::Tlk_index resolve_in(const string_tables& g, bool may_add, bool report_missing,
+                          const Dlg::tlk_string& text);
+// The (male, female) entries that a forced string writes: ~text~ converted,
+// @N its translation converted, #M (only with allow_reference) the game's
+// entries M.
+std::pair<Tlk::tlk_entry, Tlk::tlk_entry> entries_of(const string_tables& g,
+                                                     const Dlg::tlk_string& text,
+                                                     bool allow_reference);
+// Prints "SET_STRING %d out of range 0 -- %d\n" and fails unless 0 <= n < size.
+void check_set_string_range(const Tlk::table& dialog, long long n);
+std::string single_string_in(const string_tables& g, const Dlg::tlk_string& text);
+void test_trans_in(const std::function<void(const std::string&)>& out, const string_tables& g);
+
 // The text to show: #N the entry quoted with its sound, ~text~ its male text,
 // @N the text of its translation.
 std::string single_string_of_tlk_string(Load::game& game, const Dlg::tlk_string& text);

@@ -158,6 +158,157 @@ TEST_F(DcTest, unquoted_print_reaches_the_texts_queued_in_this_run) {
     EXPECT_EQ(Dc::pretty_print_no_quote(dialog, -1), "<Invalid Strref -1>");
 }
 
+// A small game's string tables: entry i has the text "t<i>", entry 2 has a
+// sound, and the female table differs at entry 3.
+struct tables {
+    Tlk::table dialog;
+    Tlk::table dialogf;
+    Tlk::text_index search;
+    bool with_female = true;
+
+    explicit tables(int n = 5) {
+        for (int i = 0; i < n; ++i) {
+            Tlk::tlk_entry e;
+            e.text = "t" + std::to_string(i);
+            dialog.push_back(e);
+        }
+        dialog[2].sound = "SND";
+        dialogf = dialog;
+        dialogf[3].text = "f3";
+        for (int i = 0; i < n; ++i) {
+            search[dialog[static_cast<std::size_t>(i)].text].push_back(i);
+        }
+    }
+    Dc::string_tables view() const { return {dialog, search, with_female ? &dialogf : nullptr}; }
+};
+
+long long resolve(const tables& g, const Dlg::tlk_string& t, bool may_add = true) {
+    return Dc::resolve_in(g.view(), may_add, true, t).index;
+}
+
+TEST_F(DcTest, resolution_finds_known_texts_and_queues_new_ones) {
+    tables g;
+    Dc::st().next_strref = 5;
+    EXPECT_EQ(resolve(g, Tlk_index{42}), 42);
+    EXPECT_EQ(resolve(g, local("t1")), 1);
+    EXPECT_EQ(resolve(g, local("t2", "SND")), 2);
+    EXPECT_EQ(resolve(g, Local_string{{"t3", "", "f3", ""}}), 3);
+    EXPECT_TRUE(Dc::st().strings_to_add.empty());
+
+    // The same new text twice shares one reference; another sound is another text.
+    EXPECT_EQ(resolve(g, local("new")), 5);
+    EXPECT_EQ(resolve(g, local("new")), 5);
+    EXPECT_EQ(resolve(g, local("new", "S")), 6);
+    // Entry 2 has a sound and entry 3 another female text: neither matches.
+    EXPECT_EQ(resolve(g, local("t2")), 7);
+    EXPECT_EQ(resolve(g, local("t3")), 8);
+    EXPECT_EQ(Dc::st().strings_to_add.size(), 4u);
+    EXPECT_EQ(Dc::st().next_strref, 9);
+
+    // Without a female table only the male text and sound count.
+    g.with_female = false;
+    EXPECT_EQ(resolve(g, Local_string{{"t3", "", "other", ""}}), 3);
+
+    EXPECT_THROW(resolve(g, local("unseen"), false), Util::Not_found);
+    EXPECT_EQ(resolve(g, local("new"), false), 5);
+    EXPECT_EQ(Dc::st().next_strref, 9);
+}
+
+TEST_F(DcTest, resolution_goes_through_the_translation_table) {
+    tables g;
+    Dc::st().next_strref = 5;
+    Dc::add_trans_strings({{1, Trans_string{2}}, {2, local("x")}, {3, local("t4")},
+                           {4, Tlk_index{0}}, {8, Trans_string{9}}, {9, Trans_string{8}}});
+    EXPECT_EQ(resolve(g, Trans_string{1}), 5);
+    EXPECT_EQ(resolve(g, Trans_string{2}), 5);
+    EXPECT_EQ(resolve(g, Trans_string{3}), 4);
+    EXPECT_EQ(resolve(g, Trans_string{4}), 0);
+    {
+        Capture::screen screen;
+        EXPECT_THROW(resolve(g, Trans_string{7}), Util::Not_found);
+        EXPECT_EQ(screen.text(), "ERROR: No translation provided for @7\n");
+    }
+    {
+        Capture::screen screen;
+        EXPECT_THROW(Dc::resolve_in(g.view(), true, false, Trans_string{7}), Util::Not_found);
+        EXPECT_EQ(screen.text(), "");
+    }
+    Capture::screen screen;
+    EXPECT_THROW(resolve(g, Trans_string{8}), Util::Not_found);
+    EXPECT_EQ(screen.text(),
+              "ERROR: No translation provided for @8: the translations loop (@8 -> @9 -> @8)\n");
+    EXPECT_EQ(Dc::st().strings_to_add, std::vector<Tlk::lse>{text("x")});
+}
+
+TEST_F(DcTest, forced_string_entries_and_their_refusals) {
+    tables g;
+    Dc::add_trans_strings({{1, local("tra", "S")}, {2, Tlk_index{3}}});
+    auto [m, f] = Dc::entries_of(g.view(), Local_string{{"m", "MS", "f", "FS"}}, false);
+    EXPECT_EQ(m.text, "m");
+    EXPECT_EQ(m.sound, "MS");
+    EXPECT_EQ(f.text, "f");
+    EXPECT_EQ(f.sound, "FS");
+    EXPECT_EQ(Dc::entries_of(g.view(), Trans_string{1}, false).first.text, "tra");
+    auto [m3, f3] = Dc::entries_of(g.view(), Tlk_index{3}, true);
+    EXPECT_EQ(m3.text, "t3");
+    EXPECT_EQ(f3.text, "f3");
+    EXPECT_EQ(Dc::entries_of(g.view(), Trans_string{2}, true).second.text, "f3");
+    g.with_female = false;
+    EXPECT_EQ(Dc::entries_of(g.view(), Tlk_index{3}, true).second.text, "t3");
+
+    struct bad {
+        Dlg::tlk_string text;
+        bool allow;
+        const char* printed;
+        const char* failure;
+    };
+    const bad rows[] = {
+        {Tlk_index{0}, false, "", "Failure(\"SET_STRING does not allow #strrefs\")"},
+        {Trans_string{2}, false, "", "Failure(\"SET_STRING does not allow #strrefs\")"},
+        {Tlk_index{5}, true, "SET_STRING 5 out of range 0 -- 5\n",
+         "Failure(\"SET_STRING out of range\")"},
+        {Tlk_index{-1}, true, "SET_STRING -1 out of range 0 -- 5\n",
+         "Failure(\"SET_STRING out of range\")"},
+        {Trans_string{6}, true, "ERROR: No translation provided for @6\n", "Not_found"},
+    };
+    for (const bad& r : rows) {
+        Capture::screen screen;
+        try {
+            Dc::entries_of(g.view(), r.text, r.allow);
+            ADD_FAILURE() << r.failure;
+        } catch (const Util::Error& e) {
+            EXPECT_EQ(e.printable(), r.failure);
+        }
+        EXPECT_EQ(screen.text(), r.printed);
+    }
+}
+
+TEST_F(DcTest, shown_text_of_each_kind) {
+    tables g;
+    g.dialog[1].text = "a~b";
+    Dc::add_trans_strings({{1, Trans_string{2}}, {2, Tlk_index{2}}, {3, local("three")}});
+    EXPECT_EQ(Dc::single_string_in(g.view(), Tlk_index{0}), "~t0~");
+    EXPECT_EQ(Dc::single_string_in(g.view(), Tlk_index{1}), "\"a~b\"");
+    EXPECT_EQ(Dc::single_string_in(g.view(), Tlk_index{2}), "~t2~ [SND]");
+    EXPECT_EQ(Dc::single_string_in(g.view(), Tlk_index{9}), "<Invalid Strref 9>");
+    EXPECT_EQ(Dc::single_string_in(g.view(), local("lit")), "lit");
+    EXPECT_EQ(Dc::single_string_in(g.view(), Trans_string{1}), "~t2~ [SND]");
+    EXPECT_EQ(Dc::single_string_in(g.view(), Trans_string{3}), "three");
+    EXPECT_THROW(Dc::single_string_in(g.view(), Trans_string{4}), Util::Not_found);
+}
+
+TEST_F(DcTest, translation_test_lists_the_numbers_that_are_in_the_game) {
+    tables g;
+    Dc::st().next_strref = 5;
+    Dc::add_trans_strings(
+        {{30, local("t4")}, {2, local("new")}, {10, Tlk_index{1}}, {4, Trans_string{10}}});
+    std::string out;
+    Dc::test_trans_in([&](const std::string& s) { out += s; }, g.view());
+    EXPECT_EQ(out, "@4 is #1\n@10 is #1\n@30 is #4\n");
+    // The new text is queued like any other.
+    EXPECT_EQ(Dc::st().strings_to_add, std::vector<Tlk::lse>{text("new")});
+}
+
 TEST_F(DcTest, local_strings_are_recorded_once_newest_first_while_asked_for) {
     Dlg::record_local_string(text("ignored"));
     EXPECT_FALSE(Dlg::take_local_strings());
