@@ -151,10 +151,17 @@ Dlg::Tlk_index resolve_in(const string_tables& g, bool may_add, bool report_miss
         return *i;
     }
     const Tlk::lse& l = std::get<Dlg::Local_string>(*t).lse;
-    try {
+    {
         Stats::timer timer("find local string");
-        return Dlg::Tlk_index{Tlk::find_string_fast(l, g.dialog, g.dialogf, g.dialog_search)};
-    } catch (const Util::Not_found&) {
+        // Most texts of a mod are new: a text the search table lacks is not
+        // looked for, since a failed search costs a thrown exception.
+        if (g.dialog_search.count(l.lse_male) != 0) {
+            try {
+                return Dlg::Tlk_index{
+                    Tlk::find_string_fast(l, g.dialog, g.dialogf, g.dialog_search)};
+            } catch (const Util::Not_found&) {
+            }
+        }
     }
     Stats::timer timer("strings to add");
     return Dlg::Tlk_index{queued_strref(l, may_add)};
