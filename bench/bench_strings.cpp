@@ -30,7 +30,7 @@ struct game_tables {
         for (long long i = 0; i < n; ++i) {
             Tlk::tlk_entry e;
             e.text = sentence("Old", i);
-            search[e.text].push_back(static_cast<int>(i));
+            search.bind(e.text, static_cast<int>(i));
             dialog.push_back(std::move(e));
         }
         dialogf = dialog;

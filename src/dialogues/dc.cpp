@@ -155,7 +155,7 @@ Dlg::Tlk_index resolve_in(const string_tables& g, bool may_add, bool report_miss
         Stats::timer timer("find local string");
         // Most texts of a mod are new: a text the search table lacks is not
         // looked for, since a failed search costs a thrown exception.
-        if (g.dialog_search.count(l.lse_male) != 0) {
+        if (g.dialog_search.any_newest_first(l.lse_male, [](int) { return true; })) {
             try {
                 return Dlg::Tlk_index{
                     Tlk::find_string_fast(l, g.dialog, g.dialogf, g.dialog_search)};
@@ -183,7 +183,8 @@ std::pair<Tlk::tlk_entry, Tlk::tlk_entry> entries_of(const string_tables& g,
     }
     check_set_string_range(g.dialog, m);
     const Tlk::tlk_entry& male = g.dialog[static_cast<std::size_t>(m)];
-    return {male, g.dialogf != nullptr ? (*g.dialogf)[static_cast<std::size_t>(m)] : male};
+    const bool has_female = g.dialogf != nullptr && static_cast<std::size_t>(m) < g.dialogf->size();
+    return {male, has_female ? (*g.dialogf)[static_cast<std::size_t>(m)] : male};
 }
 
 void check_set_string_range(const Tlk::table& dialog, long long n) {

@@ -176,7 +176,7 @@ struct tables {
         dialogf = dialog;
         dialogf[3].text = "f3";
         for (int i = 0; i < n; ++i) {
-            search[dialog[static_cast<std::size_t>(i)].text].push_back(i);
+            search.bind(dialog[static_cast<std::size_t>(i)].text, i);
         }
     }
     Dc::string_tables view() const { return {dialog, search, with_female ? &dialogf : nullptr}; }
