@@ -11,32 +11,31 @@
 #include "dialogues/dc.h"
 #include "foundation/stats.h"
 #include "foundation/util.h"
+#include "resources/load.h"
 
 namespace {
 
 // Texts of a typical length (60 to 80 characters), distinct by their number.
 std::string sentence(const char* kind, long long i) {
-    return Util::sprintf("%s %lld: You have no business here, traveller. Begone before I call "
-                         "the guard.",
-                         kind, i);
+    return Util::sprintf(
+        "%s %lld: You have no business here, traveller. Begone before I call "
+        "the guard.",
+        kind, i);
 }
 
-struct game_tables {
-    Tlk::table dialog;
-    Tlk::table dialogf;
-    Tlk::text_index search;
-    explicit game_tables(long long n) {
-        dialog.reserve(static_cast<std::size_t>(n));
-        for (long long i = 0; i < n; ++i) {
-            Tlk::tlk_entry e;
-            e.text = sentence("Old", i);
-            search.bind(e.text, static_cast<int>(i));
-            dialog.push_back(std::move(e));
-        }
-        dialogf = dialog;
+// A game of n strings, its female table equal to its dialog table.
+Load::game make_game(long long n) {
+    Load::game g;
+    g.dialog.reserve(static_cast<std::size_t>(n));
+    for (long long i = 0; i < n; ++i) {
+        Tlk::tlk_entry e;
+        e.text = sentence("Old", i);
+        g.dialog.push_back(std::move(e));
     }
-    Dc::string_tables view() const { return {dialog, search, &dialogf}; }
-};
+    g.dialogf = g.dialog;
+    Load::create_dialog_search(g);
+    return g;
+}
 
 std::vector<Dlg::tlk_string> texts(const char* kind, long long n) {
     std::vector<Dlg::tlk_string> out;
@@ -50,7 +49,7 @@ std::vector<Dlg::tlk_string> texts(const char* kind, long long n) {
 
 constexpr long long count = 100000;
 
-void resolve_all(benchmark::State& state, const game_tables& g,
+void resolve_all(benchmark::State& state, Load::game& g,
                  const std::vector<Dlg::tlk_string>& strings, bool twice) {
     for (auto _ : state) {
         state.PauseTiming();
@@ -58,12 +57,12 @@ void resolve_all(benchmark::State& state, const game_tables& g,
         Dc::st().next_strref = static_cast<long long>(g.dialog.size());
         if (twice) {
             for (const auto& s : strings) {
-                Dc::resolve_in(g.view(), true, true, s);
+                Dc::resolve_tlk_string(g, s);
             }
         }
         state.ResumeTiming();
         for (const auto& s : strings) {
-            benchmark::DoNotOptimize(Dc::resolve_in(g.view(), true, true, s));
+            benchmark::DoNotOptimize(Dc::resolve_tlk_string(g, s));
         }
     }
     state.SetItemsProcessed(state.iterations() * static_cast<long long>(strings.size()));
@@ -71,7 +70,7 @@ void resolve_all(benchmark::State& state, const game_tables& g,
 
 // Args: the number of strings in the game.
 void BM_resolve_new_texts(benchmark::State& state) {
-    game_tables g(state.range(0));
+    Load::game g = make_game(state.range(0));
     resolve_all(state, g, texts("New", count), false);
     if (Dc::st().strings_to_add.size() != static_cast<std::size_t>(count)) {
         state.SkipWithError("not every text was queued");
@@ -80,13 +79,13 @@ void BM_resolve_new_texts(benchmark::State& state) {
 BENCHMARK(BM_resolve_new_texts)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_resolve_queued_texts(benchmark::State& state) {
-    game_tables g(state.range(0));
+    Load::game g = make_game(state.range(0));
     resolve_all(state, g, texts("New", count), true);
 }
 BENCHMARK(BM_resolve_queued_texts)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_resolve_known_texts(benchmark::State& state) {
-    game_tables g(state.range(0));
+    Load::game g = make_game(state.range(0));
     resolve_all(state, g, texts("Old", count), false);
     if (!Dc::st().strings_to_add.empty()) {
         state.SkipWithError("a known text was queued");

@@ -63,11 +63,17 @@ private:
 
 }  // namespace
 
-state& st() { return the_state; }
+state& st() {
+    return the_state;
+}
 
-void reset() { the_state = state{}; }
+void reset() {
+    the_state = state{};
+}
 
-void push_trans() { the_state.trans_strings.emplace_back(); }
+void push_trans() {
+    the_state.trans_strings.emplace_back();
+}
 
 void push_copy_trans() {
     if (the_state.trans_strings.empty()) {
@@ -117,8 +123,8 @@ const Dlg::tlk_string& translation_of(long long n, bool report_missing) {
             std::vector<long long> chain = marks.list();
             chain.push_back(next->number);
             Util::log_and_print(
-                "ERROR: No translation provided for @%lld: the translations loop (%s)\n",
-                n, chain_text(chain).c_str());
+                "ERROR: No translation provided for @%lld: the translations loop (%s)\n", n,
+                chain_text(chain).c_str());
             throw Util::Not_found();
         }
         cur = next->number;

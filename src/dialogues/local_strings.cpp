@@ -14,7 +14,9 @@ std::optional<recording> the_recording;
 
 }  // namespace
 
-void start_local_strings() { the_recording.emplace(); }
+void start_local_strings() {
+    the_recording.emplace();
+}
 
 std::optional<std::deque<tlk_string>> take_local_strings() {
     if (!the_recording) {
@@ -25,7 +27,9 @@ std::optional<std::deque<tlk_string>> take_local_strings() {
     return out;
 }
 
-bool recording_local_strings() { return the_recording.has_value(); }
+bool recording_local_strings() {
+    return the_recording.has_value();
+}
 
 void record_local_string(const Tlk::lse& l) {
     if (!the_recording || !the_recording->seen.insert(l).second) {
@@ -34,6 +38,8 @@ void record_local_string(const Tlk::lse& l) {
     the_recording->list.push_front(Local_string{l});
 }
 
-void reset_local_strings() { the_recording.reset(); }
+void reset_local_strings() {
+    the_recording.reset();
+}
 
 }  // namespace Dlg

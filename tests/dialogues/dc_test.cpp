@@ -6,6 +6,7 @@
 #include "dialogues/local_strings.h"
 #include "foundation/failure.h"
 #include "foundation/util.h"
+#include "resources/load.h"
 #include "support/capture.h"
 
 namespace {
@@ -82,10 +83,8 @@ TEST_F(DcTest, missing_translation_is_reported_only_when_asked) {
 }
 
 TEST_F(DcTest, translation_loop_ends_as_a_missing_translation) {
-    Dc::add_trans_strings({{1, Trans_string{2}},
-                           {2, Trans_string{1}},
-                           {3, Trans_string{3}},
-                           {5, Trans_string{2}}});
+    Dc::add_trans_strings(
+        {{1, Trans_string{2}}, {2, Trans_string{1}}, {3, Trans_string{3}}, {5, Trans_string{2}}});
     struct row {
         long long n;
         const char* message;
@@ -93,8 +92,9 @@ TEST_F(DcTest, translation_loop_ends_as_a_missing_translation) {
     const row rows[] = {
         {1, "ERROR: No translation provided for @1: the translations loop (@1 -> @2 -> @1)\n"},
         {3, "ERROR: No translation provided for @3: the translations loop (@3 -> @3)\n"},
-        {5, "ERROR: No translation provided for @5: the translations loop (@5 -> @2 -> @1 -> "
-            "@2)\n"},
+        {5,
+         "ERROR: No translation provided for @5: the translations loop (@5 -> @2 -> @1 -> "
+         "@2)\n"},
     };
     for (const row& r : rows) {
         // A loop is a fault of the mod, so it is reported even when a missing
@@ -217,8 +217,12 @@ TEST_F(DcTest, resolution_finds_known_texts_and_queues_new_ones) {
 TEST_F(DcTest, resolution_goes_through_the_translation_table) {
     tables g;
     Dc::st().next_strref = 5;
-    Dc::add_trans_strings({{1, Trans_string{2}}, {2, local("x")}, {3, local("t4")},
-                           {4, Tlk_index{0}}, {8, Trans_string{9}}, {9, Trans_string{8}}});
+    Dc::add_trans_strings({{1, Trans_string{2}},
+                           {2, local("x")},
+                           {3, local("t4")},
+                           {4, Tlk_index{0}},
+                           {8, Trans_string{9}},
+                           {9, Trans_string{8}}});
     EXPECT_EQ(resolve(g, Trans_string{1}), 5);
     EXPECT_EQ(resolve(g, Trans_string{2}), 5);
     EXPECT_EQ(resolve(g, Trans_string{3}), 4);
@@ -307,6 +311,145 @@ TEST_F(DcTest, translation_test_lists_the_numbers_that_are_in_the_game) {
     EXPECT_EQ(out, "@4 is #1\n@10 is #1\n@30 is #4\n");
     // The new text is queued like any other.
     EXPECT_EQ(Dc::st().strings_to_add, std::vector<Tlk::lse>{text("new")});
+}
+
+// A loaded game of four strings "s0".."s3", with a female table "f0".."f3"
+// unless asked otherwise.
+Load::game small_game(bool female = true) {
+    Load::game g;
+    for (int i = 0; i < 4; ++i) {
+        Tlk::tlk_entry e;
+        e.text = "s" + std::to_string(i);
+        g.dialog.push_back(e);
+        e.text = "f" + std::to_string(i);
+        if (female) {
+            if (!g.dialogf) {
+                g.dialogf.emplace();
+            }
+            g.dialogf->push_back(e);
+        }
+    }
+    Load::create_dialog_search(g);
+    return g;
+}
+
+TEST_F(DcTest, queued_strings_land_at_their_numbers_when_appended) {
+    Load::game g = small_game();
+    Dc::st().next_strref = static_cast<long long>(g.dialog.size());
+    EXPECT_EQ(Dc::resolve_tlk_string(g, Local_string{{"s1", "", "f1", ""}}).index, 1);
+    EXPECT_EQ(Dc::resolve_tlk_string(g, Local_string{{"a", "", "fa", ""}}).index, 4);
+    EXPECT_EQ(Dc::resolve_tlk_string(g, local("b")).index, 5);
+    // Another female text makes another string.
+    EXPECT_EQ(Dc::resolve_tlk_string_opt(g, local("a")), std::optional<Tlk_index>(Tlk_index{6}));
+    EXPECT_EQ(Dc::resolve_tlk_string_opt(g, std::nullopt), std::nullopt);
+    {
+        Capture::screen screen;
+        Load::append_strings(g, Dc::st().strings_to_add);
+    }
+    EXPECT_TRUE(Dc::st().strings_to_add.empty());
+    ASSERT_EQ(g.dialog.size(), 7u);
+    EXPECT_EQ(g.dialog[4].text, "a");
+    EXPECT_EQ((*g.dialogf)[4].text, "fa");
+    EXPECT_EQ(g.dialog[6].text, "a");
+    // Once appended, the texts are the game's own.
+    EXPECT_EQ(Dc::resolve_tlk_string(g, local("b")).index, 5);
+    EXPECT_EQ(Dc::single_string_of_tlk_string(g, Tlk_index{5}), "~b~");
+}
+
+TEST_F(DcTest, set_string_records_the_old_entries_newest_first) {
+    Load::game g = small_game();
+    Dc::add_trans_strings({{9, Local_string{{"tm", "MS", "tf", "FS"}}}});
+    Dc::set_string(g, 3, local("x"), false);
+    Dc::set_string(g, 3, Trans_string{9}, false);
+    Dc::set_string(g, 0, Tlk_index{3}, true);
+    EXPECT_EQ(g.dialog[3].text, "tm");
+    EXPECT_EQ(g.dialog[3].sound, "MS");
+    EXPECT_EQ((*g.dialogf)[3].text, "tf");
+    EXPECT_EQ((*g.dialogf)[3].sound, "FS");
+    EXPECT_EQ(g.dialog[0].text, "tm");
+    EXPECT_EQ((*g.dialogf)[0].text, "tf");
+    EXPECT_TRUE(g.dialog_mod);
+    EXPECT_TRUE(g.dialogf_mod);
+    ASSERT_EQ(g.str_sets.size(), 3u);
+    EXPECT_EQ(g.str_sets[0].strref, 0);
+    EXPECT_EQ(g.str_sets[0].old_dialog.text, "s0");
+    EXPECT_EQ(g.str_sets[1].strref, 3);
+    EXPECT_EQ(g.str_sets[1].old_dialog.text, "x");
+    EXPECT_EQ(g.str_sets[2].old_dialog.text, "s3");
+    EXPECT_EQ(g.str_sets[2].old_dialogf->text, "f3");
+    // The overwritten string is not handed out for its new text, so no other
+    // text comes to depend on a change that an uninstall takes back.
+    EXPECT_THROW(Dc::resolve_tlk_string_internal(false, true, g, Local_string{{"x", "", "x", ""}}),
+                 Util::Not_found);
+}
+
+TEST_F(DcTest, set_string_without_female_table_records_the_dialog_entry_twice) {
+    Load::game g = small_game(false);
+    Dc::set_string(g, 2, local("new"), false);
+    EXPECT_EQ(g.dialog[2].text, "new");
+    EXPECT_FALSE(g.dialogf);
+    EXPECT_FALSE(g.dialogf_mod);
+    ASSERT_EQ(g.str_sets.size(), 1u);
+    EXPECT_EQ(g.str_sets[0].old_dialog.text, "s2");
+    EXPECT_EQ(g.str_sets[0].old_dialogf->text, "s2");
+}
+
+TEST_F(DcTest, refused_set_string_leaves_the_game_as_it_was) {
+    Load::game g = small_game();
+    struct bad {
+        long long n;
+        Dlg::tlk_string text;
+        bool allow;
+        const char* printed;
+        const char* failure;
+    };
+    const bad rows[] = {
+        {4, local("x"), false, "SET_STRING 4 out of range 0 -- 4\n",
+         "Failure(\"SET_STRING out of range\")"},
+        {-1, local("x"), false, "SET_STRING -1 out of range 0 -- 4\n",
+         "Failure(\"SET_STRING out of range\")"},
+        {1, Tlk_index{2}, false, "", "Failure(\"SET_STRING does not allow #strrefs\")"},
+        {1, Tlk_index{4}, true, "SET_STRING 4 out of range 0 -- 4\n",
+         "Failure(\"SET_STRING out of range\")"},
+        {1, Trans_string{3}, false, "ERROR: No translation provided for @3\n", "Not_found"},
+    };
+    for (const bad& r : rows) {
+        Capture::screen screen;
+        try {
+            Dc::set_string(g, r.n, r.text, r.allow);
+            ADD_FAILURE() << r.failure;
+        } catch (const Util::Error& e) {
+            EXPECT_EQ(e.printable(), r.failure);
+        }
+        EXPECT_EQ(screen.text(), r.printed);
+    }
+    EXPECT_TRUE(g.str_sets.empty());
+    EXPECT_FALSE(g.dialog_mod);
+    EXPECT_FALSE(g.dialogf_mod);
+    EXPECT_EQ(g.dialog[1].text, "s1");
+}
+
+TEST_F(DcTest, parse_time_strings_need_the_loading_game) {
+    Dc::add_trans_strings({{1, Local_string{{"s2", "", "f2", ""}}}});
+    EXPECT_EQ(Dc::resolve_string_while_loading(Trans_string{1}), Dlg::tlk_string(Trans_string{1}));
+    try {
+        Dc::set_string_while_loading(0, local("x"));
+        ADD_FAILURE();
+    } catch (const Util::Failure& e) {
+        EXPECT_EQ(e.text(), "cannot set strings at this point: no game loaded");
+    }
+
+    Load::game g = small_game();
+    Dc::st().loading_game = &g;
+    EXPECT_EQ(Dc::resolve_string_while_loading(Trans_string{1}), Dlg::tlk_string(Tlk_index{2}));
+    // References are allowed here: !0 #3 copies string 3.
+    Dc::set_string_while_loading(0, Tlk_index{3});
+    EXPECT_EQ(g.dialog[0].text, "s3");
+    EXPECT_EQ((*g.dialogf)[0].text, "f3");
+
+    std::string out;
+    Dc::test_trans([&](const std::string& s) { out += s; }, g);
+    EXPECT_EQ(out, "@1 is #2\n");
 }
 
 TEST_F(DcTest, local_strings_are_recorded_once_newest_first_while_asked_for) {
