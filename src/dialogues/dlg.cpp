@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <unordered_map>
 
+#include "dialogues/local_strings.h"
 #include "foundation/failure.h"
 #include "foundation/fields.h"
 #include "foundation/stats.h"
@@ -520,6 +521,7 @@ std::vector<from_origin> from_table_find_all(const std::string& dlg, long long s
 
 void reset() {
     the_state = module_state{};
+    reset_local_strings();
 }
 
 }  // namespace Dlg

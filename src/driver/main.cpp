@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "dialogues/dc.h"
 #include "driver/biff_tools.h"
 #include "driver/handlers.h"
 #include "driver/out.h"
@@ -188,8 +189,7 @@ void load_game(run& r) {
     }
     Util::log_and_print("[%s] Using scripting style \"%s\"\n", r.program_path.c_str(),
                         style_name(g->script_style));
-    // The string layer starts its new strings at the table's length here
-    // (Dc::next_strref = g->dialog.size()) once it exists.
+    Dc::st().next_strref = static_cast<long long>(g->dialog.size());
     Load::st().game_ref = std::move(g);
 }
 
@@ -200,10 +200,17 @@ void save_table(const std::string& out, const Tlk::table& t) {
 
 void end_phase(run& r) {
     Util::end_backup();
-    // The queue of new strings (and its "You did not specify '--tlkout
-    // dialog.tlk'" notice, or Load::append_strings) belongs to the string
-    // layer and joins here once it exists.
     Load::game& g = game_of(r);
+    std::vector<Tlk::lse>& queue = Dc::st().strings_to_add;
+    if (!queue.empty()) {
+        if (!r.c.tlkout && !r.c.ftlkout) {
+            Util::log_or_print(
+                "You did not specify '--tlkout dialog.tlk', so %d strings were not saved.\n",
+                static_cast<int>(queue.size()));
+        } else {
+            Load::append_strings(g, queue);
+        }
+    }
     if (!g.str_sets.empty()) {
         Util::log_or_print(
             "WARNING: %d SET_STRINGs were executed but no uninstall information was created.\n",
