@@ -21,7 +21,7 @@ function(quenk_grammar lib name dir)
     bison_target(${lib}_${name}_parser ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/${name}.y
                  ${out}/${name}_parser.cpp
                  DEFINES_FILE ${out}/${name}_parser.h
-                 COMPILE_FLAGS "-Wall -Wcounterexamples")
+                 COMPILE_FLAGS "-Wall")
     set(gen ${BISON_${lib}_${name}_parser_OUTPUTS})
     if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/${name}.l)
         flex_target(${lib}_${name}_scanner ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/${name}.l
