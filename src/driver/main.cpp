@@ -14,6 +14,7 @@
 #include "driver/handlers.h"
 #include "driver/out.h"
 #include "driver/setup.h"
+#include "driver/string_tools.h"
 #include "foundation/context.h"
 #include "foundation/failure.h"
 #include "foundation/fields.h"
@@ -71,6 +72,16 @@ Load::game& game_of(const run&) {
 
 std::vector<operation> make_operations() {
     std::vector<operation> ops;
+    ops.push_back({4, [](const run& r) { return r.c.traify_tlk; },
+                   [](run& r) { traify_tlk(game_of(r), r.c); }});
+    ops.push_back({6, [](const run& r) { return r.c.cmp_from && r.c.cmp_to; },
+                   [](run& r) { compare_bytes(*r.c.cmp_from, *r.c.cmp_to); }});
+    ops.push_back({10, [](const run& r) { return r.c.tlkcmp_from && r.c.tlkcmp_to; },
+                   [](run& r) { compare_tlks(*r.c.tlkcmp_from, *r.c.tlkcmp_to, r.c); }});
+    ops.push_back({12, [](const run& r) { return !r.c.strings.empty(); },
+                   [](run& r) { show_strings(game_of(r), r.c); }});
+    ops.push_back({13, [](const run& r) { return !r.c.strfind.empty(); },
+                   [](run& r) { find_strings(game_of(r), r.c.strfind); }});
     ops.push_back({14, [](const run& r) { return r.c.list_biffs; },
                    [](run& r) { list_biffs(game_of(r)); }});
     ops.push_back({15, [](const run& r) { return r.c.list_files; },
@@ -85,6 +96,8 @@ std::vector<operation> make_operations() {
                    [](run& r) { make_biff(game_of(r), *r.c.make_biff); }});
     ops.push_back({20, [](const run& r) { return r.c.remove_biff.has_value(); },
                    [](run& r) { remove_biff(game_of(r), *r.c.remove_biff); }});
+    ops.push_back({21, [](const run& r) { return !r.c.strapp.empty(); },
+                   [](run& r) { append_strings(game_of(r), r.c.strapp); }});
     ops.push_back({30, [](const run& r) { return r.c.tlkout.has_value(); },
                    [](run& r) { check_tlkout(*r.c.tlkout); }});
     return ops;
@@ -216,7 +229,7 @@ void end_phase(run& r) {
             "WARNING: %d SET_STRINGs were executed but no uninstall information was created.\n",
             static_cast<int>(g.str_sets.size()));
     }
-    // Merging --tlkmerge tables joins here with the string tools.
+    merge_tlk_files(g, r.c.tlkmerge);
     if (r.c.tlkout && g.dialog_mod) {
         save_table(*r.c.tlkout, g.dialog);
     }

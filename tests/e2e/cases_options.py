@@ -170,10 +170,10 @@ CASES = [
          env={"TERM": "xterm-color"}, stdin="\n" * 9, stderr=listing(True)),
     dict(name="the listing survives the end of standard input at a pause", args=["--help"],
          env={"TERM": None}, stdin="", stderr=listing(True)),
-    # The run then performs the operations: removing an archive the empty KEY
-    # lacks is the first that fails.
+    # The run then performs the operations, and the first whose files are
+    # missing (which one depends on the operations built) ends the run.
     dict(name="every option is accepted", args=EVERY_OPTION, setup=write_tlk("x.tlk"),
-         status=1, stdout_has=[VERSION, "\nFATAL ERROR: Failure(\"BIFF not found in KEY"],
+         status=1, stdout_has=[VERSION, "\nFATAL ERROR: "],
          stderr="",
          files={"q.log": lambda b: b.count(b"Quenk v 199 Log") == 1,
                 "QSETUP.DEBUG": lambda b: b.startswith(b"Quenk v 199 Log"),
