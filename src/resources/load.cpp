@@ -13,13 +13,13 @@
 #include "foundation/stats.h"
 #include "foundation/util.h"
 #include "resources/cbif.h"
+#include "resources/res_io.h"
 #include "resources/xor.h"
 
 namespace Load {
 
 namespace {
 
-state the_state;
 
 bool exists(const std::string& path) {
     return Util::file_size(path) >= 0;
@@ -139,12 +139,15 @@ std::string upper_ext(const std::string& ext) {
 
 }  // namespace
 
+// Never destroyed: the loaded game is left to the end of the process, which
+// reclaims it at once rather than freeing its strings one by one.
 state& st() {
-    return the_state;
+    static state* s = new state;
+    return *s;
 }
 
 void reset() {
-    the_state = state{};
+    st() = state{};
 }
 
 std::vector<std::string> registry_game_paths() {
@@ -162,19 +165,19 @@ std::vector<std::string> registry_game_paths() {
 }
 
 void add_game_path(const std::string& folder) {
-    the_state.game_paths.insert(the_state.game_paths.begin(), folder);
+    st().game_paths.insert(st().game_paths.begin(), folder);
 }
 
 void add_override_path(const std::string& folder) {
-    the_state.override_paths.push_back(folder);
+    st().override_paths.push_back(folder);
 }
 
 void set_dialog_tlk_path(const std::string& path) {
-    the_state.dialog_tlk_path = path;
+    st().dialog_tlk_path = path;
 }
 
 void set_dialogf_tlk_path(const std::string& path) {
-    the_state.dialogf_tlk_path = path;
+    st().dialogf_tlk_path = path;
 }
 
 std::string find_file_in_path(const std::string& folder, const std::string& pattern) {
@@ -204,13 +207,14 @@ std::string find_file_in_path(const std::string& folder, const std::string& patt
 }
 
 game load_game() {
-    const state& s = the_state;
+    const state& s = st();
     game g;
     std::optional<std::string> key_path;
     for (const std::string& d : s.game_paths) {
         std::string p = in_folder(d, "chitin.key");
         if (exists(p)) {
-            g.key = Key::load_key(p, Util::read_whole_file(p));
+            Res_io::mapped_file bytes(p);
+            g.key = Key::load_key(p, bytes.bytes());
             g.game_dir = d;
             key_path = p;
             break;
@@ -260,7 +264,7 @@ game load_game() {
 }
 
 game load_null_game() {
-    const state& s = the_state;
+    const state& s = st();
     game g;
     g.key = Key::null_key();
     g.game_dir = " -- NO GAME -- ";
@@ -280,10 +284,10 @@ game load_null_game() {
 }
 
 game& the_game() {
-    if (!the_state.game_ref) {
+    if (!st().game_ref) {
         Util::parse_error("no game loaded");
     }
-    return *the_state.game_ref;
+    return *st().game_ref;
 }
 
 Biff::biff& load_bif_in_game(game& g, const std::string& bif_path) {
@@ -312,7 +316,7 @@ Biff::biff& load_bif_in_game(game& g, const std::string& bif_path) {
         } else {
             std::string k = Case_ins::resolve(g.game_dir + "/cache/" + bif_path);
             if (!exists(k)) {
-                the_state.cbf_cache_files.push_back(k);
+                st().cbf_cache_files.push_back(k);
             }
             long long length = Cbif::cbf2bif(*c, k);
             Case_ins::note_created(k);
@@ -330,7 +334,7 @@ key_location find_in_key(game& g, const std::string& name, const std::string& ex
 }
 
 bool ok_missing(const std::string& name) {
-    for (const std::string& n : the_state.ok_missing_list) {
+    for (const std::string& n : st().ok_missing_list) {
         if (Util::equal_ci(n, name)) {
             return true;
         }
@@ -340,8 +344,8 @@ bool ok_missing(const std::string& name) {
 
 resource load_resource(const std::string& who, game& g, bool allow_override,
                        const std::string& name, const std::string& ext) {
-    const bool quiet = the_state.quiet_next_load;
-    the_state.quiet_next_load = false;
+    const bool quiet = st().quiet_next_load;
+    st().quiet_next_load = false;
     const std::string file = name + "." + ext;
     resource r;
     if (is_explicit_path(name)) {
@@ -404,17 +408,17 @@ std::string copy_resource(game& g, const std::string& name, const std::string& e
 }
 
 bool file_exists_in_game(game& g, const std::string& file_name) {
-    std::vector<std::string> saved = std::move(the_state.ok_missing_list);
-    the_state.ok_missing_list.clear();
+    std::vector<std::string> saved = std::move(st().ok_missing_list);
+    st().ok_missing_list.clear();
     bool found = false;
     try {
         auto [name, ext] = Util::split(file_name);
-        the_state.quiet_next_load = true;
+        st().quiet_next_load = true;
         found = !load_resource("FILE_EXISTS_IN_GAME", g, true, name, ext).contents.empty();
     } catch (const Util::Error&) {
         found = false;
     }
-    the_state.ok_missing_list = std::move(saved);
+    st().ok_missing_list = std::move(saved);
     return found;
 }
 
@@ -475,7 +479,7 @@ void search_biff_contents_fun(game& g, const printer& print,
             std::string bif = r.bif_index >= 0 && static_cast<std::size_t>(r.bif_index) < biffs.size()
                                   ? biffs[static_cast<std::size_t>(r.bif_index)].path
                                   : std::string();
-            const std::optional<long long>& o = the_state.content_name_offset;
+            const std::optional<long long>& o = st().content_name_offset;
             if (o && *o >= 0 && static_cast<long long>(res.contents.size()) >= *o + 4) {
                 long long strref = Util::int_of_str_off(res.contents, *o);
                 print(Util::sprintf("%8s.%3s in [%s] matches [%s]\n", r.name.c_str(), ext.c_str(),
@@ -513,14 +517,14 @@ void close_biffs(game& g) {
 }
 
 void delete_cbf_cache_files() {
-    for (const std::string& k : the_state.cbf_cache_files) {
+    for (const std::string& k : st().cbf_cache_files) {
         try {
             Case_ins::unix_unlink(k);
         } catch (const Util::Error&) {
             // Already gone: nothing to clean.
         }
     }
-    the_state.cbf_cache_files.clear();
+    st().cbf_cache_files.clear();
 }
 
 }  // namespace Load

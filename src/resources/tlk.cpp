@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
 
 #include "foundation/failure.h"
 #include "foundation/fields.h"
@@ -131,9 +132,10 @@ table load_tlk(const std::string& path) {
 }
 
 table load_small_fast_tlk(const std::string& path) {
-    std::string data = Stats::time("load TLK", [&] { return Util::read_whole_file(path); });
+    std::unique_ptr<Res_io::mapped_file> data =
+        Stats::time("load TLK", [&] { return std::make_unique<Res_io::mapped_file>(path); });
     Stats::timer t("unmarshal TLK");
-    std::string_view buf(data);
+    std::string_view buf = data->bytes();
     if (buf.size() < 8 || buf.substr(0, 8) != "TLK V1  ") {
         Util::failwith("not a valid TLK file (wrong sig)");
     }
