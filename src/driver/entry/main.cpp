@@ -1,6 +1,7 @@
 // The program's entry point: initialises every module in dependency order, then
 // runs the command line.
 
+#include <malloc.h>
 #include <pthread.h>
 
 #include <cstdio>
@@ -32,6 +33,9 @@ constexpr std::size_t run_stack_size = std::size_t(1) << 30;
 }  // namespace
 
 int main(int argc, char** argv) {
+    // One thread allocates at a time, so the run shares the main heap: a heap
+    // of its own would grow a page at a time, one system call each.
+    mallopt(M_ARENA_MAX, 1);
     job j;
     j.words.assign(argv, argv + argc);
     pthread_attr_t attr;
