@@ -1,7 +1,10 @@
 #include "dialogues/dlg_emit.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <set>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -46,6 +49,53 @@ public:
 
 private:
     bool saved_;
+};
+
+// Finds the states after a given one whose trigger has a smaller weight, each
+// in logarithmic time, so a long dialogue with one heavy state early on does
+// not cost the square of its length.
+class lower_weights {
+public:
+    explicit lower_weights(const dlg& d) : n_(d.states.size()) {
+        while (leaves_ < n_) {
+            leaves_ *= 2;
+        }
+        min_.assign(2 * leaves_, std::numeric_limits<long long>::max());
+        for (std::size_t i = 0; i < n_; ++i) {
+            const state& s = d.states[i];
+            if (!s.trigger.empty() && s.weight) {
+                min_[leaves_ + i] = *s.weight;
+            }
+        }
+        for (std::size_t k = leaves_ - 1; k >= 1; --k) {
+            min_[k] = std::min(min_[2 * k], min_[2 * k + 1]);
+        }
+    }
+
+    // The first state from `from` on with a trigger weighing less than w; the
+    // number of states when there is none.
+    std::size_t first_below(std::size_t from, long long w) const {
+        std::size_t found = find(1, 0, leaves_, from, w);
+        return found < n_ ? found : n_;
+    }
+
+private:
+    std::size_t find(std::size_t node, std::size_t lo, std::size_t hi, std::size_t from,
+                     long long w) const {
+        if (hi <= from || min_[node] >= w) {
+            return n_;
+        }
+        if (hi - lo == 1) {
+            return lo;
+        }
+        const std::size_t mid = lo + (hi - lo) / 2;
+        std::size_t left = find(2 * node, lo, mid, from, w);
+        return left < n_ ? left : find(2 * node + 1, mid, hi, from, w);
+    }
+
+    std::size_t n_;
+    std::size_t leaves_ = 1;
+    std::vector<long long> min_;
 };
 
 class emitter {
@@ -115,6 +165,7 @@ private:
         while (!queue_.empty()) {
             target t = std::move(queue_.back());
             queue_.pop_back();
+            waiting_.erase(t);
             if (!printed_.insert(t).second) {
                 continue;
             }
@@ -135,15 +186,18 @@ private:
 
     void enqueue(const std::string& name, long long n) {
         target t{name, n};
-        if (printed_.count(t) != 0) {
+        if (printed_.count(t) != 0 || !waiting_.insert(t).second) {
             return;
         }
-        for (const target& w : queue_) {
-            if (w == t) {
-                return;
-            }
-        }
         queue_.push_back(std::move(t));
+    }
+
+    const lower_weights& lower_weights_of(const dlg& d) {
+        auto it = weights_.find(&d);
+        if (it == weights_.end()) {
+            it = weights_.emplace(&d, lower_weights(d)).first;
+        }
+        return it->second;
     }
 
     // The text of a string reference, as D source.
@@ -212,12 +266,10 @@ private:
                 text += Util::sprintf("WEIGHT #%lld ", *s.weight);
                 if (o.comments) {
                     std::string later;
-                    for (std::size_t j = static_cast<std::size_t>(i) + 1; j < d.states.size();
-                         ++j) {
-                        const state& t = d.states[j];
-                        if (!t.trigger.empty() && t.weight && *t.weight < *s.weight) {
-                            later += Util::sprintf(" %zu", j);
-                        }
+                    const lower_weights& lw = lower_weights_of(d);
+                    for (std::size_t j = lw.first_below(static_cast<std::size_t>(i) + 1, *s.weight);
+                         j < d.states.size(); j = lw.first_below(j + 1, *s.weight)) {
+                        later += Util::sprintf(" %zu", j);
                     }
                     if (!later.empty()) {
                         text += "/* Triggers after states #:" + later +
@@ -229,16 +281,11 @@ private:
                                   prefix.c_str(), i);
             if (o.emit_from && o.comments) {
                 text += " // from:";
-                std::vector<from_origin> seen;
+                std::set<std::tuple<std::string, long long, long long>> seen;
                 for (const from_origin& f : from_table_find_all(d.name, i)) {
-                    bool again = false;
-                    for (const from_origin& g : seen) {
-                        again = again || g == f;
-                    }
-                    if (again) {
+                    if (!seen.emplace(f.dlg, f.state, f.trans).second) {
                         continue;
                     }
-                    seen.push_back(f);
                     if (f.dlg == d.name) {
                         text += Util::sprintf(" %lld.%lld", f.state, f.trans);
                     } else {
@@ -324,8 +371,10 @@ private:
     const dlg_loader& load_;
     bool trivial_weights_ = true;
     std::vector<target> queue_;  // newest last
+    std::set<target> waiting_;   // what queue_ holds
     std::set<target> printed_;
-    std::unordered_map<std::string, dlg> loaded_;
+    std::unordered_map<std::string, dlg> loaded_;  // node addresses stay put
+    std::unordered_map<const dlg*, lower_weights> weights_;
 };
 
 }  // namespace

@@ -190,6 +190,24 @@ END
               "BEGIN ~WEIGHTS~\n\nIF WEIGHT #2 ~A()~ THEN BEGIN 0\n  ");
 }
 
+TEST_F(DlgEmitTest, weight_comments_list_every_later_state_that_triggers_first) {
+    // State 3 has no trigger and does not count, whatever its weight.
+    const std::optional<long long> weights[] = {5, 1, 9, -7, 0, 7, 2};
+    Dlg::dlg d = says({1, 1, 1, 1, 1, 1, 1});
+    for (std::size_t i = 0; i < d.states.size(); ++i) {
+        d.states[i].trigger = i == 3 ? "" : "True()";
+        d.states[i].weight = weights[i];
+    }
+    std::string out = emit(d);
+    std::vector<std::string> lists;
+    for (std::size_t p = out.find("#:"); p != std::string::npos; p = out.find("#:", p + 1)) {
+        lists.push_back(out.substr(p + 2, out.find(" even", p) - p - 2));
+    }
+    EXPECT_EQ(lists, (std::vector<std::string>{" 1 4 6", " 4", " 4 5 6", " 6"})) << out;
+    EXPECT_NE(out.find("IF WEIGHT #0 ~True()~ THEN BEGIN 4"), std::string::npos);
+    EXPECT_NE(out.find("\nIF ~~ THEN BEGIN 3"), std::string::npos);
+}
+
 TEST_F(DlgEmitTest, tra_output_numbers_each_text_once_across_dialogues) {
     std::string tra;
     // Entries 1 and 6 are the same text with the same sound: one number.
