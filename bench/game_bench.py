@@ -61,12 +61,24 @@ def write_game(folder, n_strings, form):
     open(os.path.join(folder, "done"), "w").close()
 
 
-def run(argv, cwd, stdout=subprocess.DEVNULL, shell=False):
-    """(wall seconds, peak resident kB) of one run."""
-    t = time.perf_counter()
-    p = subprocess.Popen(argv, cwd=cwd, stdout=stdout, stderr=subprocess.DEVNULL, shell=shell)
-    _, status, usage = os.wait4(p.pid, 0)
-    elapsed = time.perf_counter() - t
+def run(argv, cwd, shell=False):
+    """(wall seconds, peak resident kB) of one run. The child is spawned, not
+    forked, so its peak size is its own and not this script's."""
+    if shell:
+        argv = ["/bin/sh", "-c", argv]
+    null = os.open(os.devnull, os.O_WRONLY)
+    here = os.getcwd()
+    os.chdir(cwd)
+    try:
+        t = time.perf_counter()
+        pid = os.posix_spawn(argv[0], argv, os.environ,
+                             file_actions=[(os.POSIX_SPAWN_DUP2, null, 1),
+                                           (os.POSIX_SPAWN_DUP2, null, 2)])
+        _, status, usage = os.wait4(pid, 0)
+        elapsed = time.perf_counter() - t
+    finally:
+        os.chdir(here)
+        os.close(null)
     if os.waitstatus_to_exitcode(status) != 0:
         raise SystemExit("failed: %r in %s" % (argv, cwd))
     return elapsed, usage.ru_maxrss

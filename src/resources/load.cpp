@@ -1,6 +1,7 @@
 #include "resources/load.h"
 
 #include <algorithm>
+#include <future>
 #include <unordered_set>
 
 #include "foundation/arch.h"
@@ -137,6 +138,46 @@ std::string upper_ext(const std::string& ext) {
     return Util::uppercase(ext);
 }
 
+// The search table over dialog.tlk's entries, built on a thread of its own
+// while the run reads the KEY and dialogf.tlk. The entries are not touched
+// until the table is taken; nothing it does allocates beyond its two arrays,
+// so it never waits on the allocator.
+class index_builder {
+public:
+    explicit index_builder(const Tlk::table& t)
+        : result_(std::async(std::launch::async, [&t, n = t.size()] {
+              Tlk::text_index index;
+              index.reserve(n);
+              for (std::size_t i = 0; i < n; ++i) {
+                  index.bind(t[i].text, static_cast<int>(i));
+              }
+              return index;
+          })) {}
+    Tlk::text_index take() { return result_.get(); }
+
+private:
+    std::future<Tlk::text_index> result_;
+};
+
+// dialog.tlk decoded before the KEY is read, so that its search table can be
+// built beside the rest of the load; its messages come in their place later.
+Tlk::decoded decode_dialog(const std::string& path, bool& past_signature) {
+    Stats::timer t("unmarshal TLK");
+    Res_io::mapped_file bytes(path);
+    if (bytes.bytes().size() < 8) {
+        Util::failwith("not a valid TLK file (too small)");
+    }
+    const bool strict = static_cast<long long>(bytes.bytes().size()) > Tlk::max_whole_file;
+    return Tlk::decode_tlk(path, bytes.bytes(), strict, past_signature);
+}
+
+// Binds the entries of dialog the search table does not hold yet.
+void extend_dialog_search(game& g) {
+    for (std::size_t i = g.dialog_search.size(); i < g.dialog.size(); ++i) {
+        g.dialog_search.bind(g.dialog[i].text, static_cast<int>(i));
+    }
+}
+
 }  // namespace
 
 // Never destroyed: the loaded game is left to the end of the process, which
@@ -213,8 +254,6 @@ game load_game() {
     for (const std::string& d : s.game_paths) {
         std::string p = in_folder(d, "chitin.key");
         if (exists(p)) {
-            Res_io::mapped_file bytes(p);
-            g.key = Key::load_key(p, bytes.bytes());
             g.game_dir = d;
             key_path = p;
             break;
@@ -228,15 +267,50 @@ game load_game() {
         Util::failwith("Unable to find CHITIN.KEY: run me in an Infinity Engine game directory");
     }
     const std::string& d = g.game_dir;
-
     std::string dialog = s.dialog_tlk_path ? Case_ins::resolve(*s.dialog_tlk_path)
                                            : in_folder(d, "dialog.tlk");
+    // Only the whole name counts: a backup copy such as dialogf.tlk.old must
+    // never be taken for the female table.
+    std::string dialogf = s.dialogf_tlk_path ? Case_ins::resolve(*s.dialogf_tlk_path)
+                                             : in_folder(d, "dialogf.tlk");
     if (!exists(dialog)) {
+        // The KEY is read first, as ever: its failure would come first.
+        Res_io::mapped_file bytes(*key_path);
+        g.key = Key::load_key(*key_path, bytes.bytes());
         Util::log_and_print("\nERROR: Unable to find DIALOG.TLK in:\n\t%s\n", dialog.c_str());
         Util::log_and_print("\nPlease run this program in your Infinity Engine game directory.\n");
         Util::failwith("Unable to find DIALOG.TLK");
     }
-    g.dialog = Tlk::load_tlk(dialog);
+    bool past_signature = false;
+    std::optional<Tlk::decoded> male;
+    std::exception_ptr male_failure;
+    try {
+        male = decode_dialog(dialog, past_signature);
+    } catch (...) {
+        male_failure = std::current_exception();
+    }
+    // The entries stay where they are until the search table is taken (a
+    // failure on the way waits for the builder as it unwinds).
+    std::optional<index_builder> index;
+    if (male) {
+        g.dialog = std::move(male->entries);
+        if (!g.dialog.empty()) {
+            index.emplace(g.dialog);
+        }
+    }
+    {
+        Res_io::mapped_file bytes(*key_path);
+        g.key = Key::load_key(*key_path, bytes.bytes());
+    }
+    if (male_failure) {
+        if (past_signature) {
+            Util::log_and_print("ERROR unmarshaling TLK file [%s]", dialog.c_str());
+        }
+        std::rethrow_exception(male_failure);
+    }
+    // An empty table gets its default entry here; the builder then has none
+    // to read.
+    Tlk::finish_tlk(dialog, male->notes, g.dialog);
     g.dialog_path = dialog;
 
     g.cd_paths = ini_cd_paths(d);
@@ -244,22 +318,21 @@ game load_game() {
         g.cd_paths.push_back(d + "/CD" + std::to_string(i));
     }
 
-    // Only the whole name counts: a backup copy such as dialogf.tlk.old must
-    // never be taken for the female table.
-    std::string dialogf = s.dialogf_tlk_path ? Case_ins::resolve(*s.dialogf_tlk_path)
-                                             : in_folder(d, "dialogf.tlk");
     if (exists(dialogf)) {
         g.dialogf = Tlk::load_tlk(dialogf);
         g.dialogf_path = dialogf;
     } else {
         g.dialogf_path = "(none)";
     }
+    if (index) {
+        g.dialog_search = index->take();
+    }
 
     g.script_style = style_of_key(g.key);
     g.override_dirs = s.override_paths;
     g.override_dirs.push_back(d + "/override");
     pad_tables(g);
-    create_dialog_search(g);
+    extend_dialog_search(g);
     return g;
 }
 

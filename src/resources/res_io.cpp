@@ -62,12 +62,28 @@ mapped_file::mapped_file(const std::string& path) {
             view_ = std::string_view(static_cast<const char*>(m), map_size_);
         }
     }
-    ::close(fd);
     if (map_ == nullptr) {
         map_size_ = 0;
-        copy_ = Util::read_whole_file(path);
+        char buf[65536];
+        for (;;) {
+            ssize_t n = ::read(fd, buf, sizeof buf);
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n < 0) {
+                int e = errno;
+                ::close(fd);
+                errno = e;
+                Util::raise_sys_error(p);
+            }
+            if (n == 0) {
+                break;
+            }
+            copy_.append(buf, static_cast<std::size_t>(n));
+        }
         view_ = copy_;
     }
+    ::close(fd);
 }
 
 mapped_file::~mapped_file() {

@@ -18,7 +18,8 @@ long long fd_size(int fd, const std::string& name);
 
 // The bytes of a whole file, mapped rather than copied: a large table is
 // parsed straight from the page cache, without a buffer of its size to fill.
-// Files that cannot be mapped (pipes, special files) are read instead.
+// Files that cannot be mapped (pipes, special files) are read instead. It
+// touches no shared state, so it may run on a thread of its own.
 class mapped_file {
 public:
     // The system's error (naming the file) when it cannot be opened or read.
