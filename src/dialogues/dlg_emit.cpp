@@ -28,9 +28,9 @@ std::string substitute_vars(const std::string& text) {
     return Var::get_string(text);
 }
 
-// Trigger and action texts go between D string delimiters: a tilde, or the
-// next delimiter the text does not hold, so a text with a tilde in it still
-// reads back as it was.
+// Trigger and action texts and dialogue names go between D string delimiters:
+// a tilde, or the next delimiter the text does not hold, so a text with a
+// tilde in it still reads back as it was.
 std::string d_string(std::string_view text) {
     return Tlk::quenk_quotify(std::string(text));
 }
