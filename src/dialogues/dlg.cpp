@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <unordered_map>
 
+#include "dialogues/emit_options.h"
 #include "dialogues/local_strings.h"
 #include "foundation/failure.h"
 #include "foundation/fields.h"
@@ -38,7 +39,6 @@ struct from_key_hash {
 };
 
 struct module_state {
-    bool emit_from = true;
     // Origins per target, oldest first.
     std::unordered_map<std::pair<std::string, long long>, std::vector<from_origin>, from_key_hash>
         from_table{511};
@@ -184,7 +184,7 @@ private:
         } else {
             std::string target = Util::uppercase(Util::get_string_of_size(buf_, o + 20, 8));
             long long target_state = Util::int_of_str_off(buf_, o + 28);
-            if (the_state.emit_from) {
+            if (emit_opts().emit_from) {
                 origins.push_back({target, target_state, {name_, i, j}});
             }
             t->next = Absolute{std::move(target), target_state};
@@ -508,7 +508,7 @@ trans_ptr make_trans_of_next(trans_next next) {
 }
 
 bool& emit_from() {
-    return the_state.emit_from;
+    return emit_opts().emit_from;
 }
 
 std::vector<from_origin> from_table_find_all(const std::string& dlg, long long state) {
@@ -522,6 +522,7 @@ std::vector<from_origin> from_table_find_all(const std::string& dlg, long long s
 void reset() {
     the_state = module_state{};
     reset_local_strings();
+    emit_opts().emit_from = true;
 }
 
 }  // namespace Dlg

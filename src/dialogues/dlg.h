@@ -136,6 +136,8 @@ struct from_origin {
     long long trans;
     bool operator==(const from_origin&) const = default;
 };
+// The emitter's setting emit_opts().emit_from: one cell, so --nofrom both
+// stops the recording and the "// from:" lists.
 bool& emit_from();
 // The origins recorded for a state, newest first.
 std::vector<from_origin> from_table_find_all(const std::string& dlg, long long state);

@@ -11,6 +11,7 @@
 
 #include "dialogues/dc.h"
 #include "driver/biff_tools.h"
+#include "driver/dlg_to_d.h"
 #include "driver/handlers.h"
 #include "driver/out.h"
 #include "driver/setup.h"
@@ -98,6 +99,9 @@ std::vector<operation> make_operations() {
                    [](run& r) { remove_biff(game_of(r), *r.c.remove_biff); }});
     ops.push_back({21, [](const run& r) { return !r.c.strapp.empty(); },
                    [](run& r) { append_strings(game_of(r), r.c.strapp); }});
+    // Action texts are kept as they are until the script printer can reprint them.
+    ops.push_back({22, [](const run& r) { return !r.c.dlg_files.empty(); },
+                   [](run& r) { dlg_to_d(game_of(r), r); }});
     ops.push_back({30, [](const run& r) { return r.c.tlkout.has_value(); },
                    [](run& r) { check_tlkout(*r.c.tlkout); }});
     return ops;

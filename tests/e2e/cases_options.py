@@ -133,6 +133,17 @@ LOADED = VERSION + '[{quenk}] Using scripting style "BG"\n'
 def write_tlk(name):
     from quenkfix import tlk
     return lambda d: open(d + "/" + name, "wb").write(tlk.tlk([tlk.entry("x")]))
+
+
+# The DLG argument is converted, so it has to exist.
+def write_tlk_and_dlg(tlk_name, dlg_name):
+    from quenkfix import dlg
+    def write(d):
+        write_tlk(tlk_name)(d)
+        open(d + "/" + dlg_name, "wb").write(dlg.dlg([]))
+    return write
+
+
 FATAL_INT = "\nFATAL ERROR: Failure(\"int_of_string\")\n"
 
 # Every option with a valid argument: all are accepted and the run ends normally.
@@ -232,6 +243,7 @@ CASES = [
          stdout_has=["Unknown argument: [99999999999]\n\n"]),
     dict(name="file arguments of every kind are accepted",
          args=["--nogame", "a.baf", "b.BCS", "c.bs", "d.d", "e.dlg", "f.eff", "g.itm", "h.spl",
-               "missing.tp", "i.tra", "j.trb", "k.TLK"], setup=write_tlk("k.TLK"),
-         stdout=VERSION + "[k.TLK] 1 string entries\n" + LOADED[len(VERSION):], stderr=""),
+               "missing.tp", "i.tra", "j.trb", "k.TLK"], setup=write_tlk_and_dlg("k.TLK", "e.dlg"),
+         stdout=VERSION + "[k.TLK] 1 string entries\n" + LOADED[len(VERSION):]
+         + "[E.DLG] loaded\n[./E.d] created from [E.DLG]\n", stderr=""),
 ]

@@ -1,0 +1,434 @@
+#include "dialogues/dlg_emit.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <limits>
+#include <set>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "dialogues/emit_options.h"
+#include "foundation/failure.h"
+#include "foundation/stats.h"
+#include "foundation/util.h"
+#include "foundation/var.h"
+#include "resources/load.h"
+#include "resources/resref.h"
+
+namespace Dlg {
+
+namespace {
+
+tra_numbers the_tra;
+
+using target = std::pair<std::string, long long>;
+
+std::string substitute_vars(const std::string& text) {
+    return Var::get_string(text);
+}
+
+// Trigger and action texts and dialogue names go between D string delimiters:
+// a tilde, or the next delimiter the text does not hold, so a text with a
+// tilde in it still reads back as it was.
+std::string d_string(std::string_view text) {
+    return Tlk::quenk_quotify(std::string(text));
+}
+
+std::string script_text(const std::string& text) {
+    return d_string(convert_raw_text_out(text, substitute_vars));
+}
+
+// Turns the comments off while it lives, and back to what they were after.
+class comments_off {
+public:
+    comments_off() : saved_(emit_opts().comments) { emit_opts().comments = false; }
+    ~comments_off() { emit_opts().comments = saved_; }
+    comments_off(const comments_off&) = delete;
+    comments_off& operator=(const comments_off&) = delete;
+
+private:
+    bool saved_;
+};
+
+// Finds the states after a given one whose trigger has a smaller weight, each
+// in logarithmic time, so a long dialogue with one heavy state early on does
+// not cost the square of its length.
+class lower_weights {
+public:
+    explicit lower_weights(const dlg& d) : n_(d.states.size()) {
+        while (leaves_ < n_) {
+            leaves_ *= 2;
+        }
+        min_.assign(2 * leaves_, std::numeric_limits<long long>::max());
+        for (std::size_t i = 0; i < n_; ++i) {
+            const state& s = d.states[i];
+            if (!s.trigger.empty() && s.weight) {
+                min_[leaves_ + i] = *s.weight;
+            }
+        }
+        for (std::size_t k = leaves_ - 1; k >= 1; --k) {
+            min_[k] = std::min(min_[2 * k], min_[2 * k + 1]);
+        }
+    }
+
+    // The first state from `from` on with a trigger weighing less than w; the
+    // number of states when there is none.
+    std::size_t first_below(std::size_t from, long long w) const {
+        std::size_t found = find(1, 0, leaves_, from, w);
+        return found < n_ ? found : n_;
+    }
+
+private:
+    std::size_t find(std::size_t node, std::size_t lo, std::size_t hi, std::size_t from,
+                     long long w) const {
+        if (hi <= from || min_[node] >= w) {
+            return n_;
+        }
+        if (hi - lo == 1) {
+            return lo;
+        }
+        const std::size_t mid = lo + (hi - lo) / 2;
+        std::size_t left = find(2 * node, lo, mid, from, w);
+        return left < n_ ? left : find(2 * node + 1, mid, hi, from, w);
+    }
+
+    std::size_t n_;
+    std::size_t leaves_ = 1;
+    std::vector<long long> min_;
+};
+
+class emitter {
+public:
+    emitter(const dlg& main, const Tlk::table& dialog, const Tlk::table* dialogf, std::string& out,
+            std::string* tra, std::optional<long long> single_state, const action_rewriter& reprint,
+            bool transitive, bool toplevel, const dlg_loader& load)
+        : main_(main),
+          dialog_(dialog),
+          dialogf_(dialogf),
+          out_(out),
+          tra_(tra),
+          single_state_(single_state),
+          reprint_(reprint),
+          transitive_(transitive),
+          toplevel_(toplevel),
+          load_(load) {}
+
+    void run() {
+        const emit_options& o = emit_opts();
+        if (tra_ != nullptr && o.comments) {
+            *tra_ += Util::sprintf("// %s translation file\n", main_.name.c_str());
+        }
+        trivial_weights_ = weights_are_trivial(main_);
+        if (!single_state_) {
+            if (main_.flags == 0) {
+                out_ += Util::sprintf("BEGIN %s\n", d_string(main_.name).c_str());
+            } else if (o.comments) {
+                out_ += Util::sprintf(
+                    "BEGIN %s %lld // non-zero flags may indicate non-pausing dialogue\n",
+                    d_string(main_.name).c_str(), main_.flags);
+            } else {
+                out_ += Util::sprintf("BEGIN %s %lld\n", d_string(main_.name).c_str(), main_.flags);
+            }
+            if (o.comments && !trivial_weights_) {
+                out_ +=
+                    "//////////////////////////////////////////////////\n"
+                    "// WARNING: this file contains non-trivial WEIGHTs\n"
+                    "//////////////////////////////////////////////////\n";
+            }
+        }
+        for (std::size_t i = 0; i < main_.states.size(); ++i) {
+            print_state(main_, static_cast<long long>(i), "");
+            follow_queue();
+        }
+    }
+
+private:
+    // The weights present, in state order, never decrease (from 0).
+    static bool weights_are_trivial(const dlg& d) {
+        long long last = 0;
+        for (const state& s : d.states) {
+            if (s.weight) {
+                if (*s.weight < last) {
+                    return false;
+                }
+                last = *s.weight;
+            }
+        }
+        return true;
+    }
+
+    // Prints the states of other dialogues that the state just printed leads
+    // to, newest first. A pair already printed is not printed again, so
+    // dialogues that lead to each other do not print without end.
+    void follow_queue() {
+        while (!queue_.empty()) {
+            target t = std::move(queue_.back());
+            queue_.pop_back();
+            waiting_.erase(t);
+            if (!printed_.insert(t).second) {
+                continue;
+            }
+            Resref::check_resource_name(t.first, main_.name + ".DLG");
+            auto it = loaded_.find(t.first);
+            if (it == loaded_.end()) {
+                it = loaded_.emplace(t.first, load_(main_.name, t.first)).first;
+            }
+            const dlg& other = it->second;
+            // A link to a state the other dialogue does not have is shown by
+            // the EXTERN clause that makes it; there is nothing more to print.
+            if (t.second < 0 || t.second >= static_cast<long long>(other.states.size())) {
+                continue;
+            }
+            print_state(other, t.second, other.name + " ");
+        }
+    }
+
+    void enqueue(const std::string& name, long long n) {
+        target t{name, n};
+        if (printed_.count(t) != 0 || !waiting_.insert(t).second) {
+            return;
+        }
+        queue_.push_back(std::move(t));
+    }
+
+    const lower_weights& lower_weights_of(const dlg& d) {
+        auto it = weights_.find(&d);
+        if (it == weights_.end()) {
+            it = weights_.emplace(&d, lower_weights(d)).first;
+        }
+        return it->second;
+    }
+
+    // The text of a string reference, as D source.
+    std::string ts(const tlk_string& text) {
+        const auto* index = std::get_if<Tlk_index>(&text);
+        if (index == nullptr) {
+            throw Util::Failure(std::holds_alternative<Local_string>(text) ? "emit_d:ts: lse"
+                                                                           : "emit_d:ts: ts");
+        }
+        const long long n = index->index;
+        const emit_options& o = emit_opts();
+        const std::string male = Tlk::pretty_print_q(dialog_, n, true);
+        const std::string female =
+            dialogf_ == nullptr ? std::string() : Tlk::pretty_print_q(*dialogf_, n, true);
+        std::string both = male;
+        if (!female.empty() && female != male) {
+            both += " " + female;
+        }
+        if (tra_ != nullptr) {
+            // Keyed by the whole entry, female text included, so two strings
+            // that differ only in their female text keep their own entries.
+            auto [it, fresh] = the_tra.tra_texts.try_emplace(both, the_tra.tra_counter + 1);
+            const long long k = it->second;
+            if (fresh) {
+                the_tra.tra_counter = k;
+                *tra_ += Util::sprintf("@%-3lld = ", k);
+                if (o.emit_transref) {
+                    *tra_ += Util::sprintf("#%lld /* ", n);
+                }
+                *tra_ += both;
+                if (o.emit_transref) {
+                    *tra_ += " */";
+                }
+                *tra_ += "\n";
+            }
+            if (o.comments) {
+                return Util::sprintf("@%lld /* %s #%lld */", k, male.c_str(), n);
+            }
+            return Util::sprintf("@%lld", k);
+        }
+        if (o.comments && o.emit_text) {
+            return Util::sprintf("%s /* #%lld */", both.c_str(), n);
+        }
+        if (o.comments) {
+            return Util::sprintf("#%lld /* %s */", n, both.c_str());
+        }
+        if (o.emit_text) {
+            return both;
+        }
+        return Util::sprintf("#%lld", n);
+    }
+
+    void print_state(const dlg& d, long long i, const std::string& prefix) {
+        const emit_options& o = emit_opts();
+        const state& s = d.states[static_cast<std::size_t>(i)];
+        if ((single_state_ && *single_state_ != i) ||
+            (o.only_selected_states && !o.is_selected(i)) || (toplevel_ && s.trigger.empty())) {
+            return;
+        }
+        try {
+            const bool commented = !prefix.empty() && o.comments;
+            std::string text = "\n";
+            text += commented ? "/* " : "";
+            text += "IF ";
+            if (!trivial_weights_ && !s.trigger.empty() && s.weight) {
+                text += Util::sprintf("WEIGHT #%lld ", *s.weight);
+                if (o.comments) {
+                    std::string later;
+                    const lower_weights& lw = lower_weights_of(d);
+                    for (std::size_t j = lw.first_below(static_cast<std::size_t>(i) + 1, *s.weight);
+                         j < d.states.size(); j = lw.first_below(j + 1, *s.weight)) {
+                        later += Util::sprintf(" %zu", j);
+                    }
+                    if (!later.empty()) {
+                        text += "/* Triggers after states #:" + later +
+                                " even though they appear after this state */\n";
+                    }
+                }
+            }
+            text += Util::sprintf("%s THEN BEGIN %s%lld", script_text(s.trigger).c_str(),
+                                  prefix.c_str(), i);
+            if (o.emit_from && o.comments) {
+                text += " // from:";
+                std::set<std::tuple<std::string, long long, long long>> seen;
+                for (const from_origin& f : from_table_find_all(d.name, i)) {
+                    if (!seen.emplace(f.dlg, f.state, f.trans).second) {
+                        continue;
+                    }
+                    if (f.dlg == d.name) {
+                        text += Util::sprintf(" %lld.%lld", f.state, f.trans);
+                    } else {
+                        text += Util::sprintf(" %s:%lld.%lld", f.dlg.c_str(), f.state, f.trans);
+                    }
+                }
+            }
+            text += Util::sprintf("\n  SAY %s\n", ts(s.say).c_str());
+            for (std::size_t j = 0; j < s.trans.size(); ++j) {
+                text += transition(d, static_cast<long long>(j), *s.trans[j]);
+            }
+            text += commented ? "END */\n" : "END\n";
+            out_ += text;
+        } catch (const Util::Error& e) {
+            std::FILE* screen = Util::screen();
+            std::fprintf(screen, "ERROR: problem emitting state %lld: %s\n", i,
+                         e.printable().c_str());
+            std::fflush(screen);
+            throw;
+        }
+    }
+
+    std::string transition(const dlg& d, long long j, const trans& t) {
+        try {
+            // Worked out in this order so that the @N numbers go to the journal
+            // text first, then the strings of the action, then the reply.
+            std::string next;
+            if (std::holds_alternative<Exit>(t.next)) {
+                next = " EXIT";
+            } else if (const auto* a = std::get_if<Absolute>(&t.next)) {
+                if (a->dlg == d.name) {
+                    next = Util::sprintf(" GOTO %lld", a->state);
+                } else {
+                    next = Util::sprintf(" EXTERN %s %lld", d_string(a->dlg).c_str(), a->state);
+                    if (transitive_) {
+                        enqueue(a->dlg, a->state);
+                    }
+                }
+            } else if (std::holds_alternative<Symbolic>(t.next)) {
+                throw Util::Failure("emit_d : symbolic next");
+            } else {
+                throw Util::Failure("emit_d : unresolved COPY_TRANS");
+            }
+            const std::string flags = t.flags != 0 ? Util::sprintf(" FLAGS %lld", t.flags) : "";
+            std::string journal;
+            if (t.journal) {
+                static constexpr const char* words[] = {" JOURNAL ", " SOLVED_JOURNAL ",
+                                                        " UNSOLVED_JOURNAL "};
+                journal = words[static_cast<int>(t.journal->first)] + ts(t.journal->second);
+            }
+            std::string action;
+            if (t.action) {
+                if (tra_ == nullptr) {
+                    action = " DO " + script_text(*t.action);
+                } else {
+                    comments_off off;
+                    std::string reprinted =
+                        reprint_(*t.action, [this](long long n) { return ts(Tlk_index{n}); });
+                    action = " DO " + d_string(reprinted);
+                }
+            }
+            const std::string reply = t.reply ? " REPLY " + ts(*t.reply) : "";
+            const std::string trigger = script_text(t.trigger.value_or(""));
+            return "  IF " + trigger + " THEN" + reply + action + journal + flags + next + "\n";
+        } catch (const Util::Error& e) {
+            std::FILE* screen = Util::screen();
+            std::fprintf(screen, "ERROR: problem emitting trans %lld: %s\n", j,
+                         e.printable().c_str());
+            std::fflush(screen);
+            throw;
+        }
+    }
+
+    const dlg& main_;
+    const Tlk::table& dialog_;
+    const Tlk::table* dialogf_;
+    std::string& out_;
+    std::string* tra_;
+    std::optional<long long> single_state_;
+    const action_rewriter& reprint_;
+    bool transitive_;
+    bool toplevel_;
+    const dlg_loader& load_;
+    bool trivial_weights_ = true;
+    std::vector<target> queue_;  // newest last
+    std::set<target> waiting_;   // what queue_ holds
+    std::set<target> printed_;
+    std::unordered_map<std::string, dlg> loaded_;  // node addresses stay put
+    std::unordered_map<const dlg*, lower_weights> weights_;
+};
+
+}  // namespace
+
+std::string keep_action_text(const std::string& action, const string_printer&) {
+    return action;
+}
+
+dlg load_from_game(const std::string& requester, const std::string& name) {
+    Load::resource r = Load::load_resource(requester, Load::the_game(), true, name, "DLG");
+    return load_dlg(name, r.contents);
+}
+
+tra_numbers& tra_state() {
+    return the_tra;
+}
+
+void reset_tra() {
+    the_tra = tra_numbers{};
+}
+
+void emit_d(const dlg& d, const std::string& output_name, const Tlk::table& dialog,
+            const Tlk::table* dialogf, std::string& buffer, std::string* tra,
+            std::optional<long long> single_state, const action_rewriter& reprint, bool transitive,
+            bool toplevel, const dlg_loader& load) {
+    Stats::timer timer("emit D");
+    std::string out;
+    std::string tra_out;
+    emitter(d, dialog, dialogf, out, tra == nullptr ? nullptr : &tra_out, single_state, reprint,
+            transitive, toplevel, load)
+        .run();
+    if (!single_state) {
+        Util::log_or_print("[%s] created from [%s.DLG]\n", output_name.c_str(), d.name.c_str());
+    }
+    buffer += out;
+    if (tra != nullptr) {
+        *tra += tra_out;
+    }
+}
+
+void dlg_compare(std::string& buffer, const dlg& first, const dlg& second, const Tlk::table& dialog,
+                 const Tlk::table* dialogf, const action_rewriter& reprint) {
+    if (first.states.size() != second.states.size()) {
+        throw Util::Failure("different number of states");
+    }
+    std::string out = Util::sprintf("REPLACE %s\n\n", d_string(first.name).c_str());
+    for (std::size_t i = 0; i < first.states.size(); ++i) {
+        if (!(first.states[i] == second.states[i])) {
+            emit_d(second, "", dialog, dialogf, out, nullptr, static_cast<long long>(i), reprint,
+                   false, false);
+        }
+    }
+    out += "\nEND\n";
+    buffer += out;
+}
+
+}  // namespace Dlg

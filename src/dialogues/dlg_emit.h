@@ -1,0 +1,75 @@
+#pragma once
+// The DLG to D emitter: prints a dialogue back as D source that the D compiler
+// accepts (a BEGIN header, then one IF ... THEN BEGIN ... END block per state),
+// with its texts as string references, as quoted texts, or as @N references
+// into a TRA text written alongside; and the REPLACE statement that turns one
+// dialogue into another.
+//
+// What it prints is shaped by emit_opts() (comments, texts, "// from:" lists,
+// selected states). The @N numbers keep growing over every dialogue emitted in
+// one run: a text met again, in any dialogue, reuses its number and is not
+// written to a TRA text a second time.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+#include "dialogues/dlg.h"
+#include "resources/tlk.h"
+
+namespace Dlg {
+
+// Renders a string reference met inside an action text.
+using string_printer = std::function<std::string(long long strref)>;
+// Reprints an action text through the script printer, rendering each
+// string-reference argument with the printer it is given.
+using action_rewriter =
+    std::function<std::string(const std::string& action, const string_printer& print)>;
+// The rewriter that leaves the action text as it is.
+std::string keep_action_text(const std::string& action, const string_printer& print);
+
+// Gives the dialogue of that name (upper case, without extension) for the
+// states that --transitive follows into other dialogues; requester names the
+// dialogue being printed in the lookup's messages.
+using dlg_loader = std::function<dlg(const std::string& requester, const std::string& name)>;
+// Reads NAME.DLG from the loaded game, overrides allowed.
+dlg load_from_game(const std::string& requester, const std::string& name);
+
+// The @N numbering of TRA texts: the last number given and each text written
+// to its number.
+struct tra_numbers {
+    long long tra_counter = 0;
+    std::unordered_map<std::string, long long> tra_texts =
+        std::unordered_map<std::string, long long>(511);
+};
+tra_numbers& tra_state();
+// Numbering from 1 again, for tests.
+void reset_tra();
+
+// Appends the D text of d to buffer, under the timer "emit D".
+//   output_name    named in the closing log line
+//   dialog/dialogf the game's string tables, for the texts (dialogf may be null)
+//   tra            when given, texts become @N references and their entries
+//                  are appended to it
+//   single_state   when given, only that state, without the header and the
+//                  closing log line
+//   reprint        reprints action texts when there is a TRA text, so that the
+//                  string references inside them become @N as well
+//   transitive     after each state, the states of other dialogues it leads to
+//                  (each printed once, commented out)
+//   toplevel       only the states that have a trigger
+// On a failure the buffer is left as it was.
+void emit_d(const dlg& d, const std::string& output_name, const Tlk::table& dialog,
+            const Tlk::table* dialogf, std::string& buffer, std::string* tra,
+            std::optional<long long> single_state = std::nullopt,
+            const action_rewriter& reprint = keep_action_text, bool transitive = false,
+            bool toplevel = false, const dlg_loader& load = load_from_game);
+
+// Appends a REPLACE statement for the first dialogue that holds every state of
+// the second that differs from the first's; Failure("different number of
+// states") when the two do not have the same number of states.
+void dlg_compare(std::string& buffer, const dlg& first, const dlg& second, const Tlk::table& dialog,
+                 const Tlk::table* dialogf, const action_rewriter& reprint = keep_action_text);
+
+}  // namespace Dlg

@@ -1,0 +1,140 @@
+#include "driver/dlg_to_d.h"
+
+#include <exception>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "dialogues/emit_options.h"
+#include "driver/out.h"
+#include "foundation/failure.h"
+#include "foundation/files.h"
+#include "foundation/util.h"
+#include "foundation/version.h"
+
+namespace Main {
+
+namespace {
+
+struct dlg_job {
+    Dlg::dlg d;
+    std::string d_path;
+    std::string tra_path;
+    std::string name;  // as the DLG list holds it
+    std::string ext;
+    std::string source;  // where the DLG was read from
+};
+
+std::string base_name(const std::string& path) {
+    std::size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The path with its extension (after the last dot of its last part) replaced.
+std::string with_extension(const std::string& path, const std::string& ext) {
+    std::size_t dot = path.rfind('.');
+    std::size_t slash = path.find_last_of("/\\");
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) {
+        return path + ext;
+    }
+    return path.substr(0, dot) + ext;
+}
+
+dlg_job make_job(Load::game& g, const std::string& name, const std::string& ext) {
+    try {
+        Load::resource res = Load::load_resource("DLG decompile command", g, true, name, ext);
+        dlg_job j;
+        const std::string base = base_name(name);
+        try {
+            j.d = Dlg::load_dlg(base, res.contents);
+        } catch (const std::exception& e) {
+            Util::log_and_print("ERROR: problem loading [%s]: %s\n", name.c_str(),
+                                Util::printable(e).c_str());
+            throw;
+        }
+        const out_destination& o = theout();
+        if (o.file.empty()) {
+            j.d_path = o.dir + "/" + base + ".d";
+        } else if (o.file[0] == '/') {
+            // An absolute --out file is used as it is, not put under the folder.
+            j.d_path = o.file;
+        } else {
+            j.d_path = o.dir + "/" + o.file;
+        }
+        j.tra_path = with_extension(j.d_path, ".tra");
+        j.name = name;
+        j.ext = ext;
+        j.source = std::move(res.path);
+        return j;
+    } catch (const std::exception& e) {
+        Util::log_and_print("ERROR: problem handling [%s]: %s\n", name.c_str(),
+                            Util::printable(e).c_str());
+        throw;
+    }
+}
+
+void emit_job(Load::game& g, const run& r, const dlg_job& j, const Dlg::action_rewriter& reprint) {
+    const cells& c = r.c;
+    try {
+        const bool to_theout = theout().append;
+        std::optional<Util::out_file> d_file;
+        if (!to_theout) {
+            d_file = Util::open_for_writing(j.d_path, false);
+        }
+        std::optional<Util::out_file> tra_file;
+        if (c.trans) {
+            Util::log_and_print("[%s] created as translation file\n", j.tra_path.c_str());
+            tra_file = Util::open_for_writing(j.tra_path, false);
+        }
+        std::string text;
+        if (c.header && Dlg::emit_opts().comments) {
+            text += Util::sprintf("// creator  : %s (version %s)\n", r.program_path.c_str(),
+                                  Version::version);
+            text += Util::sprintf("// argument : %s.%s\n", j.name.c_str(), j.ext.c_str());
+            text += Util::sprintf("// game     : %s\n", g.game_dir.c_str());
+            text += Util::sprintf("// source   : %s\n", j.source.c_str());
+            text += Util::sprintf("// dialog   : %s\n", g.dialog_path.c_str());
+            text += Util::sprintf("// dialogF  : %s\n\n", g.dialogf_path.c_str());
+        }
+        std::string tra;
+        Dlg::emit_d(j.d, j.d_path, g.dialog, g.dialogf ? &*g.dialogf : nullptr, text,
+                    c.trans ? &tra : nullptr, std::nullopt, reprint, c.transitive, c.toplevel);
+        if (tra_file) {
+            tra_file->write(tra);
+            tra_file->commit();
+        }
+        if (to_theout) {
+            output_theout(text);
+        } else {
+            d_file->write(text);
+            d_file->commit();
+        }
+    } catch (const std::exception& e) {
+        Util::log_and_print("ERROR: problem creating [%s] from [%s]: %s\n", j.d_path.c_str(),
+                            j.name.c_str(), Util::printable(e).c_str());
+        throw;
+    }
+}
+
+}  // namespace
+
+void dlg_to_d(Load::game& g, const run& r, const Dlg::action_rewriter& reprint) {
+    std::vector<dlg_job> jobs;
+    for (const auto& [name, ext] : r.c.dlg_files) {
+        jobs.push_back(make_job(g, name, ext));
+    }
+    const int passes = r.c.transitive || r.c.full_from ? 2 : 1;
+    // The second pass numbers the texts as the first did, so its TRA files
+    // hold the same entries instead of only those not yet numbered.
+    const Dlg::tra_numbers numbering = Dlg::tra_state();
+    for (int pass = 0; pass < passes; ++pass) {
+        if (pass > 0) {
+            Dlg::tra_state() = numbering;
+        }
+        for (const dlg_job& j : jobs) {
+            emit_job(g, r, j, reprint);
+        }
+    }
+}
+
+}  // namespace Main
