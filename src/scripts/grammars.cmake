@@ -1,2 +1,3 @@
 # The script layer's grammars.
+quenk_grammar(quenk_scripts ids scripts)
 quenk_grammar(quenk_scripts bcsparser scripts)

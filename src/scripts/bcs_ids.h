@@ -1,0 +1,71 @@
+#pragma once
+// IDS maps: the entries of one IDS file with lookups by number and by symbol,
+// and the per-game cache through which every caller reads them. An IDS file is
+// read on its first lookup (possibly in the middle of another parse: a BAF file
+// being compiled loads ACTION.IDS on its first action) and kept until the
+// game's cache is cleared.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "resources/script_style.h"
+#include "scripts/ids.h"
+
+namespace Bcs {
+
+// One file's entries with three lookup tables. A later binding of a key
+// shadows an earlier one: lookups give the entry defined last, and
+// every_of_int gives all entries of a number, the one defined last first.
+class ids_map {
+public:
+    ids_map();
+    ids_map(const ids_map&) = delete;
+    ids_map& operator=(const ids_map&) = delete;
+
+    // The entry defined last with the number; null when none.
+    const Ids::ids_entry* of_int(std::int32_t number) const;
+    // The entry whose symbol is the text exactly, else the one whose upper-cased
+    // symbol is the upper-cased text; null when none.
+    const Ids::ids_entry* of_sym(std::string_view symbol) const;
+    // Every entry with the number, the one defined last first.
+    std::vector<const Ids::ids_entry*> every_of_int(std::int32_t number) const;
+
+    // In file order.
+    const std::vector<Ids::ids_entry>& entries() const { return entries_; }
+
+private:
+    friend std::shared_ptr<const ids_map> make_ids_map(std::vector<Ids::ids_entry> entries);
+    static constexpr std::uint32_t none = UINT32_MAX;
+
+    std::vector<Ids::ids_entry> entries_;
+    // Entry index to the index of the entry before it with the same number.
+    std::vector<std::uint32_t> previous_of_int_;
+    std::unordered_map<std::int32_t, std::uint32_t> by_int_;
+    // Symbols are looked up without making a string of the text first.
+    struct sym_hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const {
+            return std::hash<std::string_view>{}(s);
+        }
+    };
+    using sym_table = std::unordered_map<std::string, std::uint32_t, sym_hash, std::equal_to<>>;
+    sym_table by_sym_;
+    sym_table by_sym_upper_;
+};
+
+// The map of an entry list, entries added in list order.
+std::shared_ptr<const ids_map> make_ids_map(std::vector<Ids::ids_entry> entries);
+
+// The entries of the contents of NAME.IDS (name upper-cased, without
+// extension) for a game of the given style. A first line that does not start
+// with decimal digits and a space (a version header, say) is left out, its
+// line feed kept so that lines still count from the file's first. Contents
+// without a line feed fail with Not_found; bad text fails with a located error.
+std::vector<Ids::ids_entry> read_ids(const std::string& name, const std::string& contents,
+                                     Load::script_style style);
+
+}  // namespace Bcs

@@ -1,0 +1,269 @@
+#include "scripts/idslexer.h"
+
+#include <array>
+#include <cstring>
+
+#include "foundation/failure.h"
+
+namespace Idslexer {
+
+namespace {
+
+enum : std::uint8_t {
+    START = 1,  // may begin a name
+    NAME = 2,   // may continue a name
+    NAME2 = 4,  // may continue a name in the second lexer only
+    DIGIT = 8,
+    HEX = 16,
+};
+
+constexpr std::array<std::uint8_t, 256> make_classes() {
+    std::array<std::uint8_t, 256> c{};
+    for (int ch = 'a'; ch <= 'z'; ++ch) {
+        c[ch] |= START | NAME;
+        c[ch - 'a' + 'A'] |= START | NAME;
+    }
+    for (int ch = '0'; ch <= '9'; ++ch) {
+        c[ch] |= NAME | DIGIT | HEX;
+    }
+    for (int ch = 'a'; ch <= 'f'; ++ch) {
+        c[ch] |= HEX;
+        c[ch - 'a' + 'A'] |= HEX;
+    }
+    c['_'] |= START | NAME;
+    c['#'] |= START | NAME;
+    for (char ch : {' ', '!', '\'', '-', '.', '/'}) {
+        c[static_cast<unsigned char>(ch)] |= NAME;
+    }
+    for (char ch : {'(', ')', ','}) {
+        c[static_cast<unsigned char>(ch)] |= NAME2;
+    }
+    return c;
+}
+
+constexpr std::array<std::uint8_t, 256> classes = make_classes();
+
+inline bool is(char c, std::uint8_t bits) {
+    return (classes[static_cast<unsigned char>(c)] & bits) != 0;
+}
+
+// A token of len characters at from: the context's column moves over it.
+void width(Util::lexbuf& lb, std::size_t from, std::size_t len) {
+    lb.lexeme.assign(lb.text, from, len);
+    Util::adj(lb);
+    lb.pos = from + len;
+}
+
+[[noreturn]] void error_at_end(Util::lexbuf& lb, const char* message) {
+    lb.pos = lb.text.size();
+    lb.lexeme.clear();
+    Util::lex_error(message);
+}
+
+// After "/*": up to the "*/" that closes it; comments nest.
+void block_comment(Util::lexbuf& lb, std::size_t from) {
+    const std::string& s = lb.text;
+    const std::size_t n = s.size();
+    std::size_t depth = 1;
+    std::size_t run = from;  // where the current line of the comment began
+    std::size_t q = from + 2;
+    while (depth > 0) {
+        if (q >= n) {
+            error_at_end(lb, "unterminated comment");
+        }
+        const char c = s[q];
+        if (c == '\n') {
+            Util::newline();
+            run = ++q;
+        } else if (c == '/' && q + 1 < n && s[q + 1] == '*') {
+            ++depth;
+            q += 2;
+        } else if (c == '*' && q + 1 < n && s[q + 1] == '/') {
+            --depth;
+            q += 2;
+        } else {
+            ++q;
+        }
+    }
+    width(lb, run, q - run);
+}
+
+// The value of the digits in [from, to), read in base 10 or 16; decimal values
+// must fit a signed 32-bit integer (negative ones down to -2^31), hexadecimal
+// ones an unsigned 32-bit pattern.
+std::int32_t convert(const std::string& s, std::size_t from, std::size_t to, bool hex,
+                     bool negative) {
+    const std::uint64_t limit = hex ? 0xffffffffULL : negative ? 0x80000000ULL : 0x7fffffffULL;
+    std::uint64_t v = 0;
+    for (std::size_t i = from; i < to; ++i) {
+        const char c = s[i];
+        const unsigned d = c <= '9' ? unsigned(c - '0') : unsigned((c | 0x20) - 'a' + 10);
+        v = v * (hex ? 16 : 10) + d;
+        if (v > limit) {
+            throw Util::Failure("int_of_string");
+        }
+    }
+    const std::uint32_t bits = static_cast<std::uint32_t>(negative ? 0 - v : v);
+    return static_cast<std::int32_t>(bits);
+}
+
+token integer(Util::lexbuf& lb, std::size_t p) {
+    const std::string& s = lb.text;
+    const std::size_t n = s.size();
+    token t;
+    t.kind = token_kind::INTEGER;
+    if (s[p] == '0' && p + 2 < n && s[p + 1] == 'x' && is(s[p + 2], HEX)) {
+        std::size_t q = p + 2;
+        while (q < n && is(s[q], HEX)) {
+            ++q;
+        }
+        width(lb, p, q - p);
+        t.number = convert(s, p + 2, q, true, false);
+        return t;
+    }
+    const bool negative = s[p] == '-';
+    const std::size_t digits = negative ? p + 1 : p;
+    std::size_t q = digits;
+    while (q < n && is(s[q], DIGIT)) {
+        ++q;
+    }
+    width(lb, p, q - p);
+    t.number = convert(s, digits, q, false, negative);
+    return t;
+}
+
+token name(Util::lexbuf& lb, std::size_t p, bool parens_in_names) {
+    const std::string& s = lb.text;
+    const std::size_t n = s.size();
+    const std::uint8_t cont = parens_in_names ? NAME | NAME2 : NAME;
+    std::size_t q = p + 1;
+    while (q < n && is(s[q], cont)) {
+        ++q;
+    }
+    width(lb, p, q - p);
+    std::size_t end = q;
+    while (end > p && s[end - 1] == ' ') {
+        --end;
+    }
+    token t;
+    t.kind = token_kind::STRING;
+    t.text.assign(s, p, end - p);
+    return t;
+}
+
+[[noreturn]] void invalid_character(Util::lexbuf& lb, std::size_t p) {
+    width(lb, p, 1);
+    Util::lex_error("invalid character [" + lb.lexeme + "]");
+}
+
+token punct(Util::lexbuf& lb, std::size_t p, token_kind kind) {
+    width(lb, p, 1);
+    token t;
+    t.kind = kind;
+    return t;
+}
+
+}  // namespace
+
+const char* token_name(token_kind kind) {
+    switch (kind) {
+        case token_kind::EOF_:
+            return "EOF";
+        case token_kind::LPAREN:
+            return "LPAREN";
+        case token_kind::RPAREN:
+            return "RPAREN";
+        case token_kind::COLON:
+            return "COLON";
+        case token_kind::STAR:
+            return "STAR";
+        case token_kind::COMMA:
+            return "COMMA";
+        case token_kind::INTEGER:
+            return "INTEGER";
+        case token_kind::STRING:
+            return "STRING";
+    }
+    return "EOF";
+}
+
+token scan(Util::lexbuf& lb, bool parens_in_names) {
+    const std::string& s = lb.text;
+    const std::size_t n = s.size();
+    for (;;) {
+        const std::size_t p = lb.pos;
+        if (p >= n) {
+            lb.lexeme.clear();
+            return token{};
+        }
+        const char c = s[p];
+        switch (c) {
+            case ' ':
+            case '\f':
+            case '\r': {
+                std::size_t q = p + 1;
+                while (q < n && (s[q] == ' ' || s[q] == '\f' || s[q] == '\r')) {
+                    ++q;
+                }
+                width(lb, p, q - p);
+                continue;
+            }
+            case '\t':
+                Util::tab();
+                lb.pos = p + 1;
+                continue;
+            case '\n':
+                Util::newline();
+                lb.pos = p + 1;
+                continue;
+            case '/':
+                if (p + 1 < n && s[p + 1] == '/') {
+                    const void* lf = std::memchr(s.data() + p, '\n', n - p);
+                    if (lf == nullptr) {
+                        lb.pos = n;
+                        lb.lexeme.clear();
+                        return token{};
+                    }
+                    const std::size_t q = static_cast<const char*>(lf) - s.data();
+                    width(lb, p, q - p);
+                    Util::newline();
+                    lb.pos = q + 1;
+                    continue;
+                }
+                if (p + 1 < n && s[p + 1] == '*') {
+                    block_comment(lb, p);
+                    continue;
+                }
+                invalid_character(lb, p);
+            case '(':
+                return punct(lb, p, token_kind::LPAREN);
+            case ')':
+                return punct(lb, p, token_kind::RPAREN);
+            case ':':
+                return punct(lb, p, token_kind::COLON);
+            case '*':
+                return punct(lb, p, token_kind::STAR);
+            case ',':
+                return punct(lb, p, token_kind::COMMA);
+            case '-':
+                if (p + 1 < n && is(s[p + 1], DIGIT)) {
+                    return integer(lb, p);
+                }
+                invalid_character(lb, p);
+            default:
+                if (is(c, DIGIT)) {
+                    return integer(lb, p);
+                }
+                if (is(c, START)) {
+                    return name(lb, p, parens_in_names);
+                }
+                invalid_character(lb, p);
+        }
+    }
+}
+
+token initial(Util::lexbuf& lb) {
+    return scan(lb, false);
+}
+
+}  // namespace Idslexer
