@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "driver/biff_tools.h"
 #include "driver/handlers.h"
 #include "driver/out.h"
 #include "driver/setup.h"
@@ -19,6 +20,8 @@
 #include "foundation/util.h"
 #include "foundation/var.h"
 #include "foundation/version.h"
+#include "resources/load.h"
+#include "resources/tlk.h"
 
 namespace Main {
 
@@ -60,8 +63,26 @@ void check_tlkout(const std::string& f) {
     }
 }
 
+Load::game& game_of(const run&) {
+    return *Load::st().game_ref;
+}
+
 std::vector<operation> make_operations() {
     std::vector<operation> ops;
+    ops.push_back({14, [](const run& r) { return r.c.list_biffs; },
+                   [](run& r) { list_biffs(game_of(r)); }});
+    ops.push_back({15, [](const run& r) { return r.c.list_files; },
+                   [](run& r) { list_files(game_of(r)); }});
+    ops.push_back({16, [](const run& r) { return !r.c.biffs.empty(); },
+                   [](run& r) { list_biff_contents(game_of(r), r.c.biffs); }});
+    ops.push_back({17, [](const run& r) { return !r.c.biff_type.empty() || !r.c.biff_str.empty(); },
+                   [](run& r) { search_contents(game_of(r), r.c); }});
+    ops.push_back({18, [](const run& r) { return !r.c.biff_get.empty(); },
+                   [](run& r) { biff_get(game_of(r), r.c.biff_get); }});
+    ops.push_back({19, [](const run& r) { return r.c.make_biff.has_value(); },
+                   [](run& r) { make_biff(game_of(r), *r.c.make_biff); }});
+    ops.push_back({20, [](const run& r) { return r.c.remove_biff.has_value(); },
+                   [](run& r) { remove_biff(game_of(r), *r.c.remove_biff); }});
     ops.push_back({30, [](const run& r) { return r.c.tlkout.has_value(); },
                    [](run& r) { check_tlkout(*r.c.tlkout); }});
     return ops;
@@ -122,12 +143,80 @@ void prompt_mode(const run& r) {
     throw Util::Exit{status};
 }
 
+const char* style_name(Load::script_style s) {
+    switch (s) {
+        case Load::script_style::BG:
+            return "BG";
+        case Load::script_style::IWD1:
+            return "IWD1";
+        case Load::script_style::IWD2:
+            return "IWD2";
+        case Load::script_style::PST:
+            return "PST";
+        case Load::script_style::NONE:
+            break;
+    }
+    return "NONE (ERROR!!!)";
+}
+
+// The options' values for the game's lookup, handed over once parsed: the
+// game folders named last come first, before the default ones.
+void hand_over_options(const run& r) {
+    const cells& c = r.c;
+    for (auto it = c.game_paths.rbegin(); it != c.game_paths.rend(); ++it) {
+        Load::add_game_path(*it);
+    }
+    for (const std::string& o : c.override_paths) {
+        Load::add_override_path(o);
+    }
+    if (c.dialog_tlk_path) {
+        Load::set_dialog_tlk_path(*c.dialog_tlk_path);
+    }
+    if (c.dialogf_tlk_path) {
+        Load::set_dialogf_tlk_path(*c.dialogf_tlk_path);
+    }
+    Load::st().content_name_offset = c.content_name_offset;
+}
+
 // Loads the game once and records it for the operations.
-void load_game(run& r) { (void)r; }
+void load_game(run& r) {
+    hand_over_options(r);
+    auto g = std::make_shared<Load::game>(r.c.nogame ? Load::load_null_game() : Load::load_game());
+    if (r.c.script_style != Load::script_style::NONE) {
+        g->script_style = r.c.script_style;
+    }
+    Util::log_and_print("[%s] Using scripting style \"%s\"\n", r.program_path.c_str(),
+                        style_name(g->script_style));
+    // The string layer starts its new strings at the table's length here
+    // (Dc::next_strref = g->dialog.size()) once it exists.
+    Load::st().game_ref = std::move(g);
+}
+
+// A modified string table written to the output the option names.
+void save_table(const std::string& out, const Tlk::table& t) {
+    Tlk::save_tlk(out, t, out);
+}
 
 void end_phase(run& r) {
-    (void)r;
     Util::end_backup();
+    // The queue of new strings (and its "You did not specify '--tlkout
+    // dialog.tlk'" notice, or Load::append_strings) belongs to the string
+    // layer and joins here once it exists.
+    Load::game& g = game_of(r);
+    if (!g.str_sets.empty()) {
+        Util::log_or_print(
+            "WARNING: %d SET_STRINGs were executed but no uninstall information was created.\n",
+            static_cast<int>(g.str_sets.size()));
+    }
+    // Merging --tlkmerge tables joins here with the string tools.
+    if (r.c.tlkout && g.dialog_mod) {
+        save_table(*r.c.tlkout, g.dialog);
+    }
+    if (r.c.ftlkout && g.dialogf && g.dialogf_mod) {
+        save_table(*r.c.ftlkout, *g.dialogf);
+    }
+    Load::close_biffs(g);
+    Load::delete_cbf_cache_files();
 }
 
 // The platform variable QUENK_OS.
@@ -180,6 +269,8 @@ void main() {
     if (const char* target = std::getenv("quenkautoupdate")) {
         self_copy(r, target);
     }
+    Load::reset();
+    Load::st().game_paths = Load::registry_game_paths();
 
     Myarg::parse(r.table, [&r](const std::string& w) { handleArg(r, w); },
                  r.usage_text);

@@ -82,8 +82,8 @@ struct cells {
     std::vector<std::string> tp2_files;
     std::vector<std::string> tra_files;  // --transin and TRA/TRB arguments
 
-    // Values for modules that are not part of the program yet; the run hands
-    // them over once those modules exist.
+    // Values for the game's lookup, handed to Load once the command line is
+    // parsed; and the backup and tracing settings, set in their modules too.
     std::vector<std::string> game_paths;         // --game for Load::add_game_path: last named first
     std::vector<std::string> override_paths;     // --search for Load::add_override_path
     std::optional<std::string> dialog_tlk_path;  // --tlkin or a .tlk argument

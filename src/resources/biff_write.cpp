@@ -62,7 +62,7 @@ bool starts_with_tis_header(const std::string& path, long long size) {
 }
 
 // Copies n bytes from the file at skip onwards into the archive.
-void copy_over(const std::string& path, long long skip, long long n, Res_io::staged_file& out) {
+void copy_over(const std::string& path, long long skip, long long n, Util::out_file& out) {
     int fd = open_input(path);
     fd_guard guard(fd);
     std::string buf(copy_piece, '\0');
@@ -164,11 +164,8 @@ Key::key save_biff(const Key::key& k, const std::string& bif_path,
                        bif_path.c_str(), offset);
     }
 
-    // Becomes the backed-up writer once it exists.
-    Res_io::staged_file out;
-    if (!out.open(Util::slashes(bif_path))) {
-        Util::raise_sys_error(Util::slashes(bif_path));
-    }
+    // The archive appears only once complete: a failed copy leaves the old one.
+    Util::out_file out = Util::open_for_writing(bif_path, true);
     out.write(head);
     for (const loose_file& f : entries) {
         Util::log_only("[%s] incorporating [%s]\n", bif_path.c_str(), f.path.c_str());
@@ -179,7 +176,7 @@ Key::key save_biff(const Key::key& k, const std::string& bif_path,
         long long skip = f.has_tis_header ? tis_header_size : 0;
         copy_over(f.path, skip, f.size - skip, out);
     }
-    long long archive_size = out.size();
+    long long archive_size = offset;
     out.commit();
 
     Key::key result;

@@ -213,8 +213,9 @@ void save_key(const key& k, const std::string& path) {
     std::string bytes = marshal_key(k);
     {
         Stats::timer t("saving files");
-        // Becomes the backed-up writer once it exists.
-        Util::write_file_atomically(path, bytes);
+        Util::out_file out = Util::open_for_writing(path, true);
+        out.write(bytes);
+        out.commit();
     }
     Util::log_or_print("KEY saved (%d biffs, %d resources)\n", static_cast<int>(k.biffs.size()),
                        static_cast<int>(k.resources.size()));

@@ -256,8 +256,9 @@ std::string marshal_tlk(const table& t) {
 void save_tlk(const std::string& name, const table& t, const std::string& path) {
     {
         Stats::timer timer("marshal and save TLK");
-        // Becomes the backed-up writer once it exists.
-        Util::write_file_atomically(path, marshal_tlk(t));
+        Util::out_file out = Util::open_for_writing(path, true);
+        out.write(marshal_tlk(t));
+        out.commit();
     }
     Util::log_and_print("[%s] created, %d string entries\n", name.c_str(),
                         static_cast<int>(t.size()));
@@ -278,16 +279,79 @@ bool matches(const lse& l, const table& t, const table* female, std::size_t i) {
 
 }  // namespace
 
-int find_string_fast(const lse& l, const table& t, const table* female, const text_index& index) {
-    auto it = index.find(l.lse_male);
-    if (it != index.end()) {
-        for (auto r = it->second.rbegin(); r != it->second.rend(); ++r) {
-            if (*r >= 0 && matches(l, t, female, static_cast<std::size_t>(*r))) {
-                return *r;
-            }
+std::uint64_t text_index::hash(std::string_view text) {
+    return std::hash<std::string_view>{}(text);
+}
+
+void text_index::clear() {
+    bindings_.clear();
+    heads_.clear();
+}
+
+void text_index::reserve(std::size_t n) {
+    bindings_.reserve(n);
+    std::size_t slots = 16;
+    while (slots < 2 * n) {
+        slots *= 2;
+    }
+    if (slots > heads_.size()) {
+        rehash(slots);
+    }
+}
+
+int text_index::head(std::uint64_t h) const {
+    std::size_t mask = heads_.size() - 1;
+    for (std::size_t i = static_cast<std::size_t>(h) & mask;; i = (i + 1) & mask) {
+        int b = heads_[i];
+        if (b < 0 || bindings_[static_cast<std::size_t>(b)].hash == h) {
+            return b;
         }
     }
-    throw Util::Not_found();
+}
+
+void text_index::rehash(std::size_t slots) {
+    std::vector<int> old = std::move(heads_);
+    heads_.assign(slots, -1);
+    std::size_t mask = slots - 1;
+    for (int b : old) {
+        if (b < 0) {
+            continue;
+        }
+        std::size_t i = static_cast<std::size_t>(bindings_[static_cast<std::size_t>(b)].hash) & mask;
+        while (heads_[i] >= 0) {
+            i = (i + 1) & mask;
+        }
+        heads_[i] = b;
+    }
+}
+
+void text_index::bind(std::string_view text, int strref) {
+    if (2 * (bindings_.size() + 1) > heads_.size()) {
+        rehash(std::max<std::size_t>(16, heads_.size() * 2));
+    }
+    std::uint64_t h = hash(text);
+    std::size_t mask = heads_.size() - 1;
+    std::size_t i = static_cast<std::size_t>(h) & mask;
+    while (heads_[i] >= 0 && bindings_[static_cast<std::size_t>(heads_[i])].hash != h) {
+        i = (i + 1) & mask;
+    }
+    bindings_.push_back({h, strref, heads_[i]});
+    heads_[i] = static_cast<int>(bindings_.size() - 1);
+}
+
+int find_string_fast(const lse& l, const table& t, const table* female, const text_index& index) {
+    int found = -1;
+    index.any_newest_first(l.lse_male, [&](int r) {
+        if (r >= 0 && matches(l, t, female, static_cast<std::size_t>(r))) {
+            found = r;
+            return true;
+        }
+        return false;
+    });
+    if (found < 0) {
+        throw Util::Not_found();
+    }
+    return found;
 }
 
 int find_string(const lse& l, const table& t, const table* female) {

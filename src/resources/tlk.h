@@ -13,8 +13,9 @@
 // then the texts, as bytes without terminators. We write S = 18 + 26n and the
 // texts in entry order.
 
+#include <cstdint>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -50,9 +51,47 @@ std::string marshal_tlk(const table& t);
 // Writes the table at path (replacing it whole); name is used in the message.
 void save_tlk(const std::string& name, const table& t, const std::string& path);
 
-// A text to the strrefs whose male text it is, in binding order (oldest first):
-// the game's search table over its dialog table.
-using text_index = std::unordered_map<std::string, std::vector<int>>;
+// The game's search table over its dialog table: a text to the strrefs whose
+// male text it was when bound. It holds a 64-bit hash of each text rather than
+// a copy, so it costs 16 bytes and no allocation per string; the searches check
+// every candidate against the table, so a text changed since it was bound (or
+// another text of the same hash) is passed over.
+class text_index {
+public:
+    void clear();
+    void reserve(std::size_t n);
+    void bind(std::string_view text, int strref);
+    std::size_t size() const { return bindings_.size(); }
+    // Calls f with the strrefs bound to text, newest binding first, until f
+    // returns true; whether it did.
+    template <class F>
+    bool any_newest_first(std::string_view text, F f) const {
+        if (heads_.empty()) {
+            return false;
+        }
+        std::uint64_t h = hash(text);
+        for (int b = head(h); b >= 0; b = bindings_[static_cast<std::size_t>(b)].older) {
+            if (f(bindings_[static_cast<std::size_t>(b)].strref)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    struct binding {
+        std::uint64_t hash;
+        int strref;
+        int older;  // the previous binding of the same hash, or -1
+    };
+    static std::uint64_t hash(std::string_view text);
+    // The newest binding of hash h, or -1.
+    int head(std::uint64_t h) const;
+    void rehash(std::size_t slots);
+    std::vector<binding> bindings_;
+    // Open addressing: the newest binding of each hash, -1 for a free slot.
+    std::vector<int> heads_;
+};
 
 // The newest (highest) strref bound to the male text whose entries match lse;
 // Not_found when none does. female may be null.

@@ -126,6 +126,13 @@ def listing(paged):
 assert len(ENTRIES) == 101 and listing(True).count(PAUSE) == 9
 
 VERSION = "[{quenk}] Quenk version 199\n"
+# A run that gets as far as loading the game (here the empty one).
+LOADED = VERSION + '[{quenk}] Using scripting style "BG"\n'
+
+
+def write_tlk(name):
+    from quenkfix import tlk
+    return lambda d: open(d + "/" + name, "wb").write(tlk.tlk([tlk.entry("x")]))
 FATAL_INT = "\nFATAL ERROR: Failure(\"int_of_string\")\n"
 
 # Every option with a valid argument: all are accepted and the run ends normally.
@@ -163,8 +170,11 @@ CASES = [
          env={"TERM": "xterm-color"}, stdin="\n" * 9, stderr=listing(True)),
     dict(name="the listing survives the end of standard input at a pause", args=["--help"],
          env={"TERM": None}, stdin="", stderr=listing(True)),
-    dict(name="every option is accepted", args=EVERY_OPTION,
-         stdout_has=[VERSION], stderr="",
+    # The run then performs the operations: removing an archive the empty KEY
+    # lacks is the first that fails.
+    dict(name="every option is accepted", args=EVERY_OPTION, setup=write_tlk("x.tlk"),
+         status=1, stdout_has=[VERSION, "\nFATAL ERROR: Failure(\"BIFF not found in KEY"],
+         stderr="",
          files={"q.log": lambda b: b.count(b"Quenk v 199 Log") == 1,
                 "QSETUP.DEBUG": lambda b: b.startswith(b"Quenk v 199 Log"),
                 # the output file is opened only when something is printed
@@ -187,7 +197,7 @@ CASES = [
          stderr_has=["{quenk}: wrong argument `'; option `--biff-get-list' expects a word that "
                      "is not empty.\n", USAGE]),
     dict(name="a List or Rest option as the last word is no error",
-         args=["--nogame", "--args-list", "--force-install-rest"], stdout=VERSION, stderr=""),
+         args=["--nogame", "--args-list", "--force-install-rest"], stdout=LOADED, stderr=""),
     dict(name="a List form reads its own words: a bad one is a fatal error with status 1",
          args=["--nogame", "--force-install-list", "3", "oops"], status=1,
          stdout=VERSION + FATAL_INT, stderr=""),
@@ -195,7 +205,7 @@ CASES = [
          args=["--nogame", "--force-uninstall-rest", "1", "--yes"], status=1,
          stdout=VERSION + FATAL_INT),
     dict(name="a List form stops at the next option",
-         args=["--nogame", "--force-uninstall-list", "1", "0b10", "--yes"], stdout=VERSION),
+         args=["--nogame", "--force-uninstall-list", "1", "0b10", "--yes"], stdout=LOADED),
     dict(name="an unknown script style is a located error, then fatal with status 1",
          args=["--nogame", "--script-style", "bogus"], status=1, stderr="",
          stdout=VERSION + "\n[--script-style] PARSE ERROR at line 1 column 0-4\n"
@@ -203,7 +213,7 @@ CASES = [
                 "\nFATAL ERROR: Parsing.Parse_error\n"),
     dict(name="script style names in any case",
          args=["--nogame", "--script-style", "bg2", "--script-style", "Pst",
-               "--script-style", "iwd", "--script-style", "BG1"], stdout=VERSION),
+               "--script-style", "iwd", "--script-style", "BG1"], stdout=LOADED),
     dict(name="the log opens when its option is met, before a later bad option",
          args=["--nogame", "--log", "early.log", "--bogus"], status=2,
          files={"early.log": lambda b: b.startswith(b"Quenk v 199 Log")}),
@@ -211,7 +221,7 @@ CASES = [
          args=["--nogame", "--log", "q.log", "--force-install-list", "x"], status=1,
          files={"q.log": lambda b: FATAL_INT.encode() in b}),
     dict(name="state numbers and ranges are file arguments",
-         args=["--nogame", "12", "3-5", "5-3", "7x", "+4"], stdout=VERSION, stderr=""),
+         args=["--nogame", "12", "3-5", "5-3", "7x", "+4"], stdout=LOADED, stderr=""),
     dict(name="a word without extension that is no number exits 4",
          args=["--nogame", "README"], status=4,
          stdout=VERSION + "Unknown argument: [README]\n\n", stderr=listing(False)),
@@ -222,6 +232,6 @@ CASES = [
          stdout_has=["Unknown argument: [99999999999]\n\n"]),
     dict(name="file arguments of every kind are accepted",
          args=["--nogame", "a.baf", "b.BCS", "c.bs", "d.d", "e.dlg", "f.eff", "g.itm", "h.spl",
-               "missing.tp", "i.tra", "j.trb", "k.TLK"],
-         stdout=VERSION, stderr=""),
+               "missing.tp", "i.tra", "j.trb", "k.TLK"], setup=write_tlk("k.TLK"),
+         stdout=VERSION + "[k.TLK] 1 string entries\n" + LOADED[len(VERSION):], stderr=""),
 ]

@@ -25,7 +25,7 @@ const reader readers[] = {Tlk::load_small_fast_tlk, Tlk::load_big_slow_tlk};
 Tlk::text_index index_of(const Tlk::table& t) {
     Tlk::text_index idx;
     for (std::size_t i = 0; i < t.size(); ++i) {
-        idx[t[i].text].push_back(static_cast<int>(i));
+        idx.bind(t[i].text, static_cast<int>(i));
     }
     return idx;
 }

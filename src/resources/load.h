@@ -1,0 +1,141 @@
+#pragma once
+// The loaded game: the game folder found at start-up, its KEY, its string
+// tables, the folders where archives may lie (CD folders) and the folders whose
+// loose files come before the archives (override folders); the resource lookup
+// every subsystem calls, the table of opened archives with the cache of
+// converted CBF archives, the game-wide existence test, the appending of the
+// run's new strings, and the search of archived resources for a pattern.
+//
+// Game folders copied from Windows spell their file names in any letter case,
+// while the KEY holds upper case: chitin.key, dialog.tlk, dialogf.tlk, archive
+// paths, CD and cache folders and override files are all taken in the spelling
+// the folder holds (Case_ins::resolve: the exact spelling first, else the first
+// name in sorted order that equals it without regard to case).
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "resources/biff.h"
+#include "resources/key.h"
+#include "resources/lse.h"
+#include "resources/script_style.h"
+#include "resources/tlk.h"
+
+namespace Load {
+
+// A string-table entry overwritten in this run, as it was before.
+struct str_set {
+    int strref = 0;
+    Tlk::tlk_entry old_dialog;
+    std::optional<Tlk::tlk_entry> old_dialogf;
+};
+
+struct game {
+    Key::key key;
+    std::string game_dir;  // as found, for example "."
+    std::vector<std::string> cd_paths;
+    std::vector<std::string> override_dirs;
+    // BIFF path from the KEY (separators '/') to the opened archive.
+    std::unordered_map<std::string, Biff::biff> loaded_biffs;
+    Tlk::table dialog;
+    Tlk::text_index dialog_search;
+    std::optional<Tlk::table> dialogf;
+    std::vector<str_set> str_sets;
+    std::string dialog_path;
+    std::string dialogf_path;  // "(none)" when the game has no dialogf.tlk
+    bool dialog_mod = false;
+    bool dialogf_mod = false;
+    bool key_mod = false;
+    Load::script_style script_style = Load::script_style::BG;
+
+    game() = default;
+    game(game&&) = default;
+    game& operator=(game&&) = default;
+    game(const game&) = delete;
+    game& operator=(const game&) = delete;
+};
+
+// Module state, one per run.
+struct state {
+    std::vector<std::string> game_paths;      // searched in order
+    std::vector<std::string> override_paths;  // before GAME/override
+    std::optional<std::string> dialog_tlk_path;
+    std::optional<std::string> dialogf_tlk_path;
+    std::vector<std::string> ok_missing_list;  // NAME.EXT, compared upper-cased
+    bool quiet_next_load = false;
+    std::vector<std::string> cbf_cache_files;  // in creation order
+    std::optional<long long> content_name_offset;
+    std::shared_ptr<game> game_ref;
+};
+state& st();
+// A fresh state, for tests.
+void reset();
+
+// "." followed by the folder part of each default game folder of the platform.
+std::vector<std::string> registry_game_paths();
+void add_game_path(const std::string& folder);
+void add_override_path(const std::string& folder);
+void set_dialog_tlk_path(const std::string& path);
+void set_dialogf_tlk_path(const std::string& path);
+
+game load_game();
+game load_null_game();
+// The game in game_ref; without one, the located parse error "no game loaded".
+game& the_game();
+
+// folder/entry for the first entry of folder (in sorted order) that pattern, a
+// case-insensitive regexp, matches from its start, entries the pattern matches
+// whole coming first; folder/pattern when none does. A pattern holding a slash
+// (an archive path) is resolved in the folder without regard to case.
+std::string find_file_in_path(const std::string& folder, const std::string& pattern);
+
+struct resource {
+    std::string contents;
+    std::string path;
+};
+// who names the requester in messages.
+resource load_resource(const std::string& who, game& g, bool allow_override,
+                       const std::string& name, const std::string& ext);
+
+struct key_location {
+    std::string bif_path;  // separators '/'
+    int file_index;
+    int tileset_index;
+    Biff::biff* biff;  // owned by the game's loaded_biffs
+};
+// Not_found when the KEY lacks the resource.
+key_location find_in_key(game& g, const std::string& name, const std::string& ext);
+Biff::biff& load_bif_in_game(game& g, const std::string& bif_path);
+
+// Streams an archived resource to sink (override folders are not consulted);
+// returns game_dir + "/" + the BIFF path.
+std::string copy_resource(game& g, const std::string& name, const std::string& ext,
+                          const Biff::chunk_sink& sink);
+
+bool file_exists_in_game(game& g, const std::string& file_name);
+bool ok_missing(const std::string& name);
+
+// Fills dialog_search from dialog.
+void create_dialog_search(game& g);
+// Appends the queued strings to the tables (female texts into dialogf.tlk at
+// the same numbers) and empties the queue.
+void append_strings(game& g, std::vector<Tlk::lse>& queue);
+
+using printer = std::function<void(const std::string&)>;
+void search_biff_contents(game& g, const printer& print, const std::vector<std::string>& extensions,
+                          const std::vector<std::string>& patterns);
+void search_biff_contents_fun(game& g, const printer& print,
+                              const std::vector<std::string>& extensions,
+                              const std::function<bool(const std::string&)>& test);
+
+// The end of the run: closes the opened archives and deletes the CBF cache
+// files created in it.
+void close_biffs(game& g);
+void delete_cbf_cache_files();
+
+}  // namespace Load
