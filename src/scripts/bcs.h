@@ -27,6 +27,10 @@
 #include "foundation/util.h"
 #include "resources/script_style.h"
 
+namespace Load {
+struct game;
+}
+
 namespace Bcs {
 
 using point = std::pair<std::int32_t, std::int32_t>;
@@ -146,5 +150,9 @@ using presence_check =
 // the first object or trigger; text already written stays.
 void write_bcs(Load::script_style style, const presence_check& check, out_target& out,
                const script& s);
+
+// write_bcs in the game's style, with the presence checks of --debug-presence
+// on the game.
+void save_bcs(Load::game& game, out_target& out, const script& s);
 
 }  // namespace Bcs

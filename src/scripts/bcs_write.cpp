@@ -2,7 +2,9 @@
 
 #include "foundation/failure.h"
 #include "foundation/stats.h"
+#include "resources/load.h"
 #include "scripts/bcs.h"
+#include "scripts/bcs_presence.h"
 
 namespace Bcs {
 
@@ -175,6 +177,18 @@ void write_bcs(Load::script_style style, const presence_check& check, out_target
         out.add("RS\nCR\n");
     }
     out.add("SC\n");
+}
+
+void save_bcs(Load::game& game, out_target& out, const script& s) {
+    const Load::script_style style = game.script_style;
+    auto check = [&](bool is_trigger, const std::string& text, std::int32_t id, int slot) {
+        if (is_trigger) {
+            check_file_presence_trigger(text, style, id, game, slot);
+        } else {
+            check_file_presence_action(text, style, id, game, slot);
+        }
+    };
+    write_bcs(style, check, out, s);
 }
 
 }  // namespace Bcs
