@@ -1,6 +1,6 @@
 #!/bin/sh
-# Builds a release quenk, writes the sample game folder and installs the sample
-# mod into it.
+# Builds a release quenk, writes the sample game folder and runs quenk in it
+# with the words of sample/args.txt.
 set -e
 cd "$(dirname "$0")/.."
 sh tools/setup.sh

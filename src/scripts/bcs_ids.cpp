@@ -13,6 +13,16 @@ namespace Bcs {
 namespace {
 
 constexpr std::size_t map_buckets = 511;
+constexpr std::size_t game_buckets = 3;
+
+// Upper-cased IDS name to its map.
+using game_table = std::unordered_map<std::string, std::shared_ptr<const ids_map>>;
+
+// Game folder to its maps.
+std::unordered_map<std::string, game_table>& cache() {
+    static std::unordered_map<std::string, game_table> games(game_buckets);
+    return games;
+}
 
 // Whether the line starts with decimal digits and a space: such a first line
 // is an entry, any other is a header.
@@ -96,6 +106,83 @@ std::vector<Ids::ids_entry> read_ids(const std::string& name, const std::string&
     }
     Util::log_or_print_modder("[%s.IDS] parsed\n", name.c_str());
     return entries;
+}
+
+std::shared_ptr<const ids_map> get_ids_map(Load::game& g, const std::string& name) {
+    const std::string upper = Util::uppercase(name);
+    auto games = cache().find(g.game_dir);
+    if (games != cache().end()) {
+        auto it = games->second.find(upper);
+        if (it != games->second.end()) {
+            return it->second;
+        }
+    }
+    const Load::resource res = Load::load_resource("get_ids_map", g, true, upper, "IDS");
+    std::shared_ptr<const ids_map> map =
+        make_ids_map(read_ids(upper, res.contents, g.script_style));
+    // Found again: reading the file may have cleared the cache or grown it.
+    games = cache().find(g.game_dir);
+    if (games == cache().end()) {
+        games = cache().emplace(g.game_dir, game_table(map_buckets)).first;
+    }
+    games->second.insert_or_assign(upper, map);
+    return map;
+}
+
+void clear_ids_map(const Load::game& g) {
+    auto games = cache().find(g.game_dir);
+    if (games == cache().end()) {
+        return;
+    }
+    games->second.clear();
+    Util::log_or_print("[*.IDS] forgotten\n");
+}
+
+Ids::ids_entry ids_of_int(Load::game& g, const std::string& file, std::int32_t number) {
+    const std::shared_ptr<const ids_map> map = get_ids_map(g, file);
+    const Ids::ids_entry* e = map->of_int(number);
+    if (e == nullptr) {
+        throw Util::Not_found();
+    }
+    return *e;
+}
+
+Ids::ids_entry ids_of_sym(Load::game& g, const std::string& file, std::string_view symbol) {
+    const std::shared_ptr<const ids_map> map = get_ids_map(g, file);
+    const Ids::ids_entry* e = map->of_sym(symbol);
+    if (e == nullptr) {
+        throw Util::Not_found();
+    }
+    return *e;
+}
+
+std::vector<Ids::ids_entry> every_ids_of_int(Load::game& g, const std::string& file,
+                                             std::int32_t number) {
+    const std::shared_ptr<const ids_map> map = get_ids_map(g, file);
+    std::vector<Ids::ids_entry> all;
+    for (const Ids::ids_entry* e : map->every_of_int(number)) {
+        all.push_back(*e);
+    }
+    return all;
+}
+
+std::int32_t int_of_sym(Load::game& g, const std::string& file, std::string_view symbol) {
+    return ids_of_sym(g, file, symbol).number;
+}
+
+std::string sym_of_int(Load::game& g, const std::string& file, std::int32_t number) {
+    try {
+        const std::shared_ptr<const ids_map> map = get_ids_map(g, file);
+        if (const Ids::ids_entry* e = map->of_int(number)) {
+            return e->symbol;
+        }
+    } catch (const Util::Error&) {
+    }
+    return Util::sprintf("%ld", static_cast<long>(number));
+}
+
+void reset_ids_cache() {
+    cache().clear();
 }
 
 }  // namespace Bcs

@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "resources/load.h"
 #include "resources/script_style.h"
 #include "scripts/ids.h"
 
@@ -67,5 +68,36 @@ std::shared_ptr<const ids_map> make_ids_map(std::vector<Ids::ids_entry> entries)
 // without a line feed fail with Not_found; bad text fails with a located error.
 std::vector<Ids::ids_entry> read_ids(const std::string& name, const std::string& contents,
                                      Load::script_style style);
+
+// The cache. Maps are kept per game folder (the null game has a table of its
+// own) under the upper-cased IDS name, from the first lookup until the game's
+// cache is cleared; a load that fails caches nothing. In every lookup the file
+// name is an IDS name without extension, in any letter case.
+
+// The map of NAME.IDS, read through the game's resource lookup (override
+// folders first; obfuscated files decoded) on first use. A missing resource
+// fails as the lookup fails; bad text with a located error.
+std::shared_ptr<const ids_map> get_ids_map(Load::game& g, const std::string& name);
+
+// Forgets every map of the game, printing "[*.IDS] forgotten" when the game has
+// a cache; the next lookup reads the files again.
+void clear_ids_map(const Load::game& g);
+
+// The entry defined last with the number; Not_found when there is none.
+Ids::ids_entry ids_of_int(Load::game& g, const std::string& file, std::int32_t number);
+// The entry whose symbol is the text exactly, else the one that matches it
+// without regard to case; Not_found when there is none.
+Ids::ids_entry ids_of_sym(Load::game& g, const std::string& file, std::string_view symbol);
+// Every entry with the number, the one defined last first; empty when none.
+std::vector<Ids::ids_entry> every_ids_of_int(Load::game& g, const std::string& file,
+                                             std::int32_t number);
+// The number of ids_of_sym's entry.
+std::int32_t int_of_sym(Load::game& g, const std::string& file, std::string_view symbol);
+// The symbol of ids_of_int's entry; when there is none, or the file cannot be
+// loaded or read, the number in decimal. Never fails.
+std::string sym_of_int(Load::game& g, const std::string& file, std::int32_t number);
+
+// An empty cache, for tests.
+void reset_ids_cache();
 
 }  // namespace Bcs
