@@ -28,6 +28,7 @@ TRIGGER = """IDS V1.0
 0x4054 NearPoint(P:Point*)
 0x4055 Kind(I:Race*Race)
 0x40A6 Both(S:Name1*,S:Area1*,S:Name2*,S:Area2*)
+0x4056 FourInts(I:A*,I:B*,I:C*,I:D*)
 """
 
 ACTION = """IDS V1.0

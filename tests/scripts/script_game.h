@@ -24,6 +24,7 @@ inline std::string folder(const std::string& style) {
 inline Load::game& use(const std::string& style) {
     Load::reset();
     Case_ins::forget();
+    Bcs::reset_ids_cache();
     Bcs::reset_presence_options();
     Load::st().game_paths = {folder(style)};
     Capture::screen quiet;
@@ -36,6 +37,9 @@ inline void forget() {
         Load::close_biffs(*Load::st().game_ref);
     }
     Load::reset();
+    // Folder indexes made now would hide folders created later in /tmp.
+    Case_ins::forget();
+    Bcs::reset_ids_cache();
     Bcs::reset_presence_options();
 }
 
