@@ -60,8 +60,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
             for (const auto& r : cr.responses) {
                 for (const auto& a : r.actions) {
-                    quote |= (a.str1 + a.str2 + a.actor.name + a.obj2.name + a.obj3.name)
-                                 .find('"') != std::string::npos;
+                    quote |=
+                        (a.str1 + a.str2 + a.actor.name + a.obj2.name + a.obj3.name).find('"') !=
+                        std::string::npos;
                 }
             }
         }
