@@ -1,6 +1,8 @@
 // The semantic half of the BAF compiler: a trigger or action name and its
 // arguments as written into the fixed fields of the script model.
 
+#include <cctype>
+
 #include "foundation/failure.h"
 #include "foundation/util.h"
 #include "resources/load.h"
