@@ -1,6 +1,7 @@
 #include "resources/load.h"
 
 #include <algorithm>
+#include <future>
 #include <unordered_set>
 
 #include "foundation/arch.h"
@@ -13,13 +14,13 @@
 #include "foundation/stats.h"
 #include "foundation/util.h"
 #include "resources/cbif.h"
+#include "resources/res_io.h"
 #include "resources/xor.h"
 
 namespace Load {
 
 namespace {
 
-state the_state;
 
 bool exists(const std::string& path) {
     return Util::file_size(path) >= 0;
@@ -96,7 +97,7 @@ void pad_tables(game& g) {
 }
 
 Load::script_style style_of_key(const Key::key& k) {
-    auto has = [&k](const char* name) { return k.lookup.count({name, "IDS"}) > 0; };
+    auto has = [&k](const char* name) { return Key::has_resource(k, name, "IDS"); };
     if (has("SUBRACE")) {
         return Load::script_style::IWD2;
     }
@@ -137,14 +138,57 @@ std::string upper_ext(const std::string& ext) {
     return Util::uppercase(ext);
 }
 
+// The search table over dialog.tlk's entries, built on a thread of its own
+// while the run reads the KEY and dialogf.tlk. The entries are not touched
+// until the table is taken; nothing it does allocates beyond its two arrays,
+// so it never waits on the allocator.
+class index_builder {
+public:
+    explicit index_builder(const Tlk::table& t)
+        : result_(std::async(std::launch::async, [&t, n = t.size()] {
+              Tlk::text_index index;
+              index.reserve(n);
+              for (std::size_t i = 0; i < n; ++i) {
+                  index.bind(t[i].text, static_cast<int>(i));
+              }
+              return index;
+          })) {}
+    Tlk::text_index take() { return result_.get(); }
+
+private:
+    std::future<Tlk::text_index> result_;
+};
+
+// dialog.tlk decoded before the KEY is read, so that its search table can be
+// built beside the rest of the load; its messages come in their place later.
+Tlk::decoded decode_dialog(const std::string& path, bool& past_signature) {
+    Stats::timer t("unmarshal TLK");
+    Res_io::mapped_file bytes(path);
+    if (bytes.bytes().size() < 8) {
+        Util::failwith("not a valid TLK file (too small)");
+    }
+    const bool strict = static_cast<long long>(bytes.bytes().size()) > Tlk::max_whole_file;
+    return Tlk::decode_tlk(path, bytes.bytes(), strict, past_signature);
+}
+
+// Binds the entries of dialog the search table does not hold yet.
+void extend_dialog_search(game& g) {
+    for (std::size_t i = g.dialog_search.size(); i < g.dialog.size(); ++i) {
+        g.dialog_search.bind(g.dialog[i].text, static_cast<int>(i));
+    }
+}
+
 }  // namespace
 
+// Never destroyed: the loaded game is left to the end of the process, which
+// reclaims it at once rather than freeing its strings one by one.
 state& st() {
-    return the_state;
+    static state* s = new state;
+    return *s;
 }
 
 void reset() {
-    the_state = state{};
+    st() = state{};
 }
 
 std::vector<std::string> registry_game_paths() {
@@ -162,19 +206,19 @@ std::vector<std::string> registry_game_paths() {
 }
 
 void add_game_path(const std::string& folder) {
-    the_state.game_paths.insert(the_state.game_paths.begin(), folder);
+    st().game_paths.insert(st().game_paths.begin(), folder);
 }
 
 void add_override_path(const std::string& folder) {
-    the_state.override_paths.push_back(folder);
+    st().override_paths.push_back(folder);
 }
 
 void set_dialog_tlk_path(const std::string& path) {
-    the_state.dialog_tlk_path = path;
+    st().dialog_tlk_path = path;
 }
 
 void set_dialogf_tlk_path(const std::string& path) {
-    the_state.dialogf_tlk_path = path;
+    st().dialogf_tlk_path = path;
 }
 
 std::string find_file_in_path(const std::string& folder, const std::string& pattern) {
@@ -204,13 +248,12 @@ std::string find_file_in_path(const std::string& folder, const std::string& patt
 }
 
 game load_game() {
-    const state& s = the_state;
+    const state& s = st();
     game g;
     std::optional<std::string> key_path;
     for (const std::string& d : s.game_paths) {
         std::string p = in_folder(d, "chitin.key");
         if (exists(p)) {
-            g.key = Key::load_key(p, Util::read_whole_file(p));
             g.game_dir = d;
             key_path = p;
             break;
@@ -224,15 +267,57 @@ game load_game() {
         Util::failwith("Unable to find CHITIN.KEY: run me in an Infinity Engine game directory");
     }
     const std::string& d = g.game_dir;
-
     std::string dialog = s.dialog_tlk_path ? Case_ins::resolve(*s.dialog_tlk_path)
                                            : in_folder(d, "dialog.tlk");
-    if (!exists(dialog)) {
+    // Only the whole name counts: a backup copy such as dialogf.tlk.old must
+    // never be taken for the female table.
+    std::string dialogf = s.dialogf_tlk_path ? Case_ins::resolve(*s.dialogf_tlk_path)
+                                             : in_folder(d, "dialogf.tlk");
+    // The KEY is decoded on a thread of its own while dialog.tlk is decoded
+    // here; the messages then come in their usual order.
+    std::future<Key::key> key_job = std::async(std::launch::async, [p = *key_path] {
+        Res_io::mapped_file bytes(p);
+        return Key::decode_key(p, bytes.bytes());
+    });
+    bool past_signature = false;
+    std::optional<Tlk::decoded> male;
+    std::exception_ptr male_failure;
+    const bool have_dialog = exists(dialog);
+    if (have_dialog) {
+        try {
+            male = decode_dialog(dialog, past_signature);
+        } catch (...) {
+            male_failure = std::current_exception();
+        }
+    }
+    {
+        Stats::timer t("unmarshal KEY");
+        g.key = key_job.get();
+    }
+    Key::report_key(*key_path, g.key);
+    if (!have_dialog) {
         Util::log_and_print("\nERROR: Unable to find DIALOG.TLK in:\n\t%s\n", dialog.c_str());
         Util::log_and_print("\nPlease run this program in your Infinity Engine game directory.\n");
         Util::failwith("Unable to find DIALOG.TLK");
     }
-    g.dialog = Tlk::load_tlk(dialog);
+    // The entries stay where they are until the search table is taken (a
+    // failure on the way waits for the builder as it unwinds).
+    std::optional<index_builder> index;
+    if (male) {
+        g.dialog = std::move(male->entries);
+        if (!g.dialog.empty()) {
+            index.emplace(g.dialog);
+        }
+    }
+    if (male_failure) {
+        if (past_signature) {
+            Util::log_and_print("ERROR unmarshaling TLK file [%s]", dialog.c_str());
+        }
+        std::rethrow_exception(male_failure);
+    }
+    // An empty table gets its default entry here; the builder then has none
+    // to read.
+    Tlk::finish_tlk(dialog, male->notes, g.dialog);
     g.dialog_path = dialog;
 
     g.cd_paths = ini_cd_paths(d);
@@ -240,27 +325,26 @@ game load_game() {
         g.cd_paths.push_back(d + "/CD" + std::to_string(i));
     }
 
-    // Only the whole name counts: a backup copy such as dialogf.tlk.old must
-    // never be taken for the female table.
-    std::string dialogf = s.dialogf_tlk_path ? Case_ins::resolve(*s.dialogf_tlk_path)
-                                             : in_folder(d, "dialogf.tlk");
     if (exists(dialogf)) {
         g.dialogf = Tlk::load_tlk(dialogf);
         g.dialogf_path = dialogf;
     } else {
         g.dialogf_path = "(none)";
     }
+    if (index) {
+        g.dialog_search = index->take();
+    }
 
     g.script_style = style_of_key(g.key);
     g.override_dirs = s.override_paths;
     g.override_dirs.push_back(d + "/override");
     pad_tables(g);
-    create_dialog_search(g);
+    extend_dialog_search(g);
     return g;
 }
 
 game load_null_game() {
-    const state& s = the_state;
+    const state& s = st();
     game g;
     g.key = Key::null_key();
     g.game_dir = " -- NO GAME -- ";
@@ -280,10 +364,10 @@ game load_null_game() {
 }
 
 game& the_game() {
-    if (!the_state.game_ref) {
+    if (!st().game_ref) {
         Util::parse_error("no game loaded");
     }
-    return *the_state.game_ref;
+    return *st().game_ref;
 }
 
 Biff::biff& load_bif_in_game(game& g, const std::string& bif_path) {
@@ -312,7 +396,7 @@ Biff::biff& load_bif_in_game(game& g, const std::string& bif_path) {
         } else {
             std::string k = Case_ins::resolve(g.game_dir + "/cache/" + bif_path);
             if (!exists(k)) {
-                the_state.cbf_cache_files.push_back(k);
+                st().cbf_cache_files.push_back(k);
             }
             long long length = Cbif::cbf2bif(*c, k);
             Case_ins::note_created(k);
@@ -330,7 +414,7 @@ key_location find_in_key(game& g, const std::string& name, const std::string& ex
 }
 
 bool ok_missing(const std::string& name) {
-    for (const std::string& n : the_state.ok_missing_list) {
+    for (const std::string& n : st().ok_missing_list) {
         if (Util::equal_ci(n, name)) {
             return true;
         }
@@ -340,8 +424,8 @@ bool ok_missing(const std::string& name) {
 
 resource load_resource(const std::string& who, game& g, bool allow_override,
                        const std::string& name, const std::string& ext) {
-    const bool quiet = the_state.quiet_next_load;
-    the_state.quiet_next_load = false;
+    const bool quiet = st().quiet_next_load;
+    st().quiet_next_load = false;
     const std::string file = name + "." + ext;
     resource r;
     if (is_explicit_path(name)) {
@@ -404,17 +488,17 @@ std::string copy_resource(game& g, const std::string& name, const std::string& e
 }
 
 bool file_exists_in_game(game& g, const std::string& file_name) {
-    std::vector<std::string> saved = std::move(the_state.ok_missing_list);
-    the_state.ok_missing_list.clear();
+    std::vector<std::string> saved = std::move(st().ok_missing_list);
+    st().ok_missing_list.clear();
     bool found = false;
     try {
         auto [name, ext] = Util::split(file_name);
-        the_state.quiet_next_load = true;
+        st().quiet_next_load = true;
         found = !load_resource("FILE_EXISTS_IN_GAME", g, true, name, ext).contents.empty();
     } catch (const Util::Error&) {
         found = false;
     }
-    the_state.ok_missing_list = std::move(saved);
+    st().ok_missing_list = std::move(saved);
     return found;
 }
 
@@ -475,7 +559,7 @@ void search_biff_contents_fun(game& g, const printer& print,
             std::string bif = r.bif_index >= 0 && static_cast<std::size_t>(r.bif_index) < biffs.size()
                                   ? biffs[static_cast<std::size_t>(r.bif_index)].path
                                   : std::string();
-            const std::optional<long long>& o = the_state.content_name_offset;
+            const std::optional<long long>& o = st().content_name_offset;
             if (o && *o >= 0 && static_cast<long long>(res.contents.size()) >= *o + 4) {
                 long long strref = Util::int_of_str_off(res.contents, *o);
                 print(Util::sprintf("%8s.%3s in [%s] matches [%s]\n", r.name.c_str(), ext.c_str(),
@@ -513,14 +597,14 @@ void close_biffs(game& g) {
 }
 
 void delete_cbf_cache_files() {
-    for (const std::string& k : the_state.cbf_cache_files) {
+    for (const std::string& k : st().cbf_cache_files) {
         try {
             Case_ins::unix_unlink(k);
         } catch (const Util::Error&) {
             // Already gone: nothing to clean.
         }
     }
-    the_state.cbf_cache_files.clear();
+    st().cbf_cache_files.clear();
 }
 
 }  // namespace Load

@@ -16,6 +16,26 @@ void pread_exact(int fd, char* buf, std::size_t len, long long off, const std::s
 // The size of an open file; the system's error when its status cannot be read.
 long long fd_size(int fd, const std::string& name);
 
+// The bytes of a whole file, mapped rather than copied: a large table is
+// parsed straight from the page cache, without a buffer of its size to fill.
+// Files that cannot be mapped (pipes, special files) are read instead. It
+// touches no shared state, so it may run on a thread of its own.
+class mapped_file {
+public:
+    // The system's error (naming the file) when it cannot be opened or read.
+    explicit mapped_file(const std::string& path);
+    ~mapped_file();
+    mapped_file(const mapped_file&) = delete;
+    mapped_file& operator=(const mapped_file&) = delete;
+    std::string_view bytes() const { return view_; }
+
+private:
+    void* map_ = nullptr;
+    std::size_t map_size_ = 0;
+    std::string copy_;
+    std::string_view view_;
+};
+
 // An output file written under a temporary name in the target's folder and
 // renamed over the target by commit(). Destroyed uncommitted, it removes the
 // temporary. A new file gets the process's default permissions; a replaced

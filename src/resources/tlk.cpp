@@ -1,11 +1,10 @@
 #include "resources/tlk.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
 
 #include "foundation/failure.h"
 #include "foundation/fields.h"
@@ -22,65 +21,6 @@ namespace {
 
 constexpr long long header_size = 18;
 constexpr long long entry_size = 26;
-
-// Reads a big table through a window of the file, so that the entry-by-entry
-// walk costs one system call per block rather than two per entry.
-class block_reader {
-public:
-    block_reader(int fd, const std::string& name, long long file_size)
-        : fd_(fd), name_(name), file_size_(file_size) {}
-
-    // len bytes at off, valid until the next call.
-    std::string_view read(long long off, std::size_t len) {
-        // Lengths come from the file: nothing is allocated for bytes it lacks.
-        if (off < 0 || off > file_size_ || static_cast<long long>(len) > file_size_ - off) {
-            long long have = off < 0 || off > file_size_ ? 0 : file_size_ - off;
-            Util::failwith("read %lld of %lld bytes from [%s]", have, static_cast<long long>(len),
-                           name_.c_str());
-        }
-        if (off >= start_ && static_cast<std::size_t>(off - start_) <= buf_.size() &&
-            len <= buf_.size() - static_cast<std::size_t>(off - start_)) {
-            return std::string_view(buf_).substr(static_cast<std::size_t>(off - start_), len);
-        }
-        if (len > block) {
-            big_.resize(len);
-            Res_io::pread_exact(fd_, big_.data(), len, off, name_);
-            return big_;
-        }
-        // A whole block, or what the file holds from off (at least len).
-        std::size_t fill = static_cast<std::size_t>(
-            std::min<long long>(static_cast<long long>(block), file_size_ - off));
-        buf_.resize(fill);
-        start_ = off;
-        try {
-            Res_io::pread_exact(fd_, buf_.data(), fill, off, name_);
-        } catch (...) {
-            buf_.clear();
-            throw;
-        }
-        return std::string_view(buf_).substr(0, len);
-    }
-
-private:
-    static constexpr std::size_t block = 1 << 20;
-    int fd_;
-    const std::string& name_;
-    long long file_size_;
-    std::string buf_;
-    long long start_ = 0;
-    std::string big_;
-};
-
-class fd_guard {
-public:
-    explicit fd_guard(int fd) : fd_(fd) {}
-    ~fd_guard() { ::close(fd_); }
-    fd_guard(const fd_guard&) = delete;
-    fd_guard& operator=(const fd_guard&) = delete;
-
-private:
-    int fd_;
-};
 
 // The fixed fields of one entry; the text is filled in by the reader.
 tlk_entry entry_fields(std::string_view e, long long& text_off, long long& text_len) {
@@ -130,95 +70,84 @@ table load_tlk(const std::string& path) {
     return load_small_fast_tlk(path);
 }
 
-table load_small_fast_tlk(const std::string& path) {
-    std::string data = Stats::time("load TLK", [&] { return Util::read_whole_file(path); });
-    Stats::timer t("unmarshal TLK");
-    std::string_view buf(data);
+decoded decode_tlk(const std::string& path, std::string_view buf, bool strict,
+                   bool& past_signature) {
+    past_signature = false;
     if (buf.size() < 8 || buf.substr(0, 8) != "TLK V1  ") {
         Util::failwith("not a valid TLK file (wrong sig)");
     }
-    try {
-        long long n = Util::int_of_str_off(buf, 10);
-        long long s = Util::int_of_str_off(buf, 14);
-        check_count(n, static_cast<long long>(buf.size()));
-        table out;
-        out.reserve(static_cast<std::size_t>(n));
-        for (long long i = 0; i < n; ++i) {
-            long long off = 0;
-            long long len = 0;
-            out.push_back(entry_fields(
-                buf.substr(static_cast<std::size_t>(header_size + entry_size * i), entry_size), off,
-                len));
-            if (len == 0) {
-                continue;
-            }
-            if (!Util::in_range(buf.size(), s + off, len)) {
-                Util::log_or_print("[%s] error with string entry %d: %d + %d %d %d\n", path.c_str(),
-                                   static_cast<int>(i), static_cast<int>(s), static_cast<int>(off),
-                                   static_cast<int>(len), static_cast<int>(buf.size()));
-                continue;
-            }
-            out.back().text.assign(
-                buf.substr(static_cast<std::size_t>(s + off), static_cast<std::size_t>(len)));
+    past_signature = true;
+    long long n = Util::int_of_str_off(buf, 10);
+    long long s = Util::int_of_str_off(buf, 14);
+    check_count(n, static_cast<long long>(buf.size()));
+    decoded d;
+    table& out = d.entries;
+    out.reserve(static_cast<std::size_t>(n));
+    for (long long i = 0; i < n; ++i) {
+        long long off = 0;
+        long long len = 0;
+        out.push_back(entry_fields(
+            buf.substr(static_cast<std::size_t>(header_size + entry_size * i), entry_size), off,
+            len));
+        if (len == 0) {
+            continue;
         }
-        finish(path, out);
-        return out;
+        if (!Util::in_range(buf.size(), s + off, len)) {
+            if (strict) {
+                long long pos = s + off;
+                long long size = static_cast<long long>(buf.size());
+                long long have = len < 0 || pos < 0 || pos > size ? 0 : std::min(len, size - pos);
+                Util::failwith("read %lld of %lld bytes from [%s]", have, len, path.c_str());
+            }
+            d.notes.push_back(Util::sprintf("[%s] error with string entry %d: %d + %d %d %d\n",
+                                            path.c_str(), static_cast<int>(i),
+                                            static_cast<int>(s), static_cast<int>(off),
+                                            static_cast<int>(len), static_cast<int>(buf.size())));
+            continue;
+        }
+        out.back().text.assign(
+            buf.substr(static_cast<std::size_t>(s + off), static_cast<std::size_t>(len)));
+    }
+    return d;
+}
+
+void finish_tlk(const std::string& path, const std::vector<std::string>& notes, table& t) {
+    for (const std::string& note : notes) {
+        Util::log_or_print("%s", note.c_str());
+    }
+    finish(path, t);
+}
+
+namespace {
+
+table load_mapped(const std::string& path, bool strict) {
+    std::unique_ptr<Res_io::mapped_file> data =
+        Stats::time("load TLK", [&] { return std::make_unique<Res_io::mapped_file>(path); });
+    Stats::timer t("unmarshal TLK");
+    bool past_signature = false;
+    try {
+        decoded d = decode_tlk(path, data->bytes(), strict, past_signature);
+        finish_tlk(path, d.notes, d.entries);
+        return std::move(d.entries);
     } catch (...) {
-        Util::log_and_print("ERROR unmarshaling TLK file [%s]", path.c_str());
+        if (past_signature) {
+            Util::log_and_print("ERROR unmarshaling TLK file [%s]", path.c_str());
+        }
         throw;
     }
 }
 
+}  // namespace
+
+table load_small_fast_tlk(const std::string& path) {
+    return load_mapped(path, false);
+}
+
+// The file is mapped rather than read: the page cache serves the walk over
+// entries and texts without a buffer of the file's size, and a text outside
+// the file fails the load.
 table load_big_slow_tlk(const std::string& path) {
-    Stats::timer t("unmarshal TLK");
-    std::string p = Util::slashes(path);
-    int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        Util::raise_sys_error(p);
-    }
-    fd_guard guard(fd);
-    char sig[8];
-    Res_io::pread_exact(fd, sig, 8, 0, path);
-    if (std::string_view(sig, 8) != "TLK V1  ") {
-        Util::failwith("not a valid TLK file (wrong sig)");
-    }
-    try {
-        long long file_size = Res_io::fd_size(fd, path);
-        block_reader entries(fd, path, file_size);
-        std::string_view h = entries.read(10, 8);
-        long long n = Util::int_of_str_off(h, 0);
-        long long s = Util::int_of_str_off(h, 4);
-        check_count(n, file_size);
-        table out;
-        out.reserve(static_cast<std::size_t>(n));
-        std::vector<std::pair<long long, long long>> ranges;
-        ranges.reserve(static_cast<std::size_t>(n));
-        for (long long i = 0; i < n; ++i) {
-            long long off = 0;
-            long long len = 0;
-            out.push_back(
-                entry_fields(entries.read(header_size + entry_size * i, entry_size), off, len));
-            ranges.emplace_back(s + off, len);
-        }
-        // The texts usually follow in entry order, so a second window walks them
-        // in blocks too.
-        block_reader texts(fd, path, file_size);
-        for (std::size_t i = 0; i < out.size(); ++i) {
-            auto [pos, len] = ranges[i];
-            if (len == 0) {
-                continue;
-            }
-            if (len < 0) {
-                Util::failwith("read 0 of %lld bytes from [%s]", len, path.c_str());
-            }
-            out[i].text.assign(texts.read(pos, static_cast<std::size_t>(len)));
-        }
-        finish(path, out);
-        return out;
-    } catch (...) {
-        Util::log_and_print("ERROR unmarshaling TLK file [%s]", path.c_str());
-        throw;
-    }
+    return load_mapped(path, true);
 }
 
 std::string marshal_tlk(const table& t) {
@@ -299,29 +228,22 @@ void text_index::reserve(std::size_t n) {
     }
 }
 
-int text_index::head(std::uint64_t h) const {
+std::size_t text_index::slot(std::uint64_t h) const {
     std::size_t mask = heads_.size() - 1;
-    for (std::size_t i = static_cast<std::size_t>(h) & mask;; i = (i + 1) & mask) {
-        int b = heads_[i];
-        if (b < 0 || bindings_[static_cast<std::size_t>(b)].hash == h) {
-            return b;
-        }
+    std::size_t i = static_cast<std::size_t>(h) & mask;
+    while (heads_[i].newest >= 0 && heads_[i].hash != h) {
+        i = (i + 1) & mask;
     }
+    return i;
 }
 
 void text_index::rehash(std::size_t slots) {
-    std::vector<int> old = std::move(heads_);
-    heads_.assign(slots, -1);
-    std::size_t mask = slots - 1;
-    for (int b : old) {
-        if (b < 0) {
-            continue;
+    std::vector<head> old = std::move(heads_);
+    heads_.assign(slots, head{});
+    for (const head& e : old) {
+        if (e.newest >= 0) {
+            heads_[slot(e.hash)] = e;
         }
-        std::size_t i = static_cast<std::size_t>(bindings_[static_cast<std::size_t>(b)].hash) & mask;
-        while (heads_[i] >= 0) {
-            i = (i + 1) & mask;
-        }
-        heads_[i] = b;
     }
 }
 
@@ -330,13 +252,10 @@ void text_index::bind(std::string_view text, int strref) {
         rehash(std::max<std::size_t>(16, heads_.size() * 2));
     }
     std::uint64_t h = hash(text);
-    std::size_t mask = heads_.size() - 1;
-    std::size_t i = static_cast<std::size_t>(h) & mask;
-    while (heads_[i] >= 0 && bindings_[static_cast<std::size_t>(heads_[i])].hash != h) {
-        i = (i + 1) & mask;
-    }
-    bindings_.push_back({h, strref, heads_[i]});
-    heads_[i] = static_cast<int>(bindings_.size() - 1);
+    head& e = heads_[slot(h)];
+    bindings_.push_back({strref, e.newest});
+    e.hash = h;
+    e.newest = static_cast<int>(bindings_.size() - 1);
 }
 
 int find_string_fast(const lse& l, const table& t, const table* female, const text_index& index) {

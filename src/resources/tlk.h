@@ -46,6 +46,21 @@ table load_tlk(const std::string& path);
 table load_small_fast_tlk(const std::string& path);
 table load_big_slow_tlk(const std::string& path);
 
+// The entries of a TLK file held in bytes, without messages or timers, so
+// that it may run beside other work. notes receives the lines the whole-file
+// reader prints for texts outside the file; strict makes such a text fail the
+// load instead, as the big reader does. past_signature tells a caller whether
+// a failure came after the signature was accepted.
+struct decoded {
+    table entries;
+    std::vector<std::string> notes;
+};
+decoded decode_tlk(const std::string& path, std::string_view bytes, bool strict,
+                   bool& past_signature);
+// The messages of a load once decoded (the notes, "[%s] %d string entries"),
+// and the default entry an empty table gets: t changes only when empty.
+void finish_tlk(const std::string& path, const std::vector<std::string>& notes, table& t);
+
 // The bytes of the TLK file.
 std::string marshal_tlk(const table& t);
 // Writes the table at path (replacing it whole); name is used in the message.
@@ -53,9 +68,9 @@ void save_tlk(const std::string& name, const table& t, const std::string& path);
 
 // The game's search table over its dialog table: a text to the strrefs whose
 // male text it was when bound. It holds a 64-bit hash of each text rather than
-// a copy, so it costs 16 bytes and no allocation per string; the searches check
+// a copy, so it makes no allocation per string; the searches check
 // every candidate against the table, so a text changed since it was bound (or
-// another text of the same hash) is passed over.
+// another text of the same hash) is passed over. About 40 bytes per string.
 class text_index {
 public:
     void clear();
@@ -70,7 +85,8 @@ public:
             return false;
         }
         std::uint64_t h = hash(text);
-        for (int b = head(h); b >= 0; b = bindings_[static_cast<std::size_t>(b)].older) {
+        for (int b = heads_[slot(h)].newest; b >= 0;
+             b = bindings_[static_cast<std::size_t>(b)].older) {
             if (f(bindings_[static_cast<std::size_t>(b)].strref)) {
                 return true;
             }
@@ -80,17 +96,20 @@ public:
 
 private:
     struct binding {
-        std::uint64_t hash;
         int strref;
         int older;  // the previous binding of the same hash, or -1
     };
+    // Open addressing: each hash with its newest binding; -1 for a free slot.
+    struct head {
+        std::uint64_t hash = 0;
+        int newest = -1;
+    };
     static std::uint64_t hash(std::string_view text);
-    // The newest binding of hash h, or -1.
-    int head(std::uint64_t h) const;
+    // The slot of hash h, or the free slot where it would go.
+    std::size_t slot(std::uint64_t h) const;
     void rehash(std::size_t slots);
     std::vector<binding> bindings_;
-    // Open addressing: the newest binding of each hash, -1 for a free slot.
-    std::vector<int> heads_;
+    std::vector<head> heads_;
 };
 
 // The newest (highest) strref bound to the male text whose entries match lse;

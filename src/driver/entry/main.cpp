@@ -1,7 +1,12 @@
 // The program's entry point: initialises every module in dependency order, then
 // runs the command line.
 
+#include <malloc.h>
 #include <pthread.h>
+#include <sys/mman.h>
+
+#include <cstdint>
+#include <cstdlib>
 
 #include <cstdio>
 #include <string>
@@ -29,9 +34,39 @@ void* run(void* arg) {
 // stack far larger than the default so depth is bounded by memory, not 8 MB.
 constexpr std::size_t run_stack_size = std::size_t(1) << 30;
 
+// Loading a game allocates a few hundred thousand small strings: tens of
+// megabytes of heap, first touched one page at a time. The heap is set up
+// once, large, and backed by huge pages where the system offers them, so that
+// costs a few faults instead of thousands. Only the C library's allocator is
+// tuned this way; a sanitizer's has its own.
+void prepare_heap() {
+#if !defined(__SANITIZE_ADDRESS__)
+    constexpr std::size_t reserve = std::size_t(256) << 20;
+    constexpr std::uintptr_t huge = std::uintptr_t(2) << 20;
+    mallopt(M_MMAP_THRESHOLD, static_cast<int>(reserve + huge));
+    mallopt(M_TRIM_THRESHOLD, static_cast<int>(2 * reserve));
+    mallopt(M_TOP_PAD, 64 << 20);
+    void* p = std::malloc(reserve);
+    if (p == nullptr) {
+        return;
+    }
+    auto start = (reinterpret_cast<std::uintptr_t>(p) + huge - 1) & ~(huge - 1);
+    auto end = (reinterpret_cast<std::uintptr_t>(p) + reserve) & ~(huge - 1);
+    std::free(p);
+    if (end > start) {
+        // Untouched, the reservation costs nothing; advice that fails is harmless.
+        madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+    }
+#endif
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    // One thread allocates at a time, so the run shares the main heap: a heap
+    // of its own would grow a page at a time, one system call each.
+    mallopt(M_ARENA_MAX, 1);
+    prepare_heap();
     job j;
     j.words.assign(argv, argv + argc);
     pthread_attr_t attr;
