@@ -119,11 +119,73 @@ std::pair<long long, long long> range_of(const biff& b, long long i, bool is_til
     return {e.offset, e.size};
 }
 
+// The range [start, start + len) of a block-compressed archive, as
+// read_compressed_biff_internal gives it, through the archive's block table.
+void read_range(const biff& b, long long start, long long len, const chunk_sink& chunk) {
+    if (len <= 0) {
+        return;
+    }
+    const long long end = start + len;
+    // The first block that ends after start, reading block headers as needed.
+    auto block_after = [&b](long long at) -> long long {
+        for (;;) {
+            if (!b.blocks.empty()) {
+                const biff::block& last = b.blocks.back();
+                if (last.ustart + last.ul > at) {
+                    auto it = std::upper_bound(
+                        b.blocks.begin(), b.blocks.end(), at,
+                        [](long long v, const biff::block& k) { return v < k.ustart + k.ul; });
+                    return it - b.blocks.begin();
+                }
+            }
+            char hb[8];
+            Res_io::pread_exact(b.fd, hb, 8, b.scan_pos, b.filename);
+            std::string_view h(hb, 8);
+            long long ul = static_cast<std::uint32_t>(Util::int_of_str_off(h, 0));
+            long long cl = static_cast<std::uint32_t>(Util::int_of_str_off(h, 4));
+            long long ustart = b.blocks.empty() ? 0 : b.blocks.back().ustart + b.blocks.back().ul;
+            b.blocks.push_back({ustart, b.scan_pos, ul, cl});
+            b.scan_pos += 8 + cl;
+        }
+    };
+    for (long long k = block_after(start);; ++k) {
+        if (static_cast<std::size_t>(k) >= b.blocks.size()) {
+            k = block_after(b.blocks.back().ustart + b.blocks.back().ul);
+        }
+        const biff::block bl = b.blocks[static_cast<std::size_t>(k)];
+        if (bl.ustart >= end) {
+            return;
+        }
+        if (b.cached_block != k) {
+            if (bl.pos + 8 + bl.cl > b.file_size) {
+                Util::failwith("read %lld of %lld bytes from [%s]",
+                               std::max(0LL, b.file_size - bl.pos - 8), bl.cl, b.filename.c_str());
+            }
+            std::string packed(static_cast<std::size_t>(bl.cl), '\0');
+            Res_io::pread_exact(b.fd, packed.data(), packed.size(), bl.pos + 8, b.filename);
+            b.cached_block = -1;
+            b.cached_data = Cbif::uncompress_block(packed, 0, packed.size(),
+                                                   static_cast<std::size_t>(bl.ul));
+            b.cached_block = k;
+        }
+        long long from = std::max(start, bl.ustart) - bl.ustart;
+        long long to = std::min(end, bl.ustart + bl.ul) - bl.ustart;
+        chunk(std::string_view(b.cached_data)
+                  .substr(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from)));
+        if (bl.ustart + bl.ul >= end) {
+            return;
+        }
+    }
+}
+
 std::string extract(const biff& b, long long i, bool is_tileset) {
     auto [off, len] = range_of(b, i, is_tileset);
     try {
         if (b.compressed) {
-            return read_compressed_biff(b.fd, b.filename, off, len);
+            std::string out;
+            read_range(b, off, len,
+                       [&out](std::string_view piece) { out.append(piece); });
+            return out;
         }
         return read_plain(b, off, len);
     } catch (...) {
@@ -142,7 +204,11 @@ biff::biff(biff&& o) noexcept
       tilesets(std::move(o.tilesets)),
       filename(std::move(o.filename)),
       compressed(o.compressed),
-      file_size(o.file_size) {
+      file_size(o.file_size),
+      blocks(std::move(o.blocks)),
+      scan_pos(o.scan_pos),
+      cached_block(o.cached_block),
+      cached_data(std::move(o.cached_data)) {
     o.fd = -1;
 }
 
@@ -156,6 +222,10 @@ biff& biff::operator=(biff&& o) noexcept {
         filename = std::move(o.filename);
         compressed = o.compressed;
         file_size = o.file_size;
+        blocks = std::move(o.blocks);
+        scan_pos = o.scan_pos;
+        cached_block = o.cached_block;
+        cached_data = std::move(o.cached_data);
     }
     return *this;
 }
@@ -231,7 +301,7 @@ void copy_file(const biff& b, long long i, const chunk_sink& sink, bool is_tiles
     auto [off, len] = range_of(b, i, is_tileset);
     try {
         if (b.compressed) {
-            read_compressed_biff_internal(b.fd, b.filename, off, len, sink);
+            read_range(b, off, len, sink);
             return;
         }
         // Checked first, so that a short archive sends nothing rather than a

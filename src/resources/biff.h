@@ -53,6 +53,21 @@ struct biff {
     bool compressed = false;
     long long file_size = 0;  // on disk, when opened
 
+    // Block-compressed archives: the blocks found so far, so that a resource
+    // is reached without walking the blocks before it again, and the block
+    // inflated last, which the next resource usually shares.
+    struct block {
+        long long ustart;  // offset in the uncompressed archive
+        long long pos;     // of its 8-byte header in the file
+        long long ul;
+        long long cl;
+    };
+    // A cache: reading a resource fills it, so it changes under const.
+    mutable std::vector<block> blocks;
+    mutable long long scan_pos = 12;  // the next block header to read
+    mutable long long cached_block = -1;
+    mutable std::string cached_data;
+
     biff() = default;
     ~biff() { close(); }
     biff(biff&& o) noexcept;

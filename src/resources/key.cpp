@@ -93,17 +93,87 @@ void check_biff_path(const std::string& path, const std::string& where) {
     }
 }
 
-void build_lookup(key& k) {
-    k.lookup.clear();
-    k.lookup.reserve(k.resources.size() * 2);
-    for (std::size_t i = 0; i < k.resources.size(); ++i) {
-        const resource_entry& r = k.resources[i];
-        k.lookup[{r.name, ext_of_key(r.res_type)}] = i;
+std::uint64_t lookup_table::hash(std::string_view name, std::string_view ext) {
+    std::hash<std::string_view> h;
+    return static_cast<std::uint64_t>(h(name)) * 31 + h(ext);
+}
+
+void lookup_table::build(const std::vector<resource_entry>& resources) {
+    std::size_t n = 16;
+    while (n < 2 * resources.size()) {
+        n *= 2;
+    }
+    slots_.assign(n, slot{});
+    const std::size_t mask = n - 1;
+    // Consecutive entries mostly share a type: its extension is looked up once.
+    int last_type = -1;
+    std::string ext;
+    for (std::size_t i = 0; i < resources.size(); ++i) {
+        const resource_entry& r = resources[i];
+        if (r.res_type != last_type) {
+            last_type = r.res_type;
+            ext = ext_of_key(r.res_type);
+        }
+        std::uint64_t hv = hash(r.name, ext);
+        std::size_t j = static_cast<std::size_t>(hv) & mask;
+        for (;; j = (j + 1) & mask) {
+            slot& sl = slots_[j];
+            if (sl.index < 0) {
+                sl = {hv, static_cast<long long>(i)};
+                break;
+            }
+            const resource_entry& other = resources[static_cast<std::size_t>(sl.index)];
+            if (sl.hash == hv && other.name == r.name &&
+                (other.res_type == r.res_type || ext_of_key(other.res_type) == ext)) {
+                sl.index = static_cast<long long>(i);
+                break;
+            }
+        }
     }
 }
 
+long long lookup_table::find(const std::vector<resource_entry>& resources, std::string_view name,
+                             std::string_view ext) const {
+    if (slots_.empty()) {
+        return -1;
+    }
+    const std::size_t mask = slots_.size() - 1;
+    std::uint64_t hv = hash(name, ext);
+    for (std::size_t j = static_cast<std::size_t>(hv) & mask;; j = (j + 1) & mask) {
+        const slot& sl = slots_[j];
+        if (sl.index < 0) {
+            return -1;
+        }
+        if (sl.hash != hv || static_cast<std::size_t>(sl.index) >= resources.size()) {
+            continue;
+        }
+        const resource_entry& r = resources[static_cast<std::size_t>(sl.index)];
+        if (r.name == name && ext_of_key(r.res_type) == ext) {
+            return sl.index;
+        }
+    }
+}
+
+void build_lookup(key& k) {
+    k.lookup.build(k.resources);
+}
+
 key load_key(const std::string& file_name, std::string_view contents) {
-    Stats::timer t("unmarshal KEY");
+    key k;
+    {
+        Stats::timer t("unmarshal KEY");
+        k = decode_key(file_name, contents);
+    }
+    report_key(file_name, k);
+    return k;
+}
+
+void report_key(const std::string& file_name, const key& k) {
+    Util::log_or_print("[%s] %d BIFFs, %d resources\n", file_name.c_str(),
+                       static_cast<int>(k.biffs.size()), static_cast<int>(k.resources.size()));
+}
+
+key decode_key(const std::string& file_name, std::string_view contents) {
     if (contents.size() < 8 || contents.substr(0, 8) != "KEY V1  ") {
         Util::failwith("not a valid KEY file (wrong sig)");
     }
@@ -144,8 +214,6 @@ key load_key(const std::string& file_name, std::string_view contents) {
         check_biff_path(e.path, where);
         k.biffs.push_back(std::move(e));
     }
-    Util::log_or_print("[%s] %d BIFFs, %d resources\n", file_name.c_str(), static_cast<int>(n),
-                       static_cast<int>(m));
     return k;
 }
 
@@ -221,15 +289,28 @@ void save_key(const key& k, const std::string& path) {
                        static_cast<int>(k.resources.size()));
 }
 
-const resource_entry& find_resource(const key& k, const std::string& name, const std::string& ext) {
-    auto it = k.lookup.find({name, ext});
-    if (it == k.lookup.end()) {
-        it = k.lookup.find({Util::uppercase(name), Util::uppercase(ext)});
+namespace {
+
+long long index_of(const key& k, const std::string& name, const std::string& ext) {
+    long long i = k.lookup.find(k.resources, name, ext);
+    if (i < 0) {
+        i = k.lookup.find(k.resources, Util::uppercase(name), Util::uppercase(ext));
     }
-    if (it == k.lookup.end()) {
+    return i;
+}
+
+}  // namespace
+
+const resource_entry& find_resource(const key& k, const std::string& name, const std::string& ext) {
+    long long i = index_of(k, name, ext);
+    if (i < 0) {
         throw Util::Not_found();
     }
-    return k.resources.at(it->second);
+    return k.resources.at(static_cast<std::size_t>(i));
+}
+
+bool has_resource(const key& k, const std::string& name, const std::string& ext) {
+    return index_of(k, name, ext) >= 0;
 }
 
 bif_location bif_of_resource(const key& k, const std::string& name, const std::string& ext) {

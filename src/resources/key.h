@@ -19,6 +19,7 @@
 // header's offsets and needs no particular layout.
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -53,15 +54,25 @@ struct resource_entry {
     int bif_index = 0;
 };
 
-struct name_ext_hash {
-    std::size_t operator()(const std::pair<std::string, std::string>& p) const {
-        std::hash<std::string> h;
-        return h(p.first) * 31 + h(p.second);
-    }
+// (name, extension) to an index into the KEY's resources; the later entry of
+// a pair wins. An open-addressing table of hashes and indices, checked against
+// the resources themselves, so building it allocates nothing per entry.
+class lookup_table {
+public:
+    void build(const std::vector<resource_entry>& resources);
+    void clear() { slots_.clear(); }
+    // The index of (name, ext), compared exactly, or -1.
+    long long find(const std::vector<resource_entry>& resources, std::string_view name,
+                   std::string_view ext) const;
+
+private:
+    struct slot {
+        std::uint64_t hash = 0;
+        long long index = -1;  // -1: free
+    };
+    static std::uint64_t hash(std::string_view name, std::string_view ext);
+    std::vector<slot> slots_;
 };
-// (name, extension) to an index into resources; the later entry of a pair wins.
-using lookup_table =
-    std::unordered_map<std::pair<std::string, std::string>, std::size_t, name_ext_hash>;
 
 struct key {
     std::vector<bif_entry> biffs;
@@ -78,6 +89,10 @@ std::string ext_of_key(int number);
 
 // Parses the KEY held in contents; file_name serves the messages.
 key load_key(const std::string& file_name, std::string_view contents);
+// The same without its message and timer, so that it may run beside other
+// work; load_key is decode_key, then the message.
+key decode_key(const std::string& file_name, std::string_view contents);
+void report_key(const std::string& file_name, const key& k);
 // The bytes of the KEY file. Refuses, before producing anything, an entry the
 // locator's fields cannot hold.
 std::string marshal_key(const key& k);
@@ -86,6 +101,7 @@ void save_key(const key& k, const std::string& path);
 
 // Looks (name, ext) up as given, then upper-cased; Not_found when absent.
 const resource_entry& find_resource(const key& k, const std::string& name, const std::string& ext);
+bool has_resource(const key& k, const std::string& name, const std::string& ext);
 
 struct bif_location {
     std::string path;  // with ':' and '\' turned into '/'

@@ -97,7 +97,7 @@ void pad_tables(game& g) {
 }
 
 Load::script_style style_of_key(const Key::key& k) {
-    auto has = [&k](const char* name) { return k.lookup.count({name, "IDS"}) > 0; };
+    auto has = [&k](const char* name) { return Key::has_resource(k, name, "IDS"); };
     if (has("SUBRACE")) {
         return Load::script_style::IWD2;
     }
@@ -273,21 +273,32 @@ game load_game() {
     // never be taken for the female table.
     std::string dialogf = s.dialogf_tlk_path ? Case_ins::resolve(*s.dialogf_tlk_path)
                                              : in_folder(d, "dialogf.tlk");
-    if (!exists(dialog)) {
-        // The KEY is read first, as ever: its failure would come first.
-        Res_io::mapped_file bytes(*key_path);
-        g.key = Key::load_key(*key_path, bytes.bytes());
-        Util::log_and_print("\nERROR: Unable to find DIALOG.TLK in:\n\t%s\n", dialog.c_str());
-        Util::log_and_print("\nPlease run this program in your Infinity Engine game directory.\n");
-        Util::failwith("Unable to find DIALOG.TLK");
-    }
+    // The KEY is decoded on a thread of its own while dialog.tlk is decoded
+    // here; the messages then come in their usual order.
+    std::future<Key::key> key_job = std::async(std::launch::async, [p = *key_path] {
+        Res_io::mapped_file bytes(p);
+        return Key::decode_key(p, bytes.bytes());
+    });
     bool past_signature = false;
     std::optional<Tlk::decoded> male;
     std::exception_ptr male_failure;
-    try {
-        male = decode_dialog(dialog, past_signature);
-    } catch (...) {
-        male_failure = std::current_exception();
+    const bool have_dialog = exists(dialog);
+    if (have_dialog) {
+        try {
+            male = decode_dialog(dialog, past_signature);
+        } catch (...) {
+            male_failure = std::current_exception();
+        }
+    }
+    {
+        Stats::timer t("unmarshal KEY");
+        g.key = key_job.get();
+    }
+    Key::report_key(*key_path, g.key);
+    if (!have_dialog) {
+        Util::log_and_print("\nERROR: Unable to find DIALOG.TLK in:\n\t%s\n", dialog.c_str());
+        Util::log_and_print("\nPlease run this program in your Infinity Engine game directory.\n");
+        Util::failwith("Unable to find DIALOG.TLK");
     }
     // The entries stay where they are until the search table is taken (a
     // failure on the way waits for the builder as it unwinds).
@@ -297,10 +308,6 @@ game load_game() {
         if (!g.dialog.empty()) {
             index.emplace(g.dialog);
         }
-    }
-    {
-        Res_io::mapped_file bytes(*key_path);
-        g.key = Key::load_key(*key_path, bytes.bytes());
     }
     if (male_failure) {
         if (past_signature) {

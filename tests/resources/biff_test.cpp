@@ -80,6 +80,19 @@ TEST(Biff, plain_and_compressed_archives_give_the_same_entries) {
     }
 }
 
+TEST(Biff, compressed_entries_read_in_any_order_through_the_block_table) {
+    std::string plain = plain_bytes();
+    capture c;
+    Biff::biff b = Biff::load_biff(fixture("data/comp.bif"));
+    // Backwards, then one entry twice in a row, then forwards again: each
+    // read starts from the blocks found and the block inflated before.
+    for (int i : {3, 1, 1, 0, 2, 3, 0}) {
+        EXPECT_EQ(Biff::extract_file(b, i), entry_data(plain, i)) << i;
+    }
+    EXPECT_EQ(sink_all(b, 0, true), Biff::extract_tis(b, 0));
+    EXPECT_EQ(b.blocks.back().ustart + b.blocks.back().ul, static_cast<long long>(plain.size()));
+}
+
 TEST(Biff, compressed_ranges_cut_blocks_exactly) {
     // The fixture's blocks hold 100 uncompressed bytes each.
     std::string plain = plain_bytes();

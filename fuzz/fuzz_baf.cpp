@@ -1,0 +1,178 @@
+// Arbitrary bytes as BAF source, compiled against a small game made at start
+// (IDS files in an override folder of the null game). The first byte picks
+// the entry point: a whole file, a trigger list or an action list. Every input
+// compiles or fails with the compiler's own kinds, leaving no parse context or
+// running parse behind. A file that compiles is written as BCS, read, printed
+// as BAF and compiled again twice: the second and third compilations must
+// write the same bytes (the first may still lose what its layout cannot
+// carry, such as a trigger's point outside PST).
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/context.h"
+#include "foundation/failure.h"
+#include "foundation/parsing.h"
+#include "foundation/util.h"
+#include "resources/load.h"
+#include "scripts/bafparser.h"
+#include "scripts/bcs.h"
+#include "scripts/bcs_print.h"
+#include "scripts/bcsparser.h"
+
+namespace {
+
+const char* const files[][2] = {
+    {"TRIGGER.IDS",
+     "IDS V1.0\n0x0002 AttackedBy(O:Object*,I:Style*AStyles)\n0x4023 True()\n"
+     "0x400F Global(S:Name*,S:Area*,I:Value*)\n0x4030 OR(I:OrCount*)\n0x4040 Dead(S:Name*)\n"
+     "0x401C See(O:Object*)\n0x4050 Shared(S:Name*)\n0x4050 Shared(O:Object*)\n"
+     "0x4053 Twice(O:First*,I:A*,I:B*,I:C*)\n0x4054 NearPoint(P:Point*)\n"
+     "0x40A6 Both(S:Name1*,S:Area1*,S:Name2*,S:Area2*)\n"},
+    {"ACTION.IDS",
+     "IDS V1.0\n0 NoAction()\n3 Attack(O:Target*)\n"
+     "7 CreateCreature(S:NewObject*,P:Location*,I:Face*)\n"
+     "30 SetGlobal(S:Name*,S:Area*,I:Value*)\n31 Spell(O:Target*,I:Spell*Spell)\n"
+     "49 MoveViewPoint(P:Target*,I:ScrollSpeed*Scroll)\n85 RandomFly()\n"
+     "161 DisplayStringHead(O:Object*,I:StrRef*)\n200 TwoStrings(S:First*,S:Second*)\n"
+     "201 TwoObjects(O:First*,O:Second*,I:N*)\n"},
+    {"OBJECT.IDS", "IDS V1.0\n0 NOTHING\n1 Myself\n17 LastAttackerOf\n18 NearestEnemyOf\n"},
+    {"EA.IDS", "IDS V1.0\n0 ANYONE\n2 PC\n255 ENEMY\n"},
+    {"GENERAL.IDS", "IDS V1.0\n1 HUMANOID\n"},
+    {"RACE.IDS", "IDS V1.0\n1 HUMAN\n"},
+    {"CLASS.IDS", "IDS V1.0\n1 MAGE\n"},
+    {"SPECIFIC.IDS", "IDS V1.0\n1 NORMAL\n"},
+    {"GENDER.IDS", "IDS V1.0\n1 MALE\n"},
+    {"ALIGN.IDS", "IDS V1.0\n0x11 LAWFUL_GOOD\n"},
+    {"SPELL.IDS", "1101 CLERIC_BLESS\n2101 WIZARD_ARMOR\n"},
+    {"ASTYLES.IDS", "IDS V1.0\n1 MELEE\n"},
+    {"SCROLL.IDS", "IDS V1.0\n0 NORMAL\n1 FAST\n"},
+};
+
+void make_game() {
+    Util::set_screen(std::fopen("/dev/null", "w"));
+    Util::st().log_channel = nullptr;
+    char dir[] = "/tmp/quenk-fuzz-baf-XXXXXX";
+    if (::mkdtemp(dir) == nullptr) {
+        std::abort();
+    }
+    for (const auto& f : files) {
+        std::ofstream(std::string(dir) + "/" + f[0], std::ios::binary) << f[1];
+    }
+    Load::add_override_path(dir);
+    Load::st().game_ref = std::make_shared<Load::game>(Load::load_null_game());
+    Bafparser::handlers().resolve_text = [](const Tlk::lse& e) -> std::optional<std::int32_t> {
+        return static_cast<std::int32_t>(e.lse_male.size());
+    };
+    Bafparser::handlers().resolve_trans = [](std::int32_t n) -> std::optional<std::int32_t> {
+        return n;
+    };
+}
+
+template <class T>
+T parse(const std::string& text, T (*entry)(Util::lexbuf&)) {
+    auto lb = Util::lex_init_from_string("fuzz.baf", text);
+    Util::context_guard adopted;
+    return entry(*lb);
+}
+
+std::string bcs_of(const Bcs::script& s) {
+    std::string out;
+    Bcs::out_target target(out);
+    Bcs::save_bcs(Load::the_game(), target, s);
+    return out;
+}
+
+std::string baf_of(const Bcs::script& s) {
+    std::string out;
+    Bcs::out_target target(out);
+    Bcs::print_script_text(Load::the_game(), target, &s, false);
+    return out;
+}
+
+// What the text forms cannot carry: a double quote in a string, and a
+// negative weight (printed "#-5", which reads as a name).
+bool printable(const Bcs::script& s) {
+    auto quote = [](const std::string& t) { return t.find('"') != std::string::npos; };
+    for (const auto& cr : s) {
+        for (const auto& t : cr.triggers) {
+            if (quote(t.str1) || quote(t.str2) || quote(t.object.name)) {
+                return false;
+            }
+        }
+        for (const auto& r : cr.responses) {
+            if (r.weight < 0) {
+                return false;
+            }
+            for (const auto& a : r.actions) {
+                if (quote(a.str1) || quote(a.str2) || quote(a.actor.name) || quote(a.obj2.name) ||
+                    quote(a.obj3.name)) {
+                    return false;
+                }
+            }
+        }
+    }
+    return true;
+}
+
+// One turn of the round trip: the script written, read back, printed and
+// compiled again.
+Bcs::script again(const Bcs::script& s) {
+    return parse<Bcs::script>(baf_of(parse<Bcs::script>(bcs_of(s), Bcsparser::bcs_file)),
+                              Bafparser::baf_file);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static const bool ready = (make_game(), true);
+    (void)ready;
+    if (size == 0) {
+        return 0;
+    }
+    const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
+    Bcs::script s;
+    bool compiled = false;
+    try {
+        switch (data[0] % 3) {
+            case 0:
+                s = parse<Bcs::script>(text, Bafparser::baf_file);
+                compiled = true;
+                break;
+            case 1:
+                parse<std::vector<Bcs::trigger>>(text, Bafparser::trigger_list);
+                break;
+            default:
+                parse<std::vector<Bcs::action>>(text, Bafparser::action_list);
+                break;
+        }
+    } catch (const Util::Error&) {
+    }
+    if (Util::context_depth() != 0 || Parsing::depth() != 0) {
+        std::abort();
+    }
+    if (!compiled || !printable(s)) {
+        return 0;
+    }
+    // What one compiler wrote, the printer must print so that it compiles.
+    try {
+        const Bcs::script second = again(s);
+        const Bcs::script third = again(second);
+        if (bcs_of(second) != bcs_of(third)) {
+            std::abort();
+        }
+    } catch (const Util::Error& e) {
+        std::fprintf(stderr, "round trip failed: %s\n", e.printable().c_str());
+        std::abort();
+    }
+    return 0;
+}

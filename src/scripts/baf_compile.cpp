@@ -1,0 +1,431 @@
+// The semantic half of the BAF compiler: a trigger or action name and its
+// arguments as written into the fixed fields of the script model.
+
+#include <cctype>
+
+#include "foundation/failure.h"
+#include "foundation/util.h"
+#include "resources/load.h"
+#include "scripts/bafparser.h"
+#include "scripts/bcs_ids.h"
+#include "scripts/bcsparser.h"
+
+namespace Bafparser {
+
+namespace {
+
+using Bcs::int32_of_text;
+
+[[noreturn]] void type_mismatch(const Ids::formal_arg& formal, const std::string& name) {
+    Util::parse_error(
+        Util::sprintf("Type mismatch in \"%s\" argument of [%s].\n\tExpecting type \"%s\".",
+                      formal.name.c_str(), name.c_str(), Ids::print_arg_kind(formal.kind)));
+}
+
+void type_mismatch_recovering(const Ids::formal_arg& formal, const std::string& name) {
+    Bcsparser::report(Util::sprintf(
+        "Type mismatch in \"%s\" argument of [%s].\n\tExpecting type \"%s\". Recovering.",
+        formal.name.c_str(), name.c_str(), Ids::print_arg_kind(formal.kind)));
+}
+
+// The number of a symbol in the formal's IDS file; else the symbol read as a
+// number; else, reported, 0.
+std::int32_t ids_lookup(Load::game& game, const std::string& name, const std::string& text,
+                        const Ids::formal_arg& formal) {
+    try {
+        return Bcs::int_of_sym(game, Util::uppercase(formal.ids_file), text);
+    } catch (const Util::Not_found&) {
+    }
+    std::int32_t v = 0;
+    if (int32_of_text(text, v)) {
+        return v;
+    }
+    Bcsparser::report(Util::sprintf("[%s] argument [%s] not found in [%s.IDS]", name.c_str(),
+                                    text.c_str(), formal.ids_file.c_str()));
+    return 0;
+}
+
+Bcs::object_param object_of(Load::game& game, const baf_arg& arg) {
+    Bcs::object_param o;
+    int depth = 4;
+    handle_compound_or_bracket(game, o, depth, arg);
+    return o;
+}
+
+Bcs::arg_value resolve(Load::game& game, const std::string& name, const baf_arg& actual,
+                       const Ids::formal_arg& formal) {
+    // The kind is decided by what stands inside a rectangle; objects are
+    // resolved from the whole argument, so that the rectangle takes effect.
+    const baf_arg* look = &actual;
+    if (const auto* w = std::get_if<With_rect>(&actual.v)) {
+        look = w->inner.get();
+    }
+    const Ids::arg_kind kind = formal.kind;
+    using K = Ids::arg_kind;
+    if (const auto* s = std::get_if<Symbol>(&look->v)) {
+        if (kind == K::object) {
+            return object_of(game, actual);
+        }
+        if (kind == K::string) {
+            type_mismatch_recovering(formal, name);
+            return s->text;
+        }
+        if (kind == K::integer && !formal.ids_file.empty()) {
+            return ids_lookup(game, name, s->text, formal);
+        }
+    } else if (const auto* n = std::get_if<Integer>(&look->v)) {
+        if (kind == K::integer) {
+            return n->value;
+        }
+    } else if (const auto* str = std::get_if<String>(&look->v)) {
+        if (kind == K::object) {
+            Bcs::object_param o;
+            o.name = str->text;
+            return o;
+        }
+        if (kind == K::string) {
+            return str->text;
+        }
+        if (kind == K::integer) {
+            if (!formal.ids_file.empty()) {
+                return ids_lookup(game, name, str->text, formal);
+            }
+            std::int32_t v = 0;
+            return int32_of_text(str->text, v) ? v : 0;
+        }
+    } else if (const auto* b = std::get_if<Bracket>(&look->v)) {
+        if (kind == K::object) {
+            return object_of(game, actual);
+        }
+        if (kind == K::integer && b->items.size() == 1 && !formal.ids_file.empty()) {
+            if (const auto* item = std::get_if<Name>(&b->items[0])) {
+                return ids_lookup(game, name, item->text, formal);
+            }
+        }
+        if (kind == K::point && b->items.size() == 2) {
+            const auto* x = std::get_if<Number>(&b->items[0]);
+            const auto* y = std::get_if<Number>(&b->items[1]);
+            if (x != nullptr && y != nullptr) {
+                return Bcs::point(x->value, y->value);
+            }
+        }
+    } else if (kind == K::object) {
+        return object_of(game, actual);
+    }
+    type_mismatch(formal, name);
+}
+
+}  // namespace
+
+Bcs::arg_list verify_arg_list(const std::string& name, const std::vector<arg_ptr>& actuals,
+                              const std::vector<Ids::formal_arg>& formals) {
+    Bcs::arg_list out;
+    for (std::size_t i = 0;; ++i) {
+        const bool more_actuals = i < actuals.size();
+        const bool more_formals = i < formals.size();
+        if (!more_actuals && !more_formals) {
+            break;
+        }
+        if (!more_formals) {
+            Bcsparser::report(
+                Util::sprintf("Too many arguments to [%s]. Recovering.", name.c_str()));
+            break;
+        }
+        if (!more_actuals) {
+            Bcsparser::report(
+                Util::sprintf("Not enough arguments to [%s]. Recovering.", name.c_str()));
+            break;
+        }
+        out.emplace_back(formals[i].kind, resolve(Load::the_game(), name, *actuals[i], formals[i]));
+    }
+    return out;
+}
+
+Bcs::arg_value get_next_of_type(Bcs::arg_list& cell, Ids::arg_kind kind) {
+    for (auto it = cell.begin(); it != cell.end(); ++it) {
+        if (it->first == kind) {
+            Bcs::arg_value v = std::move(it->second);
+            cell.erase(it);
+            return v;
+        }
+    }
+    switch (kind) {
+        case Ids::arg_kind::object:
+            return Bcs::empty_object_param();
+        case Ids::arg_kind::point:
+            return Bcs::point(0, 0);
+        case Ids::arg_kind::string:
+            return std::string();
+        case Ids::arg_kind::integer:
+            return std::int32_t(0);
+        case Ids::arg_kind::action:
+            break;
+    }
+    throw Util::Failure("arg_action");
+}
+
+std::int32_t get_next_int(Bcs::arg_list& cell) {
+    Bcs::arg_value v = get_next_of_type(cell, Ids::arg_kind::integer);
+    if (const auto* n = std::get_if<std::int32_t>(&v)) {
+        return *n;
+    }
+    throw Util::Failure("get_next_int");
+}
+
+std::string get_next_string(Bcs::arg_list& cell) {
+    Bcs::arg_value v = get_next_of_type(cell, Ids::arg_kind::string);
+    if (auto* s = std::get_if<std::string>(&v)) {
+        return std::move(*s);
+    }
+    throw Util::Failure("get_next_string");
+}
+
+Bcs::object_param get_next_object(Bcs::arg_list& cell) {
+    Bcs::arg_value v = get_next_of_type(cell, Ids::arg_kind::object);
+    if (auto* o = std::get_if<Bcs::object_param>(&v)) {
+        return std::move(*o);
+    }
+    throw Util::Failure("get_next_object");
+}
+
+Bcs::point get_next_point(Bcs::arg_list& cell) {
+    Bcs::arg_value v = get_next_of_type(cell, Ids::arg_kind::point);
+    if (const auto* p = std::get_if<Bcs::point>(&v)) {
+        return *p;
+    }
+    throw Util::Failure("get_next_point");
+}
+
+void handle_compound_or_bracket(Load::game& game, Bcs::object_param& object, int& depth,
+                                const baf_arg& arg) {
+    if (const auto* s = std::get_if<Symbol>(&arg.v)) {
+        object.identifiers[0] = Bcs::int_of_sym(game, "OBJECT", s->text);
+        --depth;
+    } else if (const auto* str = std::get_if<String>(&arg.v)) {
+        object.name = str->text;
+    } else if (const auto* b = std::get_if<Bracket>(&arg.v)) {
+        handle_bracket_list(game, b->items, 0, object);
+    } else if (const auto* c = std::get_if<Compound>(&arg.v)) {
+        const std::int32_t f = Bcs::int_of_sym(game, "OBJECT", c->function);
+        handle_compound_or_bracket(game, object, depth, *c->inner);
+        assign_compound(f, depth, object);
+        --depth;
+    } else if (const auto* w = std::get_if<With_rect>(&arg.v)) {
+        handle_compound_or_bracket(game, object, depth, *w->inner);
+        if (w->rectangle) {
+            object.rectangle = *w->rectangle;
+        }
+    } else if (const auto* n = std::get_if<Integer>(&arg.v)) {
+        Util::parse_error(Util::sprintf(
+            "expecting compound object specifier or [bracket.object.specifier], got integer %ld",
+            long(n->value)));
+    }
+}
+
+void handle_bracket_list(Load::game& game, const std::vector<bracket_item>& items, int position,
+                         Bcs::object_param& object) {
+    for (const bracket_item& item : items) {
+        if (const auto* n = std::get_if<Number>(&item)) {
+            assign_bracket(n->value, position, object, game.script_style);
+        } else {
+            const std::string& text = std::get<Name>(item).text;
+            const std::string file = Bcs::ids_file_of_object_position(game.script_style, position);
+            std::int32_t v = 0;
+            try {
+                v = Bcs::int_of_sym(game, file, text);
+            } catch (const Util::Not_found&) {
+                Util::parse_error(
+                    Util::sprintf("unknown object %s specifier [%s]", file.c_str(), text.c_str()));
+            }
+            assign_bracket(v, position, object, game.script_style);
+        }
+        ++position;
+    }
+}
+
+void assign_bracket(std::int32_t value, int position, Bcs::object_param& o,
+                    Load::script_style style) {
+    std::int32_t* const bg[] = {&o.ea,       &o.general, &o.race, &o.klass,
+                                &o.specific, &o.gender,  &o.align};
+    std::int32_t* const iwd2[] = {&o.ea,     &o.general, &o.race,  &o.subrace, &o.specific,
+                                  &o.gender, &o.align,   &o.klass, &o.avclass, &o.classmsk};
+    std::int32_t* const pst[] = {&o.ea,    &o.faction,  &o.team,   &o.general, &o.race,
+                                 &o.klass, &o.specific, &o.gender, &o.align};
+    std::int32_t* const* fields = nullptr;
+    int count = 0;
+    switch (style) {
+        case Load::script_style::BG:
+        case Load::script_style::IWD1:
+            fields = bg;
+            count = 7;
+            break;
+        case Load::script_style::IWD2:
+            fields = iwd2;
+            count = 10;
+            break;
+        case Load::script_style::PST:
+            fields = pst;
+            count = 9;
+            break;
+        case Load::script_style::NONE:
+            break;
+    }
+    if (position < 0 || position >= count) {
+        Util::failwith("assign %d to unknown bracket position %d", int(value), position);
+    }
+    *fields[position] = value;
+}
+
+void assign_compound(std::int32_t value, int depth, Bcs::object_param& object) {
+    if (depth < 0 || depth > 4) {
+        throw Util::Failure("assign to unknown compound position");
+    }
+    object.identifiers[4 - depth] = value;
+}
+
+bool valid_var_area(Load::game& game, const std::string& area) {
+    const std::string up = Util::uppercase(area);
+    if (Util::st().debug_vexil) {
+        Util::log_and_print("valid_var_area %s\n", up.c_str());
+    }
+    bool valid = true;
+    if (up.size() >= 6 && up.compare(0, 2, "AR") == 0 && std::isdigit((unsigned char)up[2]) &&
+        std::isdigit((unsigned char)up[3]) && std::isdigit((unsigned char)up[4]) &&
+        std::isdigit((unsigned char)up[5])) {
+        valid = Load::file_exists_in_game(game, up + ".ARE");
+    }
+    // Only modder mode warns of a scope that names a missing area.
+    return valid || !Util::st().modder_mode;
+}
+
+void fixup_concat(Load::game& game, Bcs::arg_list& cell) {
+    std::string name = get_next_string(cell);
+    std::string scope = get_next_string(cell);
+    if (!valid_var_area(game, scope)) {
+        Util::log_and_print(
+            "This expression has a typo in the second part: Global(\"%s\",\"%s\")\n", name.c_str(),
+            scope.c_str());
+    }
+    cell.insert(cell.begin(), {Ids::arg_kind::string, scope + name});
+}
+
+void fixup_concat2(Load::game& game, Bcs::arg_list& cell) {
+    std::string joined[2];
+    for (std::string& j : joined) {
+        std::string name = get_next_string(cell);
+        std::string scope = get_next_string(cell);
+        if (!valid_var_area(game, scope)) {
+            Util::log_and_print(
+                "This expression has a typo in the second part: *Global*(\"%s\",\"%s\")\n",
+                name.c_str(), scope.c_str());
+        }
+        j = scope + name;
+    }
+    cell.insert(cell.begin(),
+                {{Ids::arg_kind::string, joined[0]}, {Ids::arg_kind::string, joined[1]}});
+}
+
+namespace {
+
+// The entry of a trigger or action name; any failure of the lookup is the
+// located error "[%s] not found in %s".
+Ids::ids_entry prototype(Load::game& game, const char* file, const std::string& name) {
+    try {
+        return Bcs::ids_of_sym(game, file, name);
+    } catch (const Util::Error&) {
+    }
+    Util::parse_error(Util::sprintf("[%s] not found in %s.IDS", name.c_str(), file));
+}
+
+void join_scopes(Load::game& game, const Ids::ids_entry& entry, Bcs::arg_list& cell) {
+    switch (Bcs::is_concat_string(game.script_style, entry)) {
+        case 1:
+            fixup_concat(game, cell);
+            break;
+        case 2:
+            fixup_concat2(game, cell);
+            break;
+        default:
+            break;
+    }
+}
+
+}  // namespace
+
+Bcs::trigger driver::trigger(bool negated, const std::string& name,
+                             const std::vector<arg_ptr>& args) {
+    Load::game& game = Load::the_game();
+    const Ids::ids_entry entry = prototype(game, "TRIGGER", name);
+    Bcs::arg_list cell = verify_arg_list(name, args, entry.args);
+    join_scopes(game, entry, cell);
+    Bcs::trigger t;
+    t.id = entry.number;
+    t.negated = negated;
+    t.int1 = get_next_int(cell);
+    t.int2 = get_next_int(cell);
+    t.str1 = get_next_string(cell);
+    t.str2 = get_next_string(cell);
+    t.object = get_next_object(cell);
+    t.pt = get_next_point(cell);
+    t.int3 = get_next_int(cell);
+    return t;
+}
+
+Bcs::action driver::action(const std::string& name, const std::vector<arg_ptr>& args) {
+    Load::game& game = Load::the_game();
+    const Ids::ids_entry entry = prototype(game, "ACTION", name);
+    Bcs::arg_list cell = verify_arg_list(name, args, entry.args);
+    join_scopes(game, entry, cell);
+    Bcs::action a;
+    a.id = entry.number;
+    a.obj2 = get_next_object(cell);
+    a.obj3 = get_next_object(cell);
+    a.int1 = get_next_int(cell);
+    a.pt = get_next_point(cell);
+    a.int2 = get_next_int(cell);
+    a.int3 = get_next_int(cell);
+    a.str1 = get_next_string(cell);
+    a.str2 = get_next_string(cell);
+    return a;
+}
+
+Bcs::action driver::action_override(const arg_ptr& actor, Bcs::action a) {
+    static const std::vector<Ids::formal_arg> formals{{Ids::arg_kind::object, "Actor", ""}};
+    Bcs::arg_list cell = verify_arg_list("ActionOverride", {actor}, formals);
+    a.actor = get_next_object(cell);
+    return a;
+}
+
+std::int32_t driver::text(const std::string& male, const std::string& male_sound,
+                          const std::string& female, const std::string& female_sound) {
+    const Tlk::lse entry{male, male_sound, female, female_sound};
+    const string_handlers& h = handlers();
+    if (h.record_text) {
+        h.record_text(entry);
+    }
+    std::optional<std::int32_t> r;
+    if (h.resolve_text) {
+        r = h.resolve_text(entry);
+    }
+    if (r) {
+        return *r;
+    }
+    if (h.doing_traify && h.doing_traify()) {
+        return 0;
+    }
+    Util::parse_error(Util::sprintf("unable to resolve TLK string ~%s~", male.c_str()));
+}
+
+std::int32_t driver::trans_ref(std::int32_t number) {
+    const string_handlers& h = handlers();
+    std::optional<std::int32_t> r;
+    if (h.resolve_trans) {
+        r = h.resolve_trans(number);
+    }
+    if (r) {
+        return *r;
+    }
+    Util::parse_error(Util::sprintf("unable to resolve translation string @%ld", long(number)));
+}
+
+}  // namespace Bafparser

@@ -1,0 +1,114 @@
+#include "foundation/parsing.h"
+#include "foundation/util.h"
+#include "scripts/baflexer.h"
+#include "scripts/bafparser.h"
+#include "scripts/bafparser_parser.h"
+
+namespace Bafparser {
+
+namespace grammar {
+
+parser::symbol_type yylex(driver& drv) {
+    if (drv.entry != 0) {
+        const int e = drv.entry;
+        drv.entry = 0;
+        return e == 1   ? parser::make_START_FILE()
+               : e == 2 ? parser::make_START_TRIGGERS()
+                        : parser::make_START_ACTIONS();
+    }
+    using K = Baflexer::token_kind;
+    Baflexer::token t = Baflexer::initial(drv.lb);
+    switch (t.kind) {
+        case K::EOF_:
+            return parser::make_END_OF_TEXT();
+        case K::LPAREN:
+            return parser::make_LPAREN();
+        case K::RPAREN:
+            return parser::make_RPAREN();
+        case K::LBRACKET:
+            return parser::make_LBRACKET();
+        case K::RBRACKET:
+            return parser::make_RBRACKET();
+        case K::PERIOD:
+            return parser::make_PERIOD();
+        case K::COMMA:
+            return parser::make_COMMA();
+        case K::ACTIONOVERRIDE:
+            return parser::make_ACTIONOVERRIDE();
+        case K::NOT:
+            return parser::make_NOT();
+        case K::IF:
+            return parser::make_IF();
+        case K::THEN:
+            return parser::make_THEN();
+        case K::END:
+            return parser::make_END();
+        case K::RESPONSE:
+            return parser::make_RESPONSE();
+        case K::ANYONE:
+            return parser::make_ANYONE();
+        case K::STRING:
+            return parser::make_STRING(std::move(t.text));
+        case K::SYMBOL:
+            return parser::make_SYMBOL(std::move(t.text));
+        case K::TILDE_STRING:
+            return parser::make_TILDE_STRING(std::move(t.text));
+        case K::INTEGER:
+            return parser::make_INTEGER(t.number);
+        case K::TRANS_REF:
+            return parser::make_TRANS_REF(t.number);
+    }
+    return parser::make_END_OF_TEXT();
+}
+
+}  // namespace grammar
+
+string_handlers& handlers() {
+    static string_handlers h;
+    return h;
+}
+
+void reset() {
+    handlers() = string_handlers{};
+}
+
+baf_arg driver::compound(std::string function, arg_ptr inner) {
+    int levels = 1;
+    for (const baf_arg* a = inner.get(); a != nullptr;) {
+        if (const auto* w = std::get_if<With_rect>(&a->v)) {
+            a = w->inner.get();
+        } else if (const auto* c = std::get_if<Compound>(&a->v)) {
+            if (++levels > max_nesting) {
+                Util::parse_error("object functions nested too deeply");
+            }
+            a = c->inner.get();
+        } else {
+            break;
+        }
+    }
+    return baf_arg{Compound{std::move(function), std::move(inner)}};
+}
+
+namespace {
+
+driver run(int entry, Util::lexbuf& lb) {
+    driver drv(lb);
+    drv.entry = entry;
+    grammar::parser p(drv);
+    Parsing::run(p);
+    return drv;
+}
+
+}  // namespace
+
+Bcs::script baf_file(Util::lexbuf& lb) {
+    return std::move(run(1, lb).script);
+}
+std::vector<Bcs::trigger> trigger_list(Util::lexbuf& lb) {
+    return std::move(run(2, lb).triggers);
+}
+std::vector<Bcs::action> action_list(Util::lexbuf& lb) {
+    return std::move(run(3, lb).actions);
+}
+
+}  // namespace Bafparser

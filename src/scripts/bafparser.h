@@ -1,0 +1,149 @@
+#pragma once
+// The BAF compiler: BAF source (IF triggers THEN RESPONSE #weight actions END
+// blocks) into the script model. The grammar reads each trigger or action as
+// a name with its arguments as written; the compiler looks the name up in
+// TRIGGER.IDS or ACTION.IDS of the loaded game, pairs the arguments with the
+// prototype's formal arguments, resolves them (symbols through IDS files,
+// objects into their nineteen fields, points, strings, texts into string
+// references) and pours them into the fixed fields of the model.
+//
+// Three entry points share one grammar: a whole file, a list of triggers and a
+// list of actions (the dialogue compiler checks the trigger and action texts
+// of its states with them). The caller makes the lexer buffer and pushes its
+// parse context; errors are reported in the located form.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "foundation/context.h"
+#include "resources/lse.h"
+#include "scripts/bcs.h"
+#include "scripts/bcs_args.h"
+#include "scripts/ids.h"
+
+namespace Load {
+struct game;
+}
+
+namespace Bafparser {
+
+// One argument as written.
+struct baf_arg;
+using arg_ptr = std::shared_ptr<const baf_arg>;
+
+struct Number {
+    std::int32_t value = 0;
+};
+struct Name {
+    std::string text;
+};
+using bracket_item = std::variant<Number, Name>;
+
+struct Symbol {
+    std::string text;
+};
+struct Integer {
+    std::int32_t value = 0;
+};
+struct String {
+    std::string text;
+};
+struct Bracket {
+    std::vector<bracket_item> items;
+};
+// An object function applied to its inner argument: f(inner).
+struct Compound {
+    std::string function;
+    arg_ptr inner;
+};
+// An argument and the rectangle written after it, if any.
+struct With_rect {
+    arg_ptr inner;
+    std::optional<Bcs::rect> rectangle;
+};
+struct baf_arg {
+    std::variant<Symbol, Integer, String, Bracket, Compound, With_rect> v;
+};
+
+// How texts become string references. The dialogue layer, above this one,
+// owns the translation tables and the queue of new strings, so whoever runs
+// a BAF parse with texts in it sets these.
+struct string_handlers {
+    // ~text~: the text's string reference; none when it does not resolve to one.
+    std::function<std::optional<std::int32_t>(const Tlk::lse&)> resolve_text;
+    // @N: the reference of translation N; none when it does not resolve to one.
+    std::function<std::optional<std::int32_t>(std::int32_t)> resolve_trans;
+    // Told of every ~text~ read, before it is resolved (the translation tools
+    // collect them); may be empty.
+    std::function<void(const Tlk::lse&)> record_text;
+    // True while unresolved texts are to give 0 instead of an error.
+    std::function<bool()> doing_traify;
+};
+// The handlers every BAF parse uses; empty ones resolve nothing.
+string_handlers& handlers();
+void reset();
+
+Bcs::script baf_file(Util::lexbuf& lb);
+std::vector<Bcs::trigger> trigger_list(Util::lexbuf& lb);
+std::vector<Bcs::action> action_list(Util::lexbuf& lb);
+
+// The resolution steps, on the loaded game (Load::the_game).
+
+// The arguments paired with the formals and resolved; name (of the trigger or
+// action) is used in messages.
+Bcs::arg_list verify_arg_list(const std::string& name, const std::vector<arg_ptr>& actuals,
+                              const std::vector<Ids::formal_arg>& formals);
+// The first value of the kind, removed from the list; without one, a default
+// (empty object, (0, 0), "", 0; for an action the failure "arg_action").
+Bcs::arg_value get_next_of_type(Bcs::arg_list& cell, Ids::arg_kind kind);
+std::int32_t get_next_int(Bcs::arg_list& cell);
+std::string get_next_string(Bcs::arg_list& cell);
+Bcs::object_param get_next_object(Bcs::arg_list& cell);
+Bcs::point get_next_point(Bcs::arg_list& cell);
+
+// Object resolution: the argument (a symbol, a quoted name, a bracket, a
+// function of an inner argument, each with an optional rectangle) into the
+// object; depth counts down from 4 as object functions nest.
+void handle_compound_or_bracket(Load::game& game, Bcs::object_param& object, int& depth,
+                                const baf_arg& arg);
+void handle_bracket_list(Load::game& game, const std::vector<bracket_item>& items, int position,
+                         Bcs::object_param& object);
+void assign_bracket(std::int32_t value, int position, Bcs::object_param& object,
+                    Load::script_style style);
+void assign_compound(std::int32_t value, int depth, Bcs::object_param& object);
+
+// Scopes of variables: the name and scope pairs joined into one string each.
+bool valid_var_area(Load::game& game, const std::string& area);
+void fixup_concat(Load::game& game, Bcs::arg_list& cell);
+void fixup_concat2(Load::game& game, Bcs::arg_list& cell);
+
+// Deeper nests of object functions than an object can hold are refused with
+// "object functions nested too deeply", long before they could exhaust the
+// stack.
+constexpr int max_nesting = 256;
+
+// The parse's state, used by the grammar's actions.
+struct driver {
+    explicit driver(Util::lexbuf& lb) : lb(lb) {}
+    Util::lexbuf& lb;
+    int entry = 1;  // the start token still to hand out, 0 once handed
+    Bcs::script script;
+    std::vector<Bcs::trigger> triggers;
+    std::vector<Bcs::action> actions;
+
+    Bcs::trigger trigger(bool negated, const std::string& name, const std::vector<arg_ptr>& args);
+    Bcs::action action(const std::string& name, const std::vector<arg_ptr>& args);
+    Bcs::action action_override(const arg_ptr& actor, Bcs::action a);
+    // f(inner); object functions nest at most max_nesting deep.
+    baf_arg compound(std::string function, arg_ptr inner);
+    std::int32_t text(const std::string& male, const std::string& male_sound,
+                      const std::string& female, const std::string& female_sound);
+    std::int32_t trans_ref(std::int32_t number);
+};
+
+}  // namespace Bafparser

@@ -1,0 +1,278 @@
+#include "scripts/bcslexer.h"
+
+#include <cstring>
+
+#include "foundation/failure.h"
+
+namespace Bcslexer {
+
+namespace {
+
+inline bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+inline bool is_letter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+inline bool is_word(char c) {
+    return is_letter(c) || is_digit(c) || c == '_' || c == '#' || c == '-' || c == '.';
+}
+
+[[noreturn]] void error_at_end(Util::lexbuf& lb, const char* message) {
+    lb.pos = lb.text.size();
+    lb.lexeme.clear();
+    Util::lex_error(message);
+}
+
+token punct(Util::lexbuf& lb, std::size_t p, token_kind kind) {
+    width(lb, p, 1);
+    token t;
+    t.kind = kind;
+    return t;
+}
+
+token keyword(Util::lexbuf& lb, std::size_t p) {
+    const std::string& s = lb.text;
+    std::size_t q = p + 1;
+    while (q < s.size() && is_word(s[q])) {
+        ++q;
+    }
+    width(lb, p, q - p);
+    static const struct {
+        const char* word;
+        token_kind kind;
+    } table[] = {
+        {"SC", token_kind::SC}, {"CR", token_kind::CR}, {"CO", token_kind::CO},
+        {"TR", token_kind::TR}, {"RS", token_kind::RS}, {"RE", token_kind::RE},
+        {"AC", token_kind::AC}, {"OB", token_kind::OB},
+    };
+    for (const auto& k : table) {
+        if (lb.lexeme == k.word) {
+            token t;
+            t.kind = k.kind;
+            return t;
+        }
+    }
+    Util::lex_error("invalid keyword [" + lb.lexeme + "]");
+}
+
+token integer(Util::lexbuf& lb, std::size_t p) {
+    const std::string& s = lb.text;
+    const bool negative = s[p] == '-';
+    const std::size_t digits = negative ? p + 1 : p;
+    std::size_t q = digits;
+    while (q < s.size() && is_digit(s[q])) {
+        ++q;
+    }
+    width(lb, p, q - p);
+    token t;
+    t.kind = token_kind::INTEGER;
+    t.number = convert(s, digits, q, false, negative);
+    return t;
+}
+
+token string_token(std::string text) {
+    token t;
+    t.kind = token_kind::STRING;
+    t.text = std::move(text);
+    return t;
+}
+
+}  // namespace
+
+void width(Util::lexbuf& lb, std::size_t from, std::size_t len) {
+    lb.lexeme.assign(lb.text, from, len);
+    Util::adj(lb);
+    lb.pos = from + len;
+}
+
+void width_lines(Util::lexbuf& lb, std::size_t from, std::size_t len) {
+    lb.lexeme.assign(lb.text, from, len);
+    Util::str_adj(lb);
+    lb.pos = from + len;
+}
+
+std::int32_t convert(const std::string& s, std::size_t from, std::size_t to, bool hex,
+                     bool negative) {
+    const std::uint64_t limit = hex ? 0xffffffffULL : negative ? 0x80000000ULL : 0x7fffffffULL;
+    std::uint64_t v = 0;
+    for (std::size_t i = from; i < to; ++i) {
+        const char c = s[i];
+        const unsigned d = c <= '9' ? unsigned(c - '0') : unsigned((c | 0x20) - 'a' + 10);
+        v = v * (hex ? 16 : 10) + d;
+        if (v > limit) {
+            throw Util::Failure("int_of_string");
+        }
+    }
+    const std::uint32_t bits = static_cast<std::uint32_t>(negative ? 0 - v : v);
+    return static_cast<std::int32_t>(bits);
+}
+
+void block_comment(Util::lexbuf& lb, std::size_t p) {
+    const std::string& s = lb.text;
+    const std::size_t n = s.size();
+    std::size_t depth = 1;
+    std::size_t run = p;  // where the current line of the comment began
+    std::size_t q = p + 2;
+    while (depth > 0) {
+        if (q >= n) {
+            error_at_end(lb, "unterminated comment");
+        }
+        const char c = s[q];
+        if (c == '\n') {
+            Util::newline();
+            run = ++q;
+        } else if (c == '/' && q + 1 < n && s[q + 1] == '*') {
+            ++depth;
+            q += 2;
+        } else if (c == '*' && q + 1 < n && s[q + 1] == '/') {
+            --depth;
+            q += 2;
+        } else {
+            ++q;
+        }
+    }
+    width(lb, run, q - run);
+}
+
+bool line_comment(Util::lexbuf& lb, std::size_t p) {
+    const std::string& s = lb.text;
+    const void* lf = std::memchr(s.data() + p, '\n', s.size() - p);
+    if (lf == nullptr) {
+        lb.pos = s.size();
+        lb.lexeme.clear();
+        return false;
+    }
+    const std::size_t q = static_cast<std::size_t>(static_cast<const char*>(lf) - s.data());
+    width(lb, p, q - p);
+    Util::newline();
+    lb.pos = q + 1;
+    return true;
+}
+
+bool delimited(Util::lexbuf& lb, std::size_t p, char d, std::string& out) {
+    const std::string& s = lb.text;
+    const void* end = std::memchr(s.data() + p + 1, d, s.size() - p - 1);
+    if (end == nullptr) {
+        return false;
+    }
+    const std::size_t q = static_cast<std::size_t>(static_cast<const char*>(end) - s.data());
+    out.assign(s, p + 1, q - p - 1);
+    width_lines(lb, p, q + 1 - p);
+    return true;
+}
+
+bool five_tildes_at(const std::string& s, std::size_t p) {
+    return s.compare(p, 5, "~~~~~") == 0;
+}
+
+std::string five_tilde_string(Util::lexbuf& lb, std::size_t p) {
+    const std::string& s = lb.text;
+    const std::size_t end = s.find("~~~~~", p + 5);
+    if (end == std::string::npos) {
+        // Lines inside the unterminated text still count, so the message
+        // points at the end of the text.
+        width_lines(lb, p, s.size() - p);
+        error_at_end(lb, "unterminated ~~~~~ string");
+    }
+    std::string text = s.substr(p + 5, end - p - 5);
+    width_lines(lb, p, end + 5 - p);
+    return text;
+}
+
+void invalid_character(Util::lexbuf& lb, std::size_t p) {
+    width(lb, p, 1);
+    Util::lex_error("invalid character [" + lb.lexeme + "]");
+}
+
+token initial(Util::lexbuf& lb) {
+    const std::string& s = lb.text;
+    const std::size_t n = s.size();
+    for (;;) {
+        const std::size_t p = lb.pos;
+        if (p >= n) {
+            lb.lexeme.clear();
+            return token{};
+        }
+        const char c = s[p];
+        switch (c) {
+            case ' ':
+            case '\f':
+            case '\r': {
+                std::size_t q = p + 1;
+                while (q < n && (s[q] == ' ' || s[q] == '\f' || s[q] == '\r')) {
+                    ++q;
+                }
+                width(lb, p, q - p);
+                continue;
+            }
+            case '\t':
+                Util::tab();
+                lb.pos = p + 1;
+                continue;
+            case '\n':
+                Util::newline();
+                lb.pos = p + 1;
+                continue;
+            case '/':
+                if (p + 1 < n && s[p + 1] == '/') {
+                    if (!line_comment(lb, p)) {
+                        return token{};
+                    }
+                    continue;
+                }
+                if (p + 1 < n && s[p + 1] == '*') {
+                    block_comment(lb, p);
+                    continue;
+                }
+                invalid_character(lb, p);
+            case '(':
+                return punct(lb, p, token_kind::LPAREN);
+            case ')':
+                return punct(lb, p, token_kind::RPAREN);
+            case '[':
+                return punct(lb, p, token_kind::LBRACKET);
+            case ']':
+                return punct(lb, p, token_kind::RBRACKET);
+            case '.':
+                return punct(lb, p, token_kind::PERIOD);
+            case ',':
+                return punct(lb, p, token_kind::COMMA);
+            case '!':
+                return punct(lb, p, token_kind::NOT);
+            case '-':
+                if (p + 1 < n && is_digit(s[p + 1])) {
+                    return integer(lb, p);
+                }
+                invalid_character(lb, p);
+            case '"':
+            case '%': {
+                std::string text;
+                if (delimited(lb, p, c, text)) {
+                    return string_token(std::move(text));
+                }
+                invalid_character(lb, p);
+            }
+            case '~': {
+                if (five_tildes_at(s, p)) {
+                    return string_token(five_tilde_string(lb, p));
+                }
+                std::string text;
+                if (delimited(lb, p, c, text)) {
+                    return string_token(std::move(text));
+                }
+                invalid_character(lb, p);
+            }
+            default:
+                if (is_digit(c)) {
+                    return integer(lb, p);
+                }
+                if (is_letter(c)) {
+                    return keyword(lb, p);
+                }
+                invalid_character(lb, p);
+        }
+    }
+}
+
+}  // namespace Bcslexer
