@@ -12,6 +12,7 @@
 #include "resources/load.h"
 #include "scripts/bcs_ids.h"
 #include "support/capture.h"
+#include "foundation/case_ins.h"
 #include "support/pyfix.h"
 
 namespace {
@@ -23,6 +24,8 @@ std::string fixture(const std::string& game) {
 Load::game load(const std::string& dir) {
     Capture::screen quiet;
     Load::reset();
+    // Folders made since an earlier test looked here are not in the index yet.
+    Case_ins::forget();
     Load::add_game_path(dir);
     return Load::load_game();
 }
