@@ -1,5 +1,14 @@
 #include "driver/handlers.h"
 
+#include <optional>
+
+#include "dialogues/dc.h"
+#include "dialogues/local_strings.h"
+#include "foundation/context.h"
+#include "resources/load.h"
+#include "scripts/bafparser.h"
+#include "scripts/bcs_print.h"
+
 #include <climits>
 #include <optional>
 
@@ -94,6 +103,58 @@ void handleArg(run& r, const std::string& word) {
         c.dialog_tlk_path = word;
     } else {
         reject(r, word);
+    }
+}
+
+}  // namespace Main
+
+namespace Main {
+
+namespace {
+
+std::optional<std::int32_t> index_of(const Dlg::tlk_string& t) {
+    if (const auto* i = std::get_if<Dlg::Tlk_index>(&t)) {
+        return static_cast<std::int32_t>(i->index);
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+void install_script_string_handlers() {
+    Bafparser::string_handlers& h = Bafparser::handlers();
+    h.resolve_text = [](const Tlk::lse& l) {
+        return index_of(Dc::resolve_string_while_loading(Dlg::Local_string{l}));
+    };
+    h.resolve_trans = [](std::int32_t n) {
+        return index_of(Dc::resolve_string_while_loading(Dlg::Trans_string{n}));
+    };
+    h.record_text = [](const Tlk::lse& l) { Dlg::record_local_string(l); };
+    h.doing_traify = [] { return Dc::st().doing_traify; };
+}
+
+}  // namespace Main
+
+namespace Main {
+
+std::string reprint_d_action(const std::string& text,
+                             const std::function<std::string(long long)>& printer) {
+    std::unique_ptr<Util::lexbuf> lb = Util::lex_init_from_string("printing DLG", text);
+    Util::context_guard pop;
+    try {
+        std::vector<Bcs::action> actions = Bafparser::action_list(*lb);
+        std::string out;
+        Bcs::out_target target(out);
+        Bcs::strref_printer p;
+        if (printer) {
+            p = [&printer](std::int32_t n) { return printer(n); };
+        }
+        Bcs::print_script_text(Load::the_game(), target, &actions, false, p);
+        return out;
+    } catch (const Util::Exit&) {
+        throw;
+    } catch (...) {
+        return text;
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "driver/handlers.h"
 #include "driver/main.h"
 #include "driver/myarg.h"
 #include "foundation/arch.h"
@@ -17,6 +18,7 @@ void init_modules(const std::vector<std::string>& words) {
     Var::init();
     Arch2::associate_these();
     Tlexer::init();
+    install_script_string_handlers();
 }
 
 }  // namespace Main

@@ -99,9 +99,8 @@ std::vector<operation> make_operations() {
                    [](run& r) { remove_biff(game_of(r), *r.c.remove_biff); }});
     ops.push_back({21, [](const run& r) { return !r.c.strapp.empty(); },
                    [](run& r) { append_strings(game_of(r), r.c.strapp); }});
-    // Action texts are kept as they are until the script printer can reprint them.
     ops.push_back({22, [](const run& r) { return !r.c.dlg_files.empty(); },
-                   [](run& r) { dlg_to_d(game_of(r), r); }});
+                   [](run& r) { dlg_to_d(game_of(r), r, reprint_d_action); }});
     ops.push_back({30, [](const run& r) { return r.c.tlkout.has_value(); },
                    [](run& r) { check_tlkout(*r.c.tlkout); }});
     return ops;

@@ -25,6 +25,11 @@ def game(folder):
     g.dialog = list(F.DIALOG)
     g.dialogf = list(F.DIALOGF)
     g.override["override/other.dlg"] = F.other_dlg()
+    # The symbol files the action texts name, so they can be reprinted.
+    g.override["override/action.ids"] = (
+        b"IDS V1.0\n30 SetGlobal(S:Name*,S:Area*,I:Value*)\n151 DisplayStringHead(O:Object*,"
+        b"I:StrRef*)\n165 EscapeArea()\n")
+    g.override["override/object.ids"] = b"IDS V1.0\n0 NOTHING\n1 Myself\n"
     g.write(folder)
 
 
@@ -88,54 +93,10 @@ OTHER_BARE = ("BEGIN ~OTHER~ 1\n\nIF ~~ THEN BEGIN 0\n  SAY #3\n  IF ~~ THEN EXT
 
 # The second pass prints the origins that reading OTHER and THIRD recorded,
 # and its TRA file holds every entry again.
-TRANSITIVE_D = r"""BEGIN ~MAIN~
-
-IF ~NumTimesTalkedTo(0)
-~ THEN BEGIN 0 // from: 2.0
-  SAY @1 /* ~Hello there.~ [HELLO1] #1 */
-  IF ~Global("x","GLOBAL",0)
-~ THEN REPLY @2 /* ~Tell me more.~ #3 */ DO ~SetGlobal("x","GLOBAL",1)
-DisplayStringHead(Myself,4)
-~ GOTO 1
-  IF ~~ THEN REPLY @4 /* ~Goodbye.~ #2 */ SOLVED_JOURNAL @3 /* ~Quest started.~ #4 */ EXIT
-  IF ~~ THEN REPLY @5 /* "I have a ~tilde~" #5 */ FLAGS 512 EXTERN ~OTHER~ 0
-END
-
-/* IF ~~ THEN BEGIN OTHER 0 // from: MAIN:0.2 THIRD:0.0
-  SAY @2 /* ~Tell me more.~ #3 */
-  IF ~~ THEN EXTERN ~MAIN~ 2
-  IF ~~ THEN EXTERN ~THIRD~ 0
-END */
-
-/* IF ~~ THEN BEGIN THIRD 0 // from: OTHER:0.1
-  SAY @3 /* ~Quest started.~ #4 */
-  IF ~~ THEN EXTERN ~OTHER~ 0
-END */
-
-/* IF ~True()
-~ THEN BEGIN MAIN 2 // from: OTHER:0.0
-  SAY @1 /* ~Hello there.~ [HELLO1] #6 */
-  IF ~~ THEN REPLY @2 /* ~Tell me more.~ #3 */ GOTO 0
-END */
-
-IF ~~ THEN BEGIN 1 // from: 0.0
-  SAY @4 /* ~Goodbye.~ #2 */
-  IF ~~ THEN DO ~EscapeArea()~ UNSOLVED_JOURNAL @3 /* ~Quest started.~ #4 */ EXIT
-END
-
-IF ~True()
-~ THEN BEGIN 2 // from: OTHER:0.0
-  SAY @1 /* ~Hello there.~ [HELLO1] #6 */
-  IF ~~ THEN REPLY @2 /* ~Tell me more.~ #3 */ GOTO 0
-END
-"""
-# With a TRA file the action text goes through the action rewriter alone,
-# which keeps the text as the DLG holds it.
-TRANSITIVE_D = TRANSITIVE_D.replace('1)\nDisplayStringHead(Myself,4)\n~',
-                                    '1)\r\nDisplayStringHead(Myself,4)\r\n~')
-TRANSITIVE_TRA = ("// MAIN translation file\n@1   = ~Hello there.~ [HELLO1]\n@2   = ~Tell me more.~\n"
-                  "@3   = ~Quest started.~\n@4   = ~Goodbye.~ ~Farewell, lady.~\n"
-                  "@5   = \"I have a ~tilde~\"\n")
+# With a TRA file the action texts are reprinted through the script printer, so
+# a string reference inside one becomes a TRA entry too.
+TRANSITIVE_D = 'BEGIN ~MAIN~\n\nIF ~NumTimesTalkedTo(0)\n~ THEN BEGIN 0 // from: 2.0\n  SAY @1 /* ~Hello there.~ [HELLO1] #1 */\n  IF ~Global("x","GLOBAL",0)\n~ THEN REPLY @3 /* ~Tell me more.~ #3 */ DO ~SetGlobal("x","GLOBAL",1)\nDisplayStringHead(Myself,@2)\n~ GOTO 1\n  IF ~~ THEN REPLY @4 /* ~Goodbye.~ #2 */ SOLVED_JOURNAL @2 /* ~Quest started.~ #4 */ EXIT\n  IF ~~ THEN REPLY @5 /* "I have a ~tilde~" #5 */ FLAGS 512 EXTERN ~OTHER~ 0\nEND\n\n/* IF ~~ THEN BEGIN OTHER 0 // from: MAIN:0.2 THIRD:0.0\n  SAY @3 /* ~Tell me more.~ #3 */\n  IF ~~ THEN EXTERN ~MAIN~ 2\n  IF ~~ THEN EXTERN ~THIRD~ 0\nEND */\n\n/* IF ~~ THEN BEGIN THIRD 0 // from: OTHER:0.1\n  SAY @2 /* ~Quest started.~ #4 */\n  IF ~~ THEN EXTERN ~OTHER~ 0\nEND */\n\n/* IF ~True()\n~ THEN BEGIN MAIN 2 // from: OTHER:0.0\n  SAY @1 /* ~Hello there.~ [HELLO1] #6 */\n  IF ~~ THEN REPLY @3 /* ~Tell me more.~ #3 */ GOTO 0\nEND */\n\nIF ~~ THEN BEGIN 1 // from: 0.0\n  SAY @4 /* ~Goodbye.~ #2 */\n  IF ~~ THEN DO ~EscapeArea()\n~ UNSOLVED_JOURNAL @2 /* ~Quest started.~ #4 */ EXIT\nEND\n\nIF ~True()\n~ THEN BEGIN 2 // from: OTHER:0.0\n  SAY @1 /* ~Hello there.~ [HELLO1] #6 */\n  IF ~~ THEN REPLY @3 /* ~Tell me more.~ #3 */ GOTO 0\nEND\n'
+TRANSITIVE_TRA = '// MAIN translation file\n@1   = ~Hello there.~ [HELLO1]\n@2   = ~Quest started.~\n@3   = ~Tell me more.~\n@4   = ~Goodbye.~ ~Farewell, lady.~\n@5   = "I have a ~tilde~"\n'
 ONE_PASS = ("[MAIN.DLG] loaded\n[./MAIN.tra] created as translation file\n[OTHER.DLG] loaded\n"
             "[THIRD.DLG] loaded\n[MAIN.DLG] loaded\n[./MAIN.d] created from [MAIN.DLG]\n")
 
@@ -161,7 +122,9 @@ CASES = [
          files={"MAIN.d": lambda b: b"// from" not in b and b"SAY #1 /* ~Hello there.~" in b}),
     dict(name="--trans --transitive: two passes, the second with every origin and every TRA entry",
          game=game, args=["--trans", "--transitive", "--noheader", "main.dlg"],
-         stdout=V + LOAD + BIF + ONE_PASS + ONE_PASS.replace("[MAIN.DLG] loaded\n", "", 1),
+         stdout=V + LOAD + BIF + ONE_PASS.replace(
+             "translation file\n", "translation file\n[ACTION.IDS] parsed\n[OBJECT.IDS] parsed\n", 1)
+         + ONE_PASS.replace("[MAIN.DLG] loaded\n", "", 1),
          files={"MAIN.d": TRANSITIVE_D, "MAIN.tra": TRANSITIVE_TRA}),
     dict(name="--out naming a file: each DLG overwrites the one before", game=game,
          args=["--nocom", "--out", "both.d", "main.dlg", "third.dlg"],
