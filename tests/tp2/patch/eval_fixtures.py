@@ -4,7 +4,8 @@
 soa/  a BG2 game: movies FLYTHR01.MVE in a plain archive; a block-compressed
       archive data\\25stuff.bif holding CMP.ITM; strings "<NO TEXT>", "Hello",
       "Shared", "Alone"; override/test.dlg whose states say 1, 2, 2; override/
-      gender.ids; override/note.txt holding "a needle in a haystack".
+      gender.ids; override/note.txt holding "a needle in a haystack", an empty
+      override/empty.txt and override/cut.dlg whose state count passes its end.
 tob/  the same game with SARADUSH.MVE added.
 iwd/  an IWD game: AVALANCH.MVE only.
 """
@@ -30,6 +31,8 @@ def base(movies):
     g.override["override/gender.ids"] = b"IDS V1.0\r\n1 MALE\r\n2 FEMALE\r\n"
     g.override["override/note.txt"] = b"a needle in a haystack"
     g.override["override/empty.txt"] = b""
+    # A header claiming 1000 states in a file of one.
+    g.override["override/cut.dlg"] = dlg.patch_u32(dlg.dlg([dlg.state(1)]), 8, 1000)
     return g
 
 

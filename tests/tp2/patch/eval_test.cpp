@@ -397,6 +397,16 @@ TEST_F(EvalGame, state_which_says_a_text) {
     EXPECT_EQ(run(says("Shared")), "-2|");
     EXPECT_EQ(run(says("Alone")), "-1|");
     EXPECT_EQ(run(says("never seen")), "-3|");
+    Pe::STATE_WHICH_SAYS cut = says("Hello");
+    cut.dialogue_file = "cut.dlg";
+    EXPECT_EQ(result(cut),
+              "!Failure(\"STATE_WHICH_SAYS: the 1000 states of [cut.dlg] lie outside its 68 "
+              "bytes\")");
+    EXPECT_EQ(result(Pe::STATE_WHICH_SAYS{Dlg::tlk_string{Dlg::Tlk_index{1}}, std::nullopt,
+                                          "test.dlg"}),
+              "0");
+    EXPECT_EQ(eval_pe_tlk_str(game_, tp_sprint_value{Dlg::tlk_string{Dlg::Tlk_index{2}}}),
+              Dc::single_string_of_tlk_string(game_, Dlg::Tlk_index{2}));
     EXPECT_TRUE(Dc::st().strings_to_add.empty());
 }
 
