@@ -50,14 +50,6 @@ std::int32_t compare_bytes(const std::string& a, const std::string& b) {
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
-// Sets reporting true again on every way out, as its quiet users require.
-struct quiet_ints {
-    quiet_ints() { st().report_int_errors = false; }
-    ~quiet_ints() { st().report_int_errors = true; }
-    quiet_ints(const quiet_ints&) = delete;
-    quiet_ints& operator=(const quiet_ints&) = delete;
-};
-
 // A word as a number: a literal, else %word%, else the bare word (the
 // predefined offset names). The failure of the last try is the one raised.
 std::int32_t word_value(const tp_pe_string& word) {
@@ -242,7 +234,7 @@ struct evaluator {
         return if_true(Var::is_set(n) || Var::is_set("%" + n + "%"));
     }
     std::int32_t operator()(const Pe::IS_AN_INT& v) const {
-        quiet_ints quiet;
+        int_errors_off quiet;
         try {
             word_value(v.variable);
             return 1;

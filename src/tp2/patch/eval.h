@@ -44,6 +44,15 @@ void default_load_tra_hook(const std::string& tra_file);
 // While true, a word that is no number prints the conversion message before it
 // fails. Users that try a value quietly set it false and back to true.
 bool& report_int_errors();
+// Turns the reporting off for its lifetime and on again at its end, on every
+// way out (a value tried quietly).
+class int_errors_off {
+public:
+    int_errors_off() { report_int_errors() = false; }
+    ~int_errors_off() { report_int_errors() = true; }
+    int_errors_off(const int_errors_off&) = delete;
+    int_errors_off& operator=(const int_errors_off&) = delete;
+};
 
 // The STATE_WHICH_SAYS search's report of a string number it found.
 struct FoundInt : Util::Control {

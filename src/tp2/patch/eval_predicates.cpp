@@ -101,9 +101,11 @@ std::vector<int> strings_sought(Load::game& game, const Pe::STATE_WHICH_SAYS& v)
             const std::string rest = t.tra_file.substr(at + 2);
             for (const std::string& e : readdir(folder)) {
                 candidates.push_back(folder + e + rest);
-                if (vexil()) {
-                    Util::log_and_print("%s\n", candidates.back().c_str());
-                }
+            }
+        }
+        if (vexil()) {
+            for (const std::string& c : candidates) {
+                Util::log_and_print("%s\n", c.c_str());
             }
         }
         long long n = detail::eval(game, t.number);
