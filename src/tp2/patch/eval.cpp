@@ -1,9 +1,10 @@
 #include "tp2/patch/eval.h"
 
+#include <unistd.h>
+
 #include <cmath>
 #include <ctime>
 #include <random>
-#include <unistd.h>
 
 #include "dialogues/dc.h"
 #include "foundation/context.h"
@@ -41,8 +42,12 @@ eval_state& st() {
     return s;
 }
 
-std::uint32_t u(std::int32_t v) { return static_cast<std::uint32_t>(v); }
-std::int32_t s(std::uint32_t v) { return static_cast<std::int32_t>(v); }
+std::uint32_t u(std::int32_t v) {
+    return static_cast<std::uint32_t>(v);
+}
+std::int32_t s(std::uint32_t v) {
+    return static_cast<std::int32_t>(v);
+}
 
 // -1, 0 or 1 by unsigned bytes.
 std::int32_t compare_bytes(const std::string& a, const std::string& b) {
@@ -300,11 +305,15 @@ struct string_evaluator {
 
 }  // namespace
 
-eval_hook_set& eval_hooks() { return st().hooks; }
+eval_hook_set& eval_hooks() {
+    return st().hooks;
+}
 
 void default_load_tra_hook(const std::string&) {}
 
-bool& report_int_errors() { return st().report_int_errors; }
+bool& report_int_errors() {
+    return st().report_int_errors;
+}
 
 void reset_eval() {
     st().hooks = default_hooks();
@@ -312,7 +321,9 @@ void reset_eval() {
     st().rng = std::mt19937();
 }
 
-void seed_random(std::uint32_t seed) { st().rng.seed(seed); }
+void seed_random(std::uint32_t seed) {
+    st().rng.seed(seed);
+}
 
 void seed_random_from_system() {
     seed_random(static_cast<std::uint32_t>(std::time(nullptr)) ^
@@ -391,7 +402,9 @@ std::string eval_pe_tlk_str(Load::game& game, const tp_sprint_value& value) {
 
 namespace detail {
 
-std::int32_t eval(Load::game& game, const tp_pe& value) { return evaluator{game}(value); }
+std::int32_t eval(Load::game& game, const tp_pe& value) {
+    return evaluator{game}(value);
+}
 
 std::string eval_substituted(const tp_pe_string& value) {
     return Var::get_string(eval_pe_str(value));

@@ -71,8 +71,12 @@ std::string eval_pe_str(const tp_pe_string& value);
 // neither substituted.
 std::string eval_pe_tlk_str(Load::game& game, const tp_sprint_value& value);
 
-inline bool is_true(std::int32_t v) { return v != 0; }
-inline std::int32_t if_true(bool b) { return b ? 1 : 0; }
+inline bool is_true(std::int32_t v) {
+    return v != 0;
+}
+inline std::int32_t if_true(bool b) {
+    return b ? 1 : 0;
+}
 
 // FILE_EXISTS, REQUIRE_FILE, FORBID_FILE: a name like data?25*.bif is an
 // archive looked up in the KEY, any other name a file on disk.

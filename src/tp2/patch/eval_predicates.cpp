@@ -73,7 +73,9 @@ const std::vector<game_rule>& game_rules() {
     return rules;
 }
 
-bool vexil() { return Util::st().debug_vexil; }
+bool vexil() {
+    return Util::st().debug_vexil;
+}
 
 // The string numbers STATE_WHICH_SAYS looks for; {-3} when the text is not in
 // the game at all.

@@ -36,7 +36,9 @@ std::string write_strref(const patch_context& ctx, std::string contents, long lo
     return contents;
 }
 
-std::string substituted(const tp_pe_string& v) { return Var::get_string(eval_pe_str(v)); }
+std::string substituted(const tp_pe_string& v) {
+    return Var::get_string(eval_pe_str(v));
+}
 
 // A sprint value as a text, its references substituted.
 std::string sprint_text(const patch_context& ctx, const tp_sprint_value& v) {
@@ -131,8 +133,7 @@ std::string carry_out(const patch_context&, std::string contents, const Pat::APP
     return contents;
 }
 
-std::string carry_out(const patch_context& ctx, std::string contents,
-                      const Pat::INSERT_BYTES& p) {
+std::string carry_out(const patch_context& ctx, std::string contents, const Pat::INSERT_BYTES& p) {
     const long long count = eval_pe(ctx.game, p.count);
     const long long offset = eval_pe(ctx.game, p.offset);
     const long long l = static_cast<long long>(contents.size());
@@ -147,8 +148,7 @@ std::string carry_out(const patch_context& ctx, std::string contents,
     return out;
 }
 
-std::string carry_out(const patch_context& ctx, std::string contents,
-                      const Pat::DELETE_BYTES& p) {
+std::string carry_out(const patch_context& ctx, std::string contents, const Pat::DELETE_BYTES& p) {
     const long long offset = eval_pe(ctx.game, p.offset);
     const long long count = eval_pe(ctx.game, p.count);
     const long long l = static_cast<long long>(contents.size());
@@ -169,8 +169,7 @@ std::string carry_out(const patch_context& ctx, std::string contents, const Pat:
     return write_strref(ctx, std::move(contents), offset, strref, shown);
 }
 
-std::string carry_out(const patch_context& ctx, std::string contents,
-                      const Pat::SAY_EVALUATED& p) {
+std::string carry_out(const patch_context& ctx, std::string contents, const Pat::SAY_EVALUATED& p) {
     const std::int32_t offset = eval_pe(ctx.game, p.offset);
     const std::string text = Var::get_string(p.text);
     const Dlg::tlk_string local = Dlg::Local_string{{text, "", text, ""}};

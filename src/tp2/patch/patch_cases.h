@@ -42,7 +42,9 @@ std::string carry_out(const patch_context&, std::string, const Pat::SET_IDS_SYMB
 std::string carry_out(const patch_context&, std::string, const Pat::DESCRIBE_ITEM&);
 
 // Done by the READ pass, or nothing at all: the contents come back unchanged.
-inline std::string unchanged(std::string contents) { return contents; }
+inline std::string unchanged(std::string contents) {
+    return contents;
+}
 inline std::string carry_out(const patch_context&, std::string c, const Pat::READ_BYTE&) {
     return unchanged(std::move(c));
 }

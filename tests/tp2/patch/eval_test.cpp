@@ -22,14 +22,21 @@
 #include "support/capture.h"
 #include "support/pyfix.h"
 #include "tp2/patch/eval_options.h"
+#include "tp2/patch/patch.h"
 
 namespace {
 
 using namespace Tp;
 
-tp_pe w(const std::string& text) { return pe_literal(text); }
-tp_pe n(long long v) { return pe_literal(std::to_string(v)); }
-tp_pe_string lit(const std::string& text) { return literal(text); }
+tp_pe w(const std::string& text) {
+    return pe_literal(text);
+}
+tp_pe n(long long v) {
+    return pe_literal(std::to_string(v));
+}
+tp_pe_string lit(const std::string& text) {
+    return literal(text);
+}
 
 class Eval : public ::testing::Test {
 protected:
@@ -205,9 +212,12 @@ struct string_case {
 
 TEST_F(Eval, string_comparisons) {
     const std::vector<string_case> cases = {
-        {"abc", "abd", false, false, -1}, {"abd", "abc", false, false, 1},
-        {"ABC", "abc", true, false, 0},   {"abc", "abc", false, true, 1},
-        {"abc", "ABC", false, true, 0},   {"abc", "ABC", true, true, 1},
+        {"abc", "abd", false, false, -1},
+        {"abd", "abc", false, false, 1},
+        {"ABC", "abc", true, false, 0},
+        {"abc", "abc", false, true, 1},
+        {"abc", "ABC", false, true, 0},
+        {"abc", "ABC", true, true, 1},
         {"\xe9t\xe9", "\xc9T\xc9", true, true, 1},
         {"a\xff", "a\x01", false, false, 1},  // bytes compare unsigned
     };
@@ -228,11 +238,8 @@ TEST_F(Eval, regexp_tests_give_0_when_they_match) {
         std::int32_t expected;
     };
     const std::vector<rcase> cases = {
-        {"abcdef", "ABC", true, 0},
-        {"xabc", "abc", true, 1},
-        {"xabc", "abc", false, 0},
-        {"xabd", "abc", false, 1},
-        {"spell01", "sp.*[0-9]$", true, 0},
+        {"abcdef", "ABC", true, 0}, {"xabc", "abc", true, 1},           {"xabc", "abc", false, 0},
+        {"xabd", "abc", false, 1},  {"spell01", "sp.*[0-9]$", true, 0},
     };
     for (const rcase& c : cases) {
         EXPECT_EQ(ev(Pe::STRING_MATCHES_REGEXP{lit(c.text), lit(c.regexp), c.matches}), c.expected)
@@ -385,6 +392,13 @@ TEST_F(EvalGame, ids_of_symbol_gives_minus_one_on_any_failure) {
     EXPECT_EQ(result(Pe::IDS_OF_SYMBOL{"gender", "%s%"}), "2");
     EXPECT_EQ(result(Pe::IDS_OF_SYMBOL{"gender", "nobody"}), "-1");
     EXPECT_EQ(result(Pe::IDS_OF_SYMBOL{"nofile", "MALE"}), "-1");
+    // The way back, as a patch: the number itself when there is no symbol.
+    patch_interpreter interp{patch_handlers{}};
+    Var::set_string("file", "gender");
+    interp.process_patch2("x", game_, "", Pat::SET_IDS_SYMBOL_OF_INT{"sym", "%file%", w("2")});
+    EXPECT_EQ(Var::get_string_exact("%sym%"), "FEMALE");
+    interp.process_patch2("x", game_, "", Pat::SET_IDS_SYMBOL_OF_INT{"sym", "%file%", w("9")});
+    EXPECT_EQ(Var::get_string_exact("%sym%"), "9");
 }
 
 TEST_F(EvalGame, state_which_says_a_text) {
@@ -402,9 +416,9 @@ TEST_F(EvalGame, state_which_says_a_text) {
     EXPECT_EQ(result(cut),
               "!Failure(\"STATE_WHICH_SAYS: the 1000 states of [cut.dlg] lie outside its 68 "
               "bytes\")");
-    EXPECT_EQ(result(Pe::STATE_WHICH_SAYS{Dlg::tlk_string{Dlg::Tlk_index{1}}, std::nullopt,
-                                          "test.dlg"}),
-              "0");
+    EXPECT_EQ(
+        result(Pe::STATE_WHICH_SAYS{Dlg::tlk_string{Dlg::Tlk_index{1}}, std::nullopt, "test.dlg"}),
+        "0");
     EXPECT_EQ(eval_pe_tlk_str(game_, tp_sprint_value{Dlg::tlk_string{Dlg::Tlk_index{2}}}),
               Dc::single_string_of_tlk_string(game_, Dlg::Tlk_index{2}));
     EXPECT_TRUE(Dc::st().strings_to_add.empty());

@@ -20,8 +20,12 @@ namespace {
 
 using namespace Tp;
 
-tp_pe n(long long v) { return pe_literal(std::to_string(v)); }
-tp_pe_string lit(const std::string& text) { return literal(text); }
+tp_pe n(long long v) {
+    return pe_literal(std::to_string(v));
+}
+tp_pe_string lit(const std::string& text) {
+    return literal(text);
+}
 
 class Patch : public ::testing::Test {
 protected:
@@ -163,7 +167,9 @@ TEST_F(Patch, say_resolves_then_checks_the_bounds) {
 
 TEST_F(Patch, variable_patches_leave_the_contents) {
     using namespace Pat;
-    auto value = [](const char* name) { return Var::get_string_exact(std::string("%") + name + "%"); };
+    auto value = [](const char* name) {
+        return Var::get_string_exact(std::string("%") + name + "%");
+    };
     EXPECT_EQ(apply("abc", SET{lit("x"), n(5)}), "abc");
     EXPECT_EQ(apply("abc", TEXT_SPRINT{lit("x"), lit("a")}), "abc");
     EXPECT_EQ(value("x"), "a");
