@@ -69,10 +69,10 @@ Load::game& game_of(const run&) {
 
 std::vector<operation> make_operations() {
     std::vector<operation> ops;
-    ops.push_back({14, [](const run& r) { return r.c.list_biffs; },
-                   [](run& r) { list_biffs(game_of(r)); }});
-    ops.push_back({15, [](const run& r) { return r.c.list_files; },
-                   [](run& r) { list_files(game_of(r)); }});
+    ops.push_back(
+        {14, [](const run& r) { return r.c.list_biffs; }, [](run& r) { list_biffs(game_of(r)); }});
+    ops.push_back(
+        {15, [](const run& r) { return r.c.list_files; }, [](run& r) { list_files(game_of(r)); }});
     ops.push_back({16, [](const run& r) { return !r.c.biffs.empty(); },
                    [](run& r) { list_biff_contents(game_of(r), r.c.biffs); }});
     ops.push_back({17, [](const run& r) { return !r.c.biff_type.empty() || !r.c.biff_str.empty(); },
