@@ -6,7 +6,7 @@ import os
 import struct
 import subprocess
 
-from quenkfix import biff, game, key, tlk
+from quenkfix import game, tlk
 from quenkfix.game import Game
 
 V = "[{quenk}] Quenk version 199\n"
