@@ -16,6 +16,7 @@
 #include "driver/out.h"
 #include "driver/setup.h"
 #include "driver/string_tools.h"
+#include "foundation/case_ins.h"
 #include "foundation/context.h"
 #include "foundation/failure.h"
 #include "foundation/fields.h"
@@ -44,7 +45,8 @@ void check_tlkout(const std::string& f) {
         return;
     }
     try {
-        std::string p = Util::slashes(f);
+        // The file the save will replace, in whatever letter case it has.
+        std::string p = Case_ins::resolve(f);
         if (::access(p.c_str(), W_OK) != 0) {
             Util::raise_sys_error(p);
         }
@@ -216,6 +218,11 @@ void save_table(const std::string& out, const Tlk::table& t) {
 
 void end_phase(run& r) {
     Util::end_backup();
+    // --backup promises a copy of every file it overwrites: the string tables
+    // saved below keep that folder (without an uninstall list).
+    if (r.c.backup_dir) {
+        Util::use_backup_dir(*r.c.backup_dir);
+    }
     Load::game& g = game_of(r);
     std::vector<Tlk::lse>& queue = Dc::st().strings_to_add;
     if (!queue.empty()) {
@@ -239,6 +246,7 @@ void end_phase(run& r) {
     if (r.c.ftlkout && g.dialogf && g.dialogf_mod) {
         save_table(*r.c.ftlkout, *g.dialogf);
     }
+    Util::end_backup();
     Load::close_biffs(g);
     Load::delete_cbf_cache_files();
 }

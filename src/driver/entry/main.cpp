@@ -1,19 +1,19 @@
 // The program's entry point: initialises every module in dependency order, then
 // runs the command line.
 
+#include "driver/main.h"
+
 #include <malloc.h>
 #include <pthread.h>
 #include <sys/mman.h>
 
 #include <cstdint>
-#include <cstdlib>
-
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "driver/init.h"
-#include "driver/main.h"
 
 namespace {
 
