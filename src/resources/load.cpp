@@ -138,14 +138,12 @@ std::string upper_ext(const std::string& ext) {
     return Util::uppercase(ext);
 }
 
-// The search table over dialog.tlk's entries, built on a thread of its own
-// while the run reads the KEY and dialogf.tlk. The entries are not touched
-// until the table is taken; nothing it does allocates beyond its two arrays,
-// so it never waits on the allocator.
+// The search table over dialog.tlk's entries, built when it is taken. The
+// program runs on one thread, so the table is made in the run's own order.
 class index_builder {
 public:
     explicit index_builder(const Tlk::table& t)
-        : result_(std::async(std::launch::async, [&t, n = t.size()] {
+        : result_(std::async(std::launch::deferred, [&t, n = t.size()] {
               Tlk::text_index index;
               index.reserve(n);
               for (std::size_t i = 0; i < n; ++i) {
@@ -273,9 +271,9 @@ game load_game() {
     // never be taken for the female table.
     std::string dialogf =
         s.dialogf_tlk_path ? Case_ins::resolve(*s.dialogf_tlk_path) : in_folder(d, "dialogf.tlk");
-    // The KEY is decoded on a thread of its own while dialog.tlk is decoded
-    // here; the messages then come in their usual order.
-    std::future<Key::key> key_job = std::async(std::launch::async, [p = *key_path] {
+    // The KEY is decoded when it is taken, after dialog.tlk; the messages then
+    // come in their usual order.
+    std::future<Key::key> key_job = std::async(std::launch::deferred, [p = *key_path] {
         Res_io::mapped_file bytes(p);
         return Key::decode_key(p, bytes.bytes());
     });
