@@ -47,7 +47,7 @@ using namespace Tp;
 %token END_OF_TEXT 0
 %token <std::string> STRING
 %token <std::string> SOUND
-%token <Tparser::inlined> INLINED_FILE
+%token <std::unique_ptr<Tparser::inlined>> INLINED_FILE
 %token <int> STRING_REF
 %token <int> TRANS_REF
 %token <int> FORCED_STRING_REF
@@ -108,24 +108,21 @@ using namespace Tp;
 %precedence NOT BNOT
 
 %nterm <std::string> text_chain sound
-%nterm <Dlg::tlk_string> translatable
+%nterm <std::unique_ptr<Dlg::tlk_string>> translatable
 %nterm <Tp::text_list> texts upper_texts using
 %nterm <std::optional<std::string>> opt_text opt_else_text
-%nterm <Tp::tp_file> tp2_file
 %nterm <std::vector<Tp::tp_flag>> file_flags
 %nterm <std::vector<Tparser::raw_flag>> flag_items
 %nterm <Tparser::raw_flag> file_flag
 %nterm <std::vector<Tp::tp_lang>> languages
-%nterm <Tp::tp_lang> language
 %nterm <std::vector<Tp::tp_mod>> components
-%nterm <Tp::tp_mod> component
 %nterm <std::vector<Tp::tp_mod_flag>> component_flags
 %nterm <Tp::tp_mod_flag> component_flag
 %nterm <Tp::tp_locals> locals
 %nterm <Tp::tp_local_decl> local
 %nterm <Tp::tp_actions> actions
 %nterm <Tp::tp_action> action
-%nterm <Tp::tp_copy> copy_head
+%nterm <Tparser::copy_head> copy_head
 %nterm <int> copy_sign
 %nterm <bool> opt_glob opt_plus opt_evaluate opt_equip opt_twohanded
 %nterm <std::vector<Tp::file_pair>> pairs
@@ -133,20 +130,18 @@ using namespace Tp;
 %nterm <Tp::tp_when> when
 %nterm <std::optional<bool>> match_mode case_mode
 %nterm <std::vector<Tp::file_set>> file_sets
-%nterm <Tp::file_set> file_set
 %nterm <std::vector<Tp::text_list>> file_groups
 %nterm <std::vector<Tp::string_set_entry>> string_sets
 %nterm <std::vector<Tp::strref_set_entry>> value_sets
-%nterm <Tp::tp_add_kit> kit
 %nterm <Tp::tp_patches> patches
 %nterm <Tp::tp_patch> patch patch_if
 %nterm <std::optional<Tp::tp_pe>> opt_else_value opt_length opt_short_value
-%nterm <std::optional<Tp::store_position>> store_position
-%nterm <Tp::cre_item> cre_item
+%nterm <std::unique_ptr<Tp::store_position>> store_position
+%nterm <std::unique_ptr<Tp::cre_item>> cre_item
 %nterm <Tparser::assign_op> assign_op
 %nterm <Tp::tp_pe_string> string_value evaluated target
 %nterm <std::vector<Tp::tp_pe_string>> indices
-%nterm <Tp::tp_sprint_value> sprint_value
+%nterm <std::unique_ptr<Tp::tp_sprint_value>> sprint_value
 %nterm <Tp::tp_pe> value short_value
 
 %start entry
@@ -154,7 +149,9 @@ using namespace Tp;
 %%
 
 entry
-    : START_FILE tp2_file           { drv.file = $2; }
+    : START_FILE BACKUP STRING AUTHOR STRING file_flags languages components
+        { drv.file = Tp::tp_file{$3, {}, $5, $6, $7, $8};
+          drv.file.backup_dir = Tparser::backup_dir(drv.file.tp_filename); }
     | START_ACTION_FILE actions     { drv.actions = $2; }
     | START_PATCH_FILE patches      { drv.patches = $2; }
     ;
@@ -178,9 +175,9 @@ sound
 translatable
     : text_chain sound                          { $$ = drv.local($1, $2); }
     | text_chain sound text_chain sound         { $$ = drv.local($1, $2, $3, $4); }
-    | STRING_REF                                { $$ = Dlg::Tlk_index{$1}; }
+    | STRING_REF                                { $$ = tlk(Dlg::Tlk_index{$1}); }
     | TRANS_REF                                 { $$ = drv.trans($1); }
-    | FORCED_STRING_REF translatable            { $$ = drv.forced($1, $2); }
+    | FORCED_STRING_REF translatable            { $$ = drv.forced($1, take($2)); }
     ;
 
 /* Lists of texts take every plain text that follows (the parser shifts). */
@@ -199,11 +196,6 @@ opt_text
     ;
 
 /* ---- Files, flags, languages and components ---- */
-
-tp2_file
-    : BACKUP STRING AUTHOR STRING file_flags languages components
-        { $$ = Tp::tp_file{$2, {}, $4, $5, $6, $7}; $$.backup_dir = Tparser::backup_dir($$.tp_filename); }
-    ;
 
 /* Reduced at the first token after the flags: only then do MODDER and
    SCRIPT_STYLE take effect. */
@@ -239,29 +231,22 @@ locals
 
 local
     : LOCAL_SET target EQUALS value     { $$ = Local::LOCAL_SET{$2, $4}; }
-    | LOCAL_SPRINT target sprint_value  { $$ = Local::LOCAL_SPRINT{$2, $3}; }
+    | LOCAL_SPRINT target sprint_value  { $$ = Local::LOCAL_SPRINT{$2, take($3)}; }
     | LOCAL_TEXT_SPRINT target string_value
                                         { $$ = Local::LOCAL_TEXT_SPRINT{$2, $3}; }
     ;
 
 languages
     : %empty                            {}
-    | languages language                { $$ = $1; $$.push_back($2); }
-    ;
-
-language
-    : LANGUAGE STRING STRING texts      { $$ = Tp::tp_lang{$2, $3, $4}; }
+    | languages LANGUAGE STRING STRING texts
+        { $$ = $1; $$.push_back(Tp::tp_lang{$3, $4, $5}); }
     ;
 
 components
     : %empty                            {}
-    | components component              { $$ = $1; $$.push_back($2); }
-    ;
-
-/* No closing keyword: the actions end at the next BEGIN or the end. */
-component
-    : BEGIN translatable component_flags actions
-        { $$ = Tp::tp_mod{$2, $4, $3}; }
+    /* No closing keyword: the actions end at the next BEGIN or the end. */
+    | components BEGIN translatable component_flags actions
+        { $$ = $1; $$.push_back(Tp::tp_mod{take($3), $5, $4}); }
     ;
 
 component_flags
@@ -270,22 +255,22 @@ component_flags
     ;
 
 component_flag
-    : SUBCOMPONENT translatable         { $$ = Mod_flag::SUBCOMPONENT{$2, Pe::One{}, false}; }
-    | SUBCOMPONENT translatable value   { $$ = Mod_flag::SUBCOMPONENT{$2, $3, false}; }
-    | FORCED_SUBCOMPONENT translatable  { $$ = Mod_flag::SUBCOMPONENT{$2, Pe::One{}, true}; }
+    : SUBCOMPONENT translatable         { $$ = Mod_flag::SUBCOMPONENT{take($2), Pe::One{}, false}; }
+    | SUBCOMPONENT translatable value   { $$ = Mod_flag::SUBCOMPONENT{take($2), $3, false}; }
+    | FORCED_SUBCOMPONENT translatable  { $$ = Mod_flag::SUBCOMPONENT{take($2), Pe::One{}, true}; }
     | FORCED_SUBCOMPONENT translatable value
-                                        { $$ = Mod_flag::SUBCOMPONENT{$2, $3, true}; }
+                                        { $$ = Mod_flag::SUBCOMPONENT{take($2), $3, true}; }
     | NO_LOG_RECORD                     { $$ = Mod_flag::NO_LOG_RECORD{}; }
-    | DEPRECATED translatable           { $$ = Mod_flag::DEPRECATED{$2}; }
+    | DEPRECATED translatable           { $$ = Mod_flag::DEPRECATED{take($2)}; }
     | DESIGNATED STRING                 { $$ = Mod_flag::DESIGNATED{Util::my_int_of_string($2)}; }
     | REQUIRE_COMPONENT STRING STRING translatable
-        { long long n = Util::my_int_of_string($3); $$ = Mod_flag::REQUIRE_COMPONENT{$2, n, $4}; }
+        { long long n = Util::my_int_of_string($3); $$ = Mod_flag::REQUIRE_COMPONENT{$2, n, take($4)}; }
     | INSTALL_BY_DEFAULT                { $$ = Mod_flag::INSTALL_BY_DEFAULT{}; }
     | FORBID_COMPONENT STRING STRING translatable
-        { long long n = Util::my_int_of_string($3); $$ = Mod_flag::FORBID_COMPONENT{$2, n, $4}; }
+        { long long n = Util::my_int_of_string($3); $$ = Mod_flag::FORBID_COMPONENT{$2, n, take($4)}; }
     | REQUIRE_PREDICATE value translatable
-                                        { $$ = Mod_flag::REQUIRE_PREDICATE{$2, $3}; }
-    | GROUP translatable                { $$ = Mod_flag::GROUP{$2}; }
+                                        { $$ = Mod_flag::REQUIRE_PREDICATE{$2, take($3)}; }
+    | GROUP translatable                { $$ = Mod_flag::GROUP{take($2)}; }
     ;
 
 /* ---- Actions ---- */
@@ -305,8 +290,7 @@ action
     | SILENT                            { $$ = Act::SILENT{}; }
     | VERBOSE                           { $$ = Act::VERBOSE{}; }
     | copy_head pairs patches when_list
-        { Tp::tp_copy c = $1; c.copy_pairs = $2; c.copy_patches = $3; c.copy_when = $4;
-          $$ = Act::COPY{std::move(c)}; }
+        { $$ = Tparser::copy_action($1, $2, $3, $4); }
     | COPY_ALL_GAM_FILES patches when_list
         { $$ = Act::COPY_ALL_GAM_FILES{$2, $3}; }
     | COPY_LARGE opt_plus opt_glob pairs
@@ -323,7 +307,7 @@ action
     | AT_INTERACTIVE_UNINSTALL STRING   { $$ = Act::AT_INTERACTIVE_UNINSTALL{$2}; }
     | BIFF STRING BEGIN file_sets END   { $$ = Act::MAKE_BIFF{$2, $4}; }
     | INLINED_FILE
-        { Tparser::inlined f = $1; $$ = Act::INLINED_FILE{std::move(f.first), std::move(f.second)}; }
+        { Tparser::inlined f = take($1); $$ = Act::INLINED_FILE{std::move(f.first), std::move(f.second)}; }
     | DEFINE_ACTION_MACRO STRING BEGIN locals actions END
         { $$ = Act::DEFINE_ACTION_MACRO{$2, $4, $5}; }
     | DEFINE_PATCH_MACRO STRING BEGIN locals patches END
@@ -340,14 +324,14 @@ action
     | OUTER_PATCH_SAVE STRING STRING BEGIN patches END
         { $$ = Act::OUTER_PATCH_SAVE{$2, $3, $5}; }
     | OUTER_SET target EQUALS value     { $$ = Act::OUTER_SET{$2, $4}; }
-    | OUTER_SPRINT target sprint_value  { $$ = Act::OUTER_SPRINT{$2, $3}; }
+    | OUTER_SPRINT target sprint_value  { $$ = Act::OUTER_SPRINT{$2, take($3)}; }
     | OUTER_TEXT_SPRINT target string_value
                                         { $$ = Act::OUTER_TEXT_SPRINT{$2, $3}; }
     | OUTER_WHILE value BEGIN actions END
                                         { $$ = Act::OUTER_WHILE{$2, $4}; }
     | ACTION_READLN target              { $$ = Act::ACTION_READLN{$2}; }
-    | REQUIRE_FILE STRING translatable  { $$ = Act::REQUIRE_FILE{$2, $3}; }
-    | FORBID_FILE STRING translatable   { $$ = Act::FORBID_FILE{$2, $3}; }
+    | REQUIRE_FILE STRING translatable  { $$ = Act::REQUIRE_FILE{$2, take($3)}; }
+    | FORBID_FILE STRING translatable   { $$ = Act::FORBID_FILE{$2, take($3)}; }
     | APPEND STRING STRING when_list    { $$ = Act::APPEND{$2, $3, $4, true}; }
     | APPEND_OUTER STRING STRING when_list
                                         { $$ = Act::APPEND{$2, $3, $4, false}; }
@@ -376,9 +360,14 @@ action
     | STRING_SET_RANGE short_value short_value USING STRING
                                         { $$ = Act::STRING_SET_RANGE{$2, $3, $5}; }
     | UNINSTALL STRING value            { $$ = Act::UNINSTALL{$2, $3}; }
-    | ADD_KIT kit                       { $$ = Act::ADD_KIT{$2}; }
-    | FAIL translatable                 { $$ = Act::FAIL{$2}; }
-    | PRINT translatable                { $$ = Act::PRINT{$2}; }
+    /* Fourteen words, then three SAY texts; the record keeps its own order. */
+    | ADD_KIT STRING STRING STRING STRING STRING STRING STRING STRING STRING STRING STRING STRING
+      STRING STRING SAY translatable SAY translatable SAY translatable
+        { $$ = Act::ADD_KIT{Tp::tp_add_kit{$2, $3, $4, $5, $6, $7, $8, $10, $9, $11, $12,
+                                           take($17), take($19), take($21), $13,
+                                           Tparser::kit_words($15), $14}}; }
+    | FAIL translatable                 { $$ = Act::FAIL{take($2)}; }
+    | PRINT translatable                { $$ = Act::PRINT{take($2)}; }
     | ACTION_IF value THEN BEGIN actions END
                                         { $$ = Act::ACTION_IF{$2, $5, {}}; }
     | ACTION_IF value THEN BEGIN actions END ELSE BEGIN actions END
@@ -390,15 +379,10 @@ action
    pair starts another pair (the parser shifts), so COPY a b x = 1 fails at the
    equals sign. */
 copy_head
-    : COPY copy_sign opt_glob
-        { int sign = $2; $$ = Tp::tp_copy{}; $$.copy_glob = $3;
-          $$.copy_backup = sign != 1; $$.copy_to_inlined = sign == 2; }
-    | COPY_EXISTING copy_sign
-        { int sign = $2; $$ = Tp::tp_copy{}; $$.copy_existing = true;
-          $$.copy_backup = sign != 1; $$.copy_to_inlined = sign == 2; }
+    : COPY copy_sign opt_glob           { $$ = Tparser::copy_head{false, false, $3, $2}; }
+    | COPY_EXISTING copy_sign           { $$ = Tparser::copy_head{true, false, false, $2}; }
     | COPY_EXISTING_REGEXP copy_sign opt_glob
-        { int sign = $2; $$ = Tp::tp_copy{}; $$.copy_existing = true; $$.copy_regexp = true;
-          $$.copy_glob = $3; $$.copy_backup = sign != 1; $$.copy_to_inlined = sign == 2; }
+                                        { $$ = Tparser::copy_head{true, true, $3, $2}; }
     ;
 
 /* 0 none, 1 the plus sign (no backup), 2 the minus sign (in-memory files). */
@@ -449,11 +433,8 @@ match_mode
 
 file_sets
     : %empty                            {}
-    | file_sets file_set                { $$ = $1; $$.push_back($2); }
-    ;
-
-file_set
-    : STRING match_mode STRING          { $$ = Tp::file_set{$1, $2, $3}; }
+    | file_sets STRING match_mode STRING
+        { $$ = $1; $$.push_back(Tp::file_set{$2, $3, $4}); }
     ;
 
 using
@@ -469,21 +450,13 @@ file_groups
 string_sets
     : %empty                            {}
     | string_sets STRING translatable
-        { $$ = $1; $$.push_back(Tp::string_set_entry{$2, $3}); }
+        { $$ = $1; $$.push_back(Tp::string_set_entry{$2, take($3)}); }
     ;
 
 value_sets
     : %empty                            {}
     | value_sets value translatable
-        { $$ = $1; $$.push_back(Tp::strref_set_entry{$2, $3}); }
-    ;
-
-/* Fourteen words, then three SAY texts; the record keeps its own order. */
-kit
-    : STRING STRING STRING STRING STRING STRING STRING STRING STRING STRING STRING STRING
-      STRING STRING SAY translatable SAY translatable SAY translatable
-        { $$ = Tp::tp_add_kit{$1, $2, $3, $4, $5, $6, $7, $9, $8, $10, $11, $16, $18, $20,
-                              $12, Tparser::kit_words($14), $13}; }
+        { $$ = $1; $$.push_back(Tp::strref_set_entry{$2, take($3)}); }
     ;
 
 /* ---- Patches ---- */
@@ -501,12 +474,12 @@ patch
     | COMPILE_D_TO_DLG                  { $$ = Pat::COMPILE_D_TO_DLG{}; }
     | DECOMPILE_DLG_TO_D                { $$ = Pat::DECOMPILE_DLG_TO_D{}; }
     | EVALUATE_BUFFER                   { $$ = Pat::EVALUATE_BUFFER{}; }
-    | SAY value translatable            { $$ = Pat::SAY{$2, $3}; }
+    | SAY value translatable            { $$ = Pat::SAY{$2, take($3)}; }
     | SAY_EVALUATED value STRING        { $$ = Pat::SAY_EVALUATED{$2, $3}; }
     | DESCRIBE_ITEM STRING              { $$ = Pat::DESCRIBE_ITEM{$2}; }
     | LAUNCH_PATCH_MACRO STRING         { $$ = Pat::LAUNCH_PATCH_MACRO{$2}; }
     | REPLACE case_mode match_mode STRING translatable
-                                        { $$ = Pat::REPLACE{$2, $3, $4, $5}; }
+                                        { $$ = Pat::REPLACE{$2, $3, $4, take($5)}; }
     | REPLACE_TEXTUALLY case_mode match_mode STRING STRING
         { $$ = Pat::REPLACE_TEXTUALLY{$2, $3, $4, $5, std::nullopt}; }
     /* With a length the match mode written is ignored: the regexp is evaluated. */
@@ -521,8 +494,8 @@ patch
     | APPLY_BCS_PATCH STRING            { $$ = Pat::APPLY_BCS_PATCH{$2, std::nullopt}; }
     | APPLY_BCS_PATCH_OR_COPY STRING STRING
                                         { $$ = Pat::APPLY_BCS_PATCH{$2, $3}; }
-    | REPLACE_CRE_ITEM cre_item         { $$ = Pat::REPLACE_CRE_ITEM{$2}; }
-    | ADD_CRE_ITEM cre_item             { $$ = Pat::ADD_CRE_ITEM{$2}; }
+    | REPLACE_CRE_ITEM cre_item         { $$ = Pat::REPLACE_CRE_ITEM{take($2)}; }
+    | ADD_CRE_ITEM cre_item             { $$ = Pat::ADD_CRE_ITEM{take($2)}; }
     | GET_STRREF value STRING           { $$ = Pat::GET_STRREF{$2, $3}; }
     | READ_STRREF value STRING opt_else_text
                                         { $$ = Pat::READ_STRREF{$2, $3, $4}; }
@@ -580,11 +553,11 @@ patch
                                         { $$ = Pat::INNER_PATCH_FILE{$2, $4}; }
     | INNER_PATCH_SAVE STRING STRING BEGIN patches END
                                         { $$ = Pat::INNER_PATCH_SAVE{$2, $3, $5}; }
-    | PATCH_PRINT translatable          { $$ = Pat::PATCH_PRINT{$2}; }
+    | PATCH_PRINT translatable          { $$ = Pat::PATCH_PRINT{take($2)}; }
     | TO_LOWER string_value             { $$ = Pat::TO_LOWER{$2}; }
     | TO_UPPER string_value             { $$ = Pat::TO_UPPER{$2}; }
-    | SPRINT target sprint_value        { $$ = Pat::SPRINT{$2, $3}; }
-    | SNPRINT value target sprint_value { $$ = Pat::SNPRINT{$2, $3, $4}; }
+    | SPRINT target sprint_value        { $$ = Pat::SPRINT{$2, take($3)}; }
+    | SNPRINT value target sprint_value { $$ = Pat::SNPRINT{$2, $3, take($4)}; }
     | TEXT_SPRINT target string_value   { $$ = Pat::TEXT_SPRINT{$2, $3}; }
     | SPACES target string_value        { $$ = Pat::SPACES{$2, $3}; }
     | QUOTE target string_value         { $$ = Pat::QUOTE{$2, $3}; }
@@ -606,13 +579,14 @@ patch
     | PRETTY_PRINT_2DA                  { $$ = Pat::PATCH_INCLUDE{{"qj#pretty_print.tpp"}}; }
     /* The colour is written before the text and stored after it. */
     | ADD_MAP_NOTE short_value short_value STRING translatable
-                                        { $$ = Pat::ADD_MAP_NOTE{$2, $3, $5, $4}; }
+                                        { $$ = Pat::ADD_MAP_NOTE{$2, $3, take($5), $4}; }
     | PATCH_GAM STRING STRING short_value short_value
                                         { $$ = Pat::PATCH_GAM{$2, $3, $4, $5}; }
     /* A plain text after the stock is the extra text (the parser shifts). */
     | ADD_STORE_ITEM opt_plus STRING store_position short_value short_value short_value STRING
       short_value opt_text
-        { bool plus = $2; $$ = Pat::ADD_STORE_ITEM{!plus, $3, $4, $5, $6, $7, $8, $9, $10}; }
+        { bool plus = $2;
+          $$ = Pat::ADD_STORE_ITEM{!plus, $3, maybe($4), $5, $6, $7, $8, $9, $10}; }
     | REMOVE_CRE_ITEM upper_texts       { $$ = Pat::REMOVE_CRE_ITEM{$2}; }
     | REMOVE_KNOWN_SPELL upper_texts    { $$ = Pat::REMOVE_KNOWN_SPELL{$2}; }
     | REMOVE_MEMORIZED_SPELL texts      { $$ = Pat::REMOVE_MEMORIZED_SPELL{$2}; }
@@ -664,14 +638,17 @@ opt_short_value
 store_position
     : %empty                            {}
     | FIRST                             {}
-    | LAST                              { $$ = Tp::store_position{"", Tp::store_kind::last}; }
-    | AFTER STRING                      { $$ = Tp::store_position{$2, Tp::store_kind::after}; }
-    | BEFORE STRING                     { $$ = Tp::store_position{$2, Tp::store_kind::before}; }
+    | LAST        { $$ = std::make_unique<Tp::store_position>(Tp::store_position{"", Tp::store_kind::last}); }
+    | AFTER STRING
+        { $$ = std::make_unique<Tp::store_position>(Tp::store_position{$2, Tp::store_kind::after}); }
+    | BEFORE STRING
+        { $$ = std::make_unique<Tp::store_position>(Tp::store_position{$2, Tp::store_kind::before}); }
     ;
 
 cre_item
     : STRING short_value short_value short_value STRING STRING opt_equip opt_twohanded
-        { bool two = $8; $$ = Tp::cre_item{$1, $2, $3, $4, $5, $6, $7, !two}; }
+        { bool two = $8;
+          $$ = std::make_unique<Tp::cre_item>(Tp::cre_item{$1, $2, $3, $4, $5, $6, $7, !two}); }
     ;
 
 opt_equip
@@ -725,8 +702,8 @@ target
     ;
 
 sprint_value
-    : translatable                      { $$ = $1; }
-    | evaluated                         { $$ = $1; }
+    : translatable                      { $$ = std::make_unique<Tp::tp_sprint_value>(take($1)); }
+    | evaluated                         { $$ = std::make_unique<Tp::tp_sprint_value>($1); }
     ;
 
 short_value
@@ -771,7 +748,7 @@ value
     | IDS_OF_SYMBOL LPAREN STRING STRING RPAREN
                                         { $$ = Pe::IDS_OF_SYMBOL{$3, $4}; }
     | STATE_WHICH_SAYS translatable FROM STRING
-        { $$ = Pe::STATE_WHICH_SAYS{$2, std::nullopt, Tparser::dialogue_file($4)}; }
+        { $$ = Pe::STATE_WHICH_SAYS{take($2), std::nullopt, Tparser::dialogue_file($4)}; }
     | STATE_WHICH_SAYS value IN STRING FROM STRING
         { $$ = Pe::STATE_WHICH_SAYS{std::nullopt, Pe::state_tra{$2, $4}, Tparser::dialogue_file($6)}; }
     | NOT value                         { $$ = Pe::NOT{$2}; }

@@ -61,7 +61,8 @@ parser::symbol_type to_symbol(Tlexer::token t) {
         case tk::SOUND:
             return parser::symbol_type(code, std::move(t.text));
         case tk::INLINED_FILE:
-            return parser::symbol_type(code, inlined{std::move(t.text), std::move(t.contents)});
+            return parser::symbol_type(
+                code, std::make_unique<inlined>(std::move(t.text), std::move(t.contents)));
         case tk::STRING_REF:
         case tk::TRANS_REF:
         case tk::FORCED_STRING_REF:
@@ -109,28 +110,42 @@ void reset() {
     the_hooks = no_game_hooks();
 }
 
-Dlg::tlk_string driver::local(std::string male, std::string male_sound) {
+tlk_ptr driver::local(std::string male, std::string male_sound) {
     std::string female = male;
     std::string female_sound = male_sound;
     return local(std::move(male), std::move(male_sound), std::move(female),
                  std::move(female_sound));
 }
 
-Dlg::tlk_string driver::local(std::string male, std::string male_sound, std::string female,
-                              std::string female_sound) {
-    Dlg::tlk_string s = Dlg::Local_string{
-        {std::move(male), std::move(male_sound), std::move(female), std::move(female_sound)}};
-    Dlg::record_local_string(s);
+tlk_ptr driver::local(std::string male, std::string male_sound, std::string female,
+                      std::string female_sound) {
+    tlk_ptr s = tlk(Dlg::Local_string{
+        {std::move(male), std::move(male_sound), std::move(female), std::move(female_sound)}});
+    Dlg::record_local_string(*s);
     return s;
 }
 
-Dlg::tlk_string driver::trans(int number) {
-    return the_hooks.resolve_while_loading(Dlg::Trans_string{number});
+tlk_ptr driver::trans(int number) {
+    return tlk(the_hooks.resolve_while_loading(Dlg::Trans_string{number}));
 }
 
-Dlg::tlk_string driver::forced(int number, Dlg::tlk_string inner) {
+tlk_ptr driver::forced(int number, Dlg::tlk_string inner) {
     the_hooks.set_string_while_loading(number, inner);
-    return Dlg::Tlk_index{number};
+    return tlk(Dlg::Tlk_index{number});
+}
+
+Tp::tp_action copy_action(copy_head head, std::vector<Tp::file_pair> pairs, Tp::tp_patches patches,
+                          Tp::tp_when_list when) {
+    Tp::tp_copy c;
+    c.copy_existing = head.existing;
+    c.copy_regexp = head.regexp;
+    c.copy_glob = head.glob;
+    c.copy_pairs = std::move(pairs);
+    c.copy_patches = std::move(patches);
+    c.copy_when = std::move(when);
+    c.copy_backup = head.sign != 1;
+    c.copy_to_inlined = head.sign == 2;
+    return Tp::Act::COPY{std::move(c)};
 }
 
 namespace {

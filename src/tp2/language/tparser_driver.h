@@ -3,6 +3,8 @@
 // by the generated parser (tp2.y) and the entry functions (tparser.cpp), and by
 // nothing else. A parse owns its driver, so one parse may start another.
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <variant>
@@ -13,8 +15,39 @@
 
 namespace Tparser {
 
+// Every semantic value shares one slot size on the parser's stack, the size of
+// the largest; values larger than a text are therefore held by pointer while
+// on the stack, and records are built in the rule that completes them.
+
 // The value of an INLINED_FILE token: the file name and the contents.
 using inlined = std::pair<std::string, std::string>;
+
+using tlk_ptr = std::unique_ptr<Dlg::tlk_string>;
+inline tlk_ptr tlk(Dlg::tlk_string s) {
+    return std::make_unique<Dlg::tlk_string>(std::move(s));
+}
+
+// The value a pointer on the stack held.
+template <class T>
+T take(std::unique_ptr<T> p) {
+    return std::move(*p);
+}
+template <class T>
+std::optional<T> maybe(std::unique_ptr<T> p) {
+    if (!p) {
+        return std::nullopt;
+    }
+    return std::move(*p);
+}
+
+// The keyword and switches of the COPY family. sign: 0 none, 1 the plus sign
+// (no backup), 2 the minus sign (results to in-memory files).
+struct copy_head {
+    bool existing = false;
+    bool regexp = false;
+    bool glob = false;
+    int sign = 0;
+};
 
 // A file flag as read. MODDER and SCRIPT_STYLE take effect only once the whole
 // flag list is read, so they wait here until then.
@@ -42,16 +75,19 @@ struct driver {
     Tp::tp_patches patches;
 
     // Translatable strings, with their parse-time work done.
-    Dlg::tlk_string local(std::string male, std::string male_sound);
-    Dlg::tlk_string local(std::string male, std::string male_sound, std::string female,
-                          std::string female_sound);
-    Dlg::tlk_string trans(int number);
-    Dlg::tlk_string forced(int number, Dlg::tlk_string inner);
+    tlk_ptr local(std::string male, std::string male_sound);
+    tlk_ptr local(std::string male, std::string male_sound, std::string female,
+                  std::string female_sound);
+    tlk_ptr trans(int number);
+    tlk_ptr forced(int number, Dlg::tlk_string inner);
 
     // The flags in source order, after MODDER and SCRIPT_STYLE have taken
     // effect from the last flag back to the first.
     std::vector<Tp::tp_flag> finish_flags(std::vector<raw_flag> flags);
 };
+
+Tp::tp_action copy_action(copy_head head, std::vector<Tp::file_pair> pairs, Tp::tp_patches patches,
+                          Tp::tp_when_list when);
 
 // The texts upper-cased.
 Tp::text_list upper_texts(Tp::text_list texts);
