@@ -526,8 +526,8 @@ patch
     | DELETE_BYTES value value          { $$ = Pat::DELETE_BYTES{$2, $3}; }
     | SET target EQUALS value           { $$ = Pat::SET{$2, $4}; }
     | SET target assign_op value        { $$ = Tparser::assignment($2, $3, $4); }
-    | STRING EQUALS value               { $$ = Pat::SET{Tp::literal($1), $3}; }
-    | STRING assign_op value            { $$ = Tparser::assignment(Tp::literal($1), $2, $3); }
+    | STRING EQUALS value               { $$ = Pat::SET{drv.literal($1), $3}; }
+    | STRING assign_op value            { $$ = Tparser::assignment(drv.literal($1), $2, $3); }
     | SET_IDS_SYMBOL_OF_INT STRING STRING value
                                         { $$ = Pat::SET_IDS_SYMBOL_OF_INT{$2, $3, $4}; }
     | ADD_KNOWN_SPELL STRING short_value STRING
@@ -676,7 +676,7 @@ assign_op
 /* ---- Values and string values ---- */
 
 string_value
-    : STRING                            { $$ = Tp::literal($1); }
+    : STRING                            { $$ = drv.literal($1); }
     | evaluated                         { $$ = $1; }
     ;
 
@@ -695,7 +695,7 @@ indices
 /* A variable to be written or tested: the dollar form names the element
    rather than reading it. */
 target
-    : STRING                            { $$ = Tp::literal($1); }
+    : STRING                            { $$ = drv.literal($1); }
     | EVALUATE_BUFFER string_value      { $$ = Pe_str::EVALUATE_BUFFER{$2}; }
     | DOLLARS string_value LPAREN indices RPAREN
                                         { $$ = Pe_str::DOLLARS{$2, $4, false}; }
@@ -707,13 +707,13 @@ sprint_value
     ;
 
 short_value
-    : STRING_REF                        { $$ = Tparser::string_ref_value($1); }
+    : STRING_REF                        { $$ = drv.value_of(drv.literal(std::to_string($1))); }
     | LPAREN value RPAREN               { $$ = $2; }
     ;
 
 /* There is no unary minus: a value never begins with MINUS. */
 value
-    : string_value                      { $$ = Pe::String_value{$1}; }
+    : string_value                      { $$ = drv.value_of($1); }
     | LPAREN value RPAREN               { $$ = $2; }
     | string_value STRING_COMPARE string_value
                                         { $$ = Pe::STRING_COMPARE{$1, $3, false, false}; }

@@ -125,6 +125,27 @@ tlk_ptr driver::local(std::string male, std::string male_sound, std::string fema
     return s;
 }
 
+Tp::tp_pe_string driver::literal(std::string text) {
+    auto [it, added] = literals_.try_emplace(std::move(text));
+    if (added) {
+        it->second.string = Tp::literal(it->first);
+    }
+    return it->second.string;
+}
+
+Tp::tp_pe driver::value_of(Tp::tp_pe_string s) {
+    if (const auto* lit = s.get_if<Tp::Pe_str::Literal>()) {
+        auto it = literals_.find(lit->text);
+        if (it != literals_.end() && it->second.string.same_node(s)) {
+            if (!it->second.value) {
+                it->second.value = Tp::Pe::String_value{std::move(s)};
+            }
+            return it->second.value;
+        }
+    }
+    return Tp::Pe::String_value{std::move(s)};
+}
+
 tlk_ptr driver::trans(int number) {
     return tlk(the_hooks.resolve_while_loading(Dlg::Trans_string{number}));
 }
@@ -230,10 +251,6 @@ Tp::tp_patch assignment(Tp::tp_pe_string target, assign_op op, Tp::tp_pe value) 
             break;
     }
     return Pat::SET{std::move(target), std::move(v)};
-}
-
-Tp::tp_pe string_ref_value(int number) {
-    return Tp::pe_literal(std::to_string(number));
 }
 
 std::string dialogue_file(const std::string& text) {

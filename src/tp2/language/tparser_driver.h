@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -81,9 +82,22 @@ struct driver {
     tlk_ptr trans(int number);
     tlk_ptr forced(int number, Dlg::tlk_string inner);
 
+    // A literal string value, and the value that reads it. Equal literals of
+    // one parse share their nodes: trees are immutable, and most values are
+    // the same few numbers and names, so this saves most of the allocations.
+    Tp::tp_pe_string literal(std::string text);
+    Tp::tp_pe value_of(Tp::tp_pe_string s);
+
     // The flags in source order, after MODDER and SCRIPT_STYLE have taken
     // effect from the last flag back to the first.
     std::vector<Tp::tp_flag> finish_flags(std::vector<raw_flag> flags);
+
+private:
+    struct shared_literal {
+        Tp::tp_pe_string string;
+        Tp::tp_pe value;  // made when first read as a value
+    };
+    std::unordered_map<std::string, shared_literal> literals_;
 };
 
 Tp::tp_action copy_action(copy_head head, std::vector<Tp::file_pair> pairs, Tp::tp_patches patches,
@@ -94,9 +108,6 @@ Tp::text_list upper_texts(Tp::text_list texts);
 
 // x op= v: SET x (op (x, v)), the target shared by both places.
 Tp::tp_patch assignment(Tp::tp_pe_string target, assign_op op, Tp::tp_pe value);
-
-// #n where a value directly follows others: the number as a literal.
-Tp::tp_pe string_ref_value(int number);
 
 // The dialogue file of STATE_WHICH_SAYS: the text without its extension, then
 // ".dlg".
