@@ -9,12 +9,14 @@
 %define parse.error detailed
 %param {Tparser::driver& drv}
 /* The known conflicts, all shift/reduce on STRING and all settled by shifting,
-   as the language wants: a plain text after
+   as the language wants. A plain text after
    1. a complete translatable is its female text (SAY 0 ~a~ x = 1 fails);
    2. the file pairs of COPY, COPY_EXISTING and COPY_EXISTING_REGEXP starts
       another pair, not an assignment patch;
-   3-6. the names of PATCH_INCLUDE, PATCH_REINCLUDE, REMOVE_MEMORIZED_SPELL and
-      the upper-cased names of REMOVE_CRE_ITEM, REMOVE_KNOWN_SPELL and
+   3. the names of PATCH_INCLUDE,
+   4. of PATCH_REINCLUDE,
+   5. of REMOVE_MEMORIZED_SPELL, and
+   6. the upper-cased names of REMOVE_CRE_ITEM, REMOVE_KNOWN_SPELL and
       REMOVE_STORE_ITEM (one state) is one more name;
    7. the stock of ADD_STORE_ITEM is its extra text.
    The grammar tests hold a case for each. */
@@ -484,8 +486,7 @@ patch
         { $$ = Pat::REPLACE_TEXTUALLY{$2, $3, $4, $5, std::nullopt}; }
     /* With a length the match mode written is ignored: the regexp is evaluated. */
     | REPLACE_TEXTUALLY case_mode match_mode STRING STRING LPAREN value RPAREN
-        { Tp::match_mode written = $3; (void)written;
-          $$ = Pat::REPLACE_TEXTUALLY{$2, false, $4, $5, $7}; }
+        { $$ = Pat::REPLACE_TEXTUALLY{$2, false, $4, $5, $7}; }
     | REPLACE_EVALUATE case_mode STRING BEGIN patches END STRING
                                         { $$ = Pat::REPLACE_EVALUATE{$2, $3, $5, $7}; }
     | REPLACE_BCS_BLOCK STRING STRING   { $$ = Pat::REPLACE_BCS_BLOCK{$2, $3}; }
