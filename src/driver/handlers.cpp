@@ -8,6 +8,7 @@
 #include "resources/load.h"
 #include "scripts/bafparser.h"
 #include "scripts/bcs_print.h"
+#include "tp2/language/tparser.h"
 
 #include <climits>
 #include <optional>
@@ -131,6 +132,14 @@ void install_script_string_handlers() {
     };
     h.record_text = [](const Tlk::lse& l) { Dlg::record_local_string(l); };
     h.doing_traify = [] { return Dc::st().doing_traify; };
+    // TP2 @N and !N text take effect at parse time while a game is loading.
+    Tparser::string_hooks& t = Tparser::hooks();
+    t.resolve_while_loading = [](const Dlg::tlk_string& s) {
+        return Dc::resolve_string_while_loading(s);
+    };
+    t.set_string_while_loading = [](long long n, const Dlg::tlk_string& s) {
+        Dc::set_string_while_loading(n, s);
+    };
 }
 
 }  // namespace Main
