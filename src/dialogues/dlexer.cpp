@@ -52,6 +52,8 @@ void width(Util::lexbuf& lb, std::size_t from, std::size_t len) {
 // A token that may hold line breaks.
 void spanning(Util::lexbuf& lb, std::size_t from, std::size_t len) {
     lb.lexeme.assign(lb.text, from, len);
+    // str_adj counts on from the last token's width; this token starts afresh.
+    Util::the_context().delta = 0;
     Util::str_adj(lb);
     lb.pos = from + len;
 }

@@ -14,6 +14,7 @@
 #include "driver/handlers.h"
 #include "driver/out.h"
 #include "driver/setup.h"
+#include "driver/tra_load.h"
 #include "foundation/context.h"
 #include "foundation/failure.h"
 #include "foundation/fields.h"
@@ -69,6 +70,15 @@ Load::game& game_of(const run&) {
     return *Load::st().game_ref;
 }
 
+// The game parses TRA text from here on; the TRA list is loaded into the
+// current translation table in command-line order.
+void load_tra_list(run& r) {
+    Dc::st().loading_game = &game_of(r);
+    for (const std::string& f : r.c.tra_files) {
+        handle_tra_filename(f);
+    }
+}
+
 std::vector<operation> make_operations() {
     std::vector<operation> ops;
     ops.push_back({14, [](const run& r) { return r.c.list_biffs; },
@@ -85,6 +95,9 @@ std::vector<operation> make_operations() {
                    [](run& r) { make_biff(game_of(r), *r.c.make_biff); }});
     ops.push_back({20, [](const run& r) { return r.c.remove_biff.has_value(); },
                    [](run& r) { remove_biff(game_of(r), *r.c.remove_biff); }});
+    ops.push_back({23, [](const run&) { return true; }, [](run& r) { load_tra_list(r); }});
+    ops.push_back({24, [](const run& r) { return r.c.testtrans; },
+                   [](run& r) { Dc::test_trans(print_stdout, game_of(r)); }});
     ops.push_back({30, [](const run& r) { return r.c.tlkout.has_value(); },
                    [](run& r) { check_tlkout(*r.c.tlkout); }});
     return ops;
