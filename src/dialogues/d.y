@@ -169,7 +169,7 @@ chain3_header: CHAIN3 chain3_condition STRING STRING
 
 chain3_condition: %empty                { }
                 | IF weight_opt STRING THEN
-                                        { $$ = {$2, drv.verify_trigger($3)}; }
+                                        { $$ = {$2, drv.verify_trigger_list($3)}; }
                 ;
 
 interject_header: INTERJECT STRING STRING STRING
@@ -214,18 +214,18 @@ statement: begin_header state_blocks
          | REPLACE_SAY STRING STRING text_value
                 { $$ = Dc::Replace_say{up($2), $3, std::move($4)}; }
          | replace_state_trigger_header
-                { $$ = Dc::Replace_state_trigger{$1.dlg, std::move($1.labels), drv.verify_trigger($1.trigger)};
+                { $$ = Dc::Replace_state_trigger{$1.dlg, std::move($1.labels), drv.verify_trigger_list($1.trigger)};
                   drv.current_unit.reset(); }
          | add_state_trigger_header
-                { $$ = Dc::Add_state_trigger{$1.dlg, std::move($1.labels), drv.verify_trigger($1.trigger)};
+                { $$ = Dc::Add_state_trigger{$1.dlg, std::move($1.labels), drv.verify_trigger_list($1.trigger)};
                   drv.current_unit.reset(); }
          | add_trans_trigger_header
-                { $$ = Dc::Add_trans_trigger{$1.dlg, std::move($1.labels), drv.verify_trigger($1.trigger),
+                { $$ = Dc::Add_trans_trigger{$1.dlg, std::move($1.labels), drv.verify_trigger_list($1.trigger),
                                              std::move($1.numbers)};
                   drv.current_unit.reset(); }
          | ADD_TRANS_ACTION STRING BEGIN strings END BEGIN integers END STRING
                 { drv.set_unit(up($2));
-                  $$ = Dc::Add_trans_action{up($2), std::move($4), std::move($7), drv.verify_action($9)};
+                  $$ = Dc::Add_trans_action{up($2), std::move($4), std::move($7), drv.verify_action_list($9)};
                   drv.current_unit.reset(); }
          | SET_WEIGHT STRING STRING STRING_REF
                 { $$ = Dc::Set_weight{up($2), $3, $4}; }
@@ -238,7 +238,8 @@ statement: begin_header state_blocks
                                   $1.variable); }
          | i_c_t_header chain_more END
                 { $$ = drv.chain3($1, std::nullopt, std::nullopt, false, std::move($2),
-                                  {Dlg::make_trans_of_next(Dlg::Copy{$1.dlg, $1.label})}, $1.variable); }
+                                  {Dlg::make_trans_of_next(Dlg::Copy{$1.dlg, $1.label})}, $1.variable,
+                                  $1.flag1, $1.flag2); }
          | REPLACE_TRIGGER_TEXT STRING STRING STRING
                 { $$ = Dc::Replace_trigger_text{up($2), $3, $4, false}; }
          | REPLACE_TRIGGER_TEXT_REGEXP STRING STRING STRING
@@ -246,11 +247,11 @@ statement: begin_header state_blocks
          | REPLACE_ACTION_TEXT STRING STRING STRING upper_names
                 { $$ = Dc::Replace_action_text{drv.cons(up($2), std::move($5)), $3, $4, false}; }
          | REPLACE_ACTION_TEXT_PROCESS STRING STRING STRING upper_names
-                { $$ = Dc::Replace_action_text{drv.cons(up($2), std::move($5)), $3, drv.verify_action($4), false}; }
+                { $$ = Dc::Replace_action_text{drv.cons(up($2), std::move($5)), $3, drv.verify_action_list($4), false}; }
          | REPLACE_ACTION_TEXT_REGEXP STRING STRING STRING upper_names
                 { $$ = Dc::Replace_action_text{drv.cons(up($2), std::move($5)), $3, $4, true}; }
          | REPLACE_ACTION_TEXT_PROCESS_REGEXP STRING STRING STRING upper_names
-                { $$ = Dc::Replace_action_text{drv.cons(up($2), std::move($5)), $3, drv.verify_action($4), true}; }
+                { $$ = Dc::Replace_action_text{drv.cons(up($2), std::move($5)), $3, drv.verify_action_list($4), true}; }
          ;
 
 /* State blocks. */
@@ -259,7 +260,7 @@ state_blocks: %empty                    { }
             ;
 
 state_block: IF weight_opt state_trigger then_opt begin_opt STRING SAY say_texts transitions END
-                { $$ = drv.state_block($2, std::move($3), std::move($6), std::move($8), std::move($9)); }
+                { $$ = drv.process_say_list($2, std::move($3), std::move($6), std::move($8), std::move($9)); }
            | appendi_header state_blocks END
                 { drv.extra_actions.insert(drv.extra_actions.begin(), Dc::Append{$1.dlg, false, std::move($2)});
                   drv.current_unit = $1.previous_unit; }
@@ -274,7 +275,7 @@ weight_opt: %empty                      { }
           | WEIGHT STRING_REF           { $$ = $2; }
           ;
 
-state_trigger: STRING                   { $$ = $1.empty() ? std::string() : drv.verify_trigger($1); }
+state_trigger: STRING                   { $$ = $1.empty() ? std::string() : drv.verify_trigger_list($1); }
              ;
 
 then_opt: %empty | THEN;
@@ -297,15 +298,15 @@ transitions: %empty                     { }
            ;
 
 transition: IF trans_trigger then_opt features target
-                { $$ = drv.transition(std::move($2), std::nullopt, $4, std::move($5)); }
+                { $$ = drv.apply_trans_features(std::move($2), std::nullopt, $4, std::move($5)); }
           | "+" trigger_opt "+" text_value features target
-                { $$ = drv.transition($2.empty() ? std::nullopt : std::optional<std::string>(drv.verify_trigger($2)),
+                { $$ = drv.apply_trans_features($2.empty() ? std::nullopt : std::optional<std::string>(drv.verify_trigger_list($2)),
                                       std::move($4), $5, std::move($6)); }
           | COPY_TRANS STRING STRING
                 { $$ = Dlg::make_trans_of_next(Dlg::Copy{up($2), $3}); }
           ;
 
-trans_trigger: STRING                   { if (!$1.empty()) { $$ = drv.verify_trigger($1); } }
+trans_trigger: STRING                   { if (!$1.empty()) { $$ = drv.verify_trigger_list($1); } }
              ;
 
 trigger_opt: STRING                     { $$ = std::move($1); }
@@ -317,7 +318,7 @@ features: %empty                        { }
         ;
 
 feature: REPLY text_value               { $$.kind = Dparser::feature::reply; $$.text = std::move($2); }
-       | DO STRING                      { $$.kind = Dparser::feature::action; $$.action_text = drv.verify_action($2); }
+       | DO STRING                      { $$.kind = Dparser::feature::action; $$.action_text = drv.verify_action_list($2); }
        | JOURNAL text_value             { $$.kind = Dparser::feature::journal; $$.text = std::move($2); }
        | SOLVED_JOURNAL text_value      { $$.kind = Dparser::feature::journal; $$.text = std::move($2);
                                           $$.journal_kind = Dlg::journal_kind::Solved_journal; }
@@ -341,12 +342,12 @@ chain_texts: chain_condition text_value chain_action
                 { $$ = drv.chain_cons({std::move($1), std::move($2), std::move($3)}, std::move($5)); }
            ;
 
-chain_condition: IF STRING then_opt     { $$ = drv.verify_trigger($2); }
+chain_condition: IF STRING then_opt     { $$ = drv.verify_trigger_list($2); }
                | %empty                 { }
                ;
 
 chain_action: %empty                    { }
-            | DO STRING                 { $$ = drv.verify_action($2); }
+            | DO STRING                 { $$ = drv.verify_action_list($2); }
             ;
 
 /* Right recursion, as written: a speaker's lines are numbered when its group

@@ -13,16 +13,29 @@ long long chain_label_counter = 0;
 
 std::string action_to_str(const d_action& a) {
     // Keep in the order of d_action's alternatives.
-    static const char* const names[] = {
-        "CREATE",       "APPEND",          "APPEND_EARLY",      "EXTEND_BOTTOM",
-        "EXTEND_TOP",   "REPLACE",         "REPLACE_SAY",       "ADD_TRANS_TRIGGER",
-        "ADD_TRANS_ACTION", "REPLACE_STATE_TRIGGER", "ADD_STATE_TRIGGER", "SET_WEIGHT",
-        "CHAIN",        "REPLACE_ACTION_TEXT", "REPLACE_TRIGGER_TEXT", "CHAIN3"};
+    static const char* const names[] = {"CREATE",
+                                        "APPEND",
+                                        "APPEND_EARLY",
+                                        "EXTEND_BOTTOM",
+                                        "EXTEND_TOP",
+                                        "REPLACE",
+                                        "REPLACE_SAY",
+                                        "ADD_TRANS_TRIGGER",
+                                        "ADD_TRANS_ACTION",
+                                        "REPLACE_STATE_TRIGGER",
+                                        "ADD_STATE_TRIGGER",
+                                        "SET_WEIGHT",
+                                        "CHAIN",
+                                        "REPLACE_ACTION_TEXT",
+                                        "REPLACE_TRIGGER_TEXT",
+                                        "CHAIN3"};
     static_assert(std::size(names) == std::variant_size_v<d_action>);
     return names[a.index()];
 }
 
-long long get_c3du_counter() { return c3du_counter++; }
+long long get_c3du_counter() {
+    return c3du_counter++;
+}
 
 std::string chain_label() {
     ++chain_label_counter;

@@ -9,10 +9,18 @@ namespace Dlexer {
 
 namespace {
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool word_start(char c) { return is_letter(c) || is_digit(c) || c == '_'; }
-bool word_cont(char c) { return word_start(c) || c == '#' || c == '-' || c == '.'; }
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+bool is_letter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool word_start(char c) {
+    return is_letter(c) || is_digit(c) || c == '_';
+}
+bool word_cont(char c) {
+    return word_start(c) || c == '#' || c == '-' || c == '.';
+}
 
 const std::unordered_map<std::string, token_kind>& keywords() {
     static const std::unordered_map<std::string, token_kind> table = [] {

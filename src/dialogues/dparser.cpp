@@ -25,7 +25,7 @@ parser::symbol_type yylex(driver& drv) {
     }
     Dlexer::token t = drv.lex(drv.lb);
     switch (t.kind) {
-#define QUENK_D_CASE(name)       \
+#define QUENK_D_CASE(name)         \
     case Dlexer::token_kind::name: \
         return parser::symbol_type(parser::token::TOK_##name);
         QUENK_D_KEYWORD_TOKENS(QUENK_D_CASE)
@@ -84,8 +84,8 @@ void only_one(const char* what) {
         return;
     }
     try {
-        Util::parse_error(Util::sprintf("You may only have one %s per transition.  Recovering.",
-                                        what));
+        Util::parse_error(
+            Util::sprintf("You may only have one %s per transition.  Recovering.", what));
     } catch (const Parsing::Parse_error&) {
     }
 }
@@ -100,7 +100,9 @@ T run(lexer lex, Util::lexbuf& lb, entry start, T driver::*result) {
 
 }  // namespace
 
-baf_hooks& hooks() { return the_hooks; }
+baf_hooks& hooks() {
+    return the_hooks;
+}
 
 std::string driver::unit() {
     if (!current_unit) {
@@ -109,15 +111,17 @@ std::string driver::unit() {
     return *current_unit;
 }
 
-std::string driver::verify_trigger(const std::string& text) {
+std::string driver::verify_trigger_list(const std::string& text) {
     return verify(the_hooks.trigger_list, "trigger", text);
 }
 
-std::string driver::verify_action(const std::string& text) {
+std::string driver::verify_action_list(const std::string& text) {
     return verify(the_hooks.action_list, "action", text);
 }
 
-long long driver::integer(const std::string& text) { return Util::my_int_of_string(text); }
+long long driver::integer(const std::string& text) {
+    return Util::my_int_of_string(text);
+}
 
 Dlg::tlk_string driver::local(std::string male, std::string male_sound, std::string female,
                               std::string female_sound) {
@@ -138,9 +142,10 @@ Dlg::tlk_string driver::forced(long long n, const Dlg::tlk_string& text) {
 // IF [WEIGHT #w] ~trigger~ [THEN] [BEGIN] label SAY text [= text ...] transitions END:
 // several texts make a chain of states under fresh labels, the last holding
 // the block's transitions.
-std::vector<Dlg::state> driver::state_block(std::optional<long long> weight, std::string trigger,
-                                            std::string label, std::vector<Dlg::tlk_string> says,
-                                            std::vector<Dlg::trans_ptr> transitions) {
+std::vector<Dlg::state> driver::process_say_list(std::optional<long long> weight,
+                                                 std::string trigger, std::string label,
+                                                 std::vector<Dlg::tlk_string> says,
+                                                 std::vector<Dlg::trans_ptr> transitions) {
     std::vector<Dlg::state> states;
     states.reserve(says.size());
     for (std::size_t i = 0; i < says.size(); ++i) {
@@ -149,7 +154,8 @@ std::vector<Dlg::state> driver::state_block(std::optional<long long> weight, std
             states.push_back(Dlg::make_state(std::move(says[i]), label, unit(), next));
             label = std::move(next);
         } else {
-            states.push_back(Dlg::make_state_trans(std::move(says[i]), label, std::move(transitions)));
+            states.push_back(
+                Dlg::make_state_trans(std::move(says[i]), label, std::move(transitions)));
         }
     }
     states.front().trigger = std::move(trigger);
@@ -157,9 +163,10 @@ std::vector<Dlg::state> driver::state_block(std::optional<long long> weight, std
     return states;
 }
 
-Dlg::trans_ptr driver::transition(std::optional<std::string> trigger,
-                                  std::optional<Dlg::tlk_string> reply,
-                                  const std::vector<feature>& features, Dlg::trans_next next) {
+Dlg::trans_ptr driver::apply_trans_features(std::optional<std::string> trigger,
+                                            std::optional<Dlg::tlk_string> reply,
+                                            const std::vector<feature>& features,
+                                            Dlg::trans_next next) {
     Dlg::trans_ptr t = Dlg::make_trans_of_next(std::move(next));
     t->trigger = std::move(trigger);
     t->reply = std::move(reply);
@@ -198,8 +205,8 @@ std::vector<Dc::chain_line> driver::spoken_by(const std::string& speaker, bool i
     std::vector<Dc::chain_line> out;
     out.reserve(lines.size());
     for (const chain_line_src& l : lines) {
-        out.push_back(Dc::chain_line{speaker, l.condition, l.action, l.text,
-                                     Dc::get_c3du_counter(), if_file_exists});
+        out.push_back(Dc::chain_line{speaker, l.condition, l.action, l.text, Dc::get_c3du_counter(),
+                                     if_file_exists});
     }
     return out;
 }
@@ -244,7 +251,8 @@ void driver::chain2(const std::string& dlg, const std::string& label,
 Dc::d_action driver::chain3(const header& h, std::optional<std::string> trigger,
                             std::optional<long long> weight, bool if_file_exists,
                             std::vector<Dc::chain_line> lines, std::vector<Dlg::trans_ptr> ending,
-                            std::optional<std::string> variable) {
+                            std::optional<std::string> variable, bool keep_first_do,
+                            bool all_suffixes) {
     Dc::chain3_info c;
     c.trigger = std::move(trigger);
     c.weight = weight;
@@ -254,8 +262,8 @@ Dc::d_action driver::chain3(const header& h, std::optional<std::string> trigger,
     c.lines = std::move(lines);
     c.ending = std::move(ending);
     c.variable = std::move(variable);
-    c.keep_first_do = h.flag1;
-    c.all_suffixes = h.flag2;
+    c.keep_first_do = keep_first_do;
+    c.all_suffixes = all_suffixes;
     return Dc::Chain3{std::move(c)};
 }
 

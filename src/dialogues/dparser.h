@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "dialogues/d_action.h"
-#include "dialogues/dparser_types.h"
 #include "dialogues/dc.h"
 #include "dialogues/dlexer.h"
+#include "dialogues/dparser_types.h"
 #include "foundation/context.h"
 
 namespace Dparser {
@@ -62,8 +62,8 @@ struct driver {
     std::string unit();
     void set_unit(const std::string& name) { current_unit = name; }
 
-    std::string verify_trigger(const std::string& text);
-    std::string verify_action(const std::string& text);
+    std::string verify_trigger_list(const std::string& text);
+    std::string verify_action_list(const std::string& text);
     long long integer(const std::string& text);
 
     Dlg::tlk_string local(std::string male, std::string male_sound, std::string female,
@@ -71,12 +71,12 @@ struct driver {
     Dlg::tlk_string trans_ref(long long n);
     Dlg::tlk_string forced(long long n, const Dlg::tlk_string& text);
 
-    std::vector<Dlg::state> state_block(std::optional<long long> weight, std::string trigger,
-                                        std::string label, std::vector<Dlg::tlk_string> says,
-                                        std::vector<Dlg::trans_ptr> transitions);
-    Dlg::trans_ptr transition(std::optional<std::string> trigger,
-                              std::optional<Dlg::tlk_string> reply,
-                              const std::vector<feature>& features, Dlg::trans_next next);
+    std::vector<Dlg::state> process_say_list(std::optional<long long> weight, std::string trigger,
+                                             std::string label, std::vector<Dlg::tlk_string> says,
+                                             std::vector<Dlg::trans_ptr> transitions);
+    Dlg::trans_ptr apply_trans_features(std::optional<std::string> trigger,
+                                        std::optional<Dlg::tlk_string> reply,
+                                        const std::vector<feature>& features, Dlg::trans_next next);
 
     std::vector<Dc::chain_line> spoken_by(const std::string& speaker, bool if_file_exists,
                                           const std::vector<chain_line_src>& lines);
@@ -91,7 +91,8 @@ struct driver {
     Dc::d_action chain3(const header& h, std::optional<std::string> trigger,
                         std::optional<long long> weight, bool if_file_exists,
                         std::vector<Dc::chain_line> lines, std::vector<Dlg::trans_ptr> ending,
-                        std::optional<std::string> variable);
+                        std::optional<std::string> variable, bool keep_first_do = false,
+                        bool all_suffixes = false);
 
     static std::vector<log_line> log_entries(log_line first, std::vector<log_line> rest_reversed);
     void finish_d_file(std::vector<Dc::d_action> statements);

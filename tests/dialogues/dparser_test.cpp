@@ -103,7 +103,9 @@ std::string words(const std::vector<std::string>& v) {
     return s;
 }
 
-std::string opt(const std::optional<std::string>& o) { return o ? "~" + *o + "~" : "-"; }
+std::string opt(const std::optional<std::string>& o) {
+    return o ? "~" + *o + "~" : "-";
+}
 
 // One action: its kind, its fields, then its states or transitions.
 std::string dump(const Dc::d_action& a) {
@@ -154,8 +156,8 @@ std::string dump(const Dc::d_action& a) {
             } else {
                 const Dc::chain3_info& c = x.chain;
                 s += " " + c.dlg + (c.if_file_exists ? " ?" : "") + " " + c.label + " if " +
-                     opt(c.trigger) + (c.weight ? " W" + std::to_string(*c.weight) : "") +
-                     " var " + opt(c.variable) + (c.keep_first_do ? " keep" : "") +
+                     opt(c.trigger) + (c.weight ? " W" + std::to_string(*c.weight) : "") + " var " +
+                     opt(c.variable) + (c.keep_first_do ? " keep" : "") +
                      (c.all_suffixes ? " all" : "") + "\n";
                 for (const Dc::chain_line& l : c.lines) {
                     s += "  " + std::to_string(l.number) + " " + l.speaker +
@@ -295,6 +297,11 @@ TEST_F(DparserTest, lexer_errors_are_located) {
         EXPECT_NE(out.find(r.message), std::string::npos) << r.text << "\n" << out;
     }
     EXPECT_THROW(tokens("#99999999999999999999"), Util::Failure);
+    // A token over several lines leaves the column right for the next one.
+    Capture::screen screen;
+    EXPECT_THROW(tokens("~a\nbc~ }"), Parsing::Parse_error);
+    EXPECT_NE(screen.text().find("LEXER ERROR at line 2 column 5-5\n"), std::string::npos)
+        << screen.text();
 }
 
 TEST_F(DparserTest, statements_build_their_actions) {
@@ -399,7 +406,8 @@ TEST_F(DparserTest, tra_values_resolve_at_once_with_a_game) {
     {
         Capture::screen screen;
         EXPECT_THROW(tra("@1 = @99"), Util::Not_found);
-        EXPECT_NE(screen.text().find("ERROR: No translation provided for @99\n"), std::string::npos);
+        EXPECT_NE(screen.text().find("ERROR: No translation provided for @99\n"),
+                  std::string::npos);
     }
     {
         Capture::screen screen;
@@ -409,10 +417,21 @@ TEST_F(DparserTest, tra_values_resolve_at_once_with_a_game) {
     Dc::st().loading_game = nullptr;
 }
 
+TEST_F(DparserTest, interjections_and_their_flags) {
+    EXPECT_EQ(d("CHAIN IF_FILE_EXISTS a s ~x~ EXIT INTERJECT b 2 v == c ~y~ EXTERN d 3 "
+                "I_C_T2 e 4 w END I_C_T3 f 5 w END I_C_T4 g 6 w == h ~z~ END"),
+              "CHAIN3 A ? s if - var -\n  0 A: - ~x~ -\n IF EXIT\n"
+              "CHAIN3 B 2 if - var ~v~\n  1 C: - ~y~ -\n IF GOTO D 3\n"
+              "CHAIN3 E 4 if - var ~w~ keep\n IF COPY E 4\n"
+              "CHAIN3 F 5 if - var ~w~ all\n IF COPY F 5\n"
+              "CHAIN3 G 6 if - var ~w~ keep all\n  2 H: - ~z~ -\n IF COPY G 6\n");
+}
+
 TEST_F(DparserTest, installation_log_entries) {
-    auto log = parse("// header\n~SETUP-A.TP2~ #0 #2 // Armour -> Doors\n"
-                     "// Recently Uninstalled: ~B.TP2~ #1 #3\n~c.tp2~ #1 #-4 ~name~ ~D~ #0 #1 ~E~ #2 #3 x",
-                     Dparser::log_file);
+    auto log = parse(
+        "// header\n~SETUP-A.TP2~ #0 #2 // Armour -> Doors\n"
+        "// Recently Uninstalled: ~B.TP2~ #1 #3\n~c.tp2~ #1 #-4 ~name~ ~D~ #0 #1 ~E~ #2 #3 x",
+        Dparser::log_file);
     // A name is told from the next entry's file by the number after it.
     ASSERT_EQ(log.size(), 4u);
     EXPECT_EQ(log[0], (Dparser::log_line{"SETUP-A.TP2", 0, 2, std::nullopt}));
@@ -434,16 +453,18 @@ TEST_F(DparserTest, literal_texts_are_recorded_while_asked_for) {
 }
 
 TEST_F(DparserTest, second_features_win_and_warn_in_modder_mode) {
-    const char* text = "BEGIN x IF ~~ a SAY ~s~ + ~~ + ~r~ REPLY ~q~ DO ~A()~ DO ~B()~ "
-                       "JOURNAL ~j~ UNSOLVED_JOURNAL ~k~ EXIT END";
-    const char* built = "CREATE X flags=0\n[a] SAY ~s~\n IF REPLY ~q~ DO ~B()A()~ JOURNAL2 ~k~ EXIT\n";
+    const char* text =
+        "BEGIN x IF ~~ a SAY ~s~ + ~~ + ~r~ REPLY ~q~ DO ~A()~ DO ~B()~ "
+        "JOURNAL ~j~ UNSOLVED_JOURNAL ~k~ EXIT END";
+    const char* built =
+        "CREATE X flags=0\n[a] SAY ~s~\n IF REPLY ~q~ DO ~B()A()~ JOURNAL2 ~k~ EXIT\n";
     {
         Capture::screen screen;
         Util::st().modder_mode = true;
         EXPECT_EQ(d(text), built);
         const std::string out = screen.text();
         for (const char* what : {"REPLY", "DO", "JOURNAL"}) {
-            EXPECT_NE(out.find(std::string("PARSE ERROR at line 1") ), std::string::npos);
+            EXPECT_NE(out.find(std::string("PARSE ERROR at line 1")), std::string::npos);
             EXPECT_NE(out.find("You may only have one " + std::string(what) +
                                " per transition.  Recovering."),
                       std::string::npos)
@@ -470,7 +491,8 @@ TEST_F(DparserTest, refused_texts_and_their_messages) {
         {"A_T_T x 1 ~~ DO 2 ADD_TRANS_ACTION x BEGIN 1 END BEGIN q END ~~", "Not An Integer\n"},
         {"APPEND x IF ~~ a SAY ~s~ IF ~~ EXIT END END IF ~~ b SAY ~t~ IF ~~ GOTO c END",
          "syntax error\n"},
-        {"APPEND x END EXTEND_BOTTOM_REGEXP x 1 END", "Near Text: EXTEND_BOTTOM_REGEXP\n\tsyntax error\n"},
+        {"APPEND x END EXTEND_BOTTOM_REGEXP x 1 END",
+         "Near Text: EXTEND_BOTTOM_REGEXP\n\tsyntax error\n"},
         {"BEGIN x IF ~~ a SAY ~s~ IF ~~ EXIT", "syntax error\n"},
         {"APPEND x\n  IF a SAY END END", "PARSE ERROR at line 2 column 8-10\nNear Text: SAY\n"},
         {"REPLACE_SAY x 1 !2 ~t~", "cannot set strings at this point: no game loaded"},
@@ -502,8 +524,9 @@ TEST_F(DparserTest, hooks_normalise_texts_and_failures_keep_them) {
         return "A:" + lb.text;
     };
     Capture::screen screen;
-    EXPECT_EQ(d("BEGIN x IF ~t1~ a SAY ~s~\n  IF ~bad~ DO ~a1~ EXIT + ~~ + ~r~ EXIT END"),
-              "CREATE X flags=0\n[a] ~T:t1~ SAY ~s~\n IF ~bad~ DO ~A:a1~ EXIT\n IF REPLY ~r~ EXIT\n");
+    EXPECT_EQ(
+        d("BEGIN x IF ~t1~ a SAY ~s~\n  IF ~bad~ DO ~a1~ EXIT + ~~ + ~r~ EXIT END"),
+        "CREATE X flags=0\n[a] ~T:t1~ SAY ~s~\n IF ~bad~ DO ~A:a1~ EXIT\n IF REPLY ~r~ EXIT\n");
     const std::string out = screen.text();
     EXPECT_NE(out.find("[trigger list near line 2, column 11 of x.d] PARSE WARNING at line 2"),
               std::string::npos)
