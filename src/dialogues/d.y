@@ -262,7 +262,7 @@ state_blocks: %empty                    { }
 state_block: IF weight_opt state_trigger then_opt begin_opt STRING SAY say_texts transitions END
                 { $$ = drv.process_say_list($2, std::move($3), std::move($6), std::move($8), std::move($9)); }
            | appendi_header state_blocks END
-                { drv.extra_actions.insert(drv.extra_actions.begin(), Dc::Append{$1.dlg, false, std::move($2)});
+                { drv.extra_actions.push_back(Dc::Append{$1.dlg, false, std::move($2)});
                   drv.current_unit = $1.previous_unit; }
            | CHAIN2 STRING STRING chain2_texts END STRING STRING
                 { drv.chain2(up($2), $3, $4, up($6), $7); }

@@ -245,7 +245,7 @@ void driver::chain2(const std::string& dlg, const std::string& label,
             ours = !ours;
         }
     }
-    extra_actions.insert(extra_actions.begin(), Dc::Chain{std::move(c)});
+    extra_actions.push_back(Dc::Chain{std::move(c)});
 }
 
 Dc::d_action driver::chain3(const header& h, std::optional<std::string> trigger,
@@ -274,7 +274,9 @@ std::vector<log_line> driver::log_entries(log_line first, std::vector<log_line> 
 }
 
 void driver::finish_d_file(std::vector<Dc::d_action> statements) {
-    actions = concat(std::move(statements), std::move(extra_actions));
+    actions = std::move(statements);
+    actions.insert(actions.end(), std::make_move_iterator(extra_actions.rbegin()),
+                   std::make_move_iterator(extra_actions.rend()));
     extra_actions.clear();
 }
 

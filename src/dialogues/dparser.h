@@ -52,7 +52,7 @@ struct driver {
     bool started = false;
 
     std::optional<std::string> current_unit;
-    std::vector<Dc::d_action> extra_actions;  // newest first
+    std::vector<Dc::d_action> extra_actions;  // oldest first; the file gets them newest first
 
     std::vector<Dc::d_action> actions;
     Dc::trans_pairs tra;
