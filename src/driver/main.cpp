@@ -16,6 +16,7 @@
 #include "driver/out.h"
 #include "driver/setup.h"
 #include "driver/string_tools.h"
+#include "driver/tra_load.h"
 #include "foundation/case_ins.h"
 #include "foundation/context.h"
 #include "foundation/failure.h"
@@ -73,6 +74,15 @@ Load::game& game_of(const run&) {
     return *Load::st().game_ref;
 }
 
+// The game parses TRA text from here on; the TRA list is loaded into the
+// current translation table in command-line order.
+void load_tra_list(run& r) {
+    Dc::st().loading_game = &game_of(r);
+    for (const std::string& f : r.c.tra_files) {
+        handle_tra_filename(f);
+    }
+}
+
 std::vector<operation> make_operations() {
     std::vector<operation> ops;
     ops.push_back({4, [](const run& r) { return r.c.traify_tlk; },
@@ -103,6 +113,9 @@ std::vector<operation> make_operations() {
                    [](run& r) { append_strings(game_of(r), r.c.strapp); }});
     ops.push_back({22, [](const run& r) { return !r.c.dlg_files.empty(); },
                    [](run& r) { dlg_to_d(game_of(r), r, reprint_d_action); }});
+    ops.push_back({23, [](const run&) { return true; }, [](run& r) { load_tra_list(r); }});
+    ops.push_back({24, [](const run& r) { return r.c.testtrans; },
+                   [](run& r) { Dc::test_trans(print_stdout, game_of(r)); }});
     ops.push_back({30, [](const run& r) { return r.c.tlkout.has_value(); },
                    [](run& r) { check_tlkout(*r.c.tlkout); }});
     return ops;
