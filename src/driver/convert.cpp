@@ -25,7 +25,9 @@ std::string base_name(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string without_extension(const std::string& path) { return Util::split(path).first; }
+std::string without_extension(const std::string& path) {
+    return Util::split(path).first;
+}
 
 // The script as BCS text, whole: a script the writer gives up on halfway (a
 // game without a scripting style) leaves nothing behind.

@@ -16,8 +16,9 @@
 
 namespace {
 
-const char* const baf = "IF\n  Global(\"x\",\"GLOBAL\",0)\nTHEN\n  RESPONSE #100\n"
-                        "    SetGlobal(\"x\",\"GLOBAL\",1)\nEND\n";
+const char* const baf =
+    "IF\n  Global(\"x\",\"GLOBAL\",0)\nTHEN\n  RESPONSE #100\n"
+    "    SetGlobal(\"x\",\"GLOBAL\",1)\nEND\n";
 
 class ScriptHandlers : public ::testing::Test {
 protected:

@@ -160,11 +160,14 @@ EFFECTS = ("[bless.spl] has effects:\n\tBonus to AC\n" + SWORD_LIST
 CASES = [
     dict(name="a BAF file compiles to BCS text in the current folder", game=game,
          setup=put("t.baf", BAF), args=["t.baf"],
-         stdout=HEAD + "[TRIGGER.IDS] parsed\n" + "[./data/misc.bif] 802 bytes, 4 files, 0 tilesets\n"
+         stdout=HEAD + "[TRIGGER.IDS] parsed\n[./data/misc.bif] 802 bytes, 4 files, 0 tilesets\n"
          "[EA.IDS] parsed\n[ACTION.IDS] parsed\n[OBJECT.IDS] parsed\n[t.baf] parsed\n",
          files={"t.bcs": BCS}),
-    dict(name="BAF files in a folder go to the --out folder under their base name, not to --out's "
-         "file", game=game,
+    dict(name="a BAF file ignores an --out file and goes to the current folder", game=game,
+         setup=put("t.baf", BAF), args=["--out", "x.txt", "t.baf"],
+         files={"t.bcs": BCS, "x.txt": None}),
+    dict(name="BAF files in a folder go to the --out folder under their base name; printed back "
+         "and compiled again they give the same bytes", game=game,
          setup=setups(put("src/t.baf", BAF), put("src/Two.Baf", "IF\nTrue()\nTHEN\nRESPONSE #1\n"
                                                   "NoAction()\nEND\n"), put("out", None)),
          args=["--out", "out", "src/t.baf", "src/Two.Baf"],
