@@ -11,6 +11,7 @@
 
 #include "dialogues/dc.h"
 #include "driver/biff_tools.h"
+#include "driver/convert.h"
 #include "driver/dlg_to_d.h"
 #include "driver/handlers.h"
 #include "driver/out.h"
@@ -116,8 +117,14 @@ std::vector<operation> make_operations() {
     ops.push_back({23, [](const run&) { return true; }, [](run& r) { load_tra_list(r); }});
     ops.push_back({24, [](const run& r) { return r.c.testtrans; },
                    [](run& r) { Dc::test_trans(print_stdout, game_of(r)); }});
+    ops.push_back({28, [](const run& r) { return !r.c.baf_files.empty(); },
+                   [](run& r) { compile_baf_files(game_of(r), r); }});
     ops.push_back({30, [](const run& r) { return r.c.tlkout.has_value(); },
                    [](run& r) { check_tlkout(*r.c.tlkout); }});
+    ops.push_back({33, [](const run& r) { return !r.c.effect_files.empty(); },
+                   [](run& r) { list_effects(game_of(r), r); }});
+    ops.push_back({34, [](const run& r) { return !r.c.bcs_files.empty(); },
+                   [](run& r) { decompile_bcs_files(game_of(r), r); }});
     return ops;
 }
 
