@@ -11,6 +11,7 @@
 
 #include "dialogues/dc.h"
 #include "driver/biff_tools.h"
+#include "driver/compare.h"
 #include "driver/dlg_to_d.h"
 #include "driver/handlers.h"
 #include "driver/out.h"
@@ -77,6 +78,14 @@ std::vector<operation> make_operations() {
                    [](run& r) { traify_tlk(game_of(r), r.c); }});
     ops.push_back({6, [](const run& r) { return r.c.cmp_from && r.c.cmp_to; },
                    [](run& r) { compare_bytes(*r.c.cmp_from, *r.c.cmp_to); }});
+    ops.push_back({7, [](const run& r) { return r.c.dcmp_from && r.c.dcmp_to; },
+                   [](run& r) {
+                       compare_dlgs(game_of(r), *r.c.dcmp_from, *r.c.dcmp_to, reprint_d_action);
+                   }});
+    ops.push_back({8, [](const run& r) { return r.c.bcmp_from && r.c.bcmp_to; },
+                   [](run& r) { compare_bcs(game_of(r), *r.c.bcmp_from, *r.c.bcmp_to); }});
+    ops.push_back({9, [](const run& r) { return r.c.bcmp_orig && r.c.bcmp_patch; },
+                   [](run& r) { apply_bcs_patch(game_of(r), *r.c.bcmp_orig, *r.c.bcmp_patch); }});
     ops.push_back({10, [](const run& r) { return r.c.tlkcmp_from && r.c.tlkcmp_to; },
                    [](run& r) { compare_tlks(*r.c.tlkcmp_from, *r.c.tlkcmp_to, r.c); }});
     ops.push_back({12, [](const run& r) { return !r.c.strings.empty(); },
