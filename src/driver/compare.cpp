@@ -43,8 +43,7 @@ void compare_dlgs(Load::game& g, const std::string& a, const std::string& b,
     Dlg::dlg first = load_named_dlg(g, a);
     Dlg::dlg second = load_named_dlg(g, b);
     std::string buffer;
-    Dlg::dlg_compare(buffer, first, second, g.dialog, g.dialogf ? &*g.dialogf : nullptr,
-                     reprint);
+    Dlg::dlg_compare(buffer, first, second, g.dialog, g.dialogf ? &*g.dialogf : nullptr, reprint);
     print_stdout(buffer);
 }
 
@@ -88,8 +87,8 @@ void apply_bcs_patch(Load::game& g, const std::string& orig, const std::string& 
         // partial script behind.
         Util::write_file_atomically(out, r.text);
     } catch (const std::exception& e) {
-        print_stdout(Util::sprintf("Failed to patch file [%s] with patch [%s] : %s\n",
-                                   orig.c_str(), patch.c_str(), Util::printable(e).c_str()));
+        print_stdout(Util::sprintf("Failed to patch file [%s] with patch [%s] : %s\n", orig.c_str(),
+                                   patch.c_str(), Util::printable(e).c_str()));
     }
 }
 
