@@ -138,8 +138,13 @@ def main():
         mb = size_mb(folder, arch)
         t, rss = best([quenk, "--out", "out", "--biff-get", "."], folder, a.runs, before=fresh)
         c, _ = best("cat data/*.bif > /dev/null", folder, a.runs, shell=True)
+        # The floor of writing as many files: split cuts the same bytes into
+        # 50,000 files of the average resource size.
+        f, _ = best("cat data/*.bif | split -b %d -a 5 - out/x" % (mb * 1e6 // RESOURCES), folder,
+                    a.runs, before=fresh, shell=True)
         rows.append(("--biff-get of all 50,000 resources, %s archives (%.0f MB)" % (label, mb),
-                     t, c, "peak %.0f MB" % (rss / 1024)))
+                     t, c, "peak %.0f MB; `split` into as many files: %.0f ms (%.2fx)"
+                     % (rss / 1024, f * 1e3, t / f)))
         shutil.rmtree(out, ignore_errors=True)
 
     print("\n| operation | quenk | cat of the same bytes | ratio | notes |")

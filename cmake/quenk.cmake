@@ -13,15 +13,17 @@ function(quenk_library name dir)
     endif()
 endfunction()
 
-# quenk_grammar(LIB NAME DIR): adds DIR/NAME.y (bison) and, when present,
-# DIR/NAME.l (reentrant flex) to LIB, generated into the build folder.
+# quenk_grammar(LIB NAME DIR [BISON_FLAGS...]): adds DIR/NAME.y (bison) and,
+# when present, DIR/NAME.l (reentrant flex) to LIB, generated into the build
+# folder.
 function(quenk_grammar lib name dir)
     set(out ${CMAKE_CURRENT_BINARY_DIR}/${dir})
     file(MAKE_DIRECTORY ${out})
+    string(JOIN " " extra ${ARGN})
     bison_target(${lib}_${name}_parser ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/${name}.y
                  ${out}/${name}_parser.cpp
                  DEFINES_FILE ${out}/${name}_parser.h
-                 COMPILE_FLAGS "-Wall")
+                 COMPILE_FLAGS "-Wall ${extra}")
     set(gen ${BISON_${lib}_${name}_parser_OUTPUTS})
     if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/${name}.l)
         flex_target(${lib}_${name}_scanner ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/${name}.l

@@ -28,8 +28,8 @@ const Key::printer& stdout_printer() {
 // appears only once the whole resource has been written.
 void extract(Load::game& g, const std::string& file) {
     std::string dir = theout().dir;
-    std::string path = dir + (!dir.empty() && (dir.back() == '/' || dir.back() == '\\') ? "" : "/") +
-                       file;
+    std::string path =
+        dir + (!dir.empty() && (dir.back() == '/' || dir.back() == '\\') ? "" : "/") + file;
     try {
         Util::out_file out = Util::open_for_writing(path, true);
         auto [name, ext] = Util::split(file);
@@ -46,7 +46,8 @@ void extract(Load::game& g, const std::string& file) {
         out.commit();
         Util::log_and_print("[%s] created from [%s]\n", path.c_str(), source.c_str());
     } catch (const Util::Error& e) {
-        print_stdout(Util::sprintf("[%s] --biff-get error: %s\n", file.c_str(), e.printable().c_str()));
+        print_stdout(
+            Util::sprintf("[%s] --biff-get error: %s\n", file.c_str(), e.printable().c_str()));
     }
 }
 
@@ -82,7 +83,8 @@ bool value_at(const std::string& contents, long long offset, long long value) {
     }
     long long field = 0;
     for (int i = width - 1; i >= 0; --i) {
-        field = field << 8 | static_cast<unsigned char>(contents[static_cast<std::size_t>(offset + i)]);
+        field =
+            field << 8 | static_cast<unsigned char>(contents[static_cast<std::size_t>(offset + i)]);
     }
     return field == value;
 }

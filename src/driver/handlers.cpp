@@ -8,6 +8,8 @@
 #include "resources/load.h"
 #include "scripts/bafparser.h"
 #include "scripts/bcs_print.h"
+#include "dialogues/dparser.h"
+#include "tp2/language/tparser.h"
 
 #include <climits>
 #include <optional>
@@ -131,6 +133,31 @@ void install_script_string_handlers() {
     };
     h.record_text = [](const Tlk::lse& l) { Dlg::record_local_string(l); };
     h.doing_traify = [] { return Dc::st().doing_traify; };
+    // TP2 @N and !N text take effect at parse time while a game is loading.
+    Tparser::string_hooks& t = Tparser::hooks();
+    t.resolve_while_loading = [](const Dlg::tlk_string& s) {
+        return Dc::resolve_string_while_loading(s);
+    };
+    t.set_string_while_loading = [](long long n, const Dlg::tlk_string& s) {
+        Dc::set_string_while_loading(n, s);
+    };
+    // The trigger and action texts of a D file are checked and reprinted by the
+    // BAF grammar and the script printer; a failure leaves the text as written.
+    Dparser::baf_hooks& d = Dparser::hooks();
+    d.trigger_list = [](Util::lexbuf& lb) {
+        std::vector<Bcs::trigger> triggers = Bafparser::trigger_list(lb);
+        std::string out;
+        Bcs::out_target target(out);
+        Bcs::print_script_text(Load::the_game(), target, &triggers, false);
+        return out;
+    };
+    d.action_list = [](Util::lexbuf& lb) {
+        std::vector<Bcs::action> actions = Bafparser::action_list(lb);
+        std::string out;
+        Bcs::out_target target(out);
+        Bcs::print_script_text(Load::the_game(), target, &actions, false);
+        return out;
+    };
 }
 
 }  // namespace Main

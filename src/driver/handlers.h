@@ -17,8 +17,8 @@ void handleArg(run& r, const std::string& word);
 
 namespace Main {
 
-// Gives the BAF compiler, which sits below the dialogue layer, its way to turn
-// texts into string references.
+// Gives the BAF compiler, which sits below the dialogue layer, and the TP2
+// grammar their way to turn texts into string references.
 void install_script_string_handlers();
 
 }  // namespace Main

@@ -9,6 +9,7 @@
 #include "foundation/util.h"
 #include "foundation/var.h"
 #include "tp2/language/tlexer.h"
+#include "tp2/language/tph.h"
 
 namespace Main {
 
@@ -18,6 +19,7 @@ void init_modules(const std::vector<std::string>& words) {
     Var::init();
     Arch2::associate_these();
     Tlexer::init();
+    Tph::init();
     install_script_string_handlers();
 }
 

@@ -12,11 +12,14 @@
 #include "dialogues/dc.h"
 #include "driver/biff_tools.h"
 #include "driver/compare.h"
+#include "driver/convert.h"
 #include "driver/dlg_to_d.h"
 #include "driver/handlers.h"
 #include "driver/out.h"
 #include "driver/setup.h"
 #include "driver/string_tools.h"
+#include "driver/tra_load.h"
+#include "foundation/case_ins.h"
 #include "foundation/context.h"
 #include "foundation/failure.h"
 #include "foundation/fields.h"
@@ -45,7 +48,8 @@ void check_tlkout(const std::string& f) {
         return;
     }
     try {
-        std::string p = Util::slashes(f);
+        // The file the save will replace, in whatever letter case it has.
+        std::string p = Case_ins::resolve(f);
         if (::access(p.c_str(), W_OK) != 0) {
             Util::raise_sys_error(p);
         }
@@ -70,6 +74,15 @@ void check_tlkout(const std::string& f) {
 
 Load::game& game_of(const run&) {
     return *Load::st().game_ref;
+}
+
+// The game parses TRA text from here on; the TRA list is loaded into the
+// current translation table in command-line order.
+void load_tra_list(run& r) {
+    Dc::st().loading_game = &game_of(r);
+    for (const std::string& f : r.c.tra_files) {
+        handle_tra_filename(f);
+    }
 }
 
 std::vector<operation> make_operations() {
@@ -110,8 +123,17 @@ std::vector<operation> make_operations() {
                    [](run& r) { append_strings(game_of(r), r.c.strapp); }});
     ops.push_back({22, [](const run& r) { return !r.c.dlg_files.empty(); },
                    [](run& r) { dlg_to_d(game_of(r), r, reprint_d_action); }});
+    ops.push_back({23, [](const run&) { return true; }, [](run& r) { load_tra_list(r); }});
+    ops.push_back({24, [](const run& r) { return r.c.testtrans; },
+                   [](run& r) { Dc::test_trans(print_stdout, game_of(r)); }});
+    ops.push_back({28, [](const run& r) { return !r.c.baf_files.empty(); },
+                   [](run& r) { compile_baf_files(game_of(r), r); }});
     ops.push_back({30, [](const run& r) { return r.c.tlkout.has_value(); },
                    [](run& r) { check_tlkout(*r.c.tlkout); }});
+    ops.push_back({33, [](const run& r) { return !r.c.effect_files.empty(); },
+                   [](run& r) { list_effects(game_of(r), r); }});
+    ops.push_back({34, [](const run& r) { return !r.c.bcs_files.empty(); },
+                   [](run& r) { decompile_bcs_files(game_of(r), r); }});
     return ops;
 }
 
@@ -225,6 +247,11 @@ void save_table(const std::string& out, const Tlk::table& t) {
 
 void end_phase(run& r) {
     Util::end_backup();
+    // --backup promises a copy of every file it overwrites: the string tables
+    // saved below keep that folder (without an uninstall list).
+    if (r.c.backup_dir) {
+        Util::use_backup_dir(*r.c.backup_dir);
+    }
     Load::game& g = game_of(r);
     std::vector<Tlk::lse>& queue = Dc::st().strings_to_add;
     if (!queue.empty()) {
@@ -248,6 +275,7 @@ void end_phase(run& r) {
     if (r.c.ftlkout && g.dialogf && g.dialogf_mod) {
         save_table(*r.c.ftlkout, *g.dialogf);
     }
+    Util::end_backup();
     Load::close_biffs(g);
     Load::delete_cbf_cache_files();
 }

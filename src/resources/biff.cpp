@@ -164,8 +164,8 @@ void read_range(const biff& b, long long start, long long len, const chunk_sink&
             std::string packed(static_cast<std::size_t>(bl.cl), '\0');
             Res_io::pread_exact(b.fd, packed.data(), packed.size(), bl.pos + 8, b.filename);
             b.cached_block = -1;
-            b.cached_data = Cbif::uncompress_block(packed, 0, packed.size(),
-                                                   static_cast<std::size_t>(bl.ul));
+            b.cached_data =
+                Cbif::uncompress_block(packed, 0, packed.size(), static_cast<std::size_t>(bl.ul));
             b.cached_block = k;
         }
         long long from = std::max(start, bl.ustart) - bl.ustart;
@@ -183,8 +183,7 @@ std::string extract(const biff& b, long long i, bool is_tileset) {
     try {
         if (b.compressed) {
             std::string out;
-            read_range(b, off, len,
-                       [&out](std::string_view piece) { out.append(piece); });
+            read_range(b, off, len, [&out](std::string_view piece) { out.append(piece); });
             return out;
         }
         return read_plain(b, off, len);

@@ -21,7 +21,6 @@ namespace Load {
 
 namespace {
 
-
 bool exists(const std::string& path) {
     return Util::file_size(path) >= 0;
 }
@@ -44,7 +43,8 @@ std::vector<std::string> ini_cd_paths(const std::string& dir) {
     std::vector<std::string> out;
     for (const std::string& e : entries) {
         std::size_t dot = e.rfind('.');
-        if (dot == std::string::npos || !Util::equal_ci(std::string_view(e).substr(dot + 1), "INI")) {
+        if (dot == std::string::npos ||
+            !Util::equal_ci(std::string_view(e).substr(dot + 1), "INI")) {
             continue;
         }
         std::string text;
@@ -111,8 +111,8 @@ Load::script_style style_of_key(const Key::key& k) {
 }
 
 // The first existing path of rel in the folders, else none.
-std::optional<std::string> first_in(const std::vector<std::string>& folders,
-                                    const std::string& rel, bool log) {
+std::optional<std::string> first_in(const std::vector<std::string>& folders, const std::string& rel,
+                                    bool log) {
     for (const std::string& folder : folders) {
         std::string p = find_file_in_path(folder, rel);
         if (log) {
@@ -138,14 +138,12 @@ std::string upper_ext(const std::string& ext) {
     return Util::uppercase(ext);
 }
 
-// The search table over dialog.tlk's entries, built on a thread of its own
-// while the run reads the KEY and dialogf.tlk. The entries are not touched
-// until the table is taken; nothing it does allocates beyond its two arrays,
-// so it never waits on the allocator.
+// The search table over dialog.tlk's entries, built when it is taken. The
+// program runs on one thread, so the table is made in the run's own order.
 class index_builder {
 public:
     explicit index_builder(const Tlk::table& t)
-        : result_(std::async(std::launch::async, [&t, n = t.size()] {
+        : result_(std::async(std::launch::deferred, [&t, n = t.size()] {
               Tlk::text_index index;
               index.reserve(n);
               for (std::size_t i = 0; i < n; ++i) {
@@ -267,15 +265,15 @@ game load_game() {
         Util::failwith("Unable to find CHITIN.KEY: run me in an Infinity Engine game directory");
     }
     const std::string& d = g.game_dir;
-    std::string dialog = s.dialog_tlk_path ? Case_ins::resolve(*s.dialog_tlk_path)
-                                           : in_folder(d, "dialog.tlk");
+    std::string dialog =
+        s.dialog_tlk_path ? Case_ins::resolve(*s.dialog_tlk_path) : in_folder(d, "dialog.tlk");
     // Only the whole name counts: a backup copy such as dialogf.tlk.old must
     // never be taken for the female table.
-    std::string dialogf = s.dialogf_tlk_path ? Case_ins::resolve(*s.dialogf_tlk_path)
-                                             : in_folder(d, "dialogf.tlk");
-    // The KEY is decoded on a thread of its own while dialog.tlk is decoded
-    // here; the messages then come in their usual order.
-    std::future<Key::key> key_job = std::async(std::launch::async, [p = *key_path] {
+    std::string dialogf =
+        s.dialogf_tlk_path ? Case_ins::resolve(*s.dialogf_tlk_path) : in_folder(d, "dialogf.tlk");
+    // The KEY is decoded when it is taken, after dialog.tlk; the messages then
+    // come in their usual order.
+    std::future<Key::key> key_job = std::async(std::launch::deferred, [p = *key_path] {
         Res_io::mapped_file bytes(p);
         return Key::decode_key(p, bytes.bytes());
     });
@@ -556,9 +554,10 @@ void search_biff_contents_fun(game& g, const printer& print,
             if (!test(res.contents)) {
                 continue;
             }
-            std::string bif = r.bif_index >= 0 && static_cast<std::size_t>(r.bif_index) < biffs.size()
-                                  ? biffs[static_cast<std::size_t>(r.bif_index)].path
-                                  : std::string();
+            std::string bif =
+                r.bif_index >= 0 && static_cast<std::size_t>(r.bif_index) < biffs.size()
+                    ? biffs[static_cast<std::size_t>(r.bif_index)].path
+                    : std::string();
             const std::optional<long long>& o = st().content_name_offset;
             if (o && *o >= 0 && static_cast<long long>(res.contents.size()) >= *o + 4) {
                 long long strref = Util::int_of_str_off(res.contents, *o);

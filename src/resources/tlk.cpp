@@ -100,9 +100,9 @@ decoded decode_tlk(const std::string& path, std::string_view buf, bool strict,
                 Util::failwith("read %lld of %lld bytes from [%s]", have, len, path.c_str());
             }
             d.notes.push_back(Util::sprintf("[%s] error with string entry %d: %d + %d %d %d\n",
-                                            path.c_str(), static_cast<int>(i),
-                                            static_cast<int>(s), static_cast<int>(off),
-                                            static_cast<int>(len), static_cast<int>(buf.size())));
+                                            path.c_str(), static_cast<int>(i), static_cast<int>(s),
+                                            static_cast<int>(off), static_cast<int>(len),
+                                            static_cast<int>(buf.size())));
             continue;
         }
         out.back().text.assign(

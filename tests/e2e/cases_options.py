@@ -144,6 +144,16 @@ def write_tlk_and_dlg(tlk_name, dlg_name):
     return write
 
 
+def write_every_kind(d):
+    """The files the script and effect arguments name, all but empty."""
+    from quenkfix import eff, itm, spl
+    write_tlk_and_dlg("k.TLK", "e.dlg")(d)
+    files = {"a.baf": b"", "b.BCS": b"SC\nSC\n", "c.bs": b"SC\nSC\n", "f.eff": eff.eff(0),
+             "g.itm": itm.itm(), "h.spl": spl.spl()}
+    for name, data in files.items():
+        open(d + "/" + name, "wb").write(data)
+
+
 FATAL_INT = "\nFATAL ERROR: Failure(\"int_of_string\")\n"
 
 # Every option with a valid argument: all are accepted and the run ends normally.
@@ -243,7 +253,10 @@ CASES = [
          stdout_has=["Unknown argument: [99999999999]\n\n"]),
     dict(name="file arguments of every kind are accepted",
          args=["--nogame", "a.baf", "b.BCS", "c.bs", "d.d", "e.dlg", "f.eff", "g.itm", "h.spl",
-               "missing.tp", "i.tra", "j.trb", "k.TLK"], setup=write_tlk_and_dlg("k.TLK", "e.dlg"),
+               "missing.tp", "i.tra", "j.trb", "k.TLK"], setup=write_every_kind,
          stdout=VERSION + "[k.TLK] 1 string entries\n" + LOADED[len(VERSION):]
-         + "[E.DLG] loaded\n[./E.d] created from [E.DLG]\n", stderr=""),
+         + "[E.DLG] loaded\n[./E.d] created from [E.DLG]\n[a.baf] parsed\n"
+         "[f.eff] has effects:\n\tBonus to AC\n[g.itm] has effects:\n[h.spl] has effects:\n"
+         "[b.BCS] parsed\n[c.bs] parsed\n", stderr="",
+         files={"a.bcs": b"SC\nSC\n", "b.baf": b"", "c.baf": b""}),
 ]

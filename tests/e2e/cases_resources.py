@@ -6,7 +6,7 @@ import os
 import struct
 import subprocess
 
-from quenkfix import biff, game, key, tlk
+from quenkfix import game, tlk
 from quenkfix.game import Game
 
 V = "[{quenk}] Quenk version 199\n"
@@ -114,6 +114,12 @@ def make_biff_folder(folder):
                        ("note.zzz", b"unknown type"), ("empty.bcs", b"")):
         with open(os.path.join(folder, "mymod", name), "wb") as f:
             f.write(data)
+
+
+def make_biff_folder_only(folder):
+    os.makedirs(os.path.join(folder, "mymod"))
+    with open(os.path.join(folder, "mymod", "newitem.itm"), "wb") as f:
+        f.write(b"ITM V1  new")
 
 
 def truncate(rel, n):
@@ -317,6 +323,17 @@ CASES = [
          stdout_has=["Removing references to 6 resources in [DATA\\AREAS.BIF]\n",
                      "KEY saved (2 biffs, 6 resources)\n"],
          check=only_one_key),
+    dict(name="a new archive whose name exists in another case replaces that file",
+         game=lambda d: (variant(mixed_case)(d), make_biff_folder_only(d),
+                         open(d + "/Data/MYMOD.bif", "wb").write(b"old")),
+         args=["--make-biff", "mymod"],
+         files={"Data/MYMOD.bif": lambda b: b[:8] == b"BIFFV1  ", "data/mymod.bif": None,
+                "Data/mymod.bif": None},
+         check=only_one_key),
+    dict(name="--biff-get writes into the current folder when --out names a file", game=std,
+         args=["--out", "listing.txt", "--biff-get", "sw1h01", "--list-biffs"],
+         stdout_has=["[DATA\\ITEMS.BIF]", "[./SW1H01.ITM] created from [./DATA/ITEMS.BIF]\n"],
+         files={"SW1H01.ITM": STD["SW1H01.ITM"], "listing.txt": None}),
     dict(name="--remove-biff drops the archive and its resources", game=std,
          args=["--remove-biff", "DATA\\ITEMS.BIF"],
          check=listing_is(["AR0100.ARE", "PLAYER.DLG", "GENDER.IDS", "KITLIST.2DA",
@@ -335,6 +352,9 @@ CASES = [
          stdout_lacks=["outf.tlk"],
          files={"out.tlk": is_tlk_of(12, ["m%d" % i for i in range(10)] + ["f10", "f11"]),
                 "outf.tlk": None}),
+    dict(name="--backup keeps the table a save replaces", game=ten_and_twelve,
+         setup=lambda d: os.mkdir(d + "/bk"), args=["--backup", "bk", "--tlkout", "DIALOG.TLK"],
+         files={"dialog.tlk": is_tlk_of(12), "DIALOG.TLK": None, "bk/DIALOG.TLK": is_tlk_of(10)}),
     dict(name="an unchanged table is not saved", game=std, args=["--tlkout", "out.tlk"],
          files={"out.tlk": None}),
 

@@ -1,19 +1,19 @@
 // The program's entry point: initialises every module in dependency order, then
 // runs the command line.
 
+#include "driver/main.h"
+
 #include <malloc.h>
 #include <pthread.h>
 #include <sys/mman.h>
 
 #include <cstdint>
-#include <cstdlib>
-
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "driver/init.h"
-#include "driver/main.h"
 
 namespace {
 
@@ -63,8 +63,8 @@ void prepare_heap() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // One thread allocates at a time, so the run shares the main heap: a heap
-    // of its own would grow a page at a time, one system call each.
+    // The run's one thread shares the main heap: a heap of its own would grow
+    // a page at a time, one system call each.
     mallopt(M_ARENA_MAX, 1);
     prepare_heap();
     job j;

@@ -1,0 +1,275 @@
+#include "dialogues/dlexer.h"
+
+#include <cstring>
+#include <unordered_map>
+
+#include "foundation/failure.h"
+
+namespace Dlexer {
+
+namespace {
+
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+bool is_letter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool word_start(char c) {
+    return is_letter(c) || is_digit(c) || c == '_';
+}
+bool word_cont(char c) {
+    return word_start(c) || c == '#' || c == '-' || c == '.';
+}
+
+const std::unordered_map<std::string, token_kind>& keywords() {
+    static const std::unordered_map<std::string, token_kind> table = [] {
+        std::unordered_map<std::string, token_kind> t(211);
+#define QUENK_D_KEY(name) t.emplace(#name, token_kind::name);
+        QUENK_D_KEYWORD_TOKENS(QUENK_D_KEY)
+#undef QUENK_D_KEY
+        const std::pair<const char*, token_kind> aliases[] = {
+            {"A_S_T", token_kind::ADD_STATE_TRIGGER},
+            {"A_T_T", token_kind::ADD_TRANS_TRIGGER},
+            {"R_A_T", token_kind::REPLACE_ACTION_TEXT},
+            {"R_A_T_P_R", token_kind::REPLACE_ACTION_TEXT_PROCESS_REGEXP},
+            {"R_S_T", token_kind::REPLACE_STATE_TRIGGER},
+            {"R_T_T", token_kind::REPLACE_TRIGGER_TEXT},
+            {"I_C_T", token_kind::INTERJECT_COPY_TRANS},
+            {"I_C_T2", token_kind::INTERJECT_COPY_TRANS2},
+            {"I_C_T3", token_kind::INTERJECT_COPY_TRANS3},
+            {"I_C_T4", token_kind::INTERJECT_COPY_TRANS4},
+            {"CHAIN", token_kind::CHAIN3},
+            {"EXTEND", token_kind::EXTEND_BOTTOM},
+        };
+        for (const auto& [key, kind] : aliases) {
+            t.emplace(key, kind);
+        }
+        return t;
+    }();
+    return table;
+}
+
+// A token of len characters at from that stays on one line.
+void width(Util::lexbuf& lb, std::size_t from, std::size_t len) {
+    lb.lexeme.assign(lb.text, from, len);
+    Util::adj(lb);
+    lb.pos = from + len;
+}
+
+// A token that may hold line breaks.
+void spanning(Util::lexbuf& lb, std::size_t from, std::size_t len) {
+    lb.lexeme.assign(lb.text, from, len);
+    // str_adj counts on from the last token's width; this token starts afresh.
+    Util::the_context().delta = 0;
+    Util::str_adj(lb);
+    lb.pos = from + len;
+}
+
+[[noreturn]] void error_at_end(Util::lexbuf& lb, const char* message) {
+    lb.pos = lb.text.size();
+    lb.lexeme.clear();
+    Util::lex_error(message);
+}
+
+[[noreturn]] void invalid_character(Util::lexbuf& lb, std::size_t p) {
+    width(lb, p, 1);
+    Util::lex_error("invalid character [" + lb.lexeme + "]");
+}
+
+// After "/*": up to the "*/" that closes it; comments nest.
+void block_comment(Util::lexbuf& lb, std::size_t from) {
+    const std::string& s = lb.text;
+    const std::size_t n = s.size();
+    std::size_t depth = 1;
+    std::size_t run = from;  // where the current line of the comment began
+    std::size_t q = from + 2;
+    while (depth > 0) {
+        if (q >= n) {
+            error_at_end(lb, "unterminated comment");
+        }
+        const char c = s[q];
+        if (c == '\n') {
+            Util::newline();
+            run = ++q;
+        } else if (c == '/' && q + 1 < n && s[q + 1] == '*') {
+            ++depth;
+            q += 2;
+        } else if (c == '*' && q + 1 < n && s[q + 1] == '/') {
+            --depth;
+            q += 2;
+        } else {
+            ++q;
+        }
+    }
+    width(lb, run, q - run);
+}
+
+// #N, @N or !N at p; none without digits.
+bool number(Util::lexbuf& lb, std::size_t p, token_kind kind, token& t) {
+    const std::string& s = lb.text;
+    const std::size_t n = s.size();
+    std::size_t q = p + 1;
+    if (q < n && s[q] == '-') {
+        ++q;
+    }
+    const std::size_t digits = q;
+    while (q < n && is_digit(s[q])) {
+        ++q;
+    }
+    if (q == digits) {
+        return false;
+    }
+    width(lb, p, q - p);
+    if (!Util::int_of_string_opt(lb.lexeme.substr(1), t.number)) {
+        throw Util::Failure("int_of_string");
+    }
+    t.kind = kind;
+    return true;
+}
+
+token string_token(std::string text) {
+    token t;
+    t.kind = token_kind::STRING;
+    t.text = std::move(text);
+    return t;
+}
+
+}  // namespace
+
+token_kind keyword_or_string(const std::string& word) {
+    auto it = keywords().find(word);
+    return it == keywords().end() ? token_kind::STRING : it->second;
+}
+
+token initial(Util::lexbuf& lb) {
+    const std::string& s = lb.text;
+    const std::size_t n = s.size();
+    for (;;) {
+        const std::size_t p = lb.pos;
+        if (p >= n) {
+            lb.lexeme.clear();
+            return token{};
+        }
+        const char c = s[p];
+        token t;
+        switch (c) {
+            case ' ':
+            case '\f':
+            case '\r': {
+                std::size_t q = p + 1;
+                while (q < n && (s[q] == ' ' || s[q] == '\f' || s[q] == '\r')) {
+                    ++q;
+                }
+                width(lb, p, q - p);
+                continue;
+            }
+            case '\t':
+                Util::tab();
+                lb.pos = p + 1;
+                continue;
+            case '\n':
+                Util::newline();
+                lb.pos = p + 1;
+                continue;
+            case '/':
+                if (p + 1 < n && s[p + 1] == '/') {
+                    const void* lf = std::memchr(s.data() + p, '\n', n - p);
+                    if (lf == nullptr) {
+                        lb.pos = n;
+                        lb.lexeme.clear();
+                        return token{};
+                    }
+                    const std::size_t q = static_cast<const char*>(lf) - s.data();
+                    width(lb, p, q - p);
+                    Util::newline();
+                    lb.pos = q + 1;
+                    continue;
+                }
+                if (p + 1 < n && s[p + 1] == '*') {
+                    block_comment(lb, p);
+                    continue;
+                }
+                invalid_character(lb, p);
+            case '~':
+                if (s.compare(p, 5, "~~~~~") == 0) {
+                    const std::size_t end = s.find("~~~~~", p + 5);
+                    if (end == std::string::npos) {
+                        error_at_end(lb, "unterminated ~~~~~ string");
+                    }
+                    spanning(lb, p, end + 5 - p);
+                    return string_token(s.substr(p + 5, end - p - 5));
+                }
+                [[fallthrough]];
+            case '"':
+            case '%': {
+                const void* close = std::memchr(s.data() + p + 1, c, n - p - 1);
+                if (close == nullptr) {
+                    invalid_character(lb, p);
+                }
+                const std::size_t q = static_cast<const char*>(close) - s.data();
+                spanning(lb, p, q + 1 - p);
+                return string_token(s.substr(p + 1, q - p - 1));
+            }
+            case '[': {
+                const void* close = std::memchr(s.data() + p + 1, ']', n - p - 1);
+                if (close == nullptr) {
+                    invalid_character(lb, p);
+                }
+                const std::size_t q = static_cast<const char*>(close) - s.data();
+                spanning(lb, p, q + 1 - p);
+                t.kind = token_kind::SOUND;
+                t.text = s.substr(p + 1, q - p - 1);
+                return t;
+            }
+            case '#':
+                if (number(lb, p, token_kind::STRING_REF, t)) {
+                    return t;
+                }
+                invalid_character(lb, p);
+            case '@':
+                if (number(lb, p, token_kind::TRANS_REF, t)) {
+                    return t;
+                }
+                invalid_character(lb, p);
+            case '!':
+                if (number(lb, p, token_kind::FORCED_STRING_REF, t)) {
+                    return t;
+                }
+                invalid_character(lb, p);
+            case '=':
+                if (p + 1 < n && s[p + 1] == '=') {
+                    width(lb, p, 2);
+                    t.kind = token_kind::EQUALSEQUALS;
+                    return t;
+                }
+                width(lb, p, 1);
+                t.kind = token_kind::EQUALS;
+                return t;
+            case '+':
+                width(lb, p, 1);
+                t.kind = token_kind::PLUS;
+                return t;
+            case '^':
+                width(lb, p, 1);
+                t.kind = token_kind::STRING_CONCAT;
+                return t;
+            default:
+                if (word_start(c)) {
+                    std::size_t q = p + 1;
+                    while (q < n && word_cont(s[q])) {
+                        ++q;
+                    }
+                    width(lb, p, q - p);
+                    t.kind = keyword_or_string(lb.lexeme);
+                    if (t.kind == token_kind::STRING) {
+                        t.text = lb.lexeme;
+                    }
+                    return t;
+                }
+                invalid_character(lb, p);
+        }
+    }
+}
+
+}  // namespace Dlexer

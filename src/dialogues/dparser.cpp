@@ -1,0 +1,295 @@
+#include "dialogues/dparser.h"
+
+#include <algorithm>
+
+#include "dialogues/d_parser.h"
+#include "dialogues/local_strings.h"
+#include "foundation/parsing.h"
+#include "foundation/util.h"
+
+namespace Dparser {
+
+namespace grammar {
+
+parser::symbol_type yylex(driver& drv) {
+    if (!drv.started) {
+        drv.started = true;
+        switch (drv.start) {
+            case entry::d_file:
+                return parser::make_START_D_FILE();
+            case entry::tra_file:
+                return parser::make_START_TRA_FILE();
+            case entry::log_file:
+                return parser::make_START_LOG_FILE();
+        }
+    }
+    Dlexer::token t = drv.lex(drv.lb);
+    switch (t.kind) {
+#define QUENK_D_CASE(name)         \
+    case Dlexer::token_kind::name: \
+        return parser::symbol_type(parser::token::TOK_##name);
+        QUENK_D_KEYWORD_TOKENS(QUENK_D_CASE)
+        QUENK_D_CASE(EQUALS)
+        QUENK_D_CASE(EQUALSEQUALS)
+        QUENK_D_CASE(PLUS)
+        QUENK_D_CASE(STRING_CONCAT)
+#undef QUENK_D_CASE
+        case Dlexer::token_kind::EOF_:
+            return parser::make_EOF();
+        case Dlexer::token_kind::STRING:
+            return parser::make_STRING(std::move(t.text));
+        case Dlexer::token_kind::SOUND:
+            return parser::make_SOUND(std::move(t.text));
+        case Dlexer::token_kind::STRING_REF:
+            return parser::make_STRING_REF(t.number);
+        case Dlexer::token_kind::TRANS_REF:
+            return parser::make_TRANS_REF(t.number);
+        case Dlexer::token_kind::FORCED_STRING_REF:
+            return parser::make_FORCED_STRING_REF(t.number);
+    }
+    return parser::make_EOF();
+}
+
+}  // namespace grammar
+
+namespace {
+
+baf_hooks the_hooks;
+
+// Parses the text with a BAF entry inside a warning-only context that starts
+// at the current token; any failure keeps the text as written.
+std::string verify(const std::function<std::string(Util::lexbuf&)>& hook, const char* what,
+                   const std::string& text) {
+    if (!hook) {
+        return text;
+    }
+    const Util::parse_context& cur = Util::the_context();
+    const std::string name = Util::sprintf("%s list near line %d, column %d of %s", what, cur.line,
+                                           cur.col, cur.filename.c_str());
+    std::unique_ptr<Util::lexbuf> lb = Util::lex_init_from_internal_string(name, text);
+    Util::context_guard guard;
+    try {
+        return hook(*lb);
+    } catch (const Util::Error&) {
+        const std::string why = Util::printable_current();
+        Util::log_and_print("WARNING: cannot verify %s ~%s~: %s\n", what, text.c_str(),
+                            why.c_str());
+        return text;
+    }
+}
+
+// A second REPLY, DO or JOURNAL: reported in modder mode, never fatal.
+void only_one(const char* what) {
+    if (!Util::st().modder_mode) {
+        return;
+    }
+    try {
+        Util::parse_error(
+            Util::sprintf("You may only have one %s per transition.  Recovering.", what));
+    } catch (const Parsing::Parse_error&) {
+    }
+}
+
+template <class T>
+T run(lexer lex, Util::lexbuf& lb, entry start, T driver::*result) {
+    driver drv(lex, lb, start);
+    grammar::parser p(drv);
+    Parsing::run(p);
+    return std::move(drv.*result);
+}
+
+}  // namespace
+
+baf_hooks& hooks() {
+    return the_hooks;
+}
+
+std::string driver::unit() {
+    if (!current_unit) {
+        Util::parse_error("No current unit (use BEGIN)");
+    }
+    return *current_unit;
+}
+
+std::string driver::verify_trigger_list(const std::string& text) {
+    return verify(the_hooks.trigger_list, "trigger", text);
+}
+
+std::string driver::verify_action_list(const std::string& text) {
+    return verify(the_hooks.action_list, "action", text);
+}
+
+long long driver::integer(const std::string& text) {
+    return Util::my_int_of_string(text);
+}
+
+Dlg::tlk_string driver::local(std::string male, std::string male_sound, std::string female,
+                              std::string female_sound) {
+    Tlk::lse l{std::move(male), std::move(male_sound), std::move(female), std::move(female_sound)};
+    Dlg::record_local_string(l);
+    return Dlg::Local_string{std::move(l)};
+}
+
+Dlg::tlk_string driver::trans_ref(long long n) {
+    return Dc::resolve_string_while_loading(Dlg::Trans_string{n});
+}
+
+Dlg::tlk_string driver::forced(long long n, const Dlg::tlk_string& text) {
+    Dc::set_string_while_loading(n, text);
+    return Dlg::Tlk_index{n};
+}
+
+// IF [WEIGHT #w] ~trigger~ [THEN] [BEGIN] label SAY text [= text ...] transitions END:
+// several texts make a chain of states under fresh labels, the last holding
+// the block's transitions.
+std::vector<Dlg::state> driver::process_say_list(std::optional<long long> weight,
+                                                 std::string trigger, std::string label,
+                                                 std::vector<Dlg::tlk_string> says,
+                                                 std::vector<Dlg::trans_ptr> transitions) {
+    std::vector<Dlg::state> states;
+    states.reserve(says.size());
+    for (std::size_t i = 0; i < says.size(); ++i) {
+        if (i + 1 < says.size()) {
+            std::string next = Dc::chain_label();
+            states.push_back(Dlg::make_state(std::move(says[i]), label, unit(), next));
+            label = std::move(next);
+        } else {
+            states.push_back(
+                Dlg::make_state_trans(std::move(says[i]), label, std::move(transitions)));
+        }
+    }
+    states.front().trigger = std::move(trigger);
+    states.front().weight = weight;
+    return states;
+}
+
+Dlg::trans_ptr driver::apply_trans_features(std::optional<std::string> trigger,
+                                            std::optional<Dlg::tlk_string> reply,
+                                            const std::vector<feature>& features,
+                                            Dlg::trans_next next) {
+    Dlg::trans_ptr t = Dlg::make_trans_of_next(std::move(next));
+    t->trigger = std::move(trigger);
+    t->reply = std::move(reply);
+    for (const feature& f : features) {
+        switch (f.kind) {
+            case feature::reply:
+                if (t->reply) {
+                    only_one("REPLY");
+                }
+                t->reply = f.text;
+                break;
+            case feature::action:
+                if (t->action) {
+                    only_one("DO");
+                    t->action = f.action_text + *t->action;
+                } else {
+                    t->action = f.action_text;
+                }
+                break;
+            case feature::journal:
+                if (t->journal) {
+                    only_one("JOURNAL");
+                }
+                t->journal.emplace(f.journal_kind, *f.text);
+                break;
+            case feature::flags:
+                t->flags = f.flags_value;
+                break;
+        }
+    }
+    return t;
+}
+
+std::vector<Dc::chain_line> driver::spoken_by(const std::string& speaker, bool if_file_exists,
+                                              const std::vector<chain_line_src>& lines) {
+    std::vector<Dc::chain_line> out;
+    out.reserve(lines.size());
+    for (const chain_line_src& l : lines) {
+        out.push_back(Dc::chain_line{speaker, l.condition, l.action, l.text, Dc::get_c3du_counter(),
+                                     if_file_exists});
+    }
+    return out;
+}
+
+// A line's condition also guards every later line of its group.
+std::vector<chain_line_src> driver::chain_cons(chain_line_src first,
+                                               std::vector<chain_line_src> rest) {
+    if (first.condition) {
+        for (chain_line_src& l : rest) {
+            l.condition = l.condition ? *first.condition + "\n" + *l.condition : *first.condition;
+        }
+    }
+    rest.insert(rest.begin(), std::move(first));
+    return rest;
+}
+
+std::vector<Dc::chain_line> driver::branch(const std::string& trigger,
+                                           std::vector<Dc::chain_line> inner,
+                                           std::vector<Dc::chain_line> after) {
+    for (Dc::chain_line& l : inner) {
+        l.condition = l.condition ? trigger + " " + *l.condition : trigger;
+    }
+    return concat(std::move(inner), std::move(after));
+}
+
+// CHAIN2: the speaker turns between the block's dialogue and the current unit
+// after every text followed by ==.
+void driver::chain2(const std::string& dlg, const std::string& label,
+                    const std::vector<std::pair<std::string, Dlg::tlk_string>>& texts,
+                    const std::string& exit_dlg, const std::string& exit_label) {
+    Dc::chain_info c{dlg, label, {}, exit_dlg, exit_label};
+    bool ours = true;
+    for (const auto& [sep, text] : texts) {
+        c.lines.emplace_back(ours ? dlg : unit(), text);
+        if (sep == "==") {
+            ours = !ours;
+        }
+    }
+    extra_actions.push_back(Dc::Chain{std::move(c)});
+}
+
+Dc::d_action driver::chain3(const header& h, std::optional<std::string> trigger,
+                            std::optional<long long> weight, bool if_file_exists,
+                            std::vector<Dc::chain_line> lines, std::vector<Dlg::trans_ptr> ending,
+                            std::optional<std::string> variable, bool keep_first_do,
+                            bool all_suffixes) {
+    Dc::chain3_info c;
+    c.trigger = std::move(trigger);
+    c.weight = weight;
+    c.dlg = h.dlg;
+    c.if_file_exists = if_file_exists;
+    c.label = h.label;
+    c.lines = std::move(lines);
+    c.ending = std::move(ending);
+    c.variable = std::move(variable);
+    c.keep_first_do = keep_first_do;
+    c.all_suffixes = all_suffixes;
+    return Dc::Chain3{std::move(c)};
+}
+
+std::vector<log_line> driver::log_entries(log_line first, std::vector<log_line> rest_reversed) {
+    rest_reversed.push_back(std::move(first));
+    std::reverse(rest_reversed.begin(), rest_reversed.end());
+    return rest_reversed;
+}
+
+void driver::finish_d_file(std::vector<Dc::d_action> statements) {
+    actions = std::move(statements);
+    actions.insert(actions.end(), std::make_move_iterator(extra_actions.rbegin()),
+                   std::make_move_iterator(extra_actions.rend()));
+    extra_actions.clear();
+}
+
+std::vector<Dc::d_action> d_file(lexer lex, Util::lexbuf& lb) {
+    return run(lex, lb, entry::d_file, &driver::actions);
+}
+
+Dc::trans_pairs tra_file(lexer lex, Util::lexbuf& lb) {
+    return run(lex, lb, entry::tra_file, &driver::tra);
+}
+
+std::vector<log_line> log_file(lexer lex, Util::lexbuf& lb) {
+    return run(lex, lb, entry::log_file, &driver::log);
+}
+
+}  // namespace Dparser

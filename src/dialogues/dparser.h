@@ -1,0 +1,112 @@
+#pragma once
+// The parser of D files, TRA files and the installation log (grammar d.y,
+// lexer dlexer.h). One parse owns a driver: its input, the dialogue that GOTO
+// targets and == speakers refer to, and the actions made inside state lists
+// (APPENDI and CHAIN2 blocks), which follow the file's statements.
+//
+// Trigger and action texts of a D file are checked and normalised through the
+// BAF grammar, which lives above this layer: the program hands in its parsers
+// as baf_hooks. Without them (tests, tools that only read) a text stays as it
+// was written.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "dialogues/d_action.h"
+#include "dialogues/dc.h"
+#include "dialogues/dlexer.h"
+#include "dialogues/dparser_types.h"
+#include "foundation/context.h"
+
+namespace Dparser {
+
+// The BAF side of verification. Each hook parses the buffer (a trigger list or
+// an action list; its warning-only parse context is already pushed) and
+// returns the text the script printer gives for it, without comments; it
+// throws on any failure (a parse error, no loaded game, an unknown name).
+struct baf_hooks {
+    std::function<std::string(Util::lexbuf&)> trigger_list;
+    std::function<std::string(Util::lexbuf&)> action_list;
+};
+// The hooks in force; empty by default.
+baf_hooks& hooks();
+
+using lexer = Dlexer::token (*)(Util::lexbuf&);
+
+// The three entry points. The caller has pushed the buffer's parse context;
+// errors are reported in the located form and end the parse with
+// Parsing::Parse_error.
+std::vector<Dc::d_action> d_file(lexer lex, Util::lexbuf& lb);
+Dc::trans_pairs tra_file(lexer lex, Util::lexbuf& lb);
+std::vector<log_line> log_file(lexer lex, Util::lexbuf& lb);
+
+struct driver {
+    driver(lexer lex, Util::lexbuf& lb, entry start) : lex(lex), lb(lb), start(start) {}
+
+    lexer lex;
+    Util::lexbuf& lb;
+    entry start;
+    bool started = false;
+
+    std::optional<std::string> current_unit;
+    std::vector<Dc::d_action> extra_actions;  // oldest first; the file gets them newest first
+
+    std::vector<Dc::d_action> actions;
+    Dc::trans_pairs tra;
+    std::vector<log_line> log;
+
+    // The current unit, or the parse error "No current unit (use BEGIN)".
+    std::string unit();
+    void set_unit(const std::string& name) { current_unit = name; }
+
+    std::string verify_trigger_list(const std::string& text);
+    std::string verify_action_list(const std::string& text);
+    long long integer(const std::string& text);
+
+    Dlg::tlk_string local(std::string male, std::string male_sound, std::string female,
+                          std::string female_sound);
+    Dlg::tlk_string trans_ref(long long n);
+    Dlg::tlk_string forced(long long n, const Dlg::tlk_string& text);
+
+    std::vector<Dlg::state> process_say_list(std::optional<long long> weight, std::string trigger,
+                                             std::string label, std::vector<Dlg::tlk_string> says,
+                                             std::vector<Dlg::trans_ptr> transitions);
+    Dlg::trans_ptr apply_trans_features(std::optional<std::string> trigger,
+                                        std::optional<Dlg::tlk_string> reply,
+                                        const std::vector<feature>& features, Dlg::trans_next next);
+
+    std::vector<Dc::chain_line> spoken_by(const std::string& speaker, bool if_file_exists,
+                                          const std::vector<chain_line_src>& lines);
+    static std::vector<chain_line_src> chain_cons(chain_line_src first,
+                                                  std::vector<chain_line_src> rest);
+    static std::vector<Dc::chain_line> branch(const std::string& trigger,
+                                              std::vector<Dc::chain_line> inner,
+                                              std::vector<Dc::chain_line> after);
+    void chain2(const std::string& dlg, const std::string& label,
+                const std::vector<std::pair<std::string, Dlg::tlk_string>>& texts,
+                const std::string& exit_dlg, const std::string& exit_label);
+    Dc::d_action chain3(const header& h, std::optional<std::string> trigger,
+                        std::optional<long long> weight, bool if_file_exists,
+                        std::vector<Dc::chain_line> lines, std::vector<Dlg::trans_ptr> ending,
+                        std::optional<std::string> variable, bool keep_first_do = false,
+                        bool all_suffixes = false);
+
+    static std::vector<log_line> log_entries(log_line first, std::vector<log_line> rest_reversed);
+    void finish_d_file(std::vector<Dc::d_action> statements);
+
+    template <class T>
+    static std::vector<T> cons(T&& first, std::vector<T>&& rest) {
+        rest.insert(rest.begin(), std::move(first));
+        return std::move(rest);
+    }
+    template <class T>
+    static std::vector<T> concat(std::vector<T>&& a, std::vector<T>&& b) {
+        a.insert(a.end(), std::make_move_iterator(b.begin()), std::make_move_iterator(b.end()));
+        return std::move(a);
+    }
+};
+
+}  // namespace Dparser

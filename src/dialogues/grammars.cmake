@@ -1,0 +1,1 @@
+quenk_grammar(quenk_dialogues d dialogues)

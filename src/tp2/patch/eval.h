@@ -1,0 +1,117 @@
+#pragma once
+// The TP2 value evaluator: every condition, offset, size and count of a TP2
+// file is a value expression, evaluated when its action or patch runs. Values
+// are signed 32-bit integers that wrap around; truth is "not 0", and
+// predicates and comparisons give 1 or 0. Also the evaluators of string
+// values and SPRINT values that name variables and build texts, and the file
+// test shared with REQUIRE_FILE and FORBID_FILE.
+//
+// The evaluator reaches the installation log and the TRA loader, which belong
+// to the installer above it, through the hooks below; the installer sets them
+// for each TP2 file.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "foundation/failure.h"
+#include "tp2/language/tp.h"
+
+namespace Load {
+struct game;
+}
+namespace Key {
+struct key;
+}
+
+namespace Tp {
+
+// Calls that go up to the installer. The defaults answer "not installed" and
+// load nothing, so a value can be evaluated before any TP2 file runs.
+struct eval_hook_set {
+    // The installation log: component n of the TP2 file (as written) is
+    // installed (a temporarily uninstalled one counts), and is temporarily
+    // uninstalled.
+    std::function<bool(const std::string& tp2, long long n)> already_installed;
+    std::function<bool(const std::string& tp2, long long n)> temporarily_uninstalled;
+    // Loads a TRA file into the current (top) translation table.
+    std::function<void(const std::string& tra_file)> load_tra_hook;
+};
+eval_hook_set& eval_hooks();
+void default_load_tra_hook(const std::string& tra_file);
+
+// While true, a word that is no number prints the conversion message before it
+// fails. Users that try a value quietly set it false and back to true.
+bool& report_int_errors();
+// Turns the reporting off for its lifetime and on again at its end, on every
+// way out (a value tried quietly).
+class int_errors_off {
+public:
+    int_errors_off() { report_int_errors() = false; }
+    ~int_errors_off() { report_int_errors() = true; }
+    int_errors_off(const int_errors_off&) = delete;
+    int_errors_off& operator=(const int_errors_off&) = delete;
+};
+
+// The STATE_WHICH_SAYS search's report of a string number it found.
+struct FoundInt : Util::Control {
+    explicit FoundInt(int v) : value(v) {}
+    const char* name() const override { return "FoundInt"; }
+    int value;
+};
+
+// The value, under the timer "eval_pe"; with --debug-value, one trace line
+// "Value [%s] = %ld\n" per call (inner values print none).
+std::int32_t eval_pe(Load::game& game, const tp_pe& value);
+// The text of a string value; %name% references are substituted only where the
+// string value asks for it (EVALUATE_BUFFER, the indices of $name(...)).
+std::string eval_pe_str(const tp_pe_string& value);
+// A translatable text in the current language, or a string value's text;
+// neither substituted.
+std::string eval_pe_tlk_str(Load::game& game, const tp_sprint_value& value);
+
+inline bool is_true(std::int32_t v) {
+    return v != 0;
+}
+inline std::int32_t if_true(bool b) {
+    return b ? 1 : 0;
+}
+
+// FILE_EXISTS, REQUIRE_FILE, FORBID_FILE: a name like data?25*.bif is an
+// archive looked up in the KEY, any other name a file on disk.
+bool zarn_file_exists(const Key::key& key, const std::string& name);
+
+// The GAME_IS rule for an upper-cased game word, as a value to evaluate;
+// Failure("No rule to identify %s") for an unknown word.
+tp_pe game_is_rule(const std::string& word);
+
+// STATE_WHICH_SAYS ... IN: the string number that @n stands for in each
+// candidate TRA file, in candidate order (looksingle raises FoundInt for one
+// candidate, lookforit collects them). The translation stack is as before.
+std::vector<int> lookforit(Load::game& game, const std::vector<std::string>& candidates,
+                           long long n);
+void looksingle(Load::game& game, const std::string& tra_file, long long n);
+// The entries of a folder that are folders themselves, but "." and "..", in
+// the listing's order.
+std::vector<std::string> readdir(const std::string& folder);
+
+// Back to the start state: default hooks, reporting on, generator unseeded.
+void reset_eval();
+
+// The generator of RANDOM, seeded by RANDOM_SEED and PATCH_RANDOM_SEED.
+void seed_random(std::uint32_t seed);
+// A seed from the clock and the process.
+void seed_random_from_system();
+// Uniform in 0..span.
+std::uint32_t random_upto(std::uint32_t span);
+
+// One value in the evaluator's integer arithmetic; exposed so the edge rules
+// can be tested apart from the tree.
+std::int32_t divide(std::int32_t a, std::int32_t b);
+std::int32_t power(std::int32_t base, std::int32_t exponent, std::int32_t divisor);
+std::int32_t shift_left(std::int32_t a, std::int32_t b);
+std::int32_t shift_right_logical(std::int32_t a, std::int32_t b);
+std::int32_t shift_right_arithmetic(std::int32_t a, std::int32_t b);
+
+}  // namespace Tp

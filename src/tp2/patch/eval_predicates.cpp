@@ -1,0 +1,340 @@
+// The predicates of values that look outside the variable store: files on
+// disk, the game's KEY and resources, GAME_IS and STATE_WHICH_SAYS.
+#include <dirent.h>
+#include <nettle/md5.h>
+
+#include <cstdio>
+#include <utility>
+
+#include "dialogues/dc.h"
+#include "foundation/case_ins.h"
+#include "foundation/fields.h"
+#include "foundation/files.h"
+#include "foundation/regex.h"
+#include "foundation/util.h"
+#include "foundation/var.h"
+#include "resources/key.h"
+#include "resources/load.h"
+#include "tp2/patch/eval.h"
+#include "tp2/patch/eval_internal.h"
+
+namespace Tp {
+
+namespace {
+
+// Puts the allowed-missing list back on every way out.
+class ok_missing_scope {
+public:
+    explicit ok_missing_scope(std::vector<std::string> during)
+        : saved_(std::exchange(Load::st().ok_missing_list, std::move(during))) {}
+    ~ok_missing_scope() { Load::st().ok_missing_list = std::move(saved_); }
+    ok_missing_scope(const ok_missing_scope&) = delete;
+    ok_missing_scope& operator=(const ok_missing_scope&) = delete;
+
+private:
+    std::vector<std::string> saved_;
+};
+
+// A pushed copy of the translation table, popped on every way out.
+class trans_scope {
+public:
+    trans_scope() { Dc::push_copy_trans(); }
+    ~trans_scope() {
+        try {
+            Dc::pop_trans();
+        } catch (const Util::Error&) {
+            // the stack was emptied under us; there is nothing left to pop
+        }
+    }
+    trans_scope(const trans_scope&) = delete;
+    trans_scope& operator=(const trans_scope&) = delete;
+};
+
+// Each GAME_IS word: the files its game has, and those it must lack (the
+// files of the games that extend or convert it).
+struct game_rule {
+    std::vector<const char*> words;
+    std::vector<const char*> has;
+    std::vector<const char*> lacks;
+};
+const std::vector<game_rule>& game_rules() {
+    static const std::vector<game_rule> rules = {
+        {{"BG1"}, {"beregost.mve"}, {"durlag.mve"}},
+        {{"TOTSC"}, {"durlag.mve"}, {}},
+        {{"BG2", "SOA"}, {"flythr01.mve"}, {"saradush.mve", "_eregost.mve"}},
+        {{"TOB"}, {"saradush.mve"}, {"_eregost.mve"}},
+        {{"IWD", "IWD1"}, {"avalanch.mve"}, {"howdrag.mve"}},
+        {{"HOW"}, {"howdrag.mve"}, {}},
+        {{"IWD2"}, {"subrace.ids"}, {}},
+        {{"PST"}, {"faction.ids"}, {}},
+        {{"TUTU"}, {"_eregost.mve"}, {"_durlag.mve"}},
+        {{"TUTU_TOTSC", "TUTU+TOTSC"}, {"_durlag.mve"}, {}},
+    };
+    return rules;
+}
+
+bool vexil() {
+    return Util::st().debug_vexil;
+}
+
+// The string numbers STATE_WHICH_SAYS looks for; {-3} when the text is not in
+// the game at all.
+std::vector<int> strings_sought(Load::game& game, const Pe::STATE_WHICH_SAYS& v) {
+    if (v.text) {
+        try {
+            return {static_cast<int>(
+                Dc::resolve_tlk_string_internal(false, true, game, *v.text).index)};
+        } catch (const Util::Not_found&) {
+            return {-3};
+        }
+    }
+    const Pe::state_tra& t = *v.translation;
+    try {
+        std::vector<std::string> candidates;
+        std::size_t at = t.tra_file.find("%s");
+        if (at == std::string::npos) {
+            candidates.push_back(t.tra_file);
+        } else {
+            if (t.tra_file.find("%s", at + 2) != std::string::npos) {
+                Util::log_and_print("Can't use more than one %%s in STATE_WHICH_SAYS ... IN\n");
+                throw Util::Failure("STATE_WHICH_SAYS %s/%s");
+            }
+            const std::string folder = t.tra_file.substr(0, at);
+            const std::string rest = t.tra_file.substr(at + 2);
+            for (const std::string& e : readdir(folder)) {
+                candidates.push_back(folder + e + rest);
+            }
+        }
+        if (vexil()) {
+            for (const std::string& c : candidates) {
+                Util::log_and_print("%s\n", c.c_str());
+            }
+        }
+        long long n = detail::eval(game, t.number);
+        return lookforit(game, candidates, n);
+    } catch (const Util::Not_found&) {
+        return {-3};
+    }
+}
+
+}  // namespace
+
+bool zarn_file_exists(const Key::key& key, const std::string& name) {
+    static const Regex::pattern archive = Regex::regexp_case_fold("data.25.*\\.bif");
+    if (Regex::string_match(archive, name)) {
+        std::string path = name;
+        for (char& c : path) {
+            if (c == '\\' || c == '/' || c == ':') {
+                c = Key::biff_path_separator;
+            }
+        }
+        return Key::bif_exists_in_key(key, path);
+    }
+    return Util::file_size(name) >= 0;
+}
+
+tp_pe game_is_rule(const std::string& word) {
+    for (const game_rule& r : game_rules()) {
+        for (const char* w : r.words) {
+            if (word != w) {
+                continue;
+            }
+            tp_pe rule = Pe::FILE_EXISTS_IN_GAME{literal(r.has.front())};
+            for (std::size_t i = 1; i < r.has.size(); ++i) {
+                rule = Pe::AND{rule, Pe::FILE_EXISTS_IN_GAME{literal(r.has[i])}};
+            }
+            for (const char* f : r.lacks) {
+                rule = Pe::AND{rule, Pe::NOT{Pe::FILE_EXISTS_IN_GAME{literal(f)}}};
+            }
+            return rule;
+        }
+    }
+    Util::failwith("No rule to identify %s", word.c_str());
+}
+
+std::vector<std::string> readdir(const std::string& folder) {
+    std::vector<std::string> out;
+    const std::string where = folder.empty() ? std::string(".") : folder;
+    Case_ins::dir_ptr d = Case_ins::unix_opendir(Case_ins::resolve(where));
+    while (const dirent* e = ::readdir(d.get())) {
+        std::string name = e->d_name;
+        if (vexil()) {
+            Util::log_and_print("%s-\n", name.c_str());
+        }
+        if (name != "." && name != ".." && Util::is_directory(folder + name)) {
+            out.push_back(std::move(name));
+        }
+    }
+    return out;
+}
+
+void looksingle(Load::game& game, const std::string& tra_file, long long n) {
+    trans_scope scope;
+    if (vexil()) {
+        Util::log_and_print("looking in %s\n", tra_file.c_str());
+    }
+    eval_hooks().load_tra_hook(tra_file);
+    long long found;
+    try {
+        found = Dc::resolve_tlk_string_internal(false, false, game, Dlg::Trans_string{n}).index;
+    } catch (const Util::Error& e) {
+        if (vexil()) {
+            Util::log_and_print("%s\n", e.printable().c_str());
+        }
+        return;
+    }
+    if (vexil()) {
+        Util::log_and_print("\n%d - %s\n", static_cast<int>(found),
+                            Dc::pretty_print_no_quote(game.dialog, found).c_str());
+    }
+    throw FoundInt(static_cast<int>(found));
+}
+
+std::vector<int> lookforit(Load::game& game, const std::vector<std::string>& candidates,
+                           long long n) {
+    std::vector<int> found;
+    for (const std::string& c : candidates) {
+        if (vexil()) {
+            Util::log_and_print("in lookforit \n");
+        }
+        try {
+            looksingle(game, c, n);
+        } catch (const FoundInt& f) {
+            found.push_back(f.value);
+        }
+    }
+    return found;
+}
+
+namespace detail {
+
+std::int32_t eval_game_is(Load::game& game, const std::string& games) {
+    for (const std::string& w : Regex::split(Regex::regexp("[ \t]+"), games)) {
+        if (!w.empty() && eval(game, game_is_rule(Util::uppercase(w))) != 0) {
+            return 1;
+        }
+    }
+    return 0;
+}
+
+std::int32_t eval_state_which_says(Load::game& game, const Pe::STATE_WHICH_SAYS& v) {
+    const std::vector<int> sought = strings_sought(game, v);
+    if (sought.empty()) {
+        Util::log_and_print("Couldn't find any suitable string in STATE_WHICH_SAYS\n");
+        throw Util::Failure("resolve");
+    }
+    if (sought == std::vector<int>{-3}) {
+        return -3;
+    }
+    if (vexil()) {
+        Util::log_and_print("Looking for these: \n");
+        for (int n : sought) {
+            Util::log_and_print("%d\n", n);
+        }
+    }
+    auto [base, ext] = Util::split(v.dialogue_file);
+    Load::resource r = Load::load_resource("STATE_WHICH_SAYS", game, true, base, ext);
+    if (vexil()) {
+        Util::log_and_print("%s \n", r.path.c_str());
+    }
+    const std::string& d = r.contents;
+    const long long count = Util::int32_of_str_off(d, 8);
+    const long long table = Util::int32_of_str_off(d, 12);
+    // Every state must lie inside the file before any is read.
+    if (count > 0 && !Util::in_range(d.size(), table, count * 16)) {
+        Util::failwith("STATE_WHICH_SAYS: the %lld states of [%s] lie outside its %zu bytes", count,
+                       v.dialogue_file.c_str(), d.size());
+    }
+    int matches = 0;
+    std::int32_t last = -1;
+    for (long long i = 0; i < count; ++i) {
+        const int text = Util::int32_of_str_off(d, table + i * 16);
+        for (int n : sought) {
+            if (n == text) {
+                ++matches;
+                last = static_cast<std::int32_t>(i);
+                if (vexil()) {
+                    Util::log_and_print("Found number %d at state %d\n", n, static_cast<int>(i));
+                }
+                break;
+            }
+        }
+    }
+    if (matches == 0) {
+        return -1;
+    }
+    return matches > 1 ? -2 : last;
+}
+
+std::int32_t eval_file_exists_in_game(Load::game& game, const std::string& name) {
+    return if_true(Load::file_exists_in_game(game, name));
+}
+
+std::int32_t eval_file_is_in_compressed_bif(Load::game& game, const tp_pe_string& file) {
+    const std::string written = eval_pe_str(file);
+    try {
+        auto [base, ext] = Util::split(Var::get_string(written));
+        return if_true(Load::find_in_key(game, base, ext).biff->compressed);
+    } catch (const Util::Error&) {
+        Util::failwith("couldn't find file %s in a biff", written.c_str());
+    }
+}
+
+std::int32_t eval_file_md5(const std::string& name, const std::string& digest) {
+    if (Util::file_size(name) < 0) {
+        Util::log_only("WARNING: File [%s] not found for MD5 checksum.\n", name.c_str());
+        return 0;
+    }
+    // Streamed: the file may be a whole archive.
+    Case_ins::file_ptr f = Case_ins::perv_open_in_bin(name);
+    md5_ctx ctx;
+    md5_init(&ctx);
+    std::string buffer(Util::copy_buffer_size, '\0');
+    std::size_t got;
+    while ((got = std::fread(buffer.data(), 1, buffer.size(), f.get())) > 0) {
+        md5_update(&ctx, got, reinterpret_cast<const std::uint8_t*>(buffer.data()));
+    }
+    if (std::ferror(f.get())) {
+        Util::raise_sys_error(name);
+    }
+    std::uint8_t raw[MD5_DIGEST_SIZE];
+    md5_digest(&ctx, MD5_DIGEST_SIZE, raw);
+    std::string hex;
+    for (std::uint8_t b : raw) {
+        hex += Util::sprintf("%02x", b);
+    }
+    Util::log_only("File [%s] has MD5 checksum [%s]\n", name.c_str(), hex.c_str());
+    return if_true(Util::uppercase(hex) == Util::uppercase(digest));
+}
+
+std::int32_t eval_file_contains(const std::string& name, const std::string& regexp) {
+    const std::string contents = Util::load_file(name);
+    return if_true(Regex::search_forward(Regex::regexp_case_fold(regexp), contents).has_value());
+}
+
+std::int32_t eval_file_contains_evaluated(Load::game& game, const std::string& name,
+                                          const std::string& regexp) {
+    ok_missing_scope scope({Util::uppercase(name)});
+    try {
+        std::string contents;
+        if (Util::file_exists(name)) {
+            contents = Util::load_file(name);
+        } else {
+            auto [base, ext] = Util::split(name);
+            Load::st().quiet_next_load = true;
+            contents =
+                Load::load_resource("FILE_CONTAINS_EVALUATED", game, true, base, ext).contents;
+        }
+        if (contents.empty()) {
+            return 0;
+        }
+        return if_true(
+            Regex::search_forward(Regex::regexp_case_fold(regexp), contents).has_value());
+    } catch (const Util::Not_found&) {
+        return 0;
+    }
+}
+
+}  // namespace detail
+
+}  // namespace Tp

@@ -1,0 +1,38 @@
+#include "tp2/patch/patch.h"
+
+#include "foundation/stats.h"
+#include "foundation/util.h"
+#include "tp2/patch/patch_cases.h"
+
+namespace Tp {
+
+std::string patch_context::process_patch2(std::string contents, const tp_patch& patch) const {
+    return interp.process_patch2(file, game, std::move(contents), patch);
+}
+
+std::string patch_interpreter::process_patch2(const std::string& file, Load::game& game,
+                                              std::string contents, const tp_patch& patch) const {
+    const patch_context ctx{*this, file, game};
+    if (handlers_.read_pass) {
+        handlers_.read_pass(ctx, contents, patch);
+    }
+    Stats::timer t("process_patch2");
+    return std::visit(
+        [&](const auto& node) -> std::string { return carry_out(ctx, std::move(contents), node); },
+        *patch);
+}
+
+void bounds_check_write(const patch_context& ctx, std::size_t length, long long offset,
+                        long long size, std::string_view data) {
+    const long long l = static_cast<long long>(length);
+    if (offset >= 0 && size >= 0 && size <= l && offset <= l - size) {
+        return;
+    }
+    const std::string shown(data);
+    Util::log_and_print("ERROR: illegal %d-byte write (%s) offset %d of %d-byte file %s\n",
+                        static_cast<int>(size), shown.c_str(), static_cast<int>(offset),
+                        static_cast<int>(l), ctx.file.c_str());
+    throw Util::Failure(ctx.file + ": write out of bounds");
+}
+
+}  // namespace Tp

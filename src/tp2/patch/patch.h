@@ -1,0 +1,84 @@
+#pragma once
+// The patch interpreter: a patch changes the contents of one file held in
+// memory. process_patch2 runs the READ pass of the patch, then carries the
+// patch out under the timer "process_patch2" and returns the new contents.
+// Patches holding patches (loops, conditions, inner patches, macros, includes)
+// call it again for each inner patch, so every patch at every depth has its own
+// READ pass just before it runs.
+//
+// One interpreter exists per TP2 file, made by the installer with the handlers
+// of that file; the patches that call up into the driver or the action
+// interpreter reach them through patch_handlers.
+//
+// Each patch node is carried out by an overload of carry_out (patch_cases.h),
+// one file per family of patches; a node without one fails when it runs.
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "tp2/language/tp.h"
+
+namespace Load {
+struct game;
+}
+
+namespace Tp {
+
+class patch_interpreter;
+
+// What every patch sees while it runs. The contents travel beside it.
+struct patch_context {
+    const patch_interpreter& interp;
+    const std::string& file;  // the file being patched, for messages
+    Load::game& game;
+
+    // Carries out an inner patch on contents, READ pass first.
+    std::string process_patch2(std::string contents, const tp_patch& patch) const;
+};
+
+// Calls that go up to the installer for the current TP2 file. Empty handlers
+// fail when a patch needs them.
+struct patch_handlers {
+    // The READ pass of one patch: sets variables from the contents before the
+    // patch runs; changes nothing else.
+    std::function<void(const patch_context&, const std::string& contents, const tp_patch&)>
+        read_pass;
+    // PATCH_INCLUDE: parses a TPP file (in-memory files first).
+    std::function<tp_patches(const std::string& file)> parse_tpp;
+    // COMPILE_D_TO_DLG and DECOMPILE_DLG_TO_D: (game, file, contents) to the
+    // converted contents.
+    std::function<std::string(Load::game&, const std::string&, const std::string&)> d_to_dlg;
+    std::function<std::string(Load::game&, const std::string&, const std::string&)> dlg_to_d;
+    // INNER_ACTION: one action of the current TP2 file.
+    std::function<void(Load::game&, const tp_action&)> process_action;
+};
+
+class patch_interpreter {
+public:
+    explicit patch_interpreter(patch_handlers handlers, const tp_file* tp = nullptr)
+        : handlers_(std::move(handlers)), tp_(tp) {}
+
+    // Carries out one patch on contents and returns the result: the same
+    // buffer changed in place, or a new one. A failure reaches the caller,
+    // which keeps its own copy when it needs the contents as they were.
+    std::string process_patch2(const std::string& file, Load::game& game, std::string contents,
+                               const tp_patch& patch) const;
+
+    const patch_handlers& handlers() const { return handlers_; }
+    // The parsed TP2 file, when there is one.
+    const tp_file* tp() const { return tp_; }
+
+private:
+    patch_handlers handlers_;
+    const tp_file* tp_;
+};
+
+// A write of size bytes at offset into contents of length L is allowed when
+// offset >= 0 and offset + size <= L; otherwise prints the illegal-write line
+// showing data and fails with "<file>: write out of bounds". Call it once the
+// data is computed and before any byte is written.
+void bounds_check_write(const patch_context& ctx, std::size_t length, long long offset,
+                        long long size, std::string_view data);
+
+}  // namespace Tp
