@@ -1,9 +1,21 @@
 #include "driver/compare.h"
 
-#include <exception>
+#include <dirent.h>
+#include <sys/stat.h>
 
+#include <algorithm>
+#include <exception>
+#include <memory>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "dialogues/dc.h"
+#include "dialogues/dlexer.h"
+#include "dialogues/dparser.h"
 #include "driver/biff_tools.h"
 #include "driver/out.h"
+#include "foundation/context.h"
 #include "foundation/failure.h"
 #include "foundation/fields.h"
 #include "foundation/files.h"
@@ -34,6 +46,67 @@ Dlg::dlg load_named_dlg(Load::game& g, const std::string& file) {
     Load::resource res = load_named("DLG compare command", g, file);
     // A path names the dialogue by its last part, as the game would.
     return Dlg::load_dlg(base_name(Util::split(file).first), res.contents);
+}
+
+bool is_regular_file(const std::string& path) {
+    struct stat sb;
+    return ::stat(Util::slashes(path).c_str(), &sb) == 0 && S_ISREG(sb.st_mode);
+}
+
+Dc::trans_pairs parse_tra(const std::string& file) {
+    Dc::trans_pairs pairs = Util::parse_file<Dc::trans_pairs>(
+        file, "parsing .TRA files",
+        [](Util::lexbuf& lb) { return Dparser::tra_file(Dlexer::initial, lb); });
+    Util::log_or_print("[%s] parsed (%d translation strings)\n", file.c_str(),
+                       static_cast<int>(pairs.size()));
+    return pairs;
+}
+
+void compare_tra_files(Load::game& g, const std::string& x, const std::string& y) {
+    try {
+        Dc::trans_pairs from = parse_tra(x);
+        Dc::trans_pairs to = parse_tra(y);
+        std::unordered_set<long long> in_to;
+        for (const auto& [n, _] : to) {
+            in_to.insert(n);
+        }
+        std::vector<std::pair<long long, std::string>> missing;
+        for (const auto& [n, text] : from) {
+            if (in_to.count(n) == 0) {
+                missing.emplace_back(n, Dc::single_string_of_tlk_string(g, text));
+            }
+        }
+        std::sort(missing.begin(), missing.end());
+        if (missing.empty()) {
+            print_theout("\n// All Strings in [%s] are also in [%s]\n", x.c_str(), y.c_str());
+            return;
+        }
+        print_theout("\n// Strings in [%s] that are not in [%s]:\n", x.c_str(), y.c_str());
+        for (const auto& [n, text] : missing) {
+            // Joined rather than formatted, so a NUL in a text is kept.
+            output_theout(Util::sprintf("@%-7lld = ~", n) + text + "~\n");
+        }
+        output_theout("\n\n");
+    } catch (const std::exception& e) {
+        const std::string text = Util::printable(e);
+        output_theout("\nThe ENTIRE FILE [" + y + "] is missing:\n\t" + text + "\n");
+        print_stdout("Skipping [" + x + "] and [" + y + "] : " + text + "\n");
+    }
+}
+
+// The names in the folder, sorted so the comparisons come in the same order
+// on every system.
+std::vector<std::string> folder_entries(const std::string& folder) {
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(Util::slashes(folder).c_str()), ::closedir);
+    if (!dir) {
+        Util::raise_sys_error(folder);
+    }
+    std::vector<std::string> names;
+    while (const dirent* e = ::readdir(dir.get())) {
+        names.emplace_back(e->d_name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 }  // namespace
@@ -89,6 +162,30 @@ void apply_bcs_patch(Load::game& g, const std::string& orig, const std::string& 
     } catch (const std::exception& e) {
         print_stdout(Util::sprintf("Failed to patch file [%s] with patch [%s] : %s\n", orig.c_str(),
                                    patch.c_str(), Util::printable(e).c_str()));
+    }
+}
+
+void compare_tras(Load::game& g, const std::string& a, const std::string& b) {
+    if (is_regular_file(a)) {
+        compare_tra_files(g, a, b);
+        return;
+    }
+    std::vector<std::string> names;
+    try {
+        names = folder_entries(a);
+    } catch (const std::exception& e) {
+        print_stdout("Skipping [" + a + "] and [" + b + "] : " + Util::printable(e) + "\n");
+        return;
+    }
+    for (const std::string& e : names) {
+        const std::string x = a + "/" + e;
+        struct stat sb;
+        if (::stat(Util::slashes(x).c_str(), &sb) != 0) {
+            break;
+        }
+        if (S_ISREG(sb.st_mode)) {
+            compare_tra_files(g, x, b + "/" + e);
+        }
     }
 }
 

@@ -27,4 +27,10 @@ void compare_bcs(Load::game& g, const std::string& a, const std::string& b);
 // do not apply writes nothing. A failure is reported and the run goes on.
 void apply_bcs_patch(Load::game& g, const std::string& orig, const std::string& patch);
 
+// --tcmp-from/--tcmp-to: the entries of TRA file a whose numbers b lacks, to
+// the output destination; with a folder a, each regular file in it against
+// the file of the same name in folder b. A pair that cannot be read is
+// reported and the next one follows.
+void compare_tras(Load::game& g, const std::string& a, const std::string& b);
+
 }  // namespace Main

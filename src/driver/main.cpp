@@ -99,6 +99,8 @@ std::vector<operation> make_operations() {
                    [](run& r) { compare_bcs(game_of(r), *r.c.bcmp_from, *r.c.bcmp_to); }});
     ops.push_back({9, [](const run& r) { return r.c.bcmp_orig && r.c.bcmp_patch; },
                    [](run& r) { apply_bcs_patch(game_of(r), *r.c.bcmp_orig, *r.c.bcmp_patch); }});
+    ops.push_back({11, [](const run& r) { return r.c.tcmp_from && r.c.tcmp_to; },
+                   [](run& r) { compare_tras(game_of(r), *r.c.tcmp_from, *r.c.tcmp_to); }});
     ops.push_back({10, [](const run& r) { return r.c.tlkcmp_from && r.c.tlkcmp_to; },
                    [](run& r) { compare_tlks(*r.c.tlkcmp_from, *r.c.tlkcmp_to, r.c); }});
     ops.push_back({12, [](const run& r) { return !r.c.strings.empty(); },

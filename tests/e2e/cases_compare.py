@@ -1,6 +1,7 @@
 """The comparisons of dialogues and compiled scripts on small games written by
 the fixture writer: the REPLACE text between two DLGs, the script patch between
-two BCS files with the TP2 text that applies it, and applying a script patch."""
+two BCS files with the TP2 text that applies it, applying a script patch, and
+the strings of one TRA file that another lacks."""
 import os
 import sys
 
@@ -89,6 +90,13 @@ def indented(text):
 
 TP2 = ("// TP2 patch to turn old.bcs into new.bcs.  For example using:\n"
        "COPY_EXISTING ~old.bcs~ ~override/old.bcs~\n\tAPPLY_BCS_PATCH ~new.bcs.patch~\n")
+
+
+def files(*pairs):
+    def write(folder):
+        for rel, data in pairs:
+            put(rel, data)(folder)
+    return write
 
 
 def put(rel, data):
@@ -188,4 +196,38 @@ CASES = [
          stdout_has=["Failed to patch file [old.bcs] with patch [gone.patch] : Failure(\"resource "
                      "[gone.patch] not found for 'BCS patch compare command'\")\n"],
          files={"old.bcs.new": None}),
+
+    # --tcmp-from/--tcmp-to
+    dict(name="--tcmp: the entries whose numbers B lacks, by number, to --out", game=game,
+         setup=files(("a.tra", "@1 = ~one~\n@5 = ~five~ [SND5]\n@2 = ~two~\n@3 = #4\n"
+                                "@4 = @1\n@9 = ~nine~\n"),
+                     ("b.tra", "@1 = ~uno~\n@4 = ~cuatro~\n@9 = ~nueve~\n")),
+         args=["--tcmp-from", "a.tra", "--tcmp-to", "b.tra", "--out", "o.tp2"],
+         stdout_has=["[a.tra] parsed (6 translation strings)\n",
+                     "[b.tra] parsed (3 translation strings)\n"],
+         files={"o.tp2": "\n// Strings in [a.tra] that are not in [b.tra]:\n@2       = ~two~\n"
+                         "@3       = ~~Quest started.~~\n@5       = ~five~\n\n\n"}),
+    dict(name="--tcmp: B holding every number says so", game=game,
+         setup=files(("a.tra", "@1 = ~one~\n"), ("b.tra", "@1 = ~uno~\n@2 = ~dos~\n")),
+         args=["--tcmp-from", "a.tra", "--tcmp-to", "b.tra"],
+         stdout_has=["\n// All Strings in [a.tra] are also in [b.tra]\n"]),
+    dict(name="--tcmp on folders: each regular file of A against B's, a missing one reported",
+         game=game,
+         setup=files(("en/x.tra", "@1 = ~one~\n@2 = ~two~\n"), ("en/y.tra", "@7 = ~seven~\n"),
+                     ("en/sub/z.tra", "@3 = ~three~\n"), ("fr/x.tra", "@2 = ~deux~\n"),
+                     ("fr/sub/z.tra", "")),
+         args=["--tcmp-from", "en", "--tcmp-to", "fr", "--out", "o.tp2", "--string", "3"],
+         stdout_has=["Skipping [en/y.tra] and [fr/y.tra] : Sys_error(\"fr/y.tra: No such file "
+                     "or directory\")\n", "String #3 is ~Tell me more.~\n"],
+         stdout_lacks=["z.tra"],
+         files={"o.tp2": "\n// Strings in [en/x.tra] that are not in [fr/x.tra]:\n"
+                         "@1       = ~one~\n\n\n"
+                         "\nThe ENTIRE FILE [fr/y.tra] is missing:\n"
+                         "\tSys_error(\"fr/y.tra: No such file or directory\")\n"}),
+    dict(name="--tcmp: a TRA file that does not parse is reported and the run goes on",
+         game=game, setup=files(("a.tra", "@1 = ~one~\n@2 ~two~\n"), ("b.tra", "@1 = ~x~\n")),
+         args=["--tcmp-from", "a.tra", "--tcmp-to", "b.tra", "--string", "3"],
+         stdout_has=["\nThe ENTIRE FILE [b.tra] is missing:\n\tParsing.Parse_error\n"
+                     "Skipping [a.tra] and [b.tra] : Parsing.Parse_error\n",
+                     "String #3 is ~Tell me more.~\n"]),
 ]
