@@ -117,7 +117,8 @@ CASES = [
                      "\nIF ~~ THEN BEGIN 1 // from: 0.0\n  SAY #3 /* ~Tell me more.~ */\n"
                      "  IF ~~ THEN DO ~EscapeArea()~ UNSOLVED_JOURNAL #4 /* ~Quest started.~ */"
                      " EXIT\nEND\n"
-                     "\nIF ~True()\n~ THEN BEGIN 2 // from:\n  SAY #6 /* ~Hello there.~ [HELLO1] */\n"
+                     "\nIF ~True()\n~ THEN BEGIN 2 // from:\n"
+                     "  SAY #6 /* ~Hello there.~ [HELLO1] */\n"
                      "  IF ~~ THEN REPLY #2 /* ~Goodbye.~ ~Farewell, lady.~ */ EXTERN ~OTHER~ 1\n"
                      "END\n\nEND\n"],
          files={"o.txt": None}),
