@@ -11,6 +11,7 @@
 
 #include "dialogues/dc.h"
 #include "driver/biff_tools.h"
+#include "driver/compare.h"
 #include "driver/convert.h"
 #include "driver/dlg_to_d.h"
 #include "driver/handlers.h"
@@ -90,6 +91,16 @@ std::vector<operation> make_operations() {
                    [](run& r) { traify_tlk(game_of(r), r.c); }});
     ops.push_back({6, [](const run& r) { return r.c.cmp_from && r.c.cmp_to; },
                    [](run& r) { compare_bytes(*r.c.cmp_from, *r.c.cmp_to); }});
+    ops.push_back({7, [](const run& r) { return r.c.dcmp_from && r.c.dcmp_to; },
+                   [](run& r) {
+                       compare_dlgs(game_of(r), *r.c.dcmp_from, *r.c.dcmp_to, reprint_d_action);
+                   }});
+    ops.push_back({8, [](const run& r) { return r.c.bcmp_from && r.c.bcmp_to; },
+                   [](run& r) { compare_bcs(game_of(r), *r.c.bcmp_from, *r.c.bcmp_to); }});
+    ops.push_back({9, [](const run& r) { return r.c.bcmp_orig && r.c.bcmp_patch; },
+                   [](run& r) { apply_bcs_patch(game_of(r), *r.c.bcmp_orig, *r.c.bcmp_patch); }});
+    ops.push_back({11, [](const run& r) { return r.c.tcmp_from && r.c.tcmp_to; },
+                   [](run& r) { compare_tras(game_of(r), *r.c.tcmp_from, *r.c.tcmp_to); }});
     ops.push_back({10, [](const run& r) { return r.c.tlkcmp_from && r.c.tlkcmp_to; },
                    [](run& r) { compare_tlks(*r.c.tlkcmp_from, *r.c.tlkcmp_to, r.c); }});
     ops.push_back({12, [](const run& r) { return !r.c.strings.empty(); },

@@ -1,0 +1,192 @@
+#include "driver/compare.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <exception>
+#include <memory>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "dialogues/dc.h"
+#include "dialogues/dlexer.h"
+#include "dialogues/dparser.h"
+#include "driver/biff_tools.h"
+#include "driver/out.h"
+#include "foundation/context.h"
+#include "foundation/failure.h"
+#include "foundation/fields.h"
+#include "foundation/files.h"
+#include "foundation/util.h"
+#include "xdiff/diff.h"
+
+namespace Main {
+
+namespace {
+
+// Context lines around each change of a script patch: enough for the patch to
+// find its place again in a script that others have extended.
+constexpr int bcs_patch_context = 20;
+
+std::string base_name(const std::string& path) {
+    std::size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The file named on the command line, as a game resource (overrides first) or,
+// when the name is a path, read directly.
+Load::resource load_named(const char* who, Load::game& g, const std::string& file) {
+    auto [name, ext] = Util::split(file);
+    return Load::load_resource(who, g, true, name, ext);
+}
+
+Dlg::dlg load_named_dlg(Load::game& g, const std::string& file) {
+    Load::resource res = load_named("DLG compare command", g, file);
+    // A path names the dialogue by its last part, as the game would.
+    return Dlg::load_dlg(base_name(Util::split(file).first), res.contents);
+}
+
+bool is_regular_file(const std::string& path) {
+    struct stat sb;
+    return ::stat(Util::slashes(path).c_str(), &sb) == 0 && S_ISREG(sb.st_mode);
+}
+
+Dc::trans_pairs parse_tra(const std::string& file) {
+    Dc::trans_pairs pairs = Util::parse_file<Dc::trans_pairs>(
+        file, "parsing .TRA files",
+        [](Util::lexbuf& lb) { return Dparser::tra_file(Dlexer::initial, lb); });
+    Util::log_or_print("[%s] parsed (%d translation strings)\n", file.c_str(),
+                       static_cast<int>(pairs.size()));
+    return pairs;
+}
+
+void compare_tra_files(Load::game& g, const std::string& x, const std::string& y) {
+    try {
+        Dc::trans_pairs from = parse_tra(x);
+        Dc::trans_pairs to = parse_tra(y);
+        std::unordered_set<long long> in_to;
+        for (const auto& [n, _] : to) {
+            in_to.insert(n);
+        }
+        std::vector<std::pair<long long, std::string>> missing;
+        for (const auto& [n, text] : from) {
+            if (in_to.count(n) == 0) {
+                missing.emplace_back(n, Dc::single_string_of_tlk_string(g, text));
+            }
+        }
+        std::sort(missing.begin(), missing.end());
+        if (missing.empty()) {
+            print_theout("\n// All Strings in [%s] are also in [%s]\n", x.c_str(), y.c_str());
+            return;
+        }
+        print_theout("\n// Strings in [%s] that are not in [%s]:\n", x.c_str(), y.c_str());
+        for (const auto& [n, text] : missing) {
+            // Joined rather than formatted, so a NUL in a text is kept.
+            output_theout(Util::sprintf("@%-7lld = ~", n) + text + "~\n");
+        }
+        output_theout("\n\n");
+    } catch (const std::exception& e) {
+        const std::string text = Util::printable(e);
+        output_theout("\nThe ENTIRE FILE [" + y + "] is missing:\n\t" + text + "\n");
+        print_stdout("Skipping [" + x + "] and [" + y + "] : " + text + "\n");
+    }
+}
+
+// The names in the folder, sorted so the comparisons come in the same order
+// on every system.
+std::vector<std::string> folder_entries(const std::string& folder) {
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(Util::slashes(folder).c_str()), ::closedir);
+    if (!dir) {
+        Util::raise_sys_error(folder);
+    }
+    std::vector<std::string> names;
+    while (const dirent* e = ::readdir(dir.get())) {
+        names.emplace_back(e->d_name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+}  // namespace
+
+void compare_dlgs(Load::game& g, const std::string& a, const std::string& b,
+                  const Dlg::action_rewriter& reprint) {
+    Dlg::dlg first = load_named_dlg(g, a);
+    Dlg::dlg second = load_named_dlg(g, b);
+    std::string buffer;
+    Dlg::dlg_compare(buffer, first, second, g.dialog, g.dialogf ? &*g.dialogf : nullptr, reprint);
+    print_stdout(buffer);
+}
+
+void compare_bcs(Load::game& g, const std::string& a, const std::string& b) {
+    try {
+        Load::resource from = load_named("BCS patch command", g, a);
+        Load::resource to = load_named("BCS patch command", g, b);
+        const std::string patch = b + ".patch";
+        Diff::create_patch(from.contents, to.contents, patch, bcs_patch_context);
+        print_theout("// TP2 patch to turn %s into %s.  For example using:\n", a.c_str(),
+                     b.c_str());
+        print_theout("COPY_EXISTING ~%s~ ~override/%s~\n", a.c_str(), a.c_str());
+        print_theout("\tAPPLY_BCS_PATCH ~%s~\n", patch.c_str());
+    } catch (const std::exception& e) {
+        print_stdout(Util::sprintf("Failed to create patch for [%s] to [%s] : %s\n", a.c_str(),
+                                   b.c_str(), Util::printable(e).c_str()));
+    }
+}
+
+void apply_bcs_patch(Load::game& g, const std::string& orig, const std::string& patch) {
+    try {
+        Load::resource o = load_named("BCS patch compare command", g, orig);
+        Load::resource p = load_named("BCS patch compare command", g, patch);
+        Diff::patch_outcome r = Diff::do_patch(o.contents, p.contents, true);
+        if (r.failed > 0) {
+            Util::log_and_print("ERROR: Cannot apply patch %s (%d bad chunks).\n", patch.c_str(),
+                                r.failed);
+            throw Util::Failure("Cannot Apply Patch");
+        }
+        if (r.already_applied > 0) {
+            Util::log_and_print("WARNING: %d chunks in patch file %s already applied.\n",
+                                r.already_applied, patch.c_str());
+        }
+        if (r.text == o.contents) {
+            Util::log_and_print("File %s unchanged by patch %s.\n", orig.c_str(), patch.c_str());
+            return;
+        }
+        const std::string out = orig + ".new";
+        Util::log_and_print("Saving new file to %s\n", out.c_str());
+        // Written beside and renamed into place, so a failed write leaves no
+        // partial script behind.
+        Util::write_file_atomically(out, r.text);
+    } catch (const std::exception& e) {
+        print_stdout(Util::sprintf("Failed to patch file [%s] with patch [%s] : %s\n", orig.c_str(),
+                                   patch.c_str(), Util::printable(e).c_str()));
+    }
+}
+
+void compare_tras(Load::game& g, const std::string& a, const std::string& b) {
+    if (is_regular_file(a)) {
+        compare_tra_files(g, a, b);
+        return;
+    }
+    std::vector<std::string> names;
+    try {
+        names = folder_entries(a);
+    } catch (const std::exception& e) {
+        print_stdout("Skipping [" + a + "] and [" + b + "] : " + Util::printable(e) + "\n");
+        return;
+    }
+    for (const std::string& e : names) {
+        const std::string x = a + "/" + e;
+        struct stat sb;
+        if (::stat(Util::slashes(x).c_str(), &sb) != 0) {
+            break;
+        }
+        if (S_ISREG(sb.st_mode)) {
+            compare_tra_files(g, x, b + "/" + e);
+        }
+    }
+}
+
+}  // namespace Main

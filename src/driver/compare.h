@@ -1,0 +1,36 @@
+#pragma once
+// The comparisons of dialogues and compiled scripts: the REPLACE text that turns
+// one DLG into another, the script patch (a unified diff and the TP2 text that
+// applies it) that turns one BCS into another, and applying such a patch to a
+// script. The byte and string-table comparisons live with the string tools.
+
+#include <string>
+
+#include "dialogues/dlg_emit.h"
+#include "resources/load.h"
+
+namespace Main {
+
+// --dcmp-from/--dcmp-to: a REPLACE statement holding every state of dialogue b
+// that differs from a's, on standard output whatever --out says. Failures end
+// the run.
+void compare_dlgs(Load::game& g, const std::string& a, const std::string& b,
+                  const Dlg::action_rewriter& reprint);
+
+// --bcmp-from/--bcmp-to: writes the diff from script a to script b into
+// b + ".patch" and prints the TP2 text that applies it. A failure is reported
+// and the run goes on.
+void compare_bcs(Load::game& g, const std::string& a, const std::string& b);
+
+// --bcmp-orig/--bcmp-patch: applies the patch to the script and writes the
+// result to orig + ".new" unless it changes nothing. A patch with hunks that
+// do not apply writes nothing. A failure is reported and the run goes on.
+void apply_bcs_patch(Load::game& g, const std::string& orig, const std::string& patch);
+
+// --tcmp-from/--tcmp-to: the entries of TRA file a whose numbers b lacks, to
+// the output destination; with a folder a, each regular file in it against
+// the file of the same name in folder b. A pair that cannot be read is
+// reported and the next one follows.
+void compare_tras(Load::game& g, const std::string& a, const std::string& b);
+
+}  // namespace Main
