@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Util::set_screen(std::fopen("/dev/null", "w"));
         Tlexer::init();
         // Record literal texts too, so that path is run; cleared per input.
-        Dlg::local_strings().emplace();
+        Dlg::start_local_strings();
         return true;
     }();
     (void)ready;
@@ -49,7 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         } catch (const Util::Failure&) {
         }
     }
-    Dlg::local_strings()->clear();
+    Dlg::take_local_strings();
+    Dlg::start_local_strings();
     Util::st().modder_mode = true;
     if (Util::context_depth() != 0) {
         std::abort();
