@@ -155,8 +155,11 @@ std::string carry_out(const patch_context& ctx, std::string contents,
     const std::string position_text =
         p.position ? Var::get_string(p.position->item) : std::string();
 
+    // The name field has 8 bytes: a longer name is found and written as its
+    // first 8, so adding it again finds it on sale.
+    const std::string stored = item.substr(0, 8);
     std::string record(sale_size, '\0');
-    Util::write_resref(record, 0, item);
+    Util::write_resref(record, 0, stored);
     Util::write_short(record, 10, eval_pe(ctx.game, p.charges1));
     Util::write_short(record, 12, eval_pe(ctx.game, p.charges2));
     Util::write_short(record, 14, eval_pe(ctx.game, p.charges3));
@@ -189,7 +192,7 @@ std::string carry_out(const patch_context& ctx, std::string contents,
     for (long long i = 0; i < count; ++i) {
         fields.push_back(
             std::string_view(entries).substr(static_cast<std::size_t>(sale_size * i), 8));
-        if (Util::get_string_of_size(entries, sale_size * i, 8) == item) {
+        if (Util::get_string_of_size(entries, sale_size * i, 8) == stored) {
             last_match = i;
         }
     }

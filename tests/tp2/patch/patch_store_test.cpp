@@ -144,6 +144,13 @@ TEST_F(Store, places_the_new_item_where_the_position_says) {
     }
 }
 
+TEST_F(Store, a_long_name_is_its_first_8_bytes) {
+    const std::string once = apply(fixture("shop.sto"), add_item("longname9", std::nullopt));
+    EXPECT_EQ(once.substr(176, 11), std::string("LONGNAME\0\0\1", 11));
+    EXPECT_EQ(run(once, add_item("longname0", std::nullopt)),
+              once + "|LONGNAME0.ITM is already in the store.  Skipping...\n");
+}
+
 TEST_F(Store, words_map_to_numbers_with_warnings) {
     struct word_case {
         int (*map)(const std::string&);
