@@ -15,6 +15,7 @@
 #include "resources/load.h"
 #include "support/capture.h"
 #include "tp2/patch/eval.h"
+#include "tp2/patch/patch_cases.h"
 
 namespace {
 
@@ -201,6 +202,11 @@ TEST_F(Patch, variable_patches_leave_the_contents) {
     EXPECT_EQ(run("", TO_UPPER{lit("unset")}), "!Not_found|");
 }
 
+// A node no family of patches carries out.
+struct UNBUILT {
+    static constexpr const char* node_name = "UNBUILT";
+};
+
 TEST_F(Patch, the_read_pass_runs_first_and_unbuilt_patches_fail) {
     std::vector<std::string> seen;
     patch_handlers h;
@@ -213,8 +219,14 @@ TEST_F(Patch, the_read_pass_runs_first_and_unbuilt_patches_fail) {
                                     Pat::WRITE_BYTE{pe_literal("r"), pe_literal("0x41")}),
               "abAd");
     EXPECT_EQ(seen, std::vector<std::string>{"g.cre:abcd"});
-    EXPECT_EQ(run("abc", Pat::PATCH_GAM{"x", "y", n(0), n(0)}),
-              "!Failure(\"PATCH_GAM is not supported by this build\")|");
+    // A node without an overload of its own falls to the template.
+    const patch_context ctx{interp_, "f.itm", game_};
+    try {
+        carry_out(ctx, "abc", UNBUILT{});
+        ADD_FAILURE() << "no failure";
+    } catch (const Util::Failure& e) {
+        EXPECT_EQ(e.printable(), "Failure(\"UNBUILT is not supported by this build\")");
+    }
 }
 
 }  // namespace
