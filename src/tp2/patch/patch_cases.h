@@ -92,4 +92,7 @@ inline std::string carry_out(const patch_context&, std::string c, const Pat::REM
 
 }  // namespace Tp
 
+// The families defined in their own files.
+#include "tp2/patch/patch_2da.h"
+#include "tp2/patch/patch_cre.h"
 #include "tp2/patch/patch_store.h"
