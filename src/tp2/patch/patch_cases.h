@@ -91,3 +91,5 @@ inline std::string carry_out(const patch_context&, std::string c, const Pat::REM
 }
 
 }  // namespace Tp
+
+#include "tp2/patch/patch_text.h"

@@ -1,0 +1,179 @@
+// REPLACE, REPLACE_TEXTUALLY, REPLACE_EVALUATE and EVALUATE_BUFFER.
+#include "tp2/patch/patch_text.h"
+
+#include <type_traits>
+
+#include "dialogues/dc.h"
+#include "foundation/failure.h"
+#include "foundation/util.h"
+#include "foundation/var.h"
+#include "tp2/patch/eval.h"
+#include "tp2/patch/patch_cases.h"
+
+namespace Tp {
+
+namespace {
+
+// REPLACE_EVALUATE's matches set at most these group variables.
+constexpr int last_match_variable = 20;
+
+// A literal text with its four parts substituted; other forms as they are.
+Dlg::tlk_string substituted(const Dlg::tlk_string& text) {
+    if (const auto* local = std::get_if<Dlg::Local_string>(&text)) {
+        const Tlk::lse& l = local->lse;
+        return Dlg::Local_string{{Var::get_string(l.lse_male), Var::get_string(l.lse_male_sound),
+                                  Var::get_string(l.lse_female),
+                                  Var::get_string(l.lse_female_sound)}};
+    }
+    return text;
+}
+
+// Whether the patch hands back the very buffer it was given (changed in place
+// or not at all). Inside REPLACE_EVALUATE such changes reach the contents
+// being searched, while a patch that builds new contents cuts the chain off.
+// Patches that hold other patches count as building new contents.
+template <class Node>
+constexpr bool keeps_buffer() {
+    using namespace Pat;
+    return std::is_same_v<Node, WRITE_BYTE> || std::is_same_v<Node, WRITE_SHORT> ||
+           std::is_same_v<Node, WRITE_LONG> || std::is_same_v<Node, WRITE_ASCII> ||
+           std::is_same_v<Node, WRITE_ASCII_TERMINATED> || std::is_same_v<Node, SAY> ||
+           std::is_same_v<Node, SAY_EVALUATED> || std::is_same_v<Node, SET> ||
+           std::is_same_v<Node, SPRINT> || std::is_same_v<Node, SNPRINT> ||
+           std::is_same_v<Node, TEXT_SPRINT> || std::is_same_v<Node, SPACES> ||
+           std::is_same_v<Node, QUOTE> || std::is_same_v<Node, TO_LOWER> ||
+           std::is_same_v<Node, TO_UPPER> || std::is_same_v<Node, SET_IDS_SYMBOL_OF_INT> ||
+           std::is_same_v<Node, DESCRIBE_ITEM> || std::is_same_v<Node, READ_BYTE> ||
+           std::is_same_v<Node, READ_SBYTE> || std::is_same_v<Node, READ_SHORT> ||
+           std::is_same_v<Node, READ_SSHORT> || std::is_same_v<Node, READ_LONG> ||
+           std::is_same_v<Node, READ_ASCII> || std::is_same_v<Node, READ_STRREF> ||
+           std::is_same_v<Node, GET_STRREF> || std::is_same_v<Node, READ_2DA_ENTRY> ||
+           std::is_same_v<Node, COUNT_2DA_ROWS> || std::is_same_v<Node, COUNT_2DA_COLS> ||
+           std::is_same_v<Node, COUNT_REGEXP_INSTANCES> || std::is_same_v<Node, REMOVE_CRE_ITEM> ||
+           std::is_same_v<Node, REMOVE_STORE_ITEM> || std::is_same_v<Node, PATCH_GAM> ||
+           std::is_same_v<Node, PATCH_PRINT> || std::is_same_v<Node, PATCH_SILENT> ||
+           std::is_same_v<Node, PATCH_VERBOSE> || std::is_same_v<Node, PATCH_RANDOM_SEED> ||
+           std::is_same_v<Node, PATCH_READLN> || std::is_same_v<Node, INNER_ACTION>;
+}
+
+bool keeps_buffer(const tp_patch& p) {
+    if (const auto* w = p.get_if<Pat::WRITE_FILE>()) {
+        return !w->insert;
+    }
+    return std::visit([](const auto& node) { return keeps_buffer<std::decay_t<decltype(node)>>(); },
+                      *p);
+}
+
+// Runs REPLACE_EVALUATE's patches for one match on c. Changes made in place
+// stay in c; the chain's result is dropped, and a failure skips the rest.
+void run_match_patches(const patch_context& ctx, std::string& c, const tp_patches& patches) {
+    bool shared = true;  // the chain still works on c itself
+    std::string detached;
+    try {
+        for (const tp_patch& p : patches) {
+            if (shared && keeps_buffer(p)) {
+                // A copy goes in, so that a failure leaves c as it was.
+                c = ctx.process_patch2(c, p);
+            } else {
+                detached = ctx.process_patch2(shared ? c : std::move(detached), p);
+                shared = false;
+            }
+        }
+    } catch (const Util::Error&) {
+        // Ignored by design: the replacement is still made.
+    }
+}
+
+}  // namespace
+
+Regex::pattern text_pattern(case_mode case_sensitive, match_mode exact_match,
+                            const std::string& text) {
+    const bool fold = !case_sensitive.value_or(false);
+    const bool exact = exact_match.value_or(false);
+    return Regex::compile(text, fold, exact);
+}
+
+std::string carry_out(const patch_context& ctx, std::string contents, const Pat::REPLACE& p) {
+    const Regex::pattern re =
+        text_pattern(p.case_sensitive, p.exact_match, Var::get_string(p.regexp));
+    // Resolved, and queued when new, whether or not the pattern occurs.
+    const long long n = Dc::resolve_tlk_string(ctx.game, substituted(p.text)).index;
+    const std::string number = std::to_string(n);
+    return Regex::global_substitute(
+        re, [&](const Regex::match&) { return number; }, contents);
+}
+
+std::string carry_out(const patch_context& ctx, std::string contents,
+                      const Pat::REPLACE_TEXTUALLY& p) {
+    std::string regexp = Var::get_string(p.regexp);
+    std::string replacement = Var::get_string(p.replacement);
+    if (p.length) {
+        const std::int32_t n = eval_pe(ctx.game, *p.length);
+        if (n > 0) {
+            const auto size = static_cast<std::size_t>(n);
+            if (replacement.size() < size) {
+                replacement.resize(size, '\0');
+            }
+            if (regexp.size() < size) {
+                regexp.resize(size, '\0');
+            }
+        }
+        if (Util::st().debug_vexil) {
+            const std::size_t both = std::min(regexp.size(), replacement.size());
+            for (std::size_t i = 0; i < both; ++i) {
+                const auto r = static_cast<unsigned char>(regexp[i]);
+                const auto s = static_cast<unsigned char>(replacement[i]);
+                Util::log_and_print("%c[%d] -> %c[%d] \n", r, r, s, s);
+            }
+        }
+    }
+    const Regex::pattern re = text_pattern(p.case_sensitive, p.exact_match, regexp);
+    return Regex::global_replace(re, replacement, contents);
+}
+
+// The replacement of each match is made before the next search, so patches and
+// later matches see the contents as replaced so far. The search goes on after
+// the inserted text (one byte further after an empty match), so that each match
+// of the contents is replaced once and a replacement that holds the pattern
+// again cannot make the loop run forever.
+std::string carry_out(const patch_context& ctx, std::string contents,
+                      const Pat::REPLACE_EVALUATE& p) {
+    const bool fold = p.case_sensitive.has_value() && !*p.case_sensitive;
+    const Regex::pattern re = Regex::compile(p.regexp, fold);
+    std::string c = std::move(contents);
+    std::size_t from = 0;
+    while (from <= c.size()) {
+        std::optional<Regex::match> m = Regex::search_forward(re, c, from);
+        if (!m) {
+            break;
+        }
+        const std::size_t start = m->start();
+        for (int i = 0; i <= std::min(m->groups(), last_match_variable); ++i) {
+            if (m->matched(i)) {
+                Var::set_string("MATCH" + std::to_string(i), m->group(i));
+            }
+        }
+        m.reset();  // refers to c, which the patches may change
+        run_match_patches(ctx, c, p.patches);
+        const std::string replacement = Var::get_string(p.replacement);
+        // Searched again: patches that write in place may have moved the match.
+        std::optional<Regex::match> here = Regex::search_forward(re, c, start);
+        if (!here) {
+            from = start + 1;
+            continue;
+        }
+        const std::size_t s = here->start();
+        const std::size_t len = here->end() - s;
+        const std::string inserted = Regex::expand(replacement, *here);
+        here.reset();
+        c.replace(s, len, inserted);
+        from = s + inserted.size() + (len == 0 ? 1 : 0);
+    }
+    return c;
+}
+
+std::string carry_out(const patch_context&, std::string contents, const Pat::EVALUATE_BUFFER&) {
+    return Var::get_string(std::move(contents));
+}
+
+}  // namespace Tp
