@@ -1,6 +1,7 @@
 // REPLACE, REPLACE_TEXTUALLY, REPLACE_EVALUATE and EVALUATE_BUFFER.
 #include "tp2/patch/patch_text.h"
 
+#include <algorithm>
 #include <type_traits>
 
 #include "dialogues/dc.h"
@@ -64,6 +65,38 @@ bool keeps_buffer(const tp_patch& p) {
                       *p);
 }
 
+bool blind(const tp_patches& patches);
+
+// Whether the patch can neither see nor change the contents: the variable
+// patches, and conditions and loops made of them (values never read the
+// contents). Such a patch may be given an empty buffer.
+bool blind(const tp_patch& p) {
+    return std::visit(
+        [](const auto& node) {
+            using Node = std::decay_t<decltype(node)>;
+            using namespace Pat;
+            if constexpr (std::is_same_v<Node, PATCH_IF>) {
+                return blind(node.then_patches) && blind(node.else_patches);
+            } else if constexpr (std::is_same_v<Node, WHILE>) {
+                return blind(node.body);
+            } else if constexpr (std::is_same_v<Node, FOR>) {
+                return blind(node.init) && blind(node.step) && blind(node.body);
+            } else {
+                return std::is_same_v<Node, SET> || std::is_same_v<Node, SPRINT> ||
+                       std::is_same_v<Node, SNPRINT> || std::is_same_v<Node, TEXT_SPRINT> ||
+                       std::is_same_v<Node, SPACES> || std::is_same_v<Node, QUOTE> ||
+                       std::is_same_v<Node, TO_LOWER> || std::is_same_v<Node, TO_UPPER> ||
+                       std::is_same_v<Node, SET_IDS_SYMBOL_OF_INT> ||
+                       std::is_same_v<Node, GET_STRREF>;
+            }
+        },
+        *p);
+}
+
+bool blind(const tp_patches& patches) {
+    return std::all_of(patches.begin(), patches.end(), [](const tp_patch& p) { return blind(p); });
+}
+
 // Runs REPLACE_EVALUATE's patches for one match on c. Changes made in place
 // stay in c; the chain's result is dropped, and a failure skips the rest.
 void run_match_patches(const patch_context& ctx, std::string& c, const tp_patches& patches) {
@@ -71,7 +104,9 @@ void run_match_patches(const patch_context& ctx, std::string& c, const tp_patche
     std::string detached;
     try {
         for (const tp_patch& p : patches) {
-            if (shared && keeps_buffer(p)) {
+            if (blind(p)) {
+                ctx.process_patch2(std::string(), p);
+            } else if (shared && keeps_buffer(p)) {
                 // A copy goes in, so that a failure leaves c as it was.
                 c = ctx.process_patch2(c, p);
             } else {
@@ -82,6 +117,52 @@ void run_match_patches(const patch_context& ctx, std::string& c, const tp_patche
     } catch (const Util::Error&) {
         // Ignored by design: the replacement is still made.
     }
+}
+
+void set_match_variables(const Regex::match& m) {
+    for (int i = 0; i <= std::min(m.groups(), last_match_variable); ++i) {
+        if (m.matched(i)) {
+            Var::set_string("MATCH" + std::to_string(i), m.group(i));
+        }
+    }
+}
+
+// Whether a match can depend on the byte before the place searched from: only
+// line starts and word boundaries look back.
+bool looks_back(const std::string& regexp) {
+    return regexp.find('^') != std::string::npos || regexp.find("\\b") != std::string::npos;
+}
+
+// REPLACE_EVALUATE when the patches cannot see the contents and the pattern
+// does not look back: the contents searched are then the original text after
+// the last replacement, so the result is built in one pass.
+std::string replace_evaluate_blind(const patch_context& ctx, const std::string& src,
+                                   const Regex::pattern& re, const Pat::REPLACE_EVALUATE& p) {
+    std::string out;
+    out.reserve(src.size());
+    std::size_t pos = 0;
+    while (pos <= src.size()) {
+        const std::optional<Regex::match> m = Regex::search_forward(re, src, pos);
+        if (!m) {
+            break;
+        }
+        set_match_variables(*m);
+        run_match_patches(ctx, out, p.patches);  // blind: out is not touched
+        out.append(src, pos, m->start() - pos);
+        out += Regex::expand(Var::get_string(p.replacement), *m);
+        pos = m->end();
+        if (m->start() == m->end()) {
+            // The byte after an empty match starts no match.
+            if (pos < src.size()) {
+                out += src[pos];
+            }
+            ++pos;
+        }
+    }
+    if (pos < src.size()) {
+        out.append(src, pos);
+    }
+    return out;
 }
 
 }  // namespace
@@ -140,6 +221,9 @@ std::string carry_out(const patch_context& ctx, std::string contents,
                       const Pat::REPLACE_EVALUATE& p) {
     const bool fold = p.case_sensitive.has_value() && !*p.case_sensitive;
     const Regex::pattern re = Regex::compile(p.regexp, fold);
+    if (blind(p.patches) && !looks_back(p.regexp)) {
+        return replace_evaluate_blind(ctx, contents, re, p);
+    }
     std::string c = std::move(contents);
     std::size_t from = 0;
     while (from <= c.size()) {
@@ -148,11 +232,7 @@ std::string carry_out(const patch_context& ctx, std::string contents,
             break;
         }
         const std::size_t start = m->start();
-        for (int i = 0; i <= std::min(m->groups(), last_match_variable); ++i) {
-            if (m->matched(i)) {
-                Var::set_string("MATCH" + std::to_string(i), m->group(i));
-            }
-        }
+        set_match_variables(*m);
         m.reset();  // refers to c, which the patches may change
         run_match_patches(ctx, c, p.patches);
         const std::string replacement = Var::get_string(p.replacement);

@@ -164,6 +164,10 @@ TEST_F(Text_patch, replace_evaluate_computes_each_replacement) {
     const std::vector<text_case> cases = {
         {"doubles every number", REPLACE_EVALUATE{no_case, "\\([0-9]+\\)", doubling(), "%n%"},
          "a 12, b 5 and 600", "a 24, b 10 and 1200|"},
+        {"line starts look back", REPLACE_EVALUATE{no_case, "^\\([0-9]+\\)", doubling(), "%n%"},
+         "12\n5\nx6 7", "24\n10\nx6 7|"},
+        {"word boundaries look back",
+         REPLACE_EVALUATE{no_case, "\\b\\([0-9]+\\)", doubling(), "%n%"}, "a12 5 x6", "a12 10 x6|"},
         {"case-sensitive by default", REPLACE_EVALUATE{no_case, "x\\([0-9]\\)", doubling(), "%n%"},
          "x3 X4", "6 X4|"},
         {"case-insensitive when asked",
@@ -187,13 +191,12 @@ TEST_F(Text_patch, replace_evaluate_computes_each_replacement) {
          "ERROR: illegal 4-byte write () offset 100 of 3-byte file f.bcs\n"},
     };
     for (const text_case& c : cases) {
-        std::string r = run(c.before, c.patch);
-        // The printed data holds NUL bytes; show them readably.
-        std::string shown;
-        for (char ch : r) {
-            shown += ch == '\0' ? std::string("\\0") : std::string(1, ch);
-        }
-        EXPECT_EQ(shown, c.after) << c.what;
+        EXPECT_EQ(run(c.before, c.patch), c.after) << c.what;
+        // A patch that may look at the contents takes the general path, which
+        // must give the same.
+        Pat::REPLACE_EVALUATE general = *c.patch.get_if<REPLACE_EVALUATE>();
+        general.patches.push_back(READ_BYTE{n(0), "unused", n(0)});
+        EXPECT_EQ(run(c.before, general), c.after) << c.what << " (general)";
     }
 }
 
