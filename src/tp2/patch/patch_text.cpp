@@ -6,6 +6,7 @@
 
 #include "dialogues/dc.h"
 #include "foundation/failure.h"
+#include "foundation/files.h"
 #include "foundation/util.h"
 #include "foundation/var.h"
 #include "tp2/patch/eval.h"
@@ -107,8 +108,15 @@ void run_match_patches(const patch_context& ctx, std::string& c, const tp_patche
             if (blind(p)) {
                 ctx.process_patch2(std::string(), p);
             } else if (shared && keeps_buffer(p)) {
-                // A copy goes in, so that a failure leaves c as it was.
-                c = ctx.process_patch2(c, p);
+                // A copy goes in, so that a failure leaves c as it was. A
+                // change in place keeps the length, which bounds the search.
+                std::string r = ctx.process_patch2(c, p);
+                if (r.size() == c.size()) {
+                    c = std::move(r);
+                } else {
+                    detached = std::move(r);
+                    shared = false;
+                }
             } else {
                 detached = ctx.process_patch2(shared ? c : std::move(detached), p);
                 shared = false;
@@ -190,6 +198,10 @@ std::string carry_out(const patch_context& ctx, std::string contents,
     std::string replacement = Var::get_string(p.replacement);
     if (p.length) {
         const std::int32_t n = eval_pe(ctx.game, *p.length);
+        // No contents are that long; refused before the padding is allocated.
+        if (n > Util::max_load_size) {
+            throw Util::Invalid_argument("String.make");
+        }
         if (n > 0) {
             const auto size = static_cast<std::size_t>(n);
             if (replacement.size() < size) {
