@@ -1,0 +1,187 @@
+// The text patches on scripts and dialogues: exchanging blocks of compiled
+// scripts, applying a diff, and the conversions between source and compiled
+// forms.
+#include <functional>
+
+#include "foundation/arch.h"
+#include "foundation/context.h"
+#include "foundation/failure.h"
+#include "foundation/files.h"
+#include "foundation/stats.h"
+#include "foundation/util.h"
+#include "scripts/bafparser.h"
+#include "scripts/bcs_print.h"
+#include "scripts/bcsparser.h"
+#include "tp2/patch/patch_cases.h"
+#include "tp2/patch/patch_text.h"
+#include "xdiff/diff.h"
+
+namespace Tp {
+
+namespace {
+
+bool has_extension(const std::string& name, const char* ext) {
+    const std::size_t dot = name.rfind('.');
+    return dot != std::string::npos && Util::equal_ci(name.substr(dot + 1), ext);
+}
+
+std::string compiled_text(Load::game& game, const Bcs::script& s, std::size_t capacity) {
+    std::string out;
+    out.reserve(capacity);
+    Bcs::out_target target(out);
+    Bcs::save_bcs(game, target, s);
+    return out;
+}
+
+// Replaces every match of the old block, or warns and leaves the contents.
+std::string replace_block(std::string contents, const Regex::pattern& old_block,
+                          const std::string& new_block, const std::string& old_file) {
+    if (!Regex::search_forward(old_block, contents)) {
+        Util::log_and_print("WARNING: cannot find block matching [%s]\n", old_file.c_str());
+        return contents;
+    }
+    return Regex::global_replace(old_block, new_block, contents);
+}
+
+using converter = decltype(patch_handlers::d_to_dlg);
+
+const converter& converter_of(const patch_context& ctx, bool to_dlg) {
+    const patch_handlers& h = ctx.interp.handlers();
+    return to_dlg ? h.d_to_dlg : h.dlg_to_d;
+}
+
+}  // namespace
+
+text_patch_hook_set& text_patch_hooks() {
+    static text_patch_hook_set hooks{default_script_buffer};
+    return hooks;
+}
+
+void reset_text_patch_hooks() {
+    text_patch_hooks() = text_patch_hook_set{default_script_buffer};
+}
+
+Bcs::script default_script_buffer(const std::string& name, const std::string& text) {
+    const bool baf = has_extension(name, "BAF");
+    std::unique_ptr<Util::lexbuf> lb = Util::lex_init_from_string(name, text);
+    Util::context_guard adopted;
+    return Stats::time(baf ? "parsing .baf files" : "parsing .bcs files",
+                       [&] { return baf ? Bafparser::baf_file(*lb) : Bcsparser::bcs_file(*lb); });
+}
+
+std::string bcs_buff_of_baf_or_bcs(const std::string& file, Load::game& game) {
+    if (!has_extension(file, "BAF")) {
+        return Util::load_file(file);
+    }
+    try {
+        const Bcs::script s = Util::parse_file<Bcs::script>(
+            file, "parsing .baf files", [](Util::lexbuf& lb) { return Bafparser::baf_file(lb); });
+        return compiled_text(game, s, 1024);
+    } catch (const Util::Error& e) {
+        Util::log_and_print("ERROR: error compiling [%s]: %s\n", file.c_str(),
+                            e.printable().c_str());
+        throw;
+    }
+}
+
+std::string body_of_script(const std::string& text) {
+    if (text.empty()) {
+        return text;
+    }
+    const std::size_t lf = text.find('\n');
+    const std::size_t s = text.rfind('S');
+    if (lf == std::string::npos || s == std::string::npos || s < lf) {
+        Util::log_and_print("ERROR: not a BCS script\n");
+        throw Util::Failure("not a BCS script");
+    }
+    // s > lf here, so s - 1 >= lf; the two ends meet in "SC\nSC".
+    const std::size_t begin = lf + 1;
+    const std::size_t end = s - 1;
+    return end > begin ? text.substr(begin, end - begin) : std::string();
+}
+
+std::string carry_out(const patch_context& ctx, std::string contents,
+                      const Pat::REPLACE_BCS_BLOCK& p) {
+    const std::string old_file = Arch::backslash_to_slash(p.old_file);
+    const std::string new_file = Arch::backslash_to_slash(p.new_file);
+    const std::string old_block = body_of_script(bcs_buff_of_baf_or_bcs(old_file, ctx.game));
+    const std::string new_block = body_of_script(bcs_buff_of_baf_or_bcs(new_file, ctx.game));
+    // An empty block would match between every two bytes and spread the new
+    // block all through the script.
+    if (old_block.empty()) {
+        Util::log_and_print("WARNING: cannot find block matching [%s]\n", old_file.c_str());
+        return contents;
+    }
+    return replace_block(std::move(contents), Regex::compile(old_block, false, true), new_block,
+                         old_file);
+}
+
+std::string carry_out(const patch_context&, std::string contents,
+                      const Pat::REPLACE_BCS_BLOCK_REGEXP& p) {
+    const std::string old_file = Arch::backslash_to_slash(p.old_file);
+    const std::string new_file = Arch::backslash_to_slash(p.new_file);
+    const std::string old_text = Util::load_file(old_file);
+    const std::string new_text = Util::load_file(new_file);
+    return replace_block(std::move(contents), Regex::compile(old_text, false), new_text, old_file);
+}
+
+std::string carry_out(const patch_context&, std::string contents, const Pat::APPLY_BCS_PATCH& p) {
+    const std::string patch_file = Arch::backslash_to_slash(p.patch_file);
+    const std::string diff = Util::load_file(patch_file);
+    Diff::patch_outcome r;
+    try {
+        r = Diff::do_patch(contents, diff, true);
+    } catch (const Util::Not_found&) {
+        Util::log_and_print("Error: applying patch %s failed.\n", patch_file.c_str());
+        return contents;
+    }
+    if (r.failed > 0) {
+        Util::log_or_print("ERROR: Cannot apply patch %s (%d bad chunks).\n", patch_file.c_str(),
+                           r.failed);
+        if (!p.copy_file) {
+            throw Util::Failure("Cannot Apply Patch");
+        }
+        return Util::load_file(Arch::backslash_to_slash(*p.copy_file));
+    }
+    if (r.already_applied > 0) {
+        Util::log_or_print("WARNING: %d chunks in patch file %s already applied.\n",
+                           r.already_applied, patch_file.c_str());
+    }
+    return std::move(r.text);
+}
+
+std::string carry_out(const patch_context& ctx, std::string contents,
+                      const Pat::COMPILE_BAF_TO_BCS&) {
+    const Bcs::script s = text_patch_hooks().script_buffer(ctx.file + ".BAF", contents);
+    return compiled_text(ctx.game, s, 40960);
+}
+
+std::string carry_out(const patch_context& ctx, std::string contents,
+                      const Pat::DECOMPILE_BCS_TO_BAF&) {
+    const Bcs::script s = text_patch_hooks().script_buffer(ctx.file + ".BCS", contents);
+    std::string out;
+    out.reserve(40960);
+    Bcs::out_target target(out);
+    Bcs::print_script_text(ctx.game, target, &s, false);
+    return out;
+}
+
+std::string carry_out(const patch_context& ctx, std::string contents,
+                      const Pat::COMPILE_D_TO_DLG&) {
+    const converter& f = converter_of(ctx, true);
+    if (!f) {
+        throw Util::Failure("COMPILE_D_TO_DLG: no D compiler in this run");
+    }
+    return f(ctx.game, ctx.file, contents);
+}
+
+std::string carry_out(const patch_context& ctx, std::string contents,
+                      const Pat::DECOMPILE_DLG_TO_D&) {
+    const converter& f = converter_of(ctx, false);
+    if (!f) {
+        throw Util::Failure("DECOMPILE_DLG_TO_D: no DLG emitter in this run");
+    }
+    return f(ctx.game, ctx.file, contents);
+}
+
+}  // namespace Tp
