@@ -95,5 +95,6 @@ inline std::string carry_out(const patch_context&, std::string c, const Pat::REM
 // The families defined in their own files.
 #include "tp2/patch/patch_2da.h"
 #include "tp2/patch/patch_cre.h"
+#include "tp2/patch/patch_flow.h"
 #include "tp2/patch/patch_store.h"
 #include "tp2/patch/patch_text.h"

@@ -1,0 +1,51 @@
+#include "tp2/patch/engine.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace Tp {
+
+namespace {
+
+engine_state make_state() {
+    engine_state s;
+    s.patch_macros.reserve(10);
+    s.action_macros.reserve(10);
+    s.patch_include_cache.reserve(5);
+    s.action_include_cache.reserve(5);
+    s.read_line = read_stdin_line;
+    return s;
+}
+
+engine_state the_state = make_state();
+
+}  // namespace
+
+engine_state& engine() {
+    return the_state;
+}
+
+void engine_state::reset() {
+    *this = make_state();
+}
+
+std::string read_stdin_line() {
+    // Byte by byte from the descriptor: a program run after us still reads the
+    // answers that follow.
+    std::string line;
+    char c;
+    for (;;) {
+        const ssize_t n = ::read(0, &c, 1);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0 || c == '\n') {
+            break;
+        }
+        line += c;
+    }
+    return line;
+}
+
+}  // namespace Tp

@@ -1,0 +1,65 @@
+#pragma once
+// The tables of the TP2 engine that outlive one TP2 file: the action and patch
+// macros, the parsed include files, and the READLN answers of the component
+// being installed. Both interpreters use them (the patch interpreter here, the
+// action interpreter above it), so they live in one struct at this layer.
+//
+// The generator of RANDOM stays with the value evaluator (eval.h), which owns
+// its seeding.
+
+#include <deque>
+#include <functional>
+#include <string>
+#include <unordered_map>
+#include <utility>
+
+#include "tp2/language/tp.h"
+
+namespace Tp {
+
+// A macro: its local declarations and its body.
+struct patch_macro {
+    tp_locals locals;
+    tp_patches body;
+};
+struct action_macro {
+    tp_locals locals;
+    tp_actions body;
+};
+
+// One READLN answer: the variable as written and the line given for it.
+struct readln_reply {
+    std::string variable;
+    std::string answer;
+};
+
+struct engine_state {
+    // Name -> macro; a new definition replaces the old one.
+    std::unordered_map<std::string, patch_macro> patch_macros;
+    std::unordered_map<std::string, action_macro> action_macros;
+    // Substituted file name -> its parsed contents. Only REINCLUDE reads a
+    // cached file again.
+    std::unordered_map<std::string, tp_patches> patch_include_cache;
+    std::unordered_map<std::string, tp_actions> action_include_cache;
+    // READLN answers, newest first; the installer fills them from a component's
+    // READLN record before a replay and saves them after an interactive run.
+    std::deque<readln_reply> readln_replies;
+    // True while the current TP2 file's components are processed at the
+    // player's request; false in the closing re-install pass, where READLN
+    // answers are replayed instead of read.
+    bool interactive = true;
+    // Reads one line from standard input (without its line feed); tests set
+    // their own.
+    std::function<std::string()> read_line;
+
+    // Back to the start state, for tests.
+    void reset();
+};
+
+engine_state& engine();
+
+// One line from standard input, read a byte at a time so that nothing past the
+// line is taken from it; the text read so far at end of input.
+std::string read_stdin_line();
+
+}  // namespace Tp

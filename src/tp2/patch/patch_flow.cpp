@@ -1,0 +1,331 @@
+// Conditions, loops, includes, macros, inner actions and inner patches, and the
+// patches that talk to the player.
+#include "tp2/patch/patch_flow.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <vector>
+
+#include "dialogues/dc.h"
+#include "foundation/arch.h"
+#include "foundation/case_ins.h"
+#include "foundation/failure.h"
+#include "foundation/fields.h"
+#include "foundation/regex.h"
+#include "foundation/util.h"
+#include "foundation/var.h"
+#include "resources/load.h"
+#include "tp2/patch/engine.h"
+#include "tp2/patch/eval.h"
+#include "tp2/patch/patch_cases.h"
+#include "tp2/patch/printers.h"
+
+namespace Tp {
+
+namespace {
+
+// The name inner patches show in their messages: the keyword and the text as
+// a quoted literal.
+std::string shown_name(const char* keyword, const std::string& text) {
+    return std::string(keyword) + " \"" + Util::escaped(text) + "\"";
+}
+
+template <class Node>
+[[noreturn]] void missing_handler() {
+    throw Util::Failure(std::string(Node::node_name) + " is not supported by this build");
+}
+
+// The patches of one included file: from the cache, or parsed (again, when
+// reparse) and cached.
+template <class Node>
+const tp_patches& included_patches(const patch_context& ctx, const std::string& name,
+                                   bool reparse) {
+    auto& cache = engine().patch_include_cache;
+    const bool vexil = Util::st().debug_vexil;
+    if (!reparse) {
+        auto it = cache.find(name);
+        if (it != cache.end()) {
+            if (vexil) {
+                Util::log_and_print("%s is already loaded, restoring the image...\n", name.c_str());
+            }
+            return it->second;
+        }
+    }
+    if (vexil) {
+        Util::log_and_print("Loading %s...\n", name.c_str());
+    }
+    const auto& parse = ctx.interp.handlers().parse_tpp;
+    if (!parse) {
+        missing_handler<Node>();
+    }
+    tp_patches parsed = parse(name);
+    return cache.insert_or_assign(name, std::move(parsed)).first->second;
+}
+
+template <class Node>
+std::string include_files(const patch_context& ctx, std::string contents, const Node& p,
+                          bool reparse) {
+    std::vector<std::string> names;
+    names.reserve(p.files.size());
+    for (const std::string& f : p.files) {
+        names.push_back(Var::get_string(f));
+    }
+    for (const std::string& name : names) {
+        // A copy: an included file may include itself again and replace the
+        // cache entry while its patches run.
+        const tp_patches patches = included_patches<Node>(ctx, name, reparse);
+        contents = apply_patches(ctx, std::move(contents), patches);
+    }
+    return contents;
+}
+
+// The last path component of name, and its folder part (empty without a slash).
+std::string after_last_slash(const std::string& name) {
+    const std::size_t at = name.rfind('/');
+    return at == std::string::npos ? name : name.substr(at + 1);
+}
+std::string before_last_slash(const std::string& name) {
+    const std::size_t at = name.rfind('/');
+    return at == std::string::npos ? std::string() : name.substr(0, at);
+}
+
+bool is_regular_file(const std::string& path) {
+    try {
+        return S_ISREG(Case_ins::unix_stat(path).st_mode);
+    } catch (const Util::Error&) {
+        // A dangling link or an entry gone since the listing: no file.
+        return false;
+    }
+}
+
+// The name under which a local declaration is bound.
+std::string local_name(const tp_local_decl& d) {
+    return std::visit([](const auto& l) { return eval_pe_str(l.variable); }, *d);
+}
+
+// Binds one local declaration; returns the name it was bound under.
+std::string add_local(const patch_context& ctx, const tp_local_decl& d) {
+    if (const auto* l = d.get_if<Local::LOCAL_SET>()) {
+        const std::int32_t v = eval_pe(ctx.game, l->value);
+        const std::string name = eval_pe_str(l->variable);
+        Var::add_local_int32(name, v);
+        return name;
+    }
+    if (const auto* l = d.get_if<Local::LOCAL_SPRINT>()) {
+        const std::string name = eval_pe_str(l->variable);
+        Var::add_local_string(name, Var::get_string(eval_pe_tlk_str(ctx.game, l->value)));
+        return name;
+    }
+    const auto& l = std::get<Local::LOCAL_TEXT_SPRINT>(*d);
+    const std::string name = eval_pe_str(l.variable);
+    Var::add_local_string(name, Var::get_string(eval_pe_str(l.value)));
+    return name;
+}
+
+}  // namespace
+
+std::string apply_patches(const patch_context& ctx, std::string contents,
+                          const tp_patches& patches) {
+    for (const tp_patch& p : patches) {
+        contents = ctx.process_patch2(std::move(contents), p);
+    }
+    return contents;
+}
+
+std::string carry_out(const patch_context& ctx, std::string contents, const Pat::PATCH_IF& p) {
+    const bool taken = is_true(eval_pe(ctx.game, p.condition));
+    return apply_patches(ctx, std::move(contents), taken ? p.then_patches : p.else_patches);
+}
+
+std::string carry_out(const patch_context& ctx, std::string contents, const Pat::WHILE& p) {
+    while (is_true(eval_pe(ctx.game, p.condition))) {
+        contents = apply_patches(ctx, std::move(contents), p.body);
+    }
+    return contents;
+}
+
+std::string carry_out(const patch_context& ctx, std::string contents, const Pat::FOR& p) {
+    contents = apply_patches(ctx, std::move(contents), p.init);
+    while (is_true(eval_pe(ctx.game, p.condition))) {
+        contents = apply_patches(ctx, std::move(contents), p.body);
+        contents = apply_patches(ctx, std::move(contents), p.step);
+    }
+    return contents;
+}
+
+std::string carry_out(const patch_context& ctx, std::string contents,
+                      const Pat::PATCH_FOR_EACH& p) {
+    const std::string name = eval_pe_str(p.variable);
+    std::vector<std::string> items;
+    items.reserve(p.items.size());
+    for (const std::string& item : p.items) {
+        items.push_back(Var::get_string(item));
+    }
+    for (const std::string& item : items) {
+        Var::set_string(name, item);
+        contents = apply_patches(ctx, std::move(contents), p.body);
+    }
+    return contents;
+}
+
+std::string carry_out(const patch_context& ctx, std::string contents,
+                      const Pat::PATCH_BASH_FOR& p) {
+    // Found names go in front, so the list ends up in the reverse of the order
+    // the listings gave them.
+    std::vector<std::string> found;
+    for (const file_set& set : p.file_sets) {
+        // Folders are written as %MOD_FOLDER%/... in practice, so the folder and
+        // the pattern have their references substituted.
+        const std::string folder = Var::get_string(set.directory);
+        const Regex::pattern pattern =
+            Regex::compile(Var::get_string(set.pattern), true, set.exact_match.value_or(false));
+        Case_ins::dir_ptr dir = Case_ins::unix_opendir(folder);
+        while (const dirent* e = ::readdir(dir.get())) {
+            const std::string entry = e->d_name;
+            const std::string path = folder + "/" + entry;
+            if (is_regular_file(path) && Regex::string_match(pattern, entry)) {
+                found.push_back(Util::uppercase(path));
+            }
+        }
+    }
+    for (auto it = found.rbegin(); it != found.rend(); ++it) {
+        const std::string& f = *it;
+        const std::string file = after_last_slash(f);
+        const std::size_t dot = file.rfind('.');
+        Var::set_string("BASH_FOR_DIRECTORY", before_last_slash(f));
+        Var::set_string("BASH_FOR_FILESPEC", f);
+        Var::set_string("BASH_FOR_FILE", file);
+        Var::set_string("BASH_FOR_RES", dot == std::string::npos ? file : file.substr(0, dot));
+        contents = apply_patches(ctx, std::move(contents), p.body);
+    }
+    return contents;
+}
+
+std::string carry_out(const patch_context& ctx, std::string contents, const Pat::PATCH_INCLUDE& p) {
+    return include_files(ctx, std::move(contents), p, false);
+}
+
+std::string carry_out(const patch_context& ctx, std::string contents,
+                      const Pat::PATCH_REINCLUDE& p) {
+    return include_files(ctx, std::move(contents), p, true);
+}
+
+std::string carry_out(const patch_context& ctx, std::string contents,
+                      const Pat::LAUNCH_PATCH_MACRO& p) {
+    const auto& macros = engine().patch_macros;
+    const auto it = macros.find(Var::get_string(p.macro));
+    if (it == macros.end()) {
+        Util::failwith("Unknown macro: -%s-", p.macro.c_str());
+    }
+    // A copy: the body may define the macro anew while it runs.
+    const patch_macro macro = it->second;
+    // The locals bound so far, so that a failure does not leave them hiding
+    // the values they covered for the rest of the run.
+    std::vector<std::string> bound;
+    bound.reserve(macro.locals.size());
+    try {
+        for (const tp_local_decl& d : macro.locals) {
+            bound.push_back(add_local(ctx, d));
+        }
+        contents = apply_patches(ctx, std::move(contents), macro.body);
+    } catch (...) {
+        for (auto n = bound.rbegin(); n != bound.rend(); ++n) {
+            Var::remove_local(*n);
+        }
+        throw;
+    }
+    for (const tp_local_decl& d : macro.locals) {
+        Var::remove_local(local_name(d));
+    }
+    return contents;
+}
+
+std::string carry_out(const patch_context& ctx, std::string contents, const Pat::INNER_ACTION& p) {
+    const auto& run = ctx.interp.handlers().process_action;
+    if (!run) {
+        missing_handler<Pat::INNER_ACTION>();
+    }
+    for (const tp_action& a : p.actions) {
+        run(ctx.game, a);
+    }
+    return contents;
+}
+
+std::string carry_out(const patch_context& ctx, std::string contents, const Pat::INNER_PATCH& p) {
+    const std::string shown = shown_name("INNER_PATCH", p.buffer);
+    const patch_context inner{ctx.interp, shown, ctx.game};
+    apply_patches(inner, Var::get_string(p.buffer), p.patches);
+    return contents;
+}
+
+std::string carry_out(const patch_context& ctx, std::string contents,
+                      const Pat::INNER_PATCH_FILE& p) {
+    const std::string slashed = Arch::backslash_to_slash(p.file);
+    const std::string name = Var::get_string(slashed);
+    if (!Load::file_exists_in_game(ctx.game, name)) {
+        return contents;
+    }
+    const auto [base, ext] = Util::split(name);
+    std::string text = Load::load_resource("INNER_PATCH_FILE", ctx.game, true, base, ext).contents;
+    const std::string shown = shown_name("INNER_PATCH_FILE", slashed);
+    const patch_context inner{ctx.interp, shown, ctx.game};
+    apply_patches(inner, std::move(text), p.patches);
+    return contents;
+}
+
+std::string carry_out(const patch_context& ctx, std::string contents,
+                      const Pat::INNER_PATCH_SAVE& p) {
+    const std::string shown = shown_name("INNER_PATCH_SAVE", p.buffer);
+    const patch_context inner{ctx.interp, shown, ctx.game};
+    std::string result = apply_patches(inner, Var::get_string(p.buffer), p.patches);
+    Var::set_string(p.variable, Var::get_string(std::move(result)));
+    return contents;
+}
+
+std::string carry_out(const patch_context&, std::string contents, const Pat::PATCH_READLN& p) {
+    engine_state& e = engine();
+    if (e.interactive) {
+        std::string line = e.read_line ? e.read_line() : read_stdin_line();
+        Var::set_string(eval_pe_str(p.variable), line);
+        e.readln_replies.push_front(readln_reply{pe_str_str(p.variable), std::move(line)});
+        return contents;
+    }
+    if (e.readln_replies.empty()) {
+        Util::log_and_print("Not enough backed up entries in your replies");
+        throw Util::Failure("Missing READLN strings");
+    }
+    Var::set_string(eval_pe_str(p.variable), e.readln_replies.front().answer);
+    e.readln_replies.pop_front();
+    return contents;
+}
+
+std::string carry_out(const patch_context& ctx, std::string contents, const Pat::PATCH_PRINT& p) {
+    const std::string text = Dc::single_string_of_tlk_string(ctx.game, p.message);
+    Util::st().silent_mode = false;
+    Util::log_and_print("\n%s\n", Var::get_string(text).c_str());
+    return contents;
+}
+
+std::string carry_out(const patch_context&, std::string contents, const Pat::PATCH_SILENT&) {
+    Util::st().silent_mode = true;
+    return contents;
+}
+
+std::string carry_out(const patch_context&, std::string contents, const Pat::PATCH_VERBOSE&) {
+    Util::st().silent_mode = false;
+    return contents;
+}
+
+std::string carry_out(const patch_context& ctx, std::string contents,
+                      const Pat::PATCH_RANDOM_SEED& p) {
+    const int_errors_off quiet;
+    try {
+        seed_random(static_cast<std::uint32_t>(eval_pe(ctx.game, p.seed)));
+    } catch (const Util::Error&) {
+        seed_random_from_system();
+    }
+    return contents;
+}
+
+}  // namespace Tp

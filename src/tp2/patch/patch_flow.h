@@ -1,0 +1,41 @@
+#pragma once
+// The patches that give patching its structure: conditions and loops over
+// patch lists, loops over texts and folder listings, included patch files,
+// patch macros with locals, actions run from inside a patch, patches applied
+// to another text or game file, READLN answers, messages, silence and the
+// random seed.
+//
+// Applying a list of patches to a text folds it through process_patch2, each
+// patch getting its READ pass and the result of one feeding the next; so a
+// loop's body sees what the previous iteration wrote. Loops have no bound of
+// their own: a loop that never ends is its mod's doing.
+
+#include <string>
+
+#include "tp2/patch/patch.h"
+
+namespace Tp {
+
+std::string carry_out(const patch_context&, std::string, const Pat::PATCH_IF&);
+std::string carry_out(const patch_context&, std::string, const Pat::WHILE&);
+std::string carry_out(const patch_context&, std::string, const Pat::FOR&);
+std::string carry_out(const patch_context&, std::string, const Pat::PATCH_FOR_EACH&);
+std::string carry_out(const patch_context&, std::string, const Pat::PATCH_BASH_FOR&);
+std::string carry_out(const patch_context&, std::string, const Pat::PATCH_INCLUDE&);
+std::string carry_out(const patch_context&, std::string, const Pat::PATCH_REINCLUDE&);
+std::string carry_out(const patch_context&, std::string, const Pat::LAUNCH_PATCH_MACRO&);
+std::string carry_out(const patch_context&, std::string, const Pat::INNER_ACTION&);
+std::string carry_out(const patch_context&, std::string, const Pat::INNER_PATCH&);
+std::string carry_out(const patch_context&, std::string, const Pat::INNER_PATCH_FILE&);
+std::string carry_out(const patch_context&, std::string, const Pat::INNER_PATCH_SAVE&);
+std::string carry_out(const patch_context&, std::string, const Pat::PATCH_READLN&);
+std::string carry_out(const patch_context&, std::string, const Pat::PATCH_PRINT&);
+std::string carry_out(const patch_context&, std::string, const Pat::PATCH_SILENT&);
+std::string carry_out(const patch_context&, std::string, const Pat::PATCH_VERBOSE&);
+std::string carry_out(const patch_context&, std::string, const Pat::PATCH_RANDOM_SEED&);
+
+// The patches applied in order to contents, under the context's file name.
+std::string apply_patches(const patch_context& ctx, std::string contents,
+                          const tp_patches& patches);
+
+}  // namespace Tp

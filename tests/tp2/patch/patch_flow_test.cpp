@@ -1,0 +1,390 @@
+// Conditions, loops, includes, macros, inner actions and inner patches, on
+// contents held in memory; the patches are parsed from their TP2 text.
+#include "tp2/patch/patch_flow.h"
+
+#include <dirent.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "dialogues/dc.h"
+#include "foundation/case_ins.h"
+#include "foundation/context.h"
+#include "foundation/failure.h"
+#include "foundation/util.h"
+#include "foundation/var.h"
+#include "resources/load.h"
+#include "support/capture.h"
+#include "support/pyfix.h"
+#include "tp2/language/tparser.h"
+#include "tp2/patch/engine.h"
+#include "tp2/patch/eval.h"
+#include "tp2/patch/printers.h"
+
+namespace {
+
+using namespace Tp;
+
+tp_patches parse_patches(const std::string& text) {
+    std::unique_ptr<Util::lexbuf> lb = Util::lex_init_from_string("test.tpp", text);
+    Util::context_guard adopted;
+    return Tparser::tpp_file(*lb);
+}
+
+// Defines the patch macros of a file of actions, as the action interpreter
+// does when it meets DEFINE_PATCH_MACRO.
+void define_macros(const std::string& text) {
+    std::unique_ptr<Util::lexbuf> lb = Util::lex_init_from_string("test.tph", text);
+    Util::context_guard adopted;
+    for (const tp_action& a : Tparser::tph_file(*lb)) {
+        const auto& d = std::get<Act::DEFINE_PATCH_MACRO>(*a);
+        engine().patch_macros[d.macro] = patch_macro{d.locals, d.body};
+    }
+}
+
+std::string value(const std::string& name) {
+    const Var::var_value* v = Var::find("%" + name + "%");
+    return v == nullptr ? "(unset)" : Var::get_string_exact("%" + name + "%");
+}
+
+class Flow : public ::testing::Test {
+protected:
+    void SetUp() override { clean(); }
+    void TearDown() override {
+        clean();
+        Util::reset();
+    }
+    void clean() {
+        Var::reset();
+        reset_eval();
+        Dc::reset();
+        engine().reset();
+    }
+    patch_interpreter& interp() {
+        if (!interp_) {
+            interp_.emplace(handlers_);
+        }
+        return *interp_;
+    }
+    // The patches of text applied to contents: the new contents, or "!" and
+    // the failure; then "|" and what was printed.
+    std::string run(const std::string& text, const std::string& contents) {
+        const tp_patches patches = parse_patches(text);
+        Capture::screen screen;
+        std::string r = contents;
+        try {
+            for (const tp_patch& p : patches) {
+                r = interp().process_patch2("f.itm", game_, std::move(r), p);
+            }
+        } catch (const Util::Error& e) {
+            r = "!" + e.printable();
+        }
+        return r + "|" + screen.text();
+    }
+    Load::game game_;
+    patch_handlers handlers_;
+    std::optional<patch_interpreter> interp_;
+};
+
+struct flow_case {
+    const char* text;
+    std::string before;
+    std::string after;  // or "!" and the failure; "|" and the printed text
+    const char* variable = nullptr;
+    const char* variable_value = nullptr;
+};
+
+TEST_F(Flow, conditions_and_loops) {
+    const std::vector<flow_case> cases = {
+        {"FOR (SET i = 0; i < 3; SET i += 1) BEGIN WRITE_BYTE i 7 END", "xxxx", "\7\7\7x|", "i",
+         "3"},
+        {"FOR (i = 5; i < 3; i += 1) BEGIN WRITE_BYTE 0 7 END", "x", "x|", "i", "5"},
+        // The step runs after the body, the condition before each iteration.
+        {"FOR (SET i = 0 SET j = 9; i < 2; SET j = i SET i += 1) BEGIN WRITE_BYTE i j END", "xxx",
+         std::string("\t\0x|", 4), "j", "1"},
+        {"WHILE 0 BEGIN WRITE_BYTE 0 65 SET ran = 1 END", "x", "x|", "ran", "(unset)"},
+        {"SET i = 0 WHILE i < 3 BEGIN INSERT_BYTES 0 1 WRITE_BYTE 0 (65 + i) SET i += 1 END", "",
+         "CBA|", "i", "3"},
+        {"PATCH_IF 0 BEGIN WRITE_BYTE 0 65 END", "x", "x|"},
+        {"PATCH_IF 1 THEN BEGIN WRITE_BYTE 0 65 END ELSE BEGIN WRITE_BYTE 0 66 END", "x", "A|"},
+        {"PATCH_IF 0 BEGIN WRITE_BYTE 0 65 END ELSE BEGIN WRITE_BYTE 0 66 END", "x", "B|"},
+        // ELSE PATCH_IF chains.
+        {"SET v = 2 PATCH_IF v = 1 BEGIN WRITE_BYTE 0 65 END ELSE PATCH_IF v = 2 BEGIN "
+         "WRITE_BYTE 0 66 END ELSE BEGIN WRITE_BYTE 0 67 END",
+         "x", "B|"},
+        {"SET v = 3 PATCH_IF v = 1 BEGIN WRITE_BYTE 0 65 END ELSE PATCH_IF v = 2 BEGIN "
+         "WRITE_BYTE 0 66 END ELSE BEGIN WRITE_BYTE 0 67 END",
+         "x", "C|"},
+        // Each item substituted before the first iteration.
+        {"SPRINT w ~b~ PATCH_FOR_EACH v IN ~a~ ~%w%~ ~c~ BEGIN SPRINT w ~z~ SPRINT acc "
+         "~%acc%%v%~ END",
+         "x", "x|", "acc", "%acc%abc"},
+        {"PATCH_FOR_EACH v IN BEGIN WRITE_BYTE 0 65 END", "x", "x|", "v", "(unset)"},
+        {"PATCH_FOR_EACH v IN ~1~ ~2~ BEGIN WRITE_BYTE v 65 END", "xxx", "xAA|", "v", "2"},
+        // A failure in a body ends the loop; what it set before stays.
+        {"FOR (i = 0; i < 5; i += 1) BEGIN WRITE_BYTE i 65 END", "xx",
+         "!Failure(\"f.itm: write out of bounds\")|"
+         "ERROR: illegal 1-byte write (A) offset 2 of 2-byte file f.itm\n",
+         "i", "2"},
+    };
+    for (const flow_case& c : cases) {
+        EXPECT_EQ(run(c.text, c.before), c.after) << c.text;
+        if (c.variable != nullptr) {
+            EXPECT_EQ(value(c.variable), c.variable_value) << c.text;
+        }
+        Var::reset();
+    }
+}
+
+TEST_F(Flow, each_inner_patch_gets_its_read_pass) {
+    std::vector<std::string> seen;
+    handlers_.read_pass = [&](const patch_context& ctx, const std::string& contents,
+                              const tp_patch&) { seen.push_back(ctx.file + ":" + contents); };
+    EXPECT_EQ(run("PATCH_IF 1 BEGIN WRITE_BYTE 0 65 WRITE_BYTE 1 66 END", "xy"), "AB|");
+    EXPECT_EQ(seen, (std::vector<std::string>{"f.itm:xy", "f.itm:xy", "f.itm:Ay"}));
+}
+
+TEST_F(Flow, macros_bind_their_locals_for_the_body_only) {
+    define_macros(
+        "DEFINE_PATCH_MACRO ~m~ BEGIN LOCAL_SET x = 1 LOCAL_SPRINT s ~%x%-%t%~ "
+        "LOCAL_TEXT_SPRINT t ~<%s%>~ SPRINT seen ~%x% %s% %t%~ WRITE_BYTE 0 x END "
+        "DEFINE_PATCH_MACRO ~bad~ BEGIN LOCAL_SET x = 7 WRITE_BYTE 9 x END");
+    Var::set_int32("x", 5);
+    Var::set_string("t", "T");
+    Var::set_string("name", "m");
+    EXPECT_EQ(run("LAUNCH_PATCH_MACRO ~%name%~", "ab"), std::string("\1b|"));
+    // LOCAL_SPRINT sees the outer t, LOCAL_TEXT_SPRINT the local s.
+    EXPECT_EQ(value("seen"), "1 1-T <1-T>");
+    EXPECT_EQ(value("x"), "5");
+    EXPECT_EQ(value("s"), "(unset)");
+    EXPECT_EQ(value("t"), "T");
+
+    EXPECT_EQ(run("LAUNCH_PATCH_MACRO ~%name%x~", "ab"), "!Failure(\"Unknown macro: -%name%x-\")|");
+    // A failing body does not leave its locals hiding the outer values.
+    EXPECT_EQ(run("LAUNCH_PATCH_MACRO ~bad~", "ab"),
+              "!Failure(\"f.itm: write out of bounds\")|"
+              "ERROR: illegal 1-byte write (\a) offset 9 of 2-byte file f.itm\n");
+    EXPECT_EQ(value("x"), "5");
+    Var::remove_local("x");
+    EXPECT_EQ(value("x"), "(unset)");
+}
+
+TEST_F(Flow, includes_are_parsed_once_until_reincluded) {
+    std::map<std::string, std::string> disk = {{"a.tpp", "WRITE_BYTE 0 65"},
+                                               {"b.tpp", "WRITE_BYTE 1 66"}};
+    std::vector<std::string> parsed;
+    handlers_.parse_tpp = [&](const std::string& file) {
+        parsed.push_back(file);
+        return parse_patches(disk.at(file));
+    };
+    Var::set_string("b", "b");
+    EXPECT_EQ(run("PATCH_INCLUDE ~a.tpp~ ~%b%.tpp~", "xxx"), "ABx|");
+    EXPECT_EQ(run("PATCH_INCLUDE ~a.tpp~", "xxx"), "Axx|");
+    EXPECT_EQ(parsed, (std::vector<std::string>{"a.tpp", "b.tpp"}));
+
+    disk["a.tpp"] = "WRITE_BYTE 2 67";
+    Util::st().debug_vexil = true;
+    EXPECT_EQ(run("PATCH_INCLUDE ~a.tpp~", "xxx"),
+              "Axx|a.tpp is already loaded, restoring the image...\n");
+    EXPECT_EQ(run("PATCH_REINCLUDE ~a.tpp~", "xxx"), "xxC|Loading a.tpp...\n");
+    EXPECT_EQ(run("PATCH_INCLUDE ~a.tpp~", "xxx"),
+              "xxC|a.tpp is already loaded, restoring the image...\n");
+    Util::st().debug_vexil = false;
+    // A file that does not parse is not cached.
+    disk["c.tpp"] = "WRITE_BYTE";
+    EXPECT_EQ(run("PATCH_INCLUDE ~c.tpp~", "x").substr(0, 21), "!Parsing.Parse_error|");
+    EXPECT_EQ(engine().patch_include_cache.count("c.tpp"), 0u);
+    EXPECT_EQ(parsed.size(), 4u);
+}
+
+TEST_F(Flow, patches_needing_the_installer_fail_without_it) {
+    EXPECT_EQ(run("PATCH_INCLUDE ~a.tpp~", "x"),
+              "!Failure(\"PATCH_INCLUDE is not supported by this build\")|");
+    EXPECT_EQ(run("PRETTY_PRINT_2DA", "x"),
+              "!Failure(\"PATCH_INCLUDE is not supported by this build\")|");
+    EXPECT_EQ(run("PATCH_REINCLUDE ~a.tpp~", "x"),
+              "!Failure(\"PATCH_REINCLUDE is not supported by this build\")|");
+    EXPECT_EQ(run("INNER_ACTION BEGIN OUTER_SET y = 1 END", "x"),
+              "!Failure(\"INNER_ACTION is not supported by this build\")|");
+}
+
+TEST_F(Flow, inner_actions_run_in_order_and_leave_the_contents) {
+    std::vector<std::string> ran;
+    handlers_.process_action = [&](Load::game& g, const tp_action& a) {
+        EXPECT_EQ(&g, &game_);
+        ran.push_back(action_to_str(a));
+        if (a.is<Act::FAIL>()) {
+            throw Util::Failure("action failed");
+        }
+    };
+    EXPECT_EQ(run("INNER_ACTION BEGIN OUTER_SET y = 1 MKDIR ~d~ END WRITE_BYTE 0 65", "x"), "A|");
+    EXPECT_EQ(ran, (std::vector<std::string>{"OUTER_SET", "MKDIR"}));
+    EXPECT_EQ(run("INNER_ACTION BEGIN FAIL ~no~ OUTER_SET y = 1 END", "x"),
+              "!Failure(\"action failed\")|");
+    EXPECT_EQ(ran.size(), 3u);
+}
+
+TEST_F(Flow, inner_patches_work_on_their_own_text) {
+    std::string last_seen;
+    handlers_.read_pass = [&](const patch_context& ctx, const std::string& contents,
+                              const tp_patch&) { last_seen = ctx.file + ":" + contents; };
+    Var::set_string("x", "ab");
+    Var::set_string("y", "Y");
+    EXPECT_EQ(run("INNER_PATCH ~%x%~ BEGIN WRITE_BYTE 0 65 END", "zz"), "zz|");
+    EXPECT_EQ(last_seen, "INNER_PATCH \"%x%\":ab");
+    // The shown name is the text as written, quoted.
+    EXPECT_EQ(
+        run("INNER_PATCH ~a\"b\\~ BEGIN WRITE_BYTE 5 65 END", "zz"),
+        "!Failure(\"INNER_PATCH \\\"a\\\\\\\"b\\\\\\\\\\\": write out of bounds\")|"
+        "ERROR: illegal 1-byte write (A) offset 5 of 4-byte file INNER_PATCH \"a\\\"b\\\\\"\n");
+    // The result is substituted and saved under the name as written.
+    EXPECT_EQ(run("INNER_PATCH_SAVE ~%y%v~ ~%x%~ BEGIN WRITE_BYTE 0 65 INSERT_BYTES 2 3 "
+                  "WRITE_ASCII 2 ~%y%~ END",
+                  "zz"),
+              "zz|");
+    EXPECT_EQ(value("%y%v"), "AbY");
+    EXPECT_EQ(last_seen, std::string("INNER_PATCH_SAVE \"%x%\":Ab\0\0\0", 28));
+}
+
+TEST_F(Flow, inner_patch_file_patches_a_game_file_when_the_game_has_it) {
+    {
+        Capture::screen quiet;
+        Case_ins::forget();
+        Load::reset();
+        Load::add_game_path(Pyfix::of("tp2/patch/eval_fixtures.py").path() + "/soa");
+        game_ = Load::load_game();
+    }
+    std::string last_seen;
+    handlers_.read_pass = [&](const patch_context& ctx, const std::string& contents,
+                              const tp_patch&) { last_seen = ctx.file + ":" + contents; };
+    Var::set_string("n", "note");
+    EXPECT_EQ(run("INNER_PATCH_FILE ~%n%.txt~ BEGIN WRITE_BYTE 0 65 END", "zz"), "zz|");
+    EXPECT_EQ(last_seen, "INNER_PATCH_FILE \"%n%.txt\":a needle in a haystack");
+    EXPECT_EQ(run("INNER_PATCH_FILE ~nothing.itm~ BEGIN WRITE_BYTE 0 65 END", "zz"), "zz|");
+    // An empty file counts as missing (with the loader's warning).
+    EXPECT_EQ(run("INNER_PATCH_FILE ~empty.txt~ BEGIN WRITE_BYTE 0 65 END", "zz").substr(0, 12),
+              "zz|WARNING: ");
+    EXPECT_EQ(last_seen, "f.itm:zz");
+    Load::reset();
+}
+
+class FlowFolder : public Flow {
+protected:
+    void SetUp() override {
+        Flow::SetUp();
+        char tmpl[] = "/tmp/quenk-flow-XXXXXX";
+        dir_ = ::mkdtemp(tmpl);
+        for (const char* f : {"b.itm", "a.itm", "a.itmx", "c.spl", "xa.itm"}) {
+            std::ofstream(dir_ + "/" + f) << f;
+        }
+        std::filesystem::create_directory(dir_ + "/b.itmdir");
+        Case_ins::forget();
+    }
+    void TearDown() override {
+        std::filesystem::remove_all(dir_);
+        Case_ins::forget();
+        Flow::TearDown();
+    }
+    // The entries the listing gives, in its order, that are in wanted.
+    std::vector<std::string> listed(const std::vector<std::string>& wanted) {
+        std::vector<std::string> out;
+        DIR* d = ::opendir(dir_.c_str());
+        while (const dirent* e = ::readdir(d)) {
+            if (std::find(wanted.begin(), wanted.end(), e->d_name) != wanted.end()) {
+                out.push_back(e->d_name);
+            }
+        }
+        ::closedir(d);
+        return out;
+    }
+    std::string dir_;
+};
+
+TEST_F(FlowFolder, bash_for_visits_matching_files_in_reverse_listing_order) {
+    Var::set_string("dir", dir_);
+    EXPECT_EQ(run("PATCH_BASH_FOR ~%dir%~ ~[ab]\\.itm~ BEGIN SPRINT acc ~%acc%,%BASH_FOR_FILE%~ "
+                  "SPRINT res ~%BASH_FOR_RES%~ END",
+                  "x"),
+              "x|");
+    std::string expected = "%acc%";
+    std::vector<std::string> names = listed({"a.itm", "b.itm", "a.itmx"});
+    for (auto it = names.rbegin(); it != names.rend(); ++it) {
+        expected += "," + Util::uppercase(*it);
+    }
+    // The pattern matches from the first character without reaching the end.
+    EXPECT_EQ(value("acc"), expected);
+    EXPECT_EQ(value("BASH_FOR_DIRECTORY"), Util::uppercase(dir_));
+    EXPECT_EQ(value("BASH_FOR_FILESPEC"), Util::uppercase(dir_ + "/" + names.front()));
+    EXPECT_EQ(value("res"), Util::uppercase(names.front().substr(0, names.front().rfind('.'))));
+
+    // EXACT_MATCH: a literal text, without regard to case; two sets in order.
+    Var::set_string("acc", "");
+    EXPECT_EQ(run("PATCH_BASH_FOR ~%dir%~ EXACT_MATCH ~A.ITM~ ~%dir%~ ~c~ BEGIN SPRINT acc "
+                  "~%acc%,%BASH_FOR_RES%~ END",
+                  "x"),
+              "x|");
+    names = listed({"a.itm", "a.itmx"});
+    expected = ",C";
+    for (auto it = names.rbegin(); it != names.rend(); ++it) {
+        expected += "," + Util::uppercase(it->substr(0, it->rfind('.')));
+    }
+    EXPECT_EQ(value("acc"), expected);
+
+    EXPECT_EQ(run("PATCH_BASH_FOR ~%dir%/none~ ~.*~ BEGIN END", "x").substr(0, 11), "!Sys_error(");
+}
+
+TEST_F(Flow, readln_reads_when_interactive_and_replays_otherwise) {
+    std::vector<std::string> lines = {"first", "second"};
+    engine().read_line = [&] {
+        std::string l = lines.front();
+        lines.erase(lines.begin());
+        return l;
+    };
+    EXPECT_EQ(run("PATCH_READLN ~a~ PATCH_READLN b", "x"), "x|");
+    EXPECT_EQ(value("a"), "first");
+    EXPECT_EQ(value("b"), "second");
+    ASSERT_EQ(engine().readln_replies.size(), 2u);
+    EXPECT_EQ(engine().readln_replies[0].variable, "b");
+    EXPECT_EQ(engine().readln_replies[0].answer, "second");
+
+    // Replayed front first, whatever variable each answer was given for.
+    engine().interactive = false;
+    EXPECT_EQ(run("PATCH_READLN ~c~", "x"), "x|");
+    EXPECT_EQ(value("c"), "second");
+    EXPECT_EQ(engine().readln_replies.size(), 1u);
+    EXPECT_EQ(run("PATCH_READLN ~c~ PATCH_READLN ~d~", "x"),
+              "!Failure(\"Missing READLN strings\")|Not enough backed up entries in your replies");
+    EXPECT_EQ(value("c"), "first");
+    EXPECT_EQ(value("d"), "(unset)");
+}
+
+TEST_F(Flow, print_silent_and_verbose) {
+    Var::set_int32("x", 5);
+    EXPECT_EQ(run("PATCH_PRINT ~hello %x%~", "x"), "x|\nhello 5\n");
+    EXPECT_EQ(run("PATCH_SILENT INNER_PATCH ~~ BEGIN WRITE_BYTE 0 0 END", "x"),
+              "!Failure(\"INNER_PATCH \\\"\\\": write out of bounds\")|");
+    EXPECT_TRUE(Util::st().silent_mode);
+    EXPECT_EQ(run("PATCH_SILENT PATCH_PRINT ~shown~", "x"), "x|\nshown\n");
+    EXPECT_FALSE(Util::st().silent_mode);
+    EXPECT_EQ(run("PATCH_SILENT PATCH_VERBOSE", "x"), "x|");
+    EXPECT_FALSE(Util::st().silent_mode);
+}
+
+TEST_F(Flow, random_seed_repeats_the_sequence_and_falls_back_quietly) {
+    EXPECT_EQ(run("PATCH_RANDOM_SEED 42 SET a = RANDOM(1 1000000) SET b = RANDOM(1 1000000) "
+                  "PATCH_RANDOM_SEED 21 + 21 SET c = RANDOM(1 1000000)",
+                  "x"),
+              "x|");
+    EXPECT_EQ(value("a"), value("c"));
+    EXPECT_NE(value("a"), value("b"));
+    // An unset variable prints no conversion message and seeds from the system.
+    EXPECT_EQ(run("PATCH_RANDOM_SEED unset SET d = RANDOM(1 10)", "x"), "x|");
+    EXPECT_TRUE(report_int_errors());
+}
+
+}  // namespace
