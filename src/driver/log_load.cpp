@@ -17,9 +17,10 @@ namespace Main {
 void load_log() {
     std::vector<Tp::log_entry> log;
     try {
-        const std::vector<Dparser::log_line> lines = Util::parse_file<std::vector<Dparser::log_line>>(
-            Util::slashes(Tp::log_file_name), "parsing .log files",
-            [](Util::lexbuf& lb) { return Dparser::log_file(Dlexer::initial, lb); });
+        const std::vector<Dparser::log_line> lines =
+            Util::parse_file<std::vector<Dparser::log_line>>(
+                Util::slashes(Tp::log_file_name), "parsing .log files",
+                [](Util::lexbuf& lb) { return Dparser::log_file(Dlexer::initial, lb); });
         log.reserve(lines.size());
         for (const Dparser::log_line& l : lines) {
             log.push_back({Util::uppercase(l.tp2), l.language, l.component, l.comment,

@@ -58,7 +58,7 @@ TEST_F(LoadLog, entries_are_read_in_file_order_with_their_paths_upper_cased) {
         {"MY \"MOD\"~/SETUP.TP2", 2, 3, std::nullopt, I},
         {"A~\"%/B.TP2", 0, 4, std::nullopt, I},
         {"MODS//SETUP /* X */.TP2", 0, 5, std::nullopt, I},
-        {"M\xd6""D/SETUP-\xc4.TP2", 0, 6, std::nullopt, I},
+        {"M\xd6\x44/SETUP-\xc4.TP2", 0, 6, std::nullopt, I},
         {"SETUP-MYMOD.TP2", 0, 7, std::nullopt, I},
     };
     const std::vector<log_entry> named = {
@@ -122,7 +122,7 @@ TEST_F(LoadLog, saved_logs_read_back) {
         {"MY \"MOD\"~/SETUP.TP2", 2, 3, std::nullopt, I},
         {"A~\"%/B.TP2", 0, 4, std::nullopt, I},
         {"MODS//SETUP /* X */.TP2", 0, 5, std::nullopt, I},
-        {"M\xd6""D/SETUP-\xc4.TP2", 0, 6, std::nullopt, I},
+        {"M\xd6\x44/SETUP-\xc4.TP2", 0, 6, std::nullopt, I},
         {"SETUP-A.TP2", 0, 7, std::nullopt, T},
         {"SETUP-A.TP2", 0, 7, std::nullopt, I},
         {"SETUP-A.TP2", 2147483647, -1, std::nullopt, I},
@@ -150,9 +150,9 @@ TEST_F(LoadLog, saved_logs_read_back) {
         const std::string second = Util::read_whole_file(Tp::log_file_name);
         EXPECT_NE(first.find("\n~SETUP-A.TP2~ #2147483647 #-1"), std::string::npos) << first;
         // Only the uninstalled line is gone.
-        const std::string uninstalled = quick
-            ? "// Recently Uninstalled: ~MODS/SETUP-A.TP2~ #1 #2\n"
-            : "// Recently Uninstalled: ~MODS/SETUP-A.TP2~ #1 #2 // ??? -> ???\n";
+        const std::string uninstalled =
+            quick ? "// Recently Uninstalled: ~MODS/SETUP-A.TP2~ #1 #2\n"
+                  : "// Recently Uninstalled: ~MODS/SETUP-A.TP2~ #1 #2 // ??? -> ???\n";
         const std::size_t at = first.find(uninstalled);
         ASSERT_NE(at, std::string::npos) << first;
         EXPECT_EQ(second, first.substr(0, at) + first.substr(at + uninstalled.size())) << quick;

@@ -150,9 +150,13 @@ const char* mod_status_name(mod_status s) {
     return "?";
 }
 
-std::vector<log_entry>& installed_log() { return the_log; }
+std::vector<log_entry>& installed_log() {
+    return the_log;
+}
 
-void reset_log() { the_log.clear(); }
+void reset_log() {
+    the_log.clear();
+}
 
 bool log_match(std::string_view a, std::string_view b) {
     return Util::uppercase(base_name(a)) == Util::uppercase(base_name(b));
@@ -224,9 +228,10 @@ void save_log(Load::game& game, const tp2_parser& parse_tp2, const tra_loader& l
                 out.write("// Recently Uninstalled: " + line);
                 break;
             case mod_status::Temporarily_Uninstalled:
-                Util::log_and_print("Internal Error: saving a log with temporarily uninstalled "
-                                    "module %s",
-                                    line.c_str());
+                Util::log_and_print(
+                    "Internal Error: saving a log with temporarily uninstalled "
+                    "module %s",
+                    line.c_str());
                 break;
         }
     }

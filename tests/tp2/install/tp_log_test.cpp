@@ -74,7 +74,7 @@ TEST_F(TpLog, queries_match_base_names_and_skip_permanently_uninstalled_entries)
         {"SETUP-A.TP2", 1, false, false},
         {"SETUP-A", 0, false, false},
         {"A.TP2", 0, false, false},
-        {"setup-b.tp2", 4, true, true},   // the temporary entry still counts
+        {"setup-b.tp2", 4, true, true},  // the temporary entry still counts
         {"setup-b.tp2", 5, false, false},
         {"SETUP-C.TP2", 1, true, false},  // listed twice, one entry still in
         {"setup-d.tp2", 0, true, false},  // a Windows path matches too
