@@ -1,0 +1,241 @@
+#include "tp2/install/tp_log.h"
+
+#include <exception>
+#include <map>
+
+#include "foundation/failure.h"
+#include "foundation/files.h"
+#include "foundation/util.h"
+#include "resources/load.h"
+#include "tp2/install/tp_modules.h"
+#include "tp2/install/tp_options.h"
+
+namespace Tp {
+
+namespace {
+
+std::vector<log_entry> the_log;
+
+std::string_view base_name(std::string_view path) {
+    const std::size_t slash = path.find_last_of("/\\");
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+// The path as a string of the log's reader. The usual form is ~path~; a path
+// holding a tilde (a short name such as SETUP-~1.TP2) would end that string
+// early and make the whole log unreadable, so it takes the first other
+// delimiter it does not hold.
+std::string quoted_tp2(const std::string& path) {
+    if (path.find('~') == std::string::npos) {
+        return "~" + path + "~";
+    }
+    if (path.find('"') == std::string::npos) {
+        return "\"" + path + "\"";
+    }
+    if (path.find('%') == std::string::npos) {
+        return "%" + path + "%";
+    }
+    return "~~~~~" + path + "~~~~~";
+}
+
+// The entry's line, its line feed included; prefix and name are only written
+// in the normal form. Joined rather than formatted, so a name holding a NUL
+// byte is written whole.
+std::string entry_line(const log_entry& e, bool quick, const std::string& prefix,
+                       const std::string& name) {
+    std::string line = quoted_tp2(e.tp2) + Util::sprintf(" #%lld #%lld", e.language, e.component);
+    if (!quick) {
+        line += " // " + prefix + name;
+    }
+    line += '\n';
+    return line;
+}
+
+// A name with a line break would spill onto a line of its own.
+std::string one_line(std::string text) {
+    for (char& c : text) {
+        if (c == '\r' || c == '\n') {
+            c = ' ';
+        }
+    }
+    return text;
+}
+
+// The group prefix and the name of each entry's component, parsing each TP2
+// file and reading each TRA file once per save.
+class namer {
+public:
+    namer(Load::game& game, const tp2_parser& parse_tp2, const tra_loader& load_tra)
+        : game_(game), parse_tp2_(parse_tp2), load_tra_(load_tra) {}
+
+    std::pair<std::string, std::string> group_and_name(const log_entry& e) {
+        const std::pair<std::string, std::string> unknown{"??? -> ", "???"};
+        const tp_file* tp = tp2_of(e.tp2);
+        if (tp == nullptr) {
+            return unknown;
+        }
+        // The entry's own translation, in a table of its own, so the texts of
+        // the running TP2 file are left as they were.
+        Dc::push_trans();
+        struct pop_guard {
+            ~pop_guard() { Dc::pop_trans(); }
+        } guard;
+        if (e.language >= 0 && static_cast<unsigned long long>(e.language) < tp->languages.size()) {
+            const tp_lang& lang = tp->languages[static_cast<std::size_t>(e.language)];
+            for (const std::string& tra : lang.lang_tra_files) {
+                Dc::add_trans_strings(tra_of(Util::slashes(tra)));
+            }
+        }
+        try {
+            const tp_mod& mod = get_nth_module(*tp, e.component, true);
+            std::string name = Dc::single_string_of_tlk_string(game_, mod.mod_name);
+            std::string prefix;
+            if (std::optional<Dlg::tlk_string> group = subcomp_group(mod)) {
+                prefix = Dc::single_string_of_tlk_string(game_, *group) + " -> ";
+            }
+            return {one_line(std::move(prefix)), one_line(std::move(name))};
+        } catch (const std::exception&) {
+            return unknown;
+        }
+    }
+
+private:
+    // The parsed file, or null when it could not be parsed.
+    const tp_file* tp2_of(const std::string& name) {
+        auto it = tp2s_.find(name);
+        if (it == tp2s_.end()) {
+            std::optional<tp_file> parsed;
+            try {
+                parsed = parse_tp2_(name);
+            } catch (const std::exception&) {
+            }
+            it = tp2s_.emplace(name, std::move(parsed)).first;
+        }
+        return it->second ? &*it->second : nullptr;
+    }
+
+    // A TRA file that cannot be read adds nothing: its texts keep their
+    // defaults.
+    const Dc::trans_pairs& tra_of(const std::string& file) {
+        auto it = tras_.find(file);
+        if (it == tras_.end()) {
+            Dc::trans_pairs pairs;
+            try {
+                pairs = load_tra_(file);
+            } catch (const std::exception&) {
+            }
+            it = tras_.emplace(file, std::move(pairs)).first;
+        }
+        return it->second;
+    }
+
+    Load::game& game_;
+    const tp2_parser& parse_tp2_;
+    const tra_loader& load_tra_;
+    std::map<std::string, std::optional<tp_file>> tp2s_;
+    std::map<std::string, Dc::trans_pairs> tras_;
+};
+
+}  // namespace
+
+const char* mod_status_name(mod_status s) {
+    switch (s) {
+        case mod_status::Installed:
+            return "Installed";
+        case mod_status::Temporarily_Uninstalled:
+            return "Temporarily_Uninstalled";
+        case mod_status::Permanently_Uninstalled:
+            return "Permanently_Uninstalled";
+    }
+    return "?";
+}
+
+std::vector<log_entry>& installed_log() {
+    return the_log;
+}
+
+void reset_log() {
+    the_log.clear();
+}
+
+bool log_match(std::string_view a, std::string_view b) {
+    return Util::uppercase(base_name(a)) == Util::uppercase(base_name(b));
+}
+
+bool already_installed(std::string_view tp2, long long n) {
+    for (const log_entry& e : the_log) {
+        if (log_match(e.tp2, tp2) && e.component == n &&
+            e.status != mod_status::Permanently_Uninstalled) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool temporarily_uninstalled(std::string_view tp2, long long n) {
+    for (const log_entry& e : the_log) {
+        if (log_match(e.tp2, tp2) && e.component == n &&
+            e.status == mod_status::Temporarily_Uninstalled) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::optional<long long> installed_lang_index(std::string_view tp2) {
+    for (const log_entry& e : the_log) {
+        if (log_match(e.tp2, tp2) && e.status != mod_status::Permanently_Uninstalled) {
+            return e.language;
+        }
+    }
+    return std::nullopt;
+}
+
+void print_log() {
+    for (const log_entry& e : the_log) {
+        const std::string name = e.name ? "~" + *e.name + "~" : "";
+        Util::log_or_print("%s %2lld %2lld %s %s\n", e.tp2.c_str(), e.language, e.component,
+                           name.c_str(), mod_status_name(e.status));
+    }
+}
+
+void save_log(Load::game& game, const tp2_parser& parse_tp2, const tra_loader& load_tra) {
+    Util::out_file out = Util::out_file::create(Util::slashes(log_file_name), true);
+    Util::log_or_print("Saving This Log:\n");
+    print_log();
+    const bool quick = install_opts().quick_log;
+    out.write("// Log of Currently Installed Quenk Mods\n");
+    out.write("// The top of the file is the 'oldest' mod\n");
+    out.write(quick ? "// ~TP2_File~ #language_number #component_number\n"
+                    : "// ~TP2_File~ #language_number #component_number // [Subcomponent Name "
+                      "-> ] Component Name\n");
+    namer names(game, parse_tp2, load_tra);
+    // A copy: the parsers handed in run code of their own.
+    const std::vector<log_entry> entries = the_log;
+    for (const log_entry& e : entries) {
+        std::string line;
+        if (quick) {
+            line = entry_line(e, true, "", "");
+        } else {
+            auto [prefix, name] = names.group_and_name(e);
+            line = entry_line(e, false, prefix, name);
+        }
+        switch (e.status) {
+            case mod_status::Installed:
+                out.write(line);
+                break;
+            case mod_status::Permanently_Uninstalled:
+                out.write("// Recently Uninstalled: " + line);
+                break;
+            case mod_status::Temporarily_Uninstalled:
+                Util::log_and_print(
+                    "Internal Error: saving a log with temporarily uninstalled "
+                    "module %s",
+                    line.c_str());
+                break;
+        }
+    }
+    out.commit();
+}
+
+}  // namespace Tp

@@ -1,0 +1,162 @@
+// Reading the installation log at the start of the run: logs written by the
+// fixture writer, missing and broken logs, and logs the installer saved read
+// back.
+#include "driver/log_load.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "foundation/context.h"
+#include "foundation/failure.h"
+#include "foundation/files.h"
+#include "foundation/util.h"
+#include "resources/load.h"
+#include "support/capture.h"
+#include "support/pyfix.h"
+#include "support/temp_cwd.h"
+#include "tp2/install/tp_log.h"
+#include "tp2/install/tp_options.h"
+
+namespace {
+
+using Tp::log_entry;
+constexpr Tp::mod_status I = Tp::mod_status::Installed;
+constexpr Tp::mod_status T = Tp::mod_status::Temporarily_Uninstalled;
+constexpr Tp::mod_status P = Tp::mod_status::Permanently_Uninstalled;
+
+void put_log(const std::string& fixture) {
+    const std::string bytes = Pyfix::of("tp2/install/log_fixtures.py").read(fixture);
+    std::ofstream(Tp::log_file_name, std::ios::binary) << bytes;
+}
+
+class LoadLog : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Util::reset();
+        Util::reset_contexts();
+        Util::inlined_files().clear();
+        Tp::reset_log();
+        Tp::reset_install_options();
+    }
+    void TearDown() override {
+        Tp::reset_log();
+        Tp::reset_install_options();
+    }
+    Support::temp_cwd cwd;
+};
+
+TEST_F(LoadLog, entries_are_read_in_file_order_with_their_paths_upper_cased) {
+    const std::vector<log_entry> read = {
+        {"SETUP-MYMOD.TP2", 0, 0, std::nullopt, I},
+        {"MODS/SETUP-A.TP2", 1, 2, std::nullopt, I},
+        {"SETUP-MYMOD.TP2", 0, 0, std::nullopt, I},
+        {"SETUP-LOWER.TP2", 0, 14, std::nullopt, I},
+    };
+    const std::vector<log_entry> odd = {
+        {"SETUP-~1.TP2", 0, 1, std::nullopt, I},
+        {"MY \"MOD\"~/SETUP.TP2", 2, 3, std::nullopt, I},
+        {"A~\"%/B.TP2", 0, 4, std::nullopt, I},
+        {"MODS//SETUP /* X */.TP2", 0, 5, std::nullopt, I},
+        {"M\xd6\x44/SETUP-\xc4.TP2", 0, 6, std::nullopt, I},
+        {"SETUP-MYMOD.TP2", 0, 7, std::nullopt, I},
+    };
+    const std::vector<log_entry> named = {
+        {"SETUP-A.TP2", 0, 1, std::string("Named"), I},
+        {"SETUP-A.TP2", 0, 2, std::string("two words"), I},
+        {"SETUP-B.TP2", 3, 4, std::nullopt, I},
+    };
+    const struct {
+        const char* fixture;
+        std::vector<log_entry> entries;
+    } rows[] = {
+        {"normal.log", read},
+        {"quick.log", read},
+        {"odd.log", odd},
+        {"named.log", named},
+        {"header_only.log", {}},
+    };
+    for (const auto& r : rows) {
+        put_log(r.fixture);
+        Tp::installed_log() = {{"STALE.TP2", 0, 0, std::nullopt, I}};
+        Capture::screen screen;
+        Main::load_log();
+        EXPECT_EQ(Tp::installed_log(), r.entries) << r.fixture;
+        EXPECT_EQ(screen.text().find("WARNING"), std::string::npos) << r.fixture;
+    }
+}
+
+TEST_F(LoadLog, a_missing_or_broken_log_warns_and_leaves_the_log_empty) {
+    const struct {
+        const char* fixture;  // none: no log at all
+        const char* warning;
+    } rows[] = {
+        {nullptr,
+         "WARNING: parsing log [Quenk.log]: Sys_error(\"Quenk.log: No such file or directory\")\n"},
+        // Not the entries before the error either.
+        {"malformed.log", "WARNING: parsing log [Quenk.log]: Parsing.Parse_error\n"},
+    };
+    for (const auto& r : rows) {
+        std::filesystem::remove(Tp::log_file_name);
+        if (r.fixture != nullptr) {
+            put_log(r.fixture);
+        }
+        Tp::installed_log() = {{"STALE.TP2", 0, 0, std::nullopt, I}};
+        Capture::screen screen;
+        Main::load_log();
+        EXPECT_TRUE(Tp::installed_log().empty());
+        const std::string out = screen.text();
+        ASSERT_GE(out.size(), std::string(r.warning).size()) << out;
+        EXPECT_EQ(out.substr(out.size() - std::string(r.warning).size()), r.warning) << out;
+        EXPECT_EQ(Util::context_depth(), 0u);
+    }
+}
+
+// Saved without TP2 files at hand (every name a placeholder), then read: the
+// entries still installed come back whole, in order, the uninstalled ones are
+// gone, and saving what was read gives the same file again.
+TEST_F(LoadLog, saved_logs_read_back) {
+    const std::vector<log_entry> saved = {
+        {"SETUP-~1.TP2", 0, 1, std::string("Cloaks"), I},
+        {"MODS/SETUP-A.TP2", 1, 2, std::nullopt, P},
+        {"MY \"MOD\"~/SETUP.TP2", 2, 3, std::nullopt, I},
+        {"A~\"%/B.TP2", 0, 4, std::nullopt, I},
+        {"MODS//SETUP /* X */.TP2", 0, 5, std::nullopt, I},
+        {"M\xd6\x44/SETUP-\xc4.TP2", 0, 6, std::nullopt, I},
+        {"SETUP-A.TP2", 0, 7, std::nullopt, T},
+        {"SETUP-A.TP2", 0, 7, std::nullopt, I},
+        {"SETUP-A.TP2", 2147483647, -1, std::nullopt, I},
+    };
+    std::vector<log_entry> expected;
+    for (const log_entry& e : saved) {
+        if (e.status == I) {
+            expected.push_back({e.tp2, e.language, e.component, std::nullopt, I});
+        }
+    }
+    Load::game game;
+    const Tp::tp2_parser no_tp2 = [](const std::string&) -> Tp::tp_file {
+        throw Util::Not_found();
+    };
+    const Tp::tra_loader no_tra = [](const std::string&) -> Dc::trans_pairs { return {}; };
+    for (bool quick : {false, true}) {
+        Tp::install_opts().quick_log = quick;
+        Tp::installed_log() = saved;
+        Capture::screen screen;
+        Tp::save_log(game, no_tp2, no_tra);
+        const std::string first = Util::read_whole_file(Tp::log_file_name);
+        Main::load_log();
+        EXPECT_EQ(Tp::installed_log(), expected) << quick;
+        Tp::save_log(game, no_tp2, no_tra);
+        const std::string second = Util::read_whole_file(Tp::log_file_name);
+        EXPECT_NE(first.find("\n~SETUP-A.TP2~ #2147483647 #-1"), std::string::npos) << first;
+        // Only the uninstalled line is gone.
+        const std::string uninstalled =
+            quick ? "// Recently Uninstalled: ~MODS/SETUP-A.TP2~ #1 #2\n"
+                  : "// Recently Uninstalled: ~MODS/SETUP-A.TP2~ #1 #2 // ??? -> ???\n";
+        const std::size_t at = first.find(uninstalled);
+        ASSERT_NE(at, std::string::npos) << first;
+        EXPECT_EQ(second, first.substr(0, at) + first.substr(at + uninstalled.size())) << quick;
+    }
+}
+
+}  // namespace
