@@ -10,6 +10,7 @@
 #include <iostream>
 
 #include "dialogues/dc.h"
+#include "driver/automate.h"
 #include "driver/biff_tools.h"
 #include "driver/compare.h"
 #include "driver/convert.h"
@@ -87,6 +88,11 @@ void load_tra_list(run& r) {
 
 std::vector<operation> make_operations() {
     std::vector<operation> ops;
+    ops.push_back({1, [](const run& r) { return !r.c.automate.empty(); },
+                   [](run& r) {
+                       Automate::automate(game_of(r), r.c.automate, r.c.automate_min,
+                                          [](const std::string& s) { output_theout(s); });
+                   }});
     ops.push_back({4, [](const run& r) { return r.c.traify_tlk; },
                    [](run& r) { traify_tlk(game_of(r), r.c); }});
     ops.push_back({6, [](const run& r) { return r.c.cmp_from && r.c.cmp_to; },
