@@ -224,3 +224,145 @@ CASES = [
          stdout_has=["\nFATAL ERROR: "],
          check=lacks("String #1")),
 ]
+
+
+# Kit extraction: the twelve kit tables in the override folder, two kit rows
+# above 1, one row at 1 and short lines that are skipped.
+KIT_TABLES = {
+    "KITLIST": "2DA V1.0\r\n*\r\n   ROWNAME LOWER MIXED HELP ABILITIES PROF UNUSABLE CLASS\r\n"
+               "0  RESERVE 0 0 0 * 0 0 0\r\n"
+               "1  BERSERKER 1 1 1 CLABFI02 0 0x00004000 2\r\n"
+               "2  WIZARDSLAYER 1 2 3 CLABFI03 0 0x00008000 2\r\n"
+               "short line 3\r\n"
+               "3\tNOABBR 5 4 3 MISSING 0 0x00000001 2 extra words\r\n",
+    "CLASWEAP": "2DA V1.0\r\n*\r\nWIZARDSLAYER 1 1 0\r\nNOABBR 0 0 0\r\n",
+    "WEAPPROF": "2DA V1.0\r\n*\r\n  ID BERSERKER WIZARDSLAYER\r\nLARGE_SWORD 89 2 1\r\n"
+                "DAGGER 90 0 2\r\n",
+    "ABCLASRQ": "WIZARDSLAYERX 1\r\nWIZARDSLAYER 2\r\nNOABBR 3\r\n",
+    "ABCLSMOD": "WIZARDSLAYER 0 0\r\nNOABBR 0 1\r\n",
+    "ABDCDSRQ": "WIZARDSLAYER 17\r\nNOABBR 18\r\n",
+    "ABDCSCRQ": "WIZARDSLAYER 9\r\nNOABBR 8\r\n",
+    "ALIGNMNT": "WIZARDSLAYER 1 1 1\r\nNOABBR 0 0 0\r\n",
+    "DUALCLAS": "WIZARDSLAYER 0 1\r\nNOABBR 1 0\r\n",
+    "KITTABLE": "2DA V1.0\r\n*\r\nKITS A B C D E F G\r\nROW KITFTR KITMIX X X X X X\r\n",
+    "KITFTR": "2DA V1.0\r\n*\r\nA 2\r\n",
+    "KITMIX": "2DA V1.0\r\n*\r\nA 3\r\nB 2\r\n",
+    "25STWEAP": "2DA V1.0\r\n*\r\n  WIZARDSLAYER NOABBR\r\nSWORD 3 4\r\nAXE 5 6\r\n",
+    "LUABBR": "WIZARDSLAYER Fi2\r\nBERSERKER Fi1\r\n",
+    "CLABFI03": "2DA V1.0\r\n****\r\n  1 2\r\nABILITY1 GA_SPWI101 AP_SPCL321\r\n",
+    "CLABFI01": "2DA V1.0\r\n****\r\n  1\r\nABILITY1 GA_SPCL900\r\n",
+}
+
+
+def named_spell(strref):
+    b = bytearray(spl())
+    u32(b, 8, strref)
+    return bytes(b)
+
+
+def kit_game(female=True, tables=KIT_TABLES):
+    def write(folder):
+        g = Game()
+        g.dialog = list(DIALOG)
+        g.dialogf = list(DIALOGF) if female else None
+        for name, text in tables.items():
+            g.override["override/%s.2DA" % name] = text.encode("latin-1")
+        g.override["override/SPWI101.SPL"] = named_spell(6)
+        g.override["override/SPCL900.SPL"] = named_spell(7)
+        g.write(folder)
+        os.makedirs(os.path.join(folder, "kits"))
+    return write
+
+
+def kit_text(d, female=True):
+    f = QF if female else Q
+    def say(n):
+        return "SAY %s\n" % Q[n] if f[n] == Q[n] else "SAY %s %s\n" % (Q[n], f[n])
+    sep = "\n\n/" + "*" * 74 + "/\n\n"
+    return ("ADD_KIT ~WIZARDSLAYER~\n~WIZARDSLAYER 1 1 0~\n~WIZARDSLAYER 1  2 ~\n"
+            "~WIZARDSLAYERX 1~\n~WIZARDSLAYER 0 0~\n~WIZARDSLAYER 17~\n~WIZARDSLAYER 9~\n"
+            "~WIZARDSLAYER 1 1 1~\n~WIZARDSLAYER 0 1~\n~%s/CLABFI03.2DA~\n~ KITMIX  KITFTR ~\n"
+            "~0x00008000 2~\n~Fi2~\n~ 3  5 ~\n" % d + say(1) + say(2) + say(3) + sep
+            + "ADD_KIT ~NOABBR~\n~NOABBR 0 0 0~\n~NOABBR~\n~NOABBR 3~\n~NOABBR 0 1~\n"
+            "~NOABBR 18~\n~NOABBR 8~\n~NOABBR 0 0 0~\n~NOABBR 1 0~\n~%s/MISSING.2DA~\n"
+            "~ KITMIX ~\n~0x00000001 2~\n~YOU~\n~ 4  6 ~\n" % d + say(5) + say(4) + say(3) + sep)
+
+
+SPELL_TP2 = [copy("kits/SPWI101.SPL", "SPWI101.SPL") + say("NAME1", 6),
+             copy("kits/SPCL900.SPL", "SPCL900.SPL") + say("NAME1", 7)]
+
+CLABFI01 = KIT_TABLES["CLABFI01"]
+
+
+def kit_pieces(d):
+    """The kit text cut where the screen's messages come between its lines."""
+    t = kit_text(d)
+    cuts = [t.index("ADD_KIT ~NOABBR~"), t.index("~%s/MISSING" % d), t.index("~YOU~")]
+    return [t[:cuts[0]], t[cuts[0]:cuts[1]], t[cuts[1]:cuts[2]], t[cuts[2]:]]
+
+
+KITS = kit_pieces("kits")
+
+CASES += [
+    dict(name="kits above 1 into an output folder, with their tables and spells",
+         game=kit_game(),
+         args=["--extract-kits", "1", "--out", "kits"],
+         stdout_has=["Kit.extract: Processing WIZARDSLAYER\n", KITS[0],
+                     "Kit.extract: Processing NOABBR\n", KITS[1],
+                     "\nERROR locating resource for 'extract kit'\n"
+                     "Resource [MISSING.2DA] not found in KEY file:\n", KITS[2],
+                     "Kit.extract: cannot find line starting with ~NOABBR~\n", KITS[3],
+                     "\nERROR locating resource for 'extract kit'\n"
+                     "Resource [SPCL321.SPL] not found in KEY file:\n"],
+         stdout_lacks=["BERSERKER", "RESERVE", "Kit.extract: ~", "\nCOPY ~kits/MISSING"],
+         files={"kits/CLABFI03.2DA": KIT_TABLES["CLABFI03"], "kits/MISSING.2DA": CLABFI01,
+                "kits/SPWI101.SPL": named_spell(6), "kits/SPCL900.SPL": named_spell(7),
+                "kits/SPCL321.SPL": None, "kits/CLABFI02.2DA": None},
+         check=lambda folder, proc: all(c in proc.stdout.decode("latin-1") for c in SPELL_TP2)),
+    dict(name="kits without a female table, into the current folder",
+         game=kit_game(female=False),
+         args=["--extract-kits", "1", "--out", "kit.tp2"],
+         files={"kit.tp2": lambda b: kit_file_is(b, ".", False),
+                "CLABFI03.2DA": KIT_TABLES["CLABFI03"], "SPWI101.SPL": named_spell(6)},
+         stdout_has=["Not automating [./chitin.key]\n"]),
+    dict(name="a failing kit row ends the run at once with status 1",
+         game=kit_game(tables=dict(KIT_TABLES, KITLIST=KIT_TABLES["KITLIST"]
+                                   + "4x BAD 1 2 3 CLABFI02 0 1 2\r\n")),
+         args=["--extract-kits", "2", "--out", "kit.tp2", "--strfind", "Hello"],
+         status=1,
+         stdout_has=['\nKit.extract: ~4x BAD 1 2 3 CLABFI02 0 1 2~\n\tFailure("int_of_string")\n\n'],
+         stdout_lacks=["String #1", "Processing BAD"],
+         files={"kit.tp2": kit_text(".")[kit_text(".").index("ADD_KIT ~NOABBR~"):]}),
+    dict(name="a kit table that cannot be loaded ends the run",
+         game=kit_game(tables={k: v for k, v in KIT_TABLES.items() if k != "LUABBR"}),
+         args=["--extract-kits", "1"],
+         status=1,
+         stdout_has=["Resource [LUABBR.2DA] not found in KEY file:\n", "\nFATAL ERROR: "],
+         stdout_lacks=["ADD_KIT"]),
+    dict(name="an ability table name that is no resource name fails its row",
+         game=kit_game(tables=dict(KIT_TABLES, KITLIST="9 EVIL 1 1 1 ../../x 0 1 2\r\n")),
+         args=["--extract-kits", "1"],
+         status=1,
+         stdout_has=['\tFailure("invalid resource name [../../x] in KITLIST")\n']),
+]
+
+
+def kit_file_is(b, d, female):
+    text = b.decode("latin-1")
+    head = kit_text(d, female)
+    if not text.startswith(head):
+        print(diff_text(head, text[:len(head) + 200]))
+        return False
+    rest = text[len(head):]
+    want = sorted([copy(d + "/SPWI101.SPL", "SPWI101.SPL") + say("NAME1", 6, female),
+                   copy(d + "/SPCL900.SPL", "SPCL900.SPL") + say("NAME1", 7, female)])
+    got = sorted("\nCOPY " + p for p in rest.split("\nCOPY ")[1:])
+    ok = rest.startswith("\nCOPY ") and got == want
+    if not ok:
+        print("rest:", repr(rest))
+    return ok
+
+
+def diff_text(a, b):
+    import difflib
+    return "".join(difflib.unified_diff(a.splitlines(True), b.splitlines(True)))
