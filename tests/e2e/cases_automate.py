@@ -152,6 +152,14 @@ def big_item():
     return bytes(b)
 
 
+def own_entries_reported(folder, proc):
+    # The folder and its parent pass whenever the file system gives folders a size.
+    out = proc.stdout.decode("latin-1")
+    for name in (".", ".."):
+        if os.path.getsize(os.path.join(folder, "mod", name)) > 0:
+            assert "Not automating [mod/%s]\n" % name in out, name
+
+
 def lacks(*texts):
     def check(folder, proc):
         out = proc.stdout.decode("latin-1")
@@ -171,9 +179,7 @@ CASES = [
          game=game_with({"mod/sub": None, "mod/x.itm": item()}),
          args=["--automate", "mod", "--automate-min", "0", "--out", "out.tp2"],
          stdout_has=["Not automating [mod/sub]\n"],
-         check=lambda folder, proc: (
-             "Not automating [mod/.]\n" in proc.stdout.decode("latin-1")
-             or os.path.getsize(os.path.join(folder, "mod")) == 0)),
+         check=own_entries_reported),
     dict(name="the minimum and the end of the table are exclusive",
          game=game_with({"mod/big.itm": big_item()}, dialog=BIG),
          args=["--automate", "mod", "--out", "out.tp2"],
@@ -303,6 +309,12 @@ def kit_pieces(d):
 
 KITS = kit_pieces("kits")
 
+
+def spells_automated(folder, proc):
+    out = proc.stdout.decode("latin-1")
+    for c in SPELL_TP2:
+        assert c in out, c
+
 CASES += [
     dict(name="kits above 1 into an output folder, with their tables and spells",
          game=kit_game(),
@@ -318,7 +330,7 @@ CASES += [
          files={"kits/CLABFI03.2DA": KIT_TABLES["CLABFI03"], "kits/MISSING.2DA": CLABFI01,
                 "kits/SPWI101.SPL": named_spell(6), "kits/SPCL900.SPL": named_spell(7),
                 "kits/SPCL321.SPL": None, "kits/CLABFI02.2DA": None},
-         check=lambda folder, proc: all(c in proc.stdout.decode("latin-1") for c in SPELL_TP2)),
+         check=spells_automated),
     dict(name="kits without a female table, into the current folder",
          game=kit_game(female=False),
          args=["--extract-kits", "1", "--out", "kit.tp2"],
