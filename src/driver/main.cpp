@@ -10,11 +10,13 @@
 #include <iostream>
 
 #include "dialogues/dc.h"
+#include "driver/automate.h"
 #include "driver/biff_tools.h"
 #include "driver/compare.h"
 #include "driver/convert.h"
 #include "driver/dlg_to_d.h"
 #include "driver/handlers.h"
+#include "driver/kit.h"
 #include "driver/out.h"
 #include "driver/setup.h"
 #include "driver/string_tools.h"
@@ -87,6 +89,17 @@ void load_tra_list(run& r) {
 
 std::vector<operation> make_operations() {
     std::vector<operation> ops;
+    ops.push_back({1, [](const run& r) { return !r.c.automate.empty(); },
+                   [](run& r) {
+                       Automate::automate(game_of(r), r.c.automate, r.c.automate_min,
+                                          [](const std::string& s) { output_theout(s); });
+                   }});
+    ops.push_back({5, [](const run& r) { return r.c.extract_kits > 0; },
+                   [](run& r) {
+                       Kit::extract(
+                           game_of(r), [](const std::string& s) { output_theout(s); },
+                           theout().dir, r.c.extract_kits);
+                   }});
     ops.push_back({4, [](const run& r) { return r.c.traify_tlk; },
                    [](run& r) { traify_tlk(game_of(r), r.c); }});
     ops.push_back({6, [](const run& r) { return r.c.cmp_from && r.c.cmp_to; },
