@@ -93,8 +93,8 @@ std::vector<operation> make_operations() {
     // The list holds the newest file first; the tables read in command-line order.
     ops.push_back({3, [](const run& r) { return !r.c.make_tlk.empty(); },
                    [](run& r) {
-                       make_tlk(game_of(r),
-                                std::vector<std::string>(r.c.make_tlk.rbegin(), r.c.make_tlk.rend()));
+                       std::vector<std::string> files(r.c.make_tlk.rbegin(), r.c.make_tlk.rend());
+                       make_tlk(game_of(r), files);
                    }});
     ops.push_back({4, [](const run& r) { return r.c.traify_tlk; },
                    [](run& r) { traify_tlk(game_of(r), r.c); }});

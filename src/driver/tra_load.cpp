@@ -20,14 +20,14 @@ Dc::trans_pairs get_tra_list_filename(const std::string& file) {
     if (Util::uppercase(Util::split(file).second) == "TRB") {
         pairs = Stats::time("parsing .trb files", [&file] {
             auto in = Util::inlined_files().find(file);
-            std::string bytes = in != Util::inlined_files().end() ? in->second
-                                                                   : Util::read_whole_file(file);
+            std::string bytes =
+                in != Util::inlined_files().end() ? in->second : Util::read_whole_file(file);
             return pairs_of_trb(bytes, file);
         });
     } else {
-        pairs = Util::parse_file<Dc::trans_pairs>(
-            file, "parsing .tra files",
-            [](Util::lexbuf& lb) { return Dparser::tra_file(Dlexer::initial, lb); });
+        pairs = Util::parse_file<Dc::trans_pairs>(file, "parsing .tra files", [](Util::lexbuf& lb) {
+            return Dparser::tra_file(Dlexer::initial, lb);
+        });
     }
     Util::log_or_print("[%s] has %d translation strings\n", file.c_str(),
                        static_cast<int>(pairs.size()));

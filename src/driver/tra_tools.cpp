@@ -73,15 +73,17 @@ std::deque<Dlg::tlk_string> take_recorded(const char* missing) {
 }
 
 // The text after the last dot; empty without one.
-std::string extension_of(const std::string& file) { return Util::split(file).second; }
+std::string extension_of(const std::string& file) {
+    return Util::split(file).second;
+}
 
 void parse_source(const std::string& file, const std::string& ext) {
     if (ext == "BAF") {
         Util::parse_file<Bcs::script>(file, "parsing .BAF files", Bafparser::baf_file);
     } else if (ext == "D") {
-        Util::parse_file<std::vector<Dc::d_action>>(
-            file, "parsing .D files",
-            [](Util::lexbuf& lb) { return Dparser::d_file(Dlexer::initial, lb); });
+        Util::parse_file<std::vector<Dc::d_action>>(file, "parsing .D files", [](Util::lexbuf& lb) {
+            return Dparser::d_file(Dlexer::initial, lb);
+        });
     } else {
         Util::parse_file<Tp::tp_file>(file, "parsing .TP2 files", Tparser::tp_file);
     }
@@ -113,7 +115,9 @@ std::string tra_quote(const std::string& text) {
 
 // A mark for the k-th --traify-comment text: control bytes that neither a
 // quoted form nor a sound in brackets can contain across.
-std::string comment_mark(std::size_t k) { return Util::sprintf("\x01%zu\x02", k); }
+std::string comment_mark(std::size_t k) {
+    return Util::sprintf("\x01%zu\x02", k);
+}
 
 constexpr std::string_view trb_magic = "QTRB";
 constexpr std::uint32_t trb_version = 1;
@@ -385,8 +389,7 @@ void traify(const std::string& file, long long first, bool comment) {
         throw;
     } catch (...) {
         const std::string why = Util::printable_current();
-        Util::log_and_print("ERROR: problem tra-ifying file [%s]: %s\n", file.c_str(),
-                            why.c_str());
+        Util::log_and_print("ERROR: problem tra-ifying file [%s]: %s\n", file.c_str(), why.c_str());
         throw;
     }
 }

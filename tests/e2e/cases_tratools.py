@@ -74,7 +74,8 @@ CASES = [
     dict(name="--make-tlk refuses a TRA entry that is not a literal text", game=std,
          setup=files(a_tra="@0 = ~Zero~\n@1 = #3\n"),
          args=["--make-tlk", "a.tra", "--tlkout", "out.tlk"], status=1,
-         stdout_has=["[a.tra] has 2 translation strings\n", "\nFATAL ERROR: Failure(\"make_tlk\")\n"],
+         stdout_has=["[a.tra] has 2 translation strings\n",
+                     "\nFATAL ERROR: Failure(\"make_tlk\")\n"],
          files={"out.tlk": None}),
     dict(name="--make-tlk with a missing TRA file ends the run", game=std,
          args=["--make-tlk", "nothere.tra", "--tlkout", "out.tlk"], status=1,
@@ -138,7 +139,8 @@ CASES += [
          files={"foo.tra": same("@100  = ~Hello~ [HI01] ~Salut~\n@101  = ~Goodbye~\n"
                                 "@102  = ~Hello~\n"),
                 "foo.d": same("BEGIN ~FOO~\nIF ~~ THEN BEGIN s1 SAY @100  \n"
-                              "  IF ~~ THEN REPLY @101 EXIT\n  IF ~~ THEN REPLY @100 EXIT\nEND\n")}),
+                              "  IF ~~ THEN REPLY @101 EXIT\n"
+                              "  IF ~~ THEN REPLY @100 EXIT\nEND\n")}),
     dict(name="--traify-comment keeps each text beside its number, also when it recurs",
          game=std, setup=files(foo_d=D_SOURCE),
          args=["--traify", "foo.d", "--traify-comment"],
