@@ -112,6 +112,27 @@ for why, data in [("bad header", b"\x84\x95\xa6\xbe"),
         stdout=HEAD + "\nFATAL ERROR: Failure(\"[x.trb] is not a TRB file this program can "
         "read: %s\")\n" % why))
 
+# Symbol files for BAF text, in the override folder of the standard game.
+SCRIPT_IDS = dict(
+    override_trigger_ids="IDS V1.0\n0x4023 True()\n",
+    override_action_ids="IDS V1.0\n0 NoAction()\n161 DisplayStringHead(O:Object*,I:StrRef*)\n",
+    override_object_ids="IDS V1.0\n0 NOTHING\n1 Myself\n")
+BAF_SOURCE = ("IF\n  True()\nTHEN\n  RESPONSE #100\n    DisplayStringHead(Myself,~Hello there~)\n"
+              "    DisplayStringHead(Myself,~Goodbye~ [GB01])\nEND\n")
+
+
+def ids_files(**texts):
+    """As files, with "override_" standing for the folder."""
+    def write(folder):
+        os.makedirs(folder + "/override", exist_ok=True)
+        for name, text in texts.items():
+            rel = name.replace("override_", "override/", 1)
+            base, ext = rel.rsplit("_", 1)
+            with open("%s/%s.%s" % (folder, base, ext), "wb") as f:
+                f.write(text.encode("latin-1"))
+    return write
+
+
 CASES += [
     # --untraify-d
     dict(name="--untraify-d puts the texts back where no digit follows the number", game=std,
@@ -157,6 +178,16 @@ CASES += [
          files={"setup.tra": same("@0    = ~Main part~\n@1    = ~Brand new~\n"),
                 "setup.tp2": same("BACKUP ~bk~ AUTHOR ~me~\nBEGIN @0\n"
                                   "STRING_SET 3 @1\nSTRING_SET 4 @1\n")}),
+    # Only D, TRA and TP2 extensions are dropped from the output names, so a
+    # BAF file's outputs sit beside it.
+    dict(name="--traify on a BAF file writes x.baf.tra and x.baf.baf, strings unresolved",
+         game=std, setup=ids_files(x_baf=BAF_SOURCE, **SCRIPT_IDS),
+         args=["--traify", "x.baf", "--tlkout", "dialog.tlk"],
+         stdout_has=["[x.baf] parsed for --traify\n"],
+         files={"x.baf.tra": same("@0    = ~Hello there~\n@1    = ~Goodbye~ [GB01]\n"),
+                "x.baf.baf": same(BAF_SOURCE.replace("~Hello there~", "@0")
+                                  .replace("~Goodbye~ [GB01]", "@1 ")),
+                "x.baf": same(BAF_SOURCE), "dialog.tlk": tlk.tlk(game.DIALOG)}),
     dict(name="--traify refuses a file of another kind", game=std,
          setup=files(x_tph="x"), args=["--traify", "x.tph"], status=1,
          stdout=HEAD + "ERROR: don't know how to --traify files with extension [TPH]\n"
