@@ -269,13 +269,13 @@ void untraify(const std::string& d_file, const std::string& tra_file) {
         const Tlk::lse& l = literal(s, "traify1");
         std::string r;
         if (!l.lse_male.empty()) {
-            r = "~" + l.lse_male + "~";
+            r = tra_quote(l.lse_male);
             if (!l.lse_male_sound.empty()) {
                 r += " [ " + l.lse_male_sound + " ] ";
             }
         }
         if (!l.lse_female.empty() && l.lse_female != l.lse_male) {
-            r += " ~" + l.lse_female + "~ ";
+            r += " " + tra_quote(l.lse_female) + " ";
             if (!l.lse_female_sound.empty()) {
                 r += " [ " + l.lse_female_sound + " ] ";
             }
@@ -345,7 +345,13 @@ void traify(const std::string& file, long long first, bool comment) {
         std::vector<std::string> comments;
         for (const Dlg::tlk_string& s : recorded) {
             const Tlk::lse& l = literal(s, "traify1");
+            const bool own_female = !l.lse_female.empty() && l.lse_female != l.lse_male;
             std::string line;
+            // A female text alone still needs its number and an empty male
+            // text before it, or the TRA line would not read back.
+            if (l.lse_male.empty() && own_female) {
+                line += Util::sprintf("@%-4lld = ~~", n);
+            }
             if (!l.lse_male.empty()) {
                 line += Util::sprintf("@%-4lld = ", n) + tra_quote(l.lse_male);
                 std::string ref = Util::sprintf("@%lld", n);
@@ -364,14 +370,21 @@ void traify(const std::string& file, long long first, bool comment) {
                     text = replace_all(text, "[" + l.lse_male_sound + "]", "");
                 }
             }
-            if (!l.lse_female.empty() && l.lse_female != l.lse_male) {
+            if (own_female) {
+                // Without a male text nothing in the source took @N, so the
+                // female text stays there rather than vanish.
+                const bool referenced = !l.lse_male.empty();
                 line += " " + tra_quote(l.lse_female);
                 for (const std::string& form : quoted_forms(l.lse_female)) {
-                    text = replace_all(text, form, "");
+                    if (referenced) {
+                        text = replace_all(text, form, "");
+                    }
                 }
                 if (!l.lse_female_sound.empty()) {
                     line += " [" + l.lse_female_sound + "]";
-                    text = replace_all(text, "[" + l.lse_female_sound + "]", "");
+                    if (referenced) {
+                        text = replace_all(text, "[" + l.lse_female_sound + "]", "");
+                    }
                 }
             }
             tra.write(line + "\n");

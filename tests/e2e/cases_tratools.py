@@ -143,6 +143,10 @@ CASES += [
          stdout=HEAD + "[a.tra] parsed\n[a.tra] has 4 translation strings\n",
          files={"x.d": same("SAY ~Twelve~ [ TW12 ]  ~Douze~  [ DZ ]  @123 ~One~\n"
                             "REPLY ~Same~  ~Only female~ \n@120@12")}),
+    dict(name="--untraify-d quotes a text holding tildes with another delimiter", game=std,
+         setup=files(a_tra='@1 = "A ~b~"\n', x_d="SAY @1 ."),
+         args=["--untraify-d", "x.d", "--untraify-tra", "a.tra"],
+         files={"x.d": same('SAY "A ~b~" .')}),
     dict(name="--untraify-d writes under --out and leaves the D file alone", game=std,
          setup=files(a_tra="@1 = ~One~\n", x_d="SAY @1 .", dirs=["o"]),
          args=["--out", "o", "--untraify-d", "x.d", "--untraify-tra", "a.tra"],
@@ -162,6 +166,14 @@ CASES += [
                 "foo.d": same("BEGIN ~FOO~\nIF ~~ THEN BEGIN s1 SAY @100  \n"
                               "  IF ~~ THEN REPLY @101 EXIT\n"
                               "  IF ~~ THEN REPLY @100 EXIT\nEND\n")}),
+    dict(name="--traify quotes a text holding tildes so the TRA file reads back, and numbers "
+         "a female text alone without losing it from the source", game=std,
+         setup=files(q_d='BEGIN ~FOO~\nIF ~~ THEN BEGIN s1 SAY "A ~quoted~ word"\n'
+                         '  IF ~~ THEN REPLY ~~ ~Only female~ EXIT\nEND\n'),
+         args=["--traify", "q.d"],
+         files={"q.tra": same('@0    = "A ~quoted~ word"\n@1    = ~~ ~Only female~\n'),
+                "q.d": same("BEGIN ~FOO~\nIF ~~ THEN BEGIN s1 SAY @0\n"
+                            "  IF ~~ THEN REPLY ~~ ~Only female~ EXIT\nEND\n")}),
     dict(name="--traify-comment keeps each text beside its number, also when it recurs",
          game=std, setup=files(foo_d=D_SOURCE),
          args=["--traify", "foo.d", "--traify-comment"],
