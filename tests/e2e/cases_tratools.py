@@ -223,6 +223,11 @@ CASES += [
          "BEGIN ~FOO~\nIF ~~ THEN BEGIN s1 SAY !0 ~Hello~ !0 ~Hello~\n"
          "  IF ~~ THEN REPLY ~Missing text~ EXIT\n"
          "  IF ~~ THEN REPLY !2 ~Goodbye~ [BYE01] ~Au revoir~ EXIT\nEND\n"),
+    dict(name="--forceify on a TP2 file marks its translatable texts only", game=std,
+         setup=files(s_tp2="BACKUP ~bk~ AUTHOR ~me~\nBEGIN ~Hello~\nSTRING_SET 3 \"Hello\"\n"),
+         args=["--forceify", "s.tp2"],
+         stdout=HEAD + "[s.tp2] parsed\n[s.tp2] parsed\nBACKUP ~bk~ AUTHOR ~me~\n"
+         "BEGIN !0 ~Hello~\nSTRING_SET 3 !0 \"Hello\"\n"),
     dict(name="--forceify refuses a file of another kind", game=std,
          setup=files(x_baf="IF True() THEN RESPONSE #100 NoAction() END\n"),
          args=["--forceify", "x.baf"], status=1,
