@@ -21,6 +21,7 @@
 #include "driver/setup.h"
 #include "driver/string_tools.h"
 #include "driver/tra_load.h"
+#include "driver/tra_tools.h"
 #include "foundation/case_ins.h"
 #include "foundation/context.h"
 #include "foundation/failure.h"
@@ -94,14 +95,22 @@ std::vector<operation> make_operations() {
                        Automate::automate(game_of(r), r.c.automate, r.c.automate_min,
                                           [](const std::string& s) { output_theout(s); });
                    }});
+    ops.push_back({2, [](const run& r) { return r.c.forceify.has_value(); },
+                   [](run& r) { forceify(game_of(r), *r.c.forceify); }});
+    // The list holds the newest file first; the tables read in command-line order.
+    ops.push_back({3, [](const run& r) { return !r.c.make_tlk.empty(); },
+                   [](run& r) {
+                       std::vector<std::string> files(r.c.make_tlk.rbegin(), r.c.make_tlk.rend());
+                       make_tlk(game_of(r), files);
+                   }});
+    ops.push_back({4, [](const run& r) { return r.c.traify_tlk; },
+                   [](run& r) { traify_tlk(game_of(r), r.c); }});
     ops.push_back({5, [](const run& r) { return r.c.extract_kits > 0; },
                    [](run& r) {
                        Kit::extract(
                            game_of(r), [](const std::string& s) { output_theout(s); },
                            theout().dir, r.c.extract_kits);
                    }});
-    ops.push_back({4, [](const run& r) { return r.c.traify_tlk; },
-                   [](run& r) { traify_tlk(game_of(r), r.c); }});
     ops.push_back({6, [](const run& r) { return r.c.cmp_from && r.c.cmp_to; },
                    [](run& r) { compare_bytes(*r.c.cmp_from, *r.c.cmp_to); }});
     ops.push_back({7, [](const run& r) { return r.c.dcmp_from && r.c.dcmp_to; },
@@ -141,6 +150,12 @@ std::vector<operation> make_operations() {
     ops.push_back({23, [](const run&) { return true; }, [](run& r) { load_tra_list(r); }});
     ops.push_back({24, [](const run& r) { return r.c.testtrans; },
                    [](run& r) { Dc::test_trans(print_stdout, game_of(r)); }});
+    ops.push_back({25, [](const run& r) { return r.c.trbify.has_value(); },
+                   [](run& r) { trbify(*r.c.trbify); }});
+    ops.push_back({26, [](const run& r) { return r.c.untraify_d && r.c.untraify_tra; },
+                   [](run& r) { untraify(*r.c.untraify_d, *r.c.untraify_tra); }});
+    ops.push_back({27, [](const run& r) { return r.c.traify.has_value(); },
+                   [](run& r) { traify(*r.c.traify, r.c.traify_num, r.c.traify_comment); }});
     ops.push_back({28, [](const run& r) { return !r.c.baf_files.empty(); },
                    [](run& r) { compile_baf_files(game_of(r), r); }});
     ops.push_back({30, [](const run& r) { return r.c.tlkout.has_value(); },

@@ -2,6 +2,7 @@
 
 #include "dialogues/dlexer.h"
 #include "dialogues/dparser.h"
+#include "driver/tra_tools.h"
 #include "foundation/context.h"
 #include "foundation/failure.h"
 #include "foundation/fields.h"
@@ -15,14 +16,19 @@ Dc::trans_pairs get_tra_list_filename(const std::string& file) {
     if (Util::file_size(file) < 0 && Util::inlined_files().count(file) == 0) {
         return {};
     }
-    // TRB files (the binary form --trbify writes) are not read yet: refuse
-    // them rather than load a translation table that is silently empty.
+    Dc::trans_pairs pairs;
     if (Util::uppercase(Util::split(file).second) == "TRB") {
-        throw Util::Failure("cannot read TRB file [" + file + "]: TRB files are not supported");
+        pairs = Stats::time("parsing .trb files", [&file] {
+            auto in = Util::inlined_files().find(file);
+            std::string bytes =
+                in != Util::inlined_files().end() ? in->second : Util::read_whole_file(file);
+            return pairs_of_trb(bytes, file);
+        });
+    } else {
+        pairs = Util::parse_file<Dc::trans_pairs>(file, "parsing .tra files", [](Util::lexbuf& lb) {
+            return Dparser::tra_file(Dlexer::initial, lb);
+        });
     }
-    Dc::trans_pairs pairs = Util::parse_file<Dc::trans_pairs>(
-        file, "parsing .tra files",
-        [](Util::lexbuf& lb) { return Dparser::tra_file(Dlexer::initial, lb); });
     Util::log_or_print("[%s] has %d translation strings\n", file.c_str(),
                        static_cast<int>(pairs.size()));
     return pairs;

@@ -45,8 +45,8 @@ CASES = [
          setup=files(c_tra="@1 = ~a~\n@2 ~b~\n"), args=["c.tra"], status=1,
          stdout_has=["[c.tra] PARSE ERROR at line 2 column 4-6\nNear Text: ~b~\n\tsyntax error\n",
                      "ERROR: parsing [c.tra]: Parsing.Parse_error\n"]),
-    dict(name="TRB files are refused, not loaded as empty tables", game=std,
+    dict(name="a TRB file that is not one this program wrote is refused", game=std,
          setup=files(x_trb="\x84\x95\xa6\xbe"), args=["x.trb", "--testtrans"], status=1,
-         stdout=HEAD + "\nFATAL ERROR: Failure(\"cannot read TRB file [x.trb]: "
-         "TRB files are not supported\")\n"),
+         stdout=HEAD + "\nFATAL ERROR: Failure(\"[x.trb] is not a TRB file this program can "
+         "read: bad header\")\n"),
 ]

@@ -1,0 +1,24 @@
+// The TRB reader over any bytes: it reads a whole file or refuses it, and
+// what it reads writes back to the same bytes.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "driver/tra_tools.h"
+#include "foundation/failure.h"
+#include "fuzz_common.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    fuzz::quiet();
+    std::string bytes(reinterpret_cast<const char*>(data), size);
+    Dc::trans_pairs pairs;
+    try {
+        pairs = Main::pairs_of_trb(bytes, "fuzz.trb");
+    } catch (const Util::Failure&) {
+        return 0;
+    }
+    if (Main::trb_of_pairs(pairs) != bytes) {
+        std::abort();
+    }
+    return 0;
+}

@@ -1,0 +1,458 @@
+#include "driver/tra_tools.h"
+
+#include <algorithm>
+#include <cctype>
+#include <deque>
+
+#include "dialogues/dlexer.h"
+#include "dialogues/dparser.h"
+#include "dialogues/local_strings.h"
+#include "driver/biff_tools.h"
+#include "driver/out.h"
+#include "foundation/context.h"
+#include "foundation/failure.h"
+#include "foundation/fields.h"
+#include "foundation/files.h"
+#include "foundation/util.h"
+#include "resources/tlk.h"
+#include "scripts/bafparser.h"
+#include "tp2/language/tparser.h"
+
+namespace Main {
+
+namespace {
+
+// A TRA file through the D grammar, with its count; a missing file fails.
+Dc::trans_pairs parse_tra(const std::string& file) {
+    Dc::trans_pairs pairs = Util::parse_file<Dc::trans_pairs>(
+        file, "parsing .tra files",
+        [](Util::lexbuf& lb) { return Dparser::tra_file(Dlexer::initial, lb); });
+    Util::log_or_print("[%s] has %d translation strings\n", file.c_str(),
+                       static_cast<int>(pairs.size()));
+    return pairs;
+}
+
+// The literal text of a translation value; Failure(what) for any other kind.
+const Tlk::lse& literal(const Dlg::tlk_string& s, const char* what) {
+    if (const auto* l = std::get_if<Dlg::Local_string>(&s)) {
+        return l->lse;
+    }
+    throw Util::Failure(what);
+}
+
+// Every non-overlapping occurrence of from, left to right, replaced by to.
+std::string replace_all(const std::string& text, const std::string& from, const std::string& to) {
+    if (from.empty()) {
+        return text;
+    }
+    std::string out;
+    std::size_t pos = 0;
+    for (std::size_t i = text.find(from); i != std::string::npos; i = text.find(from, pos)) {
+        out.append(text, pos, i - pos);
+        out += to;
+        pos = i + from.size();
+    }
+    out.append(text, pos);
+    return out;
+}
+
+// The three quoted forms a literal text takes in a source file.
+std::vector<std::string> quoted_forms(const std::string& t) {
+    return {"~" + t + "~", "%" + t + "%", "\"" + t + "\""};
+}
+
+// The recorded literals in parse order; Failure(missing) when the recording
+// was lost.
+std::deque<Dlg::tlk_string> take_recorded(const char* missing) {
+    std::optional<std::deque<Dlg::tlk_string>> got = Dlg::take_local_strings();
+    if (!got) {
+        throw Util::Failure(missing);
+    }
+    std::reverse(got->begin(), got->end());
+    return std::move(*got);
+}
+
+// The text after the last dot; empty without one.
+std::string extension_of(const std::string& file) {
+    return Util::split(file).second;
+}
+
+void parse_source(const std::string& file, const std::string& ext) {
+    if (ext == "BAF") {
+        Util::parse_file<Bcs::script>(file, "parsing .BAF files", Bafparser::baf_file);
+    } else if (ext == "D") {
+        Util::parse_file<std::vector<Dc::d_action>>(file, "parsing .D files", [](Util::lexbuf& lb) {
+            return Dparser::d_file(Dlexer::initial, lb);
+        });
+    } else {
+        Util::parse_file<Tp::tp_file>(file, "parsing .TP2 files", Tparser::tp_file);
+    }
+}
+
+// Ends a recording however the parse ends, so a failed parse does not leave
+// the grammars recording for the rest of the run.
+struct recording_guard {
+    recording_guard() { Dlg::start_local_strings(); }
+    ~recording_guard() {
+        if (Dlg::recording_local_strings()) {
+            Dlg::take_local_strings();
+        }
+    }
+};
+
+// A TRA text between tildes, unless it holds one: then the first delimiter
+// that reads back whole.
+std::string tra_quote(const std::string& text) {
+    if (text.find('~') == std::string::npos) {
+        return "~" + text + "~";
+    }
+    try {
+        return Tlk::quenk_quotify(text);
+    } catch (const Util::Failure&) {
+        return "~" + text + "~";
+    }
+}
+
+// A mark for the k-th --traify-comment text: control bytes that neither a
+// quoted form nor a sound in brackets can contain across.
+std::string comment_mark(std::size_t k) {
+    return Util::sprintf("\x01%zu\x02", k);
+}
+
+constexpr std::string_view trb_magic = "QTRB";
+constexpr std::uint32_t trb_version = 1;
+constexpr std::size_t trb_min_record = 17;
+
+void put_u32(std::string& out, std::uint32_t v) {
+    for (int k = 0; k < 4; ++k) {
+        out += static_cast<char>((v >> (8 * k)) & 0xff);
+    }
+}
+void put_i64(std::string& out, long long v) {
+    const auto u = static_cast<unsigned long long>(v);
+    put_u32(out, static_cast<std::uint32_t>(u & 0xffffffffu));
+    put_u32(out, static_cast<std::uint32_t>(u >> 32));
+}
+void put_text(std::string& out, const std::string& t) {
+    if (t.size() > 0xffffffffu) {
+        throw Util::Failure("text too long for a TRB file");
+    }
+    put_u32(out, static_cast<std::uint32_t>(t.size()));
+    out += t;
+}
+long long get_i64(Util::byte_reader& r) {
+    const unsigned long long lo = r.u32();
+    const unsigned long long hi = r.u32();
+    return static_cast<long long>(lo | hi << 32);
+}
+std::string get_text(Util::byte_reader& r) {
+    const std::uint32_t n = r.u32();
+    return std::string(r.bytes(n));
+}
+
+}  // namespace
+
+void make_tlk(Load::game& g, const std::vector<std::string>& files) {
+    std::vector<std::pair<long long, Tlk::lse>> entries;
+    long long largest = -1;
+    for (const std::string& f : files) {
+        for (const auto& [n, s] : parse_tra(f)) {
+            // A table has no entry before 0, nor past the reach of a
+            // 32-bit string reference.
+            if (n < 0 || n > 0x7fffffff) {
+                throw Util::Failure("make_tlk");
+            }
+            entries.emplace_back(n, literal(s, "make_tlk"));
+            largest = std::max(largest, n);
+        }
+    }
+    const long long size = std::max(largest + 1, 1LL);
+    Util::log_and_print("New TLK will have %lld entries\n", size);
+    Tlk::tlk_entry empty;
+    empty.flags = 7;
+    Tlk::table t(static_cast<std::size_t>(size), empty);
+    for (const auto& [n, l] : entries) {
+        t[static_cast<std::size_t>(n)] = Tlk::lse_to_tlk_string(l).first;
+    }
+    g.dialog = std::move(t);
+    g.dialog_mod = true;
+    Load::create_dialog_search(g);
+    // New strings of this run follow the new table, not the old one.
+    Dc::st().next_strref = static_cast<long long>(g.dialog.size());
+}
+
+std::string trb_of_pairs(const Dc::trans_pairs& pairs) {
+    std::string out(trb_magic);
+    put_u32(out, trb_version);
+    put_u32(out, static_cast<std::uint32_t>(pairs.size()));
+    for (const auto& [n, s] : pairs) {
+        put_i64(out, n);
+        if (const auto* i = std::get_if<Dlg::Tlk_index>(&s)) {
+            out += '\0';
+            put_i64(out, i->index);
+        } else if (const auto* l = std::get_if<Dlg::Local_string>(&s)) {
+            out += '\1';
+            put_text(out, l->lse.lse_male);
+            put_text(out, l->lse.lse_male_sound);
+            put_text(out, l->lse.lse_female);
+            put_text(out, l->lse.lse_female_sound);
+        } else {
+            out += '\2';
+            put_i64(out, std::get<Dlg::Trans_string>(s).number);
+        }
+    }
+    return out;
+}
+
+Dc::trans_pairs pairs_of_trb(const std::string& bytes, const std::string& file) {
+    auto bad = [&file](const char* why) {
+        return Util::Failure("[" + file + "] is not a TRB file this program can read: " + why);
+    };
+    Util::byte_reader r(bytes);
+    if (bytes.size() < 12 || r.bytes(4) != trb_magic) {
+        throw bad("bad header");
+    }
+    if (r.u32() != trb_version) {
+        throw bad("unknown version");
+    }
+    const std::uint32_t count = r.u32();
+    if (count > r.left() / trb_min_record) {
+        throw bad("more entries than the file can hold");
+    }
+    Dc::trans_pairs pairs;
+    pairs.reserve(count);
+    try {
+        for (std::uint32_t k = 0; k < count; ++k) {
+            const long long n = get_i64(r);
+            switch (r.u8()) {
+                case 0:
+                    pairs.emplace_back(n, Dlg::Tlk_index{get_i64(r)});
+                    break;
+                case 1: {
+                    Tlk::lse l;
+                    l.lse_male = get_text(r);
+                    l.lse_male_sound = get_text(r);
+                    l.lse_female = get_text(r);
+                    l.lse_female_sound = get_text(r);
+                    pairs.emplace_back(n, Dlg::Local_string{std::move(l)});
+                    break;
+                }
+                case 2:
+                    pairs.emplace_back(n, Dlg::Trans_string{get_i64(r)});
+                    break;
+                default:
+                    throw bad("unknown entry kind");
+            }
+        }
+    } catch (const Util::Invalid_argument&) {
+        throw bad("truncated");
+    }
+    if (r.left() != 0) {
+        throw bad("bytes after the last entry");
+    }
+    return pairs;
+}
+
+void trbify(const std::string& file) {
+    Dc::trans_pairs pairs = parse_tra(file);
+    const std::string out = handle_out_boringness(file, {"trb"});
+    if (Util::st().debug_vexil) {
+        Util::log_and_print("I'm trying to save to %s.trb\n\n", out.c_str());
+    }
+    Util::write_file_atomically(out + ".trb", trb_of_pairs(pairs));
+}
+
+void untraify(const std::string& d_file, const std::string& tra_file) {
+    Dc::trans_pairs pairs = parse_tra(tra_file);
+    std::string text = Util::load_file(d_file);
+    for (const auto& [n, s] : pairs) {
+        const Tlk::lse& l = literal(s, "traify1");
+        std::string r;
+        if (!l.lse_male.empty()) {
+            r = tra_quote(l.lse_male);
+            if (!l.lse_male_sound.empty()) {
+                r += " [ " + l.lse_male_sound + " ] ";
+            }
+        }
+        if (!l.lse_female.empty() && l.lse_female != l.lse_male) {
+            r += " " + tra_quote(l.lse_female) + " ";
+            if (!l.lse_female_sound.empty()) {
+                r += " [ " + l.lse_female_sound + " ] ";
+            }
+        }
+        // @N only where no digit follows, so @12 leaves @123 alone; a
+        // reference that ends the text has no follower and stays.
+        const std::string ref = Util::sprintf("@%lld", n);
+        std::string out;
+        std::size_t pos = 0;
+        for (std::size_t i = text.find(ref); i != std::string::npos; i = text.find(ref, i + 1)) {
+            const std::size_t after = i + ref.size();
+            if (after >= text.size() || std::isdigit(static_cast<unsigned char>(text[after]))) {
+                continue;
+            }
+            out.append(text, pos, i - pos);
+            out += r;
+            pos = after;
+        }
+        out.append(text, pos);
+        text = std::move(out);
+    }
+    const std::string ext = extension_of(d_file);
+    const std::string base = handle_out_boringness(d_file, {ext});
+    if (Util::st().debug_vexil) {
+        Util::log_and_print("I'm trying to save to %s.%s\n\n", base.c_str(), ext.c_str());
+    }
+    Util::write_file_atomically(base + "." + ext, text);
+}
+
+void traify(const std::string& file, long long first, bool comment) {
+    const std::string ext = Util::uppercase(extension_of(file));
+    if (ext != "BAF" && ext != "D" && ext != "TP2") {
+        Util::log_and_print("ERROR: don't know how to --traify files with extension [%s]\n",
+                            ext.c_str());
+        throw Util::Failure(ext);
+    }
+    try {
+        std::deque<Dlg::tlk_string> recorded;
+        {
+            recording_guard rec;
+            Dc::state& dc = Dc::st();
+            Load::game* const saved = dc.loading_game;
+            dc.loading_game = nullptr;
+            dc.doing_traify = true;
+            try {
+                parse_source(file, ext);
+            } catch (...) {
+                dc.loading_game = saved;
+                dc.doing_traify = false;
+                throw;
+            }
+            Util::log_or_print("[%s] parsed for --traify\n", file.c_str());
+            dc.loading_game = saved;
+            dc.doing_traify = false;
+            recorded = take_recorded("traify2");
+        }
+        std::string text = Util::load_file(file);
+        const std::string base = handle_out_boringness(file, {"d", "tra", "tp2"});
+        const std::string lower_ext = Util::lowercase(extension_of(file));
+        if (Util::st().debug_vexil) {
+            Util::log_and_print("I'm trying to save to %s.%s and %s.tra\n\n", base.c_str(),
+                                lower_ext.c_str(), base.c_str());
+        }
+        Util::out_file tra = Util::open_for_writing(base + ".tra", true);
+        Util::out_file src = Util::open_for_writing(base + "." + lower_ext, true);
+        long long n = first;
+        std::vector<std::string> comments;
+        for (const Dlg::tlk_string& s : recorded) {
+            const Tlk::lse& l = literal(s, "traify1");
+            const bool own_female = !l.lse_female.empty() && l.lse_female != l.lse_male;
+            std::string line;
+            // A female text alone still needs its number and an empty male
+            // text before it, or the TRA line would not read back.
+            if (l.lse_male.empty() && own_female) {
+                line += Util::sprintf("@%-4lld = ~~", n);
+            }
+            if (!l.lse_male.empty()) {
+                line += Util::sprintf("@%-4lld = ", n) + tra_quote(l.lse_male);
+                std::string ref = Util::sprintf("@%lld", n);
+                if (comment) {
+                    // The comment quotes the text again; it goes in as a mark
+                    // until the end, so a later literal of the same text does
+                    // not replace it inside the comment.
+                    ref += comment_mark(comments.size());
+                    comments.push_back(" /* ~" + l.lse_male + "~ */");
+                }
+                for (const std::string& form : quoted_forms(l.lse_male)) {
+                    text = replace_all(text, form, ref);
+                }
+                if (!l.lse_male_sound.empty()) {
+                    line += " [" + l.lse_male_sound + "]";
+                    text = replace_all(text, "[" + l.lse_male_sound + "]", "");
+                }
+            }
+            if (own_female) {
+                // Without a male text nothing in the source took @N, so the
+                // female text stays there rather than vanish.
+                const bool referenced = !l.lse_male.empty();
+                line += " " + tra_quote(l.lse_female);
+                for (const std::string& form : quoted_forms(l.lse_female)) {
+                    if (referenced) {
+                        text = replace_all(text, form, "");
+                    }
+                }
+                if (!l.lse_female_sound.empty()) {
+                    line += " [" + l.lse_female_sound + "]";
+                    if (referenced) {
+                        text = replace_all(text, "[" + l.lse_female_sound + "]", "");
+                    }
+                }
+            }
+            tra.write(line + "\n");
+            ++n;
+        }
+        for (std::size_t k = comments.size(); k-- > 0;) {
+            text = replace_all(text, comment_mark(k), comments[k]);
+        }
+        src.write(text);
+        // The TRA file first: a source that names @N without its TRA file
+        // would lose the texts.
+        tra.commit();
+        src.commit();
+    } catch (const Util::Exit&) {
+        throw;
+    } catch (...) {
+        const std::string why = Util::printable_current();
+        Util::log_and_print("ERROR: problem tra-ifying file [%s]: %s\n", file.c_str(), why.c_str());
+        throw;
+    }
+}
+
+void forceify(const Load::game& g, const std::string& file) {
+    const std::string ext = Util::uppercase(extension_of(file));
+    if (ext != "D" && ext != "TP2") {
+        Util::log_and_print("ERROR: don't know how to --forceify files with extension [%s]\n",
+                            ext.c_str());
+        throw Util::Failure(ext);
+    }
+    try {
+        std::deque<Dlg::tlk_string> recorded;
+        {
+            recording_guard rec;
+            parse_source(file, ext);
+            Util::log_or_print("[%s] parsed\n", file.c_str());
+            recorded = take_recorded("forceify2");
+        }
+        std::string text = Util::load_file(file);
+        const Tlk::table* female = g.dialogf ? &*g.dialogf : nullptr;
+        for (const Dlg::tlk_string& s : recorded) {
+            const Tlk::lse& l = literal(s, "forceify1");
+            if (l.lse_male.empty()) {
+                continue;
+            }
+            // One look-up serves all three forms, so an absent string is
+            // reported once.
+            int index = 0;
+            try {
+                index = Tlk::find_string_fast(l, g.dialog, female, g.dialog_search);
+            } catch (const Util::Not_found&) {
+                Util::log_and_print(
+                    "WARNING: cannot find [%s] in dialog.tlk: not --forceifying that string\n",
+                    l.lse_male.c_str());
+                continue;
+            }
+            for (const std::string& form : quoted_forms(l.lse_male)) {
+                text = replace_all(text, form, Util::sprintf("!%d ", index) + form);
+            }
+        }
+        print_stdout(text);
+    } catch (const Util::Exit&) {
+        throw;
+    } catch (...) {
+        const std::string why = Util::printable_current();
+        Util::log_and_print("ERROR: problem force-ifying file [%s]: %s\n", file.c_str(),
+                            why.c_str());
+        throw;
+    }
+}
+
+}  // namespace Main
