@@ -1,0 +1,69 @@
+#pragma once
+// Putting the game back after a component: its backup folder <backup>/<n> holds
+// the uninstall list UNINSTALL.<n> written by the backed-up writer (see
+// foundation/files.h for the list's two line forms) and copies of the files the
+// component replaced. Restoring walks the list newest first: a path with a
+// backup copy gets the copy back, a path whose copy name is free did not exist
+// before the component and is deleted.
+//
+// Game files are what players lose when this goes wrong, so the restore errs
+// towards leaving a file alone: a copy goes over its target through a
+// temporary file renamed into place (the old file stays if the copy fails), a
+// path is deleted only when its own line names it and says it had no copy, and
+// a line whose copy cannot be told apart from another's (an old list naming
+// two paths of one base name, or a base name equal to one of the folder's own
+// records) leaves its file as it is, with a warning. An unterminated last line
+// was cut short while being written and is skipped.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tp2/language/tp.h"
+
+namespace Load {
+struct game;
+}
+
+namespace Tp {
+
+// One line of an uninstall list, split at its last tab.
+struct uninstall_line {
+    std::string path;
+    std::string copy;       // the backup copy's name in the folder
+    bool explicit_copy = false;  // the line named its copy after a tab
+};
+
+// The lines of a list in file order. The empty lines are dropped; an
+// unterminated last line is dropped and counted in truncated.
+struct uninstall_list {
+    std::vector<uninstall_line> lines;
+    bool truncated = false;
+};
+uninstall_list parse_uninstall_list(const std::string& text);
+
+// The parts of one component's uninstall that live in modules not built here:
+// undoing the string changes of the UNSETSTR record and walking the ALWAYS
+// blocks and component actions for AT_UNINSTALL commands. The defaults do
+// nothing.
+struct uninstall_hooks {
+    // (game, record path)
+    std::function<void(Load::game&, const std::string&)> uninstall_strset;
+    // (game, tp, component number, at_uninstall, interactive)
+    std::function<void(Load::game&, const tp_file&, int, bool, bool)> handle_at_uninstall;
+};
+
+// Restores the files of the backup folder folder (the component's <backup>/<n>)
+// listed in UNINSTALL.<n>, newest first, then deletes the list, printing
+// "Will uninstall %3d files for [%s] component %d.\n" (with tp2_name) first.
+// Returns the number of lines. A failure to read the list or to restore a copy
+// reaches the caller and leaves the later paths and the list untouched.
+int restore_backup_folder(const std::string& folder, const std::string& tp2_name, int n);
+
+// The uninstall of component n of tp: strings, files, AT_UNINSTALL commands,
+// with the messages "Will uninstall ..." and "Uninstalled ...". A failure
+// prints "Error Uninstalling [%s] component %d:\n%s\n" and is not raised.
+void uninstall_tp2_component(Load::game& game, const tp_file& tp, const std::string& tp2_name,
+                             int n, bool interactive, const uninstall_hooks& hooks = {});
+
+}  // namespace Tp

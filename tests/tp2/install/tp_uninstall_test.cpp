@@ -1,0 +1,161 @@
+// Restoring a component's backup folder, on game folders the Python fixture
+// writer made on its own from the backup folder's layout.
+#include "tp2/install/tp_uninstall.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "../../support/capture.h"
+#include "../../support/pyfix.h"
+#include "../../support/temp_cwd.h"
+#include "foundation/files.h"
+#include "foundation/util.h"
+#include "resources/load.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const Pyfix::folder& cases() { return Pyfix::of("tp2/install/uninstall_fixtures.py"); }
+
+// Every regular file under root, by relative path, with its bytes.
+std::map<std::string, std::string> tree(const fs::path& root) {
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator(root)) {
+        if (e.is_regular_file()) {
+            files[fs::relative(e.path(), root).string()] = Util::read_whole_file(e.path().string());
+        }
+    }
+    return files;
+}
+
+void enter_case(const std::string& name) {
+    fs::copy(fs::path(cases().path()) / name / "before", ".", fs::copy_options::recursive);
+}
+
+}  // namespace
+
+TEST(Restore, GameFolderAfterRestoreIsAsBefore) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(cases().path())) {
+        names.push_back(e.path().filename().string());
+    }
+    ASSERT_EQ(names.size(), 7u);
+    for (const auto& name : names) {
+        SCOPED_TRACE(name);
+        Support::temp_cwd cwd;
+        Capture::screen screen;
+        enter_case(name);
+        Tp::restore_backup_folder("bak/3", "SETUP-T.TP2", 3);
+        EXPECT_EQ(tree("."), tree(fs::path(cases().path()) / name / "after"));
+        EXPECT_TRUE(fs::is_directory("bak/3"));
+    }
+}
+
+TEST(Restore, MessagesNameEachStep) {
+    Support::temp_cwd cwd;
+    Capture::screen screen;
+    enter_case("replaced_and_created");
+    EXPECT_EQ(Tp::restore_backup_folder("bak/3", "SETUP-T.TP2", 3), 2);
+    EXPECT_EQ(screen.text(),
+              "Will uninstall   2 files for [SETUP-T.TP2] component 3.\n"
+              "  Deleting [override/b.itm] (to restore original game condition)\n"
+              "  Restoring backed-up [bak/3/a.itm]\n");
+}
+
+TEST(Restore, UnknownCopiesAndCutLinesAreReported) {
+    {
+        Support::temp_cwd cwd;
+        Capture::screen screen;
+        enter_case("old_list_shared_copy");
+        Tp::restore_backup_folder("bak/3", "SETUP-T.TP2", 3);
+        std::string text = screen.text();
+        EXPECT_NE(text.find("WARNING: no backup copy known for [a/spell.spl]: left as it is\n"),
+                  std::string::npos);
+        EXPECT_NE(text.find("WARNING: no backup copy known for [c/uninstall.3]: left as it is\n"),
+                  std::string::npos);
+    }
+    {
+        Support::temp_cwd cwd;
+        Capture::screen screen;
+        enter_case("truncated_list");
+        EXPECT_EQ(Tp::restore_backup_folder("bak/3", "SETUP-T.TP2", 3), 1);
+        EXPECT_NE(screen.text().find("WARNING: [bak/3/UNINSTALL.3] ends in an unterminated line: "
+                                     "skipped\n"),
+                  std::string::npos);
+    }
+}
+
+TEST(Restore, ListLinesSplitAtTheLastTab) {
+    auto list = Tp::parse_uninstall_list("a/b\tc\td~2\nx/y.itm\n\nz");
+    ASSERT_EQ(list.lines.size(), 2u);
+    EXPECT_EQ(list.lines[0].path, "a/b\tc");
+    EXPECT_EQ(list.lines[0].copy, "d~2");
+    EXPECT_TRUE(list.lines[0].explicit_copy);
+    EXPECT_EQ(list.lines[1].path, "x/y.itm");
+    EXPECT_EQ(list.lines[1].copy, "y.itm");
+    EXPECT_FALSE(list.lines[1].explicit_copy);
+    EXPECT_TRUE(list.truncated);
+}
+
+// A copy that cannot be read stops the restore: the game file, the later
+// paths and the list stay for another try.
+TEST(Restore, FailedCopyLeavesGameFileAndList) {
+    Support::temp_cwd cwd;
+    Capture::screen screen;
+    enter_case("replaced_and_created");
+    fs::remove("bak/3/a.itm");
+    fs::create_directory("bak/3/a.itm");
+    auto before = tree(".");
+    Tp::tp_file tp;
+    tp.backup_dir = "bak";
+    Load::game game;
+    Tp::uninstall_tp2_component(game, tp, "SETUP-T.TP2", 3, false);
+    before.erase("override/b.itm");  // newest first: deleted before the copy failed
+    EXPECT_EQ(tree("."), before);
+    EXPECT_EQ(Util::read_whole_file("override/a.itm"), "new A");
+    EXPECT_TRUE(fs::exists("bak/3/UNINSTALL.3"));
+    EXPECT_NE(screen.text().find("Error Uninstalling [SETUP-T.TP2] component 3:\n"),
+              std::string::npos);
+}
+
+TEST(Uninstall, ComponentRunsStringsFilesCommandsInOrder) {
+    Support::temp_cwd cwd;
+    Capture::screen screen;
+    enter_case("replaced_and_created");
+    Tp::tp_file tp;
+    tp.backup_dir = "bak";
+    Load::game game;
+    std::vector<std::string> calls;
+    Tp::uninstall_hooks hooks;
+    hooks.uninstall_strset = [&](Load::game&, const std::string& path) {
+        calls.push_back("strset " + path);
+    };
+    hooks.handle_at_uninstall = [&](Load::game&, const Tp::tp_file&, int n, bool at, bool inter) {
+        calls.push_back(Util::sprintf("commands %d %d %d %d", n, at, inter,
+                                      fs::exists("override/b.itm") ? 1 : 0));
+    };
+    Tp::uninstall_tp2_component(game, tp, "SETUP-T.TP2", 3, true, hooks);
+    EXPECT_EQ(calls, (std::vector<std::string>{"strset bak/3/UNSETSTR.3", "commands 3 1 1 0"}));
+    std::string text = screen.text();
+    EXPECT_NE(text.find("Uninstalled      2 files for [SETUP-T.TP2] component 3.\n"),
+              std::string::npos);
+}
+
+TEST(Uninstall, MissingListRestoresNothing) {
+    Support::temp_cwd cwd;
+    Capture::screen screen;
+    enter_case("replaced_and_created");
+    fs::remove("bak/3/UNINSTALL.3");
+    auto before = tree(".");
+    Tp::tp_file tp;
+    tp.backup_dir = "bak";
+    Load::game game;
+    Tp::uninstall_tp2_component(game, tp, "SETUP-T.TP2", 3, false);
+    EXPECT_EQ(tree("."), before);
+    EXPECT_EQ(screen.text().rfind("Error Uninstalling [SETUP-T.TP2] component 3:\nSys_error(", 0), 0u);
+}
