@@ -4,9 +4,11 @@
 
 #include "foundation/case_ins.h"
 #include "foundation/failure.h"
+#include "foundation/fields.h"
 #include "foundation/files.h"
 #include "foundation/stats.h"
 #include "foundation/util.h"
+#include "resources/load.h"
 
 namespace Tp {
 
@@ -41,7 +43,122 @@ bool plain_name(const std::string& name) {
            name.find_first_of("/\\") == std::string::npos;
 }
 
+constexpr std::string_view strset_magic{"QUENKSTR\x01", 9};
+// Three integers and two lengths: the least an entry takes.
+constexpr std::size_t min_entry_bytes = 20;
+
+void put_u32(std::string& out, std::uint32_t v) { out += Util::str_of_int32(static_cast<std::int32_t>(v)); }
+
+void put_text(std::string& out, const std::string& text) {
+    put_u32(out, static_cast<std::uint32_t>(text.size()));
+    out += text;
+}
+
+void put_entry(std::string& out, const Tlk::tlk_entry& e) {
+    out += Util::str_of_int32(e.flags);
+    out += Util::str_of_int32(e.volume);
+    out += Util::str_of_int32(e.pitch);
+    put_text(out, e.sound);
+    put_text(out, e.text);
+}
+
+std::string get_text(Util::byte_reader& r) {
+    std::uint32_t len = r.u32();
+    return std::string(r.bytes(len));
+}
+
+Tlk::tlk_entry get_entry(Util::byte_reader& r) {
+    Tlk::tlk_entry e;
+    e.flags = r.i32();
+    e.volume = r.i32();
+    e.pitch = r.i32();
+    e.sound = get_text(r);
+    e.text = get_text(r);
+    return e;
+}
+
+struct strset_change {
+    int strref;
+    Tlk::tlk_entry dialog;
+    Tlk::tlk_entry dialogf;
+};
+
+std::vector<strset_change> read_strset_record(const std::string& bytes) {
+    Util::byte_reader r(bytes);
+    if (r.bytes(strset_magic.size()) != strset_magic) {
+        Util::failwith("not a STRING_SET uninstall record");
+    }
+    std::uint32_t count = r.u32();
+    if (count > r.left() / (4 + 2 * min_entry_bytes)) {
+        Util::failwith("STRING_SET uninstall record holds fewer than %u changes", count);
+    }
+    std::vector<strset_change> changes;
+    changes.reserve(count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        strset_change c;
+        c.strref = r.i32();
+        c.dialog = get_entry(r);
+        c.dialogf = get_entry(r);
+        changes.push_back(std::move(c));
+    }
+    return changes;
+}
+
 }  // namespace
+
+std::string strset_record_bytes(const Load::game& game) {
+    std::string out(strset_magic);
+    put_u32(out, static_cast<std::uint32_t>(game.str_sets.size()));
+    for (const auto& s : game.str_sets) {
+        out += Util::str_of_int32(s.strref);
+        put_entry(out, s.old_dialog);
+        put_entry(out, s.old_dialogf ? *s.old_dialogf : s.old_dialog);
+    }
+    return out;
+}
+
+void record_strset_uninstall_info(Load::game& game, const std::string& path) {
+    if (game.str_sets.empty()) {
+        return;
+    }
+    try {
+        Util::write_file_atomically(Case_ins::resolve(path), strset_record_bytes(game));
+        game.str_sets.clear();
+    } catch (const Util::Error& e) {
+        Util::log_and_print("WARNING: Unable to write STRING_SET uninstall info to [%s]: %s\n",
+                            path.c_str(), e.printable().c_str());
+    }
+}
+
+void uninstall_strset(Load::game& game, const std::string& path) {
+    if (!Util::file_exists(path)) {
+        Util::log_only("[%s] SET_STRING uninstall info not found\n", path.c_str());
+        return;
+    }
+    try {
+        // Read whole before anything changes, so a damaged record changes nothing.
+        auto changes = read_strset_record(Util::read_whole_file(Case_ins::resolve(path)));
+        for (const auto& c : changes) {
+            if (c.strref >= 0 && static_cast<std::size_t>(c.strref) < game.dialog.size()) {
+                game.dialog[c.strref] = c.dialog;
+                game.dialog_mod = true;
+                if (game.dialogf) {
+                    if (static_cast<std::size_t>(c.strref) < game.dialogf->size()) {
+                        (*game.dialogf)[c.strref] = c.dialogf;
+                    }
+                    game.dialogf_mod = true;
+                }
+            } else {
+                Util::log_only("WARNING: Cannot uninstall STRING_SET #%d, out of range 0 -- %d\n",
+                               c.strref, static_cast<int>(game.dialog.size()));
+            }
+        }
+    } catch (const Util::Error& e) {
+        Util::log_and_print("WARNING: Unable to uninstall STRING_SET references from [%s]: %s\n",
+                            path.c_str(), e.printable().c_str());
+    }
+    unlink_noisy(path);
+}
 
 uninstall_list parse_uninstall_list(const std::string& text) {
     uninstall_list list;
@@ -120,9 +237,7 @@ void uninstall_tp2_component(Load::game& game, const tp_file& tp, const std::str
     Stats::timer timer("tp2 uninstall");
     std::string folder = Util::sprintf("%s/%d", Util::slashes(tp.backup_dir).c_str(), n);
     try {
-        if (hooks.uninstall_strset) {
-            hooks.uninstall_strset(game, Util::sprintf("%s/UNSETSTR.%d", folder.c_str(), n));
-        }
+        uninstall_strset(game, Util::sprintf("%s/UNSETSTR.%d", folder.c_str(), n));
         int count = restore_backup_folder(folder, tp2_name, n);
         if (hooks.handle_at_uninstall) {
             hooks.handle_at_uninstall(game, tp, n, true, interactive);

@@ -42,13 +42,28 @@ struct uninstall_list {
 };
 uninstall_list parse_uninstall_list(const std::string& text);
 
-// The parts of one component's uninstall that live in modules not built here:
-// undoing the string changes of the UNSETSTR record and walking the ALWAYS
-// blocks and component actions for AT_UNINSTALL commands. The defaults do
-// nothing.
+// The string-change record UNSETSTR.<n>: the game's overwritten strings
+// (Load::game::str_sets, newest first), each with the dialog entry and the
+// female entry it had before (the dialog entry again without a female table).
+// Bytes: "QUENKSTR" and a version byte 1, a u32 count, then per change an i32
+// string number and the two entries, each i32 flags, i32 volume, i32 pitch and
+// the sound and text as u32 length and bytes; little-endian throughout.
+std::string strset_record_bytes(const Load::game& game);
+
+// Writes the game's overwritten strings to path when there are any, then
+// forgets them. A failure prints "WARNING: Unable to write STRING_SET uninstall
+// info to [%s]: %s\n" and keeps them for the next component's record.
+void record_strset_uninstall_info(Load::game& game, const std::string& path);
+
+// Puts back the entries of the record at path, in record order so the oldest
+// previous value stays, then deletes the record. A missing record, numbers
+// outside the dialog table and an unreadable record are reported and skipped.
+void uninstall_strset(Load::game& game, const std::string& path);
+
+// The part of one component's uninstall that lives in modules not built here:
+// walking the ALWAYS blocks and component actions for AT_UNINSTALL commands.
+// The default does nothing.
 struct uninstall_hooks {
-    // (game, record path)
-    std::function<void(Load::game&, const std::string&)> uninstall_strset;
     // (game, tp, component number, at_uninstall, interactive)
     std::function<void(Load::game&, const tp_file&, int, bool, bool)> handle_at_uninstall;
 };

@@ -130,17 +130,20 @@ TEST(Uninstall, ComponentRunsStringsFilesCommandsInOrder) {
     Tp::tp_file tp;
     tp.backup_dir = "bak";
     Load::game game;
+    game.dialog = {Tlk::tlk_entry{0, "", 0, 0, "new"}};
+    game.str_sets = {Load::str_set{0, Tlk::tlk_entry{0, "", 0, 0, "old"}, std::nullopt}};
+    Tp::record_strset_uninstall_info(game, "bak/3/UNSETSTR.3");
     std::vector<std::string> calls;
     Tp::uninstall_hooks hooks;
-    hooks.uninstall_strset = [&](Load::game&, const std::string& path) {
-        calls.push_back("strset " + path);
-    };
     hooks.handle_at_uninstall = [&](Load::game&, const Tp::tp_file&, int n, bool at, bool inter) {
-        calls.push_back(Util::sprintf("commands %d %d %d %d", n, at, inter,
-                                      fs::exists("override/b.itm") ? 1 : 0));
+        calls.push_back(Util::sprintf("commands %d %d %d %d %s", n, at, inter,
+                                      fs::exists("override/b.itm") ? 1 : 0,
+                                      game.dialog[0].text.c_str()));
     };
     Tp::uninstall_tp2_component(game, tp, "SETUP-T.TP2", 3, true, hooks);
-    EXPECT_EQ(calls, (std::vector<std::string>{"strset bak/3/UNSETSTR.3", "commands 3 1 1 0"}));
+    // Strings and files are back before the commands run.
+    EXPECT_EQ(calls, (std::vector<std::string>{"commands 3 1 1 0 old"}));
+    EXPECT_FALSE(fs::exists("bak/3/UNSETSTR.3"));
     std::string text = screen.text();
     EXPECT_NE(text.find("Uninstalled      2 files for [SETUP-T.TP2] component 3.\n"),
               std::string::npos);
@@ -158,4 +161,84 @@ TEST(Uninstall, MissingListRestoresNothing) {
     Tp::uninstall_tp2_component(game, tp, "SETUP-T.TP2", 3, false);
     EXPECT_EQ(tree("."), before);
     EXPECT_EQ(screen.text().rfind("Error Uninstalling [SETUP-T.TP2] component 3:\nSys_error(", 0), 0u);
+}
+
+namespace {
+
+Tlk::tlk_entry entry(const std::string& text, int flags = 1) {
+    return Tlk::tlk_entry{flags, "SND" + text.substr(0, 2), 7, -3, text};
+}
+
+}  // namespace
+
+// Changes are undone newest first, so two changes of one number leave the
+// value from before the first; a number past the table's end is skipped.
+TEST(Strings, RecordUndoesChangesNewestFirst) {
+    Support::temp_cwd cwd;
+    Capture::screen screen;
+    Load::game game;
+    game.dialog = {entry("zero"), entry("second")};
+    game.dialogf = Tlk::table{entry("f-zero"), entry("f-second")};
+    // Newest first: 1 was changed to "first" then to "second"; 2 was in range
+    // when changed.
+    game.str_sets = {Load::str_set{1, entry("first"), entry("f-first")},
+                     Load::str_set{2, entry("gone"), entry("f-gone")},
+                     Load::str_set{1, entry(std::string("orig\0inal\xe9", 10), 9),
+                                   entry("f-orig")}};
+    Tp::record_strset_uninstall_info(game, "UNSETSTR.3");
+    EXPECT_TRUE(game.str_sets.empty());
+    Tp::uninstall_strset(game, "UNSETSTR.3");
+    EXPECT_EQ(game.dialog, (Tlk::table{entry("zero"), entry(std::string("orig\0inal\xe9", 10), 9)}));
+    EXPECT_EQ(*game.dialogf, (Tlk::table{entry("f-zero"), entry("f-orig")}));
+    EXPECT_TRUE(game.dialog_mod);
+    EXPECT_TRUE(game.dialogf_mod);
+    EXPECT_FALSE(fs::exists("UNSETSTR.3"));
+}
+
+TEST(Strings, WithoutFemaleTableTheDialogEntryStandsIn) {
+    Support::temp_cwd cwd;
+    Load::game game;
+    game.dialog = {entry("new")};
+    game.str_sets = {Load::str_set{0, entry("old"), std::nullopt}};
+    std::string bytes = Tp::strset_record_bytes(game);
+    Tp::record_strset_uninstall_info(game, "UNSETSTR.1");
+    EXPECT_EQ(Util::read_whole_file("UNSETSTR.1"), bytes);
+    Tp::uninstall_strset(game, "UNSETSTR.1");
+    EXPECT_EQ(game.dialog, (Tlk::table{entry("old")}));
+    EXPECT_FALSE(game.dialogf);
+}
+
+// A damaged record changes nothing, is reported and goes; nothing to record
+// writes no file.
+TEST(Strings, DamagedOrMissingRecords) {
+    Support::temp_cwd cwd;
+    Capture::screen screen;
+    Load::game game;
+    game.dialog = {entry("now")};
+    game.str_sets = {Load::str_set{0, entry("old"), std::nullopt}};
+    std::string bytes = Tp::strset_record_bytes(game);
+    game.str_sets.clear();
+    for (const std::string& bad : {bytes.substr(0, bytes.size() - 1), std::string("x"),
+                                   bytes.substr(0, 9) + std::string("\xff\xff\xff\x7f", 4)}) {
+        Util::write_file_atomically("UNSETSTR.2", bad);
+        Tp::uninstall_strset(game, "UNSETSTR.2");
+        EXPECT_EQ(game.dialog, (Tlk::table{entry("now")}));
+        EXPECT_FALSE(fs::exists("UNSETSTR.2"));
+    }
+    EXPECT_NE(screen.text().find("WARNING: Unable to uninstall STRING_SET references from [UNSETSTR.2]: "),
+              std::string::npos);
+    Tp::record_strset_uninstall_info(game, "UNSETSTR.4");
+    EXPECT_FALSE(fs::exists("UNSETSTR.4"));
+    Tp::uninstall_strset(game, "UNSETSTR.4");
+}
+
+TEST(Strings, FailedWriteKeepsChanges) {
+    Support::temp_cwd cwd;
+    Capture::screen screen;
+    Load::game game;
+    game.str_sets = {Load::str_set{0, entry("old"), std::nullopt}};
+    Tp::record_strset_uninstall_info(game, "no/such/folder/UNSETSTR.5");
+    EXPECT_EQ(game.str_sets.size(), 1u);
+    EXPECT_EQ(screen.text().rfind("WARNING: Unable to write STRING_SET uninstall info to "
+                                  "[no/such/folder/UNSETSTR.5]: ", 0), 0u);
 }
