@@ -8,6 +8,7 @@
 #include "foundation/files.h"
 #include "foundation/stats.h"
 #include "foundation/util.h"
+#include "foundation/var.h"
 #include "resources/load.h"
 
 namespace Tp {
@@ -247,6 +248,110 @@ void uninstall_tp2_component(Load::game& game, const tp_file& tp, const std::str
     } catch (const Util::Error& e) {
         Util::log_and_print("Error Uninstalling [%s] component %d:\n%s\n", tp2_name.c_str(), n,
                             e.printable().c_str());
+    }
+}
+
+std::string find_best_file(const std::vector<std::string>& candidates) {
+    for (const auto& c : candidates) {
+        if (Util::file_exists(c)) {
+            return c;
+        }
+        std::string base = base_name(Util::slashes(c));
+        if (Util::file_exists(base)) {
+            return base;
+        }
+    }
+    Util::failwith("TP2 not found!");
+}
+
+bool uninstall(Load::game& game, const tp2_parser& parse_tp2, const std::string& tp2, int n,
+               bool interactive, const uninstall_hooks& hooks) {
+    Util::log_or_print("uninstall: %s %d\n", tp2.c_str(), n);
+    if (!already_installed(tp2, n)) {
+        Util::log_and_print(
+            "Internal Error: trying to uninstall non-installed mod component [%s] %d\n",
+            tp2.c_str(), n);
+        return false;
+    }
+    if (temporarily_uninstalled(tp2, n)) {
+        Util::log_or_print("uninstall: %s %d already temporarily uninstalled\n", tp2.c_str(), n);
+        temp_to_perm_uninstalled(tp2, n, parse_tp2, game, hooks);
+        return true;
+    }
+    bool success = true;
+    // Statuses change in place, each only once its component's files are back,
+    // so a failure half-way leaves the log telling what is installed.
+    auto& log = installed_log();
+    for (std::size_t k = log.size(); k-- > 0;) {
+        log_entry& e = log[k];
+        if (log_match(e.tp2, tp2) && e.component == n) {
+            if (e.status == mod_status::Installed) {
+                try {
+                    std::string file = find_best_file({e.tp2, tp2});
+                    tp_file tree = parse_tp2(file);
+                    uninstall_tp2_component(game, tree, e.tp2, n, interactive, hooks);
+                    e.status = mod_status::Permanently_Uninstalled;
+                } catch (const Util::Error&) {
+                    Util::log_and_print(
+                        "ERROR: This Mod is too old (or too new) to uninstall that component for "
+                        "you.\nUpgrade to the newest versions of this mod and that one and try "
+                        "again.\n");
+                    success = false;
+                }
+            } else if (e.status == mod_status::Temporarily_Uninstalled) {
+                e.status = mod_status::Permanently_Uninstalled;
+            } else {
+                Util::log_and_print("Internal Error: mod component [%s] %d already uninstalled\n",
+                                    tp2.c_str(), n);
+            }
+            break;
+        }
+        if (e.status != mod_status::Installed) {
+            continue;
+        }
+        Util::log_or_print("We must temporarily uninstall [%s] component %d\n", e.tp2.c_str(),
+                           static_cast<int>(e.component));
+        try {
+            tp_file tree = parse_tp2(find_best_file({e.tp2}));
+            uninstall_tp2_component(game, tree, e.tp2, static_cast<int>(e.component), false,
+                                    hooks);
+            e.status = mod_status::Temporarily_Uninstalled;
+        } catch (const Util::Error& err) {
+            Util::log_and_print(
+                "ERROR: This Mod is too old (or too new) to uninstall that component for you.\n"
+                "Upgrade to the newest versions of this mod and that one and try again.\n[%s]\n",
+                err.printable().c_str());
+            success = false;
+            break;
+        }
+    }
+    return success;
+}
+
+void temp_to_perm_uninstalled(const std::string& tp2, int n, const tp2_parser& parse_tp2,
+                              Load::game& game, const uninstall_hooks& hooks) {
+    for (log_entry& e : installed_log()) {
+        if (!log_match(e.tp2, tp2) || e.component != n ||
+            e.status != mod_status::Temporarily_Uninstalled) {
+            continue;
+        }
+        tp_file tree = parse_tp2(e.tp2);
+        Var::set_string("TP2_AUTHOR", tree.author);
+        std::string language;
+        if (e.language >= 0 && static_cast<std::size_t>(e.language) < tree.languages.size()) {
+            language = tree.languages[static_cast<std::size_t>(e.language)].lang_dir;
+        }
+        Var::set_string("LANGUAGE", language);
+        Var::set_string("TP2_FILE_NAME", tree.tp_filename);
+        std::string named = e.name ? "~" + *e.name + "~" : "";
+        Util::log_only("Running AT_INTERACTIVE_EXITs in ~%s~ %d %d %s\n",
+                       Util::uppercase(e.tp2).c_str(), static_cast<int>(e.language), n,
+                       named.c_str());
+        if (hooks.handle_at_uninstall) {
+            hooks.handle_at_uninstall(game, tree, n, false, true);
+        }
+        e.status = mod_status::Permanently_Uninstalled;
+        return;
     }
 }
 

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "tp2/install/tp_log.h"
 #include "tp2/language/tp.h"
 
 namespace Load {
@@ -80,5 +81,26 @@ int restore_backup_folder(const std::string& folder, const std::string& tp2_name
 // prints "Error Uninstalling [%s] component %d:\n%s\n" and is not raised.
 void uninstall_tp2_component(Load::game& game, const tp_file& tp, const std::string& tp2_name,
                              int n, bool interactive, const uninstall_hooks& hooks = {});
+
+// The TP2 file to parse for a log entry: for each candidate in order, the path
+// when it exists, else its base name in the current folder when that exists;
+// Failure("TP2 not found!") when none does.
+std::string find_best_file(const std::vector<std::string>& candidates);
+
+// The uninstall chain for component n of the TP2 file tp2: every component
+// installed after it is uninstalled first, newest first, and marked
+// temporarily uninstalled (the installer reinstalls those); the target is then
+// uninstalled and marked permanently uninstalled in installed_log(). False
+// when it was not installed or something on the way could not be uninstalled;
+// the entries from that one down are then left as they were.
+bool uninstall(Load::game& game, const tp2_parser& parse_tp2, const std::string& tp2, int n,
+               bool interactive, const uninstall_hooks& hooks = {});
+
+// Finishes the removal of a component already temporarily uninstalled: sets
+// TP2_AUTHOR, LANGUAGE and TP2_FILE_NAME, runs its AT_INTERACTIVE_UNINSTALL
+// commands only and marks the oldest such entry permanently uninstalled. A
+// failure reaches the caller.
+void temp_to_perm_uninstalled(const std::string& tp2, int n, const tp2_parser& parse_tp2,
+                              Load::game& game, const uninstall_hooks& hooks = {});
 
 }  // namespace Tp

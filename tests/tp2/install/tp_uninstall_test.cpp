@@ -12,6 +12,7 @@
 #include "../../support/capture.h"
 #include "../../support/pyfix.h"
 #include "../../support/temp_cwd.h"
+#include "foundation/failure.h"
 #include "foundation/files.h"
 #include "foundation/util.h"
 #include "resources/load.h"
@@ -241,4 +242,114 @@ TEST(Strings, FailedWriteKeepsChanges) {
     EXPECT_EQ(game.str_sets.size(), 1u);
     EXPECT_EQ(screen.text().rfind("WARNING: Unable to write STRING_SET uninstall info to "
                                   "[no/such/folder/UNSETSTR.5]: ", 0), 0u);
+}
+
+namespace {
+
+using Tp::mod_status;
+
+// Components 0..count-1 of SETUP-T.TP2, each having created one file, installed
+// in number order.
+void install_three(int count = 3) {
+    Tp::reset_log();
+    Util::write_file_atomically("SETUP-T.TP2", "BACKUP ~bak~");
+    for (int n = 0; n < count; ++n) {
+        std::string file = Util::sprintf("new%d.itm", n);
+        fs::create_directories(Util::sprintf("bak/%d", n));
+        Util::write_file_atomically(Util::sprintf("bak/%d/UNINSTALL.%d", n, n), file + "\n");
+        Util::write_file_atomically(file, "made");
+        Tp::installed_log().push_back(Tp::log_entry{"SETUP-T.TP2", 0, n, std::nullopt,
+                                                    mod_status::Installed});
+    }
+}
+
+std::vector<mod_status> statuses() {
+    std::vector<mod_status> out;
+    for (const auto& e : Tp::installed_log()) {
+        out.push_back(e.status);
+    }
+    return out;
+}
+
+Tp::tp_file parsed(const std::string& name) {
+    Tp::tp_file tp;
+    tp.tp_filename = name;
+    tp.backup_dir = "bak";
+    tp.author = "me";
+    tp.languages = {Tp::tp_lang{"English", "english", {}}};
+    return tp;
+}
+
+}  // namespace
+
+TEST(Chain, NewerComponentsGoFirstAndComeBackLater) {
+    Support::temp_cwd cwd;
+    Capture::screen screen;
+    install_three();
+    Load::game game;
+    std::vector<std::string> commands;
+    Tp::uninstall_hooks hooks;
+    hooks.handle_at_uninstall = [&](Load::game&, const Tp::tp_file&, int n, bool, bool inter) {
+        commands.push_back(Util::sprintf("%d %d", n, inter));
+    };
+    EXPECT_TRUE(Tp::uninstall(game, parsed, "mods/setup-t.tp2", 0, true, hooks));
+    EXPECT_EQ(statuses(), (std::vector<mod_status>{mod_status::Permanently_Uninstalled,
+                                                   mod_status::Temporarily_Uninstalled,
+                                                   mod_status::Temporarily_Uninstalled}));
+    // Only the target's interactive commands run.
+    EXPECT_EQ(commands, (std::vector<std::string>{"2 0", "1 0", "0 1"}));
+    std::string text = screen.text();
+    auto at = [&](const char* s) { return text.find(s); };
+    EXPECT_LT(at("We must temporarily uninstall [SETUP-T.TP2] component 2\n"),
+              at("We must temporarily uninstall [SETUP-T.TP2] component 1\n"));
+    EXPECT_LT(at("Uninstalled      1 files for [SETUP-T.TP2] component 1."),
+              at("Uninstalled      1 files for [SETUP-T.TP2] component 0."));
+    EXPECT_FALSE(fs::exists("new0.itm") || fs::exists("new1.itm") || fs::exists("new2.itm"));
+
+    // Once temporarily uninstalled, only its interactive commands are left.
+    commands.clear();
+    Util::write_file_atomically("new1.itm", "reinstalled elsewhere");
+    EXPECT_TRUE(Tp::uninstall(game, parsed, "SETUP-T.TP2", 1, true, hooks));
+    EXPECT_EQ(commands, (std::vector<std::string>{"1 1"}));
+    EXPECT_EQ(Tp::installed_log()[1].status, mod_status::Permanently_Uninstalled);
+    EXPECT_TRUE(fs::exists("new1.itm"));
+
+    EXPECT_FALSE(Tp::uninstall(game, parsed, "SETUP-T.TP2", 1, true, hooks));
+    EXPECT_NE(screen.text().find("Internal Error: trying to uninstall non-installed mod component "
+                                 "[SETUP-T.TP2] 1\n"),
+              std::string::npos);
+}
+
+// A newer component whose TP2 file is gone stops the chain: it and everything
+// older stay installed, what was removed on the way is marked for reinstall.
+TEST(Chain, MissingTp2FileStopsTheChain) {
+    Support::temp_cwd cwd;
+    Capture::screen screen;
+    install_three();
+    Tp::installed_log()[1].tp2 = "OTHER.TP2";
+    Load::game game;
+    EXPECT_FALSE(Tp::uninstall(game, parsed, "SETUP-T.TP2", 0, false));
+    EXPECT_EQ(statuses(), (std::vector<mod_status>{mod_status::Installed, mod_status::Installed,
+                                                   mod_status::Temporarily_Uninstalled}));
+    EXPECT_NE(screen.text().find("Upgrade to the newest versions of this mod and that one and try "
+                                 "again.\n[Failure(\"TP2 not found!\")]\n"),
+              std::string::npos);
+    EXPECT_TRUE(fs::exists("new0.itm") && fs::exists("new1.itm"));
+    EXPECT_FALSE(fs::exists("new2.itm"));
+}
+
+TEST(Chain, FindBestFileTriesPathThenBaseName) {
+    Support::temp_cwd cwd;
+    fs::create_directory("mods");
+    Util::write_file_atomically("mods/A.TP2", "");
+    Util::write_file_atomically("B.TP2", "");
+    EXPECT_EQ(Tp::find_best_file({"mods/A.TP2", "B.TP2"}), "mods/A.TP2");
+    EXPECT_EQ(Tp::find_best_file({"gone/B.TP2", "mods/A.TP2"}), "B.TP2");
+    EXPECT_EQ(Tp::find_best_file({"gone\\x.tp2", "mods/A.TP2"}), "mods/A.TP2");
+    try {
+        Tp::find_best_file({"gone/C.TP2"});
+        ADD_FAILURE();
+    } catch (const Util::Error& e) {
+        EXPECT_EQ(e.printable(), "Failure(\"TP2 not found!\")");
+    }
 }
