@@ -1,6 +1,9 @@
 #include "tp2/install/tp_uninstall.h"
 
+#include <cstdlib>
 #include <set>
+
+#include "foundation/arch.h"
 
 #include "foundation/case_ins.h"
 #include "foundation/failure.h"
@@ -9,7 +12,10 @@
 #include "foundation/stats.h"
 #include "foundation/util.h"
 #include "foundation/var.h"
+#include "resources/key.h"
 #include "resources/load.h"
+#include "tp2/install/tp_options.h"
+#include "tp2/patch/eval.h"
 
 namespace Tp {
 
@@ -242,6 +248,8 @@ void uninstall_tp2_component(Load::game& game, const tp_file& tp, const std::str
         int count = restore_backup_folder(folder, tp2_name, n);
         if (hooks.handle_at_uninstall) {
             hooks.handle_at_uninstall(game, tp, n, true, interactive);
+        } else {
+            handle_at_uninstall(tp, n, true, interactive, game, hooks);
         }
         Util::log_and_print("Uninstalled    %3d files for [%s] component %d.\n", count,
                             tp2_name.c_str(), n);
@@ -349,9 +357,110 @@ void temp_to_perm_uninstalled(const std::string& tp2, int n, const tp2_parser& p
                        named.c_str());
         if (hooks.handle_at_uninstall) {
             hooks.handle_at_uninstall(game, tree, n, false, true);
+        } else {
+            handle_at_uninstall(tree, n, false, true, game, hooks);
         }
         e.status = mod_status::Permanently_Uninstalled;
         return;
+    }
+}
+
+std::map<std::string, tp_actions>& action_include_cache() {
+    static std::map<std::string, tp_actions> cache;
+    return cache;
+}
+void reset_action_include_cache() { action_include_cache().clear(); }
+
+namespace {
+
+tp_actions parse_include(const std::string& file, const uninstall_hooks& hooks) {
+    if (Util::st().debug_vexil) {
+        Util::log_and_print("Loading %s...\n", file.c_str());
+    }
+    tp_actions actions = hooks.include_actions ? hooks.include_actions(file) : tp_actions{};
+    action_include_cache()[file] = actions;
+    return actions;
+}
+
+void run_command(const std::string& command, const uninstall_hooks& hooks) {
+    std::string text = Var::get_string(command);
+    if (Util::uppercase(Util::split(text).second) == "TP2") {
+        if (!hooks.recursive_tp2) {
+            Util::failwith("cannot handle recursive\nTP2 invocation at this time");
+        }
+        hooks.recursive_tp2(text);
+        return;
+    }
+    std::string shell = Arch::handle_view_command(text, install_opts().skip_at_view);
+    if (!shell.empty()) {
+        [[maybe_unused]] int status = std::system(shell.c_str());
+    }
+}
+
+}  // namespace
+
+void handle_al(Load::game& game, const tp_actions& actions, bool at_uninstall, bool interactive,
+               const uninstall_hooks& hooks) {
+    for (const tp_action& a : actions) {
+        if (auto* u = a.get_if<Act::AT_UNINSTALL>()) {
+            if (at_uninstall) {
+                run_command(u->command, hooks);
+            }
+        } else if (auto* u = a.get_if<Act::AT_INTERACTIVE_UNINSTALL>()) {
+            if (interactive) {
+                run_command(u->command, hooks);
+            }
+        } else if (auto* c = a.get_if<Act::ACTION_IF>()) {
+            try {
+                int_errors_off quiet;
+                bool taken = eval_pe(game, c->condition) != 0;
+                handle_al(game, taken ? c->then_actions : c->else_actions, at_uninstall,
+                          interactive, hooks);
+            } catch (const Util::Error&) {
+                // A condition that cannot be evaluated now selects nothing.
+            }
+        } else if (auto* inc = a.get_if<Act::INCLUDE>()) {
+            for (const auto& file : inc->files) {
+                auto it = action_include_cache().find(file);
+                tp_actions included;
+                if (it != action_include_cache().end()) {
+                    if (Util::st().debug_vexil) {
+                        Util::log_and_print("%s is already loaded, restoring the image...\n",
+                                            file.c_str());
+                    }
+                    included = it->second;
+                } else {
+                    included = parse_include(file, hooks);
+                }
+                handle_al(game, included, at_uninstall, interactive, hooks);
+            }
+        } else if (auto* re = a.get_if<Act::REINCLUDE>()) {
+            for (const auto& file : re->files) {
+                handle_al(game, parse_include(file, hooks), at_uninstall, interactive, hooks);
+            }
+        } else if (a.get_if<Act::MAKE_BIFF>()) {
+            std::string file = Load::find_file_in_path(".", "^chitin.key$");
+            game.key = Key::load_key(file, Util::load_file(file));
+            game.loaded_biffs.clear();
+        }
+    }
+}
+
+void handle_at_uninstall(const tp_file& tp, int n, bool at_uninstall, bool interactive,
+                         Load::game& game, const uninstall_hooks& hooks) {
+    for (const tp_flag& f : tp.flags) {
+        if (auto* always = f.get_if<Flag::ALWAYS>()) {
+            handle_al(game, always->actions, at_uninstall, interactive, hooks);
+        }
+    }
+    const tp_mod* mod = nullptr;
+    if (hooks.find_component) {
+        mod = hooks.find_component(tp, n);
+    } else if (n >= 0 && static_cast<std::size_t>(n) < tp.components.size()) {
+        mod = &tp.components[static_cast<std::size_t>(n)];
+    }
+    if (mod != nullptr) {
+        handle_al(game, mod->mod_actions, at_uninstall, interactive, hooks);
     }
 }
 

@@ -16,6 +16,7 @@
 // was cut short while being written and is skipped.
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -61,13 +62,34 @@ void record_strset_uninstall_info(Load::game& game, const std::string& path);
 // outside the dialog table and an unreadable record are reported and skipped.
 void uninstall_strset(Load::game& game, const std::string& path);
 
-// The part of one component's uninstall that lives in modules not built here:
-// walking the ALWAYS blocks and component actions for AT_UNINSTALL commands.
-// The default does nothing.
+// What the uninstall needs from the installer and the driver, which sit above
+// this code. Each default is noted.
 struct uninstall_hooks {
-    // (game, tp, component number, at_uninstall, interactive)
+    // Replaces the whole uninstall-time walk of a component (game, tp,
+    // component number, at_uninstall, interactive); unset: handle_at_uninstall.
     std::function<void(Load::game&, const tp_file&, int, bool, bool)> handle_at_uninstall;
+    // The component with the number; unset: the n-th component, none outside.
+    std::function<const tp_mod*(const tp_file&, int)> find_component;
+    // Parses an action file; unset: no actions.
+    std::function<tp_actions(const std::string&)> include_actions;
+    // Queues another TP2 file; unset: Failure("cannot handle recursive\nTP2
+    // invocation at this time").
+    std::function<void(const std::string&)> recursive_tp2;
 };
+
+// Action files parsed in this run by name, shared with the action interpreter.
+std::map<std::string, tp_actions>& action_include_cache();
+void reset_action_include_cache();
+
+// The uninstall-time walk over actions: AT_UNINSTALL commands run when
+// at_uninstall, AT_INTERACTIVE_UNINSTALL ones when interactive, through the
+// ACTION_IF branches the game selects (a failing condition or branch is
+// skipped), INCLUDE and REINCLUDE files, and MAKE_BIFF reloading the KEY.
+void handle_al(Load::game& game, const tp_actions& actions, bool at_uninstall, bool interactive,
+               const uninstall_hooks& hooks = {});
+// The walk over the ALWAYS blocks of tp, then component n's actions.
+void handle_at_uninstall(const tp_file& tp, int n, bool at_uninstall, bool interactive,
+                         Load::game& game, const uninstall_hooks& hooks = {});
 
 // Restores the files of the backup folder folder (the component's <backup>/<n>)
 // listed in UNINSTALL.<n>, newest first, then deletes the list, printing

@@ -15,7 +15,9 @@
 #include "foundation/failure.h"
 #include "foundation/files.h"
 #include "foundation/util.h"
+#include "foundation/var.h"
 #include "resources/load.h"
+#include "tp2/patch/eval.h"
 
 namespace fs = std::filesystem;
 
@@ -351,5 +353,60 @@ TEST(Chain, FindBestFileTriesPathThenBaseName) {
         ADD_FAILURE();
     } catch (const Util::Error& e) {
         EXPECT_EQ(e.printable(), "Failure(\"TP2 not found!\")");
+    }
+}
+
+// The walk runs the commands the switches allow, through the branches the
+// conditions pick, and queues a TP2 file instead of starting a shell; a
+// condition that cannot be evaluated selects neither branch.
+TEST(Walk, CommandsFollowSwitchesConditionsAndIncludes) {
+    using namespace Tp;
+    Support::temp_cwd cwd;
+    Capture::screen screen;
+    reset_action_include_cache();
+    auto at = [](const std::string& c) { return tp_action{Act::AT_UNINSTALL{c}}; };
+    auto inter = [](const std::string& c) { return tp_action{Act::AT_INTERACTIVE_UNINSTALL{c}}; };
+    tp_pe yes{Pe::One{}};
+    tp_pe no{Pe::NOT{yes}};
+    tp_pe broken{Pe::String_value{tp_pe_string{Pe_str::Literal{"not a number"}}}};
+    tp_file tp;
+    tp.flags = {tp_flag{Flag::ALWAYS{{at("always.Tp2")}}}};
+    tp_mod mod;
+    mod.mod_actions = {
+        at("touch at_%N%"),
+        inter("interactive.tp2"),
+        tp_action{Act::ACTION_IF{yes, {at("then.tp2")}, {at("else.tp2")}}},
+        tp_action{Act::ACTION_IF{no, {at("then2.tp2")}, {at("else2.tp2")}}},
+        tp_action{Act::ACTION_IF{broken, {at("then3.tp2")}, {at("else3.tp2")}}},
+        tp_action{Act::INCLUDE{{"lib.tpa", "lib.tpa"}}},
+    };
+    tp.components = {tp_mod{}, mod};
+    Var::set_string("N", "1");
+    std::vector<std::string> queued;
+    int parsed = 0;
+    uninstall_hooks hooks;
+    hooks.recursive_tp2 = [&](const std::string& f) { queued.push_back(f); };
+    hooks.include_actions = [&](const std::string&) {
+        ++parsed;
+        return tp_actions{at("included.tp2")};
+    };
+    Load::game game;
+    handle_at_uninstall(tp, 1, true, false, game, hooks);
+    EXPECT_EQ(queued, (std::vector<std::string>{"always.Tp2", "then.tp2", "else2.tp2",
+                                                "included.tp2", "included.tp2"}));
+    EXPECT_EQ(parsed, 1);
+    EXPECT_TRUE(fs::exists("at_1"));
+    EXPECT_TRUE(report_int_errors());
+
+    queued.clear();
+    handle_at_uninstall(tp, 1, false, true, game, hooks);
+    EXPECT_EQ(queued, (std::vector<std::string>{"interactive.tp2"}));
+
+    // Without the driver's hook a TP2 command fails the walk.
+    try {
+        handle_al(game, {at("x.tp2")}, true, false);
+        ADD_FAILURE();
+    } catch (const Util::Error& e) {
+        EXPECT_EQ(e.printable(), "Failure(\"cannot handle recursive\\nTP2 invocation at this time\")");
     }
 }
