@@ -68,6 +68,8 @@ bool same_text_and_sound(const Tlk::tlk_entry& a, const Tlk::tlk_entry& b) {
     return a.text == b.text && a.sound == b.sound;
 }
 
+}  // namespace
+
 // A TRA text between tildes, unless it holds one: then the first delimiter
 // that lets it read back whole.
 std::string tra_quote(const std::string& text) {
@@ -80,8 +82,6 @@ std::string tra_quote(const std::string& text) {
         return "~" + text + "~";
     }
 }
-
-}  // namespace
 
 void show_strings(const Load::game& g, const cells& c) {
     if (c.min || c.max) {

@@ -34,4 +34,8 @@ void compare_bytes(const std::string& a, const std::string& b);
 // into table b.
 void compare_tlks(const std::string& a, const std::string& b, const cells& c);
 
+// A TRA text between tildes, unless it holds one: then the first delimiter
+// that lets it read back whole.
+std::string tra_quote(const std::string& text);
+
 }  // namespace Main

@@ -9,6 +9,7 @@
 #include "dialogues/local_strings.h"
 #include "driver/biff_tools.h"
 #include "driver/out.h"
+#include "driver/string_tools.h"
 #include "foundation/context.h"
 #include "foundation/failure.h"
 #include "foundation/fields.h"
@@ -99,19 +100,6 @@ struct recording_guard {
         }
     }
 };
-
-// A TRA text between tildes, unless it holds one: then the first delimiter
-// that reads back whole.
-std::string tra_quote(const std::string& text) {
-    if (text.find('~') == std::string::npos) {
-        return "~" + text + "~";
-    }
-    try {
-        return Tlk::quenk_quotify(text);
-    } catch (const Util::Failure&) {
-        return "~" + text + "~";
-    }
-}
 
 // A mark for the k-th --traify-comment text: control bytes that neither a
 // quoted form nor a sound in brackets can contain across.
