@@ -1,0 +1,87 @@
+#include "tp2/install/action.h"
+
+#include "foundation/failure.h"
+#include "foundation/stats.h"
+#include "foundation/util.h"
+#include "tp2/install/action_cases.h"
+#include "tp2/install/tp_options.h"
+#include "tp2/patch/patch_read.h"
+#include "tp2/patch/printers.h"
+
+namespace Tp {
+
+namespace {
+
+[[noreturn]] void missing(const char* what) {
+    throw Util::Failure(std::string("no handler for ") + what + " in this run");
+}
+
+patch_handlers patch_handlers_of(tp_run& run) {
+    patch_handlers h;
+    h.read_pass = read_pass;
+    h.parse_tpp = [&run](const std::string& file) {
+        if (!run.handlers.handle_tpp_filename) {
+            missing("patch files");
+        }
+        return run.handlers.handle_tpp_filename(file);
+    };
+    h.d_to_dlg = [&run](Load::game& g, const std::string& file, const std::string& text) {
+        if (!run.handlers.handle_d_buffer) {
+            missing("D texts");
+        }
+        return run.handlers.handle_d_buffer(g, file, text);
+    };
+    h.dlg_to_d = [&run](Load::game& g, const std::string& file, const std::string& bytes) {
+        if (!run.handlers.handle_dlg_buffer) {
+            missing("DLG buffers");
+        }
+        return run.handlers.handle_dlg_buffer(g, file, bytes);
+    };
+    h.process_action = [&run](Load::game&, const tp_action& a) { process_action(run, a); };
+    return h;
+}
+
+}  // namespace
+
+tp_run::tp_run(Load::game& game, const tp_file& tp, std::string tp2_name, tp_handlers handlers)
+    : game(game),
+      tp(tp),
+      tp2_name(std::move(tp2_name)),
+      handlers(std::move(handlers)),
+      patches(patch_handlers_of(*this), &tp) {}
+
+std::string tp_run::patch(const std::string& file, std::string contents,
+                          const tp_patches& list) const {
+    for (const tp_patch& p : list) {
+        contents = patches.process_patch2(file, game, std::move(contents), p);
+    }
+    return contents;
+}
+
+void process_action(tp_run& run, const tp_action& action) {
+    try {
+        Stats::timer t(action_to_str(action));
+        std::visit([&](const auto& node) { run_action(run, node); }, *action);
+    } catch (const Util::Exit&) {
+        throw;
+    } catch (const Util::Control&) {
+        throw;
+    } catch (...) {
+        const std::string what = Util::printable_current();
+        if (install_opts().continue_on_error) {
+            Util::log_and_print("WARNING: Continuing despite [%s]\n", what.c_str());
+            return;
+        }
+        Util::st().exit_status = 1;
+        Util::log_and_print("Stopping installation because of error.\n");
+        throw;
+    }
+}
+
+void process_actions(tp_run& run, const tp_actions& actions) {
+    for (const tp_action& a : actions) {
+        process_action(run, a);
+    }
+}
+
+}  // namespace Tp

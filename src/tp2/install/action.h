@@ -1,0 +1,56 @@
+#pragma once
+// The action interpreter: carries out the actions of one TP2 file. The
+// installer makes one tp_run per TP2 file; it holds the game, the parsed file,
+// the driver's handlers and the patch interpreter of that file, whose handlers
+// lead back here (INNER_ACTION, PATCH_INCLUDE, the READ pass, the D and DLG
+// converters), so the two interpreters call each other through the run.
+//
+// Every action, at every depth, goes through process_action: it runs under a
+// CPU timer named after the action and under one failure rule (with --continue
+// a failure only warns; otherwise the exit status becomes 1, "Stopping
+// installation because of error." is printed and the failure goes on). Each
+// action kind is carried out by an overload of run_action (action_cases.h).
+
+#include <string>
+
+#include "tp2/install/tp_handlers.h"
+#include "tp2/language/tp.h"
+#include "tp2/patch/patch.h"
+
+namespace Load {
+struct game;
+}
+
+namespace Tp {
+
+struct tp_run {
+    tp_run(Load::game& game, const tp_file& tp, std::string tp2_name, tp_handlers handlers);
+    tp_run(const tp_run&) = delete;
+    tp_run& operator=(const tp_run&) = delete;
+
+    Load::game& game;
+    const tp_file& tp;
+    std::string tp2_name;  // the TP2 file as passed
+    tp_handlers handlers;
+    // True while components are processed at the player's request; false in
+    // the closing re-install pass (ARGS and READLN records are replayed, the
+    // AT_INTERACTIVE_* commands do nothing).
+    bool interactive = true;
+    // The chosen language (none when the file has none) and its index.
+    const tp_lang* language = nullptr;
+    long long language_index = 0;
+    // The patch interpreter of this file; its handlers reach this run.
+    patch_interpreter patches;
+
+    // Carries out patches on contents in order (each with its READ pass) and
+    // returns the result; file names the contents in messages.
+    std::string patch(const std::string& file, std::string contents,
+                      const tp_patches& list) const;
+};
+
+// One action under the frame above.
+void process_action(tp_run& run, const tp_action& action);
+// Each action of the list in order.
+void process_actions(tp_run& run, const tp_actions& actions);
+
+}  // namespace Tp
