@@ -79,8 +79,8 @@ std::string handle_dlg_buffer(Load::game& g, const std::string& name, const std:
 
 std::string handle_d_buffer(Load::game& g, const std::string& name, const std::string& text) {
     try {
-        std::vector<Dc::d_action> statements = parse_buffer<std::vector<Dc::d_action>>(
-            name, text, "parsing .d files", d_statements);
+        std::vector<Dc::d_action> statements =
+            parse_buffer<std::vector<Dc::d_action>>(name, text, "parsing .d files", d_statements);
         if (statements.size() != 1 || !std::holds_alternative<Dc::Create>(statements[0])) {
             throw Util::Failure("COMPILE_D_TO_DLG -- must simply define a DLG");
         }

@@ -25,8 +25,8 @@ std::string mod_name_of(const std::string& program_name) {
         return "";
     }
     const std::size_t second = program_name.find('-', first + 1);
-    return program_name.substr(first + 1,
-                               second == std::string::npos ? std::string::npos : second - first - 1);
+    return program_name.substr(
+        first + 1, second == std::string::npos ? std::string::npos : second - first - 1);
 }
 
 std::vector<std::string> setup_tp2_candidates(const std::string& program_name) {

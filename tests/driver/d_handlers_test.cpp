@@ -55,22 +55,23 @@ protected:
 
 TEST_F(DHandlers, parse_buffer_returns_the_result_and_reports_a_failure_where_it_lies) {
     Capture::screen screen;
-    std::vector<Dc::d_action> ok =
-        Main::parse_buffer<std::vector<Dc::d_action>>("ok.d", one_state, "parsing .d files", d_entry);
+    std::vector<Dc::d_action> ok = Main::parse_buffer<std::vector<Dc::d_action>>(
+        "ok.d", one_state, "parsing .d files", d_entry);
     EXPECT_EQ(ok.size(), 1u);
     EXPECT_NE(screen.text().find("[ok.d] parsed\n"), std::string::npos) << screen.text();
 
     EXPECT_THROW(Main::parse_buffer<std::vector<Dc::d_action>>("bad.d", "BEGIN ~FOO~\nIF ~~ THEN",
-                                                                 "parsing .d files", d_entry),
+                                                               "parsing .d files", d_entry),
                  Parsing::Parse_error);
     const std::string text = screen.text();
     // The grammar's own message, then the located report of the failure, then
     // the line naming the text.
     const std::size_t located = text.find("\n[bad.d]  ERROR at line 2 column");
     ASSERT_NE(located, std::string::npos) << text;
-    const std::size_t summary = text.find("\tParsing.Parse_error\nERROR: parsing [bad.d]: "
-                                          "Parsing.Parse_error\n",
-                                          located);
+    const std::size_t summary = text.find(
+        "\tParsing.Parse_error\nERROR: parsing [bad.d]: "
+        "Parsing.Parse_error\n",
+        located);
     EXPECT_NE(summary, std::string::npos) << text;
     EXPECT_EQ(Util::context_depth(), 0u);
 }
@@ -89,8 +90,7 @@ TEST_F(DHandlers, a_d_text_must_create_exactly_one_dialogue_before_the_compiler_
             Main::handle_d_buffer(g, "x.d", text);
             ADD_FAILURE() << "accepted: " << text;
         } catch (const Util::Failure& e) {
-            EXPECT_EQ(e.printable(),
-                      "Failure(\"COMPILE_D_TO_DLG -- must simply define a DLG\")");
+            EXPECT_EQ(e.printable(), "Failure(\"COMPILE_D_TO_DLG -- must simply define a DLG\")");
         }
         EXPECT_TRUE(Dc::pending_d_actions().empty()) << text;
     }

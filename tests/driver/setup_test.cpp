@@ -11,9 +11,8 @@ namespace {
 
 TEST(Setup, mod_name_is_the_second_dash_separated_part) {
     const std::vector<std::pair<const char*, const char*>> rows = {
-        {"SETUP-MYMOD", "MYMOD"}, {"SETUP-MY-MOD", "MY"}, {"SETUP", ""},
-        {"-SETUP-FOO", "FOO"},    {"SETUP-", ""},         {"SETUP--FOO", ""},
-        {"", ""},
+        {"SETUP-MYMOD", "MYMOD"}, {"SETUP-MY-MOD", "MY"}, {"SETUP", ""}, {"-SETUP-FOO", "FOO"},
+        {"SETUP-", ""},           {"SETUP--FOO", ""},     {"", ""},
     };
     for (const auto& [name, mod] : rows) {
         EXPECT_EQ(Main::mod_name_of(name), mod) << name;
@@ -21,9 +20,9 @@ TEST(Setup, mod_name_is_the_second_dash_separated_part) {
 }
 
 TEST(Setup, candidates_in_the_order_they_are_tried) {
-    EXPECT_EQ(Main::setup_tp2_candidates("SETUP-FOO"),
-              (std::vector<std::string>{"SETUP-FOO.TP2", "FOO.TP2", "FOO/SETUP-FOO.TP2",
-                                        "FOO/FOO.TP2"}));
+    EXPECT_EQ(
+        Main::setup_tp2_candidates("SETUP-FOO"),
+        (std::vector<std::string>{"SETUP-FOO.TP2", "FOO.TP2", "FOO/SETUP-FOO.TP2", "FOO/FOO.TP2"}));
     EXPECT_EQ(Main::setup_tp2_candidates("SETUP"),
               (std::vector<std::string>{"SETUP.TP2", ".TP2", "/SETUP.TP2", "/.TP2"}));
 }

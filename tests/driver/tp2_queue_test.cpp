@@ -101,8 +101,8 @@ protected:
                       const Tp::tp_file& tp) {
             EXPECT_EQ(tp.tp_filename, name);
             const Tp::install_options& o = Tp::install_opts();
-            calls_.push_back({name, o.force_install_list, o.force_uninstall_list,
-                              o.forced_language, Util::st().modder_mode});
+            calls_.push_back({name, o.force_install_list, o.force_uninstall_list, o.forced_language,
+                              Util::st().modder_mode});
             for (const std::string& next : queue_from_[name]) {
                 h.enqueue_tp2(next);
             }
@@ -176,9 +176,10 @@ TEST_F(Tp2Queue, a_script_runs_each_component_alone_and_queued_files_become_line
     Main::st().pause_at_exit = true;
     Capture::screen screen;
     Main::process_script(game_, "install.txt", recorder());
-    const std::vector<call> expected = {
-        {"setup-x.tp2", {1}, {}, 3, false}, {"setup-x.tp2", {2}, {}, 3, false},
-        {"setup-x.tp2", {}, {3}, 3, false}, {"b.tp2", {}, {7}, 2, false}};
+    const std::vector<call> expected = {{"setup-x.tp2", {1}, {}, 3, false},
+                                        {"setup-x.tp2", {2}, {}, 3, false},
+                                        {"setup-x.tp2", {}, {3}, 3, false},
+                                        {"b.tp2", {}, {7}, 2, false}};
     EXPECT_EQ(calls_, expected);
     EXPECT_FALSE(Tp::install_opts().always_yes);
     EXPECT_TRUE(Tp::install_opts().specified_components);
