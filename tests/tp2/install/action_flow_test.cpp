@@ -452,4 +452,25 @@ TEST_F(Actions, uninstall_of_another_component) {
     EXPECT_EQ(installed_log().back().status, mod_status::Installed);
 }
 
+TEST_F(Actions, uninstall_runs_the_chain_with_the_installers_numbering) {
+    Support::temp_cwd cwd;
+    std::ofstream("setup-o.tp2") << "";
+    fs::create_directories("bak/3");
+    std::ofstream("bak/3/UNINSTALL.3") << "";
+    tp_file other;
+    other.backup_dir = "bak";
+    other.components.resize(2);
+    // Component 1 of the file is number 3.
+    other.components[1].mod_flags.push_back(Mod_flag::DESIGNATED{3});
+    other.components[1].mod_actions = parse_actions("AT_UNINSTALL ~echo x > gone.txt~");
+    handlers_.handle_tp2_filename = [&](const std::string&) { return other; };
+    log_entry e;
+    e.tp2 = "SETUP-O.TP2";
+    e.component = 3;
+    installed_log().push_back(e);
+    EXPECT_EQ(run("UNINSTALL ~setup-o.tp2~ 3").substr(0, 1), "|");
+    EXPECT_TRUE(fs::exists("gone.txt"));
+    EXPECT_EQ(installed_log().back().status, mod_status::Permanently_Uninstalled);
+}
+
 }  // namespace
