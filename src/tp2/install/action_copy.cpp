@@ -32,7 +32,7 @@ namespace {
 
 bool is_regular_file(const std::string& path) {
     try {
-        return S_ISREG(Case_ins::unix_stat(path).st_mode);
+        return S_ISREG(Case_ins::unix_stat(Case_ins::resolve(path)).st_mode);
     } catch (const Util::Error&) {
         return false;
     }
@@ -315,8 +315,8 @@ void copy_one_file(copy_job& job, std::string s, std::string d) {
                                 changed ? "" : "n't");
         }
         if (!changed) {
-            Util::log_only_modder("Not copying [%s] to [%s] because it did not change\n",
-                                  s.c_str(), target.c_str());
+            Util::log_only_modder("Not copying [%s] to [%s] because it did not change\n", s.c_str(),
+                                  target.c_str());
             return;
         }
     } else if (install_opts().debug_change && !c.copy_patches.empty() && !changed) {
@@ -342,7 +342,8 @@ void run_action(tp_run& run, const Act::COPY& a) {
         // Resource names keep their backslashes, and so do the patterns.
         std::string source = c.copy_existing ? p.source : Util::slashes(p.source);
         std::string destination = c.copy_regexp ? p.destination : Util::slashes(p.destination);
-        pairs.push_back({Var::get_string(std::move(source)), Var::get_string(std::move(destination))});
+        pairs.push_back(
+            {Var::get_string(std::move(source)), Var::get_string(std::move(destination))});
     }
     if (c.copy_regexp) {
         pairs = expand_regexp(run, c, pairs);

@@ -51,8 +51,7 @@ void copy_large_one_file(tp_run& run, const Act::COPY_LARGE& a, std::string s, s
 
 // Fails unless path stays inside the game folder (the current folder): not
 // absolute, and no ".." that climbs above its start.
-void check_inside_game(const std::string& what, const std::string& source,
-                       const std::string& path);
+void check_inside_game(const std::string& what, const std::string& source, const std::string& path);
 
 // The component arrangement of COPY_RANDOM: an order of the indices 0..n-1
 // drawn from the seedable generator, in which, for two or more names, no name

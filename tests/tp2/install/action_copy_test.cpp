@@ -49,6 +49,8 @@ void spit(const std::string& path, const std::string& bytes) {
     fs::create_directories(fs::path(path).parent_path());
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << bytes;
+    // Written behind the folder indexes' back.
+    Case_ins::forget();
 }
 
 // Every regular file under dir, relative path to bytes.
@@ -192,14 +194,27 @@ TEST_F(Copy, copies_into_a_folder_or_to_a_name_with_backup_and_variables) {
     EXPECT_FALSE(fs::exists("bak/0/a.itm"));
 
     const std::vector<std::pair<std::string, std::string>> vars = {
-        {"SOURCE_DIRECTORY", "mymod"}, {"SOURCE_FILESPEC", "mymod/a.itm"},
-        {"SOURCE_FILE", "a.itm"},      {"SOURCE_RES", "a"},
-        {"SOURCE_SIZE", "4"},          {"DEST_DIRECTORY", "override"},
-        {"DEST_FILESPEC", "override/b.itm"}, {"DEST_FILE", "b.itm"},
+        {"SOURCE_DIRECTORY", "mymod"},
+        {"SOURCE_FILESPEC", "mymod/a.itm"},
+        {"SOURCE_FILE", "a.itm"},
+        {"SOURCE_RES", "a"},
+        {"SOURCE_SIZE", "4"},
+        {"DEST_DIRECTORY", "override"},
+        {"DEST_FILESPEC", "override/b.itm"},
+        {"DEST_FILE", "b.itm"},
         {"DEST_RES", "b"}};
     for (const auto& [name, value] : vars) {
         EXPECT_EQ(var(name), value) << name;
     }
+}
+
+TEST_F(Copy, writes_go_to_the_spelling_the_game_folder_holds) {
+    spit("mymod/a.itm", "new");
+    spit("override/Existing.ITM", "old");
+    streams out;
+    EXPECT_EQ(run("COPY ~MyMod/A.itm~ ~OVERRIDE/existing.itm~\n"), "");
+    EXPECT_EQ(tree("override"), (std::map<std::string, std::string>{{"Existing.ITM", "new"}}));
+    EXPECT_EQ(slurp("bak/0/existing.itm"), "old");
 }
 
 TEST_F(Copy, existing_resources_are_patched_and_substituted) {
@@ -305,8 +320,7 @@ TEST_F(Copy, regexp_copies_every_matching_key_resource_and_with_glob_override_fi
     streams out;
     EXPECT_EQ(run("COPY_EXISTING_REGEXP ~sw1h~ ~override~\n"), "");
     EXPECT_EQ(out.screen(), "Copying 3 files ...\n");
-    EXPECT_EQ(uninstall_list(),
-              "override/SW1H01.ITM\noverride/SW1H02.ITM\noverride/SW1H03.ITM\n");
+    EXPECT_EQ(uninstall_list(), "override/SW1H01.ITM\noverride/SW1H02.ITM\noverride/SW1H03.ITM\n");
     EXPECT_EQ(slurp("override/SW1H02.ITM"), "ITM V1  second sword");
     EXPECT_FALSE(fs::exists("override/SW2H01.ITM"));
 
@@ -345,7 +359,7 @@ TEST_F(Copy, glob_and_folder_sources) {
     fs::create_directories("override/all");
     EXPECT_EQ(run("COPY ~mymod~ ~override/all~\n"), "");
     EXPECT_EQ(tree("override/all"), (std::map<std::string, std::string>{
-                                         {"notes.txt", "n"}, {"one.itm", "1"}, {"two.itm", "2"}}));
+                                        {"notes.txt", "n"}, {"one.itm", "1"}, {"two.itm", "2"}}));
 }
 
 TEST_F(Copy, a_failing_file_of_a_folder_fails_the_copy) {
