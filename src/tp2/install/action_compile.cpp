@@ -220,7 +220,7 @@ std::string load_game_text(tp_run& run, const char* who, const std::string& file
 
 // COMPILE of one file. A D file's statements are queued; a BAF file is
 // compiled into override/<base>.bcs; other files are passed over.
-void compile_one_file(tp_run& run, const Act::COMPILE& a, const std::string& file) {
+void handle_one_d_file(tp_run& run, const Act::COMPILE& a, const std::string& file) {
     trans_copy table;
     loading_game loading(run.game);
     try {
@@ -233,7 +233,9 @@ void compile_one_file(tp_run& run, const Act::COMPILE& a, const std::string& fil
         const std::string ext = Util::uppercase(Util::split(last_component(file)).second);
         std::string name = file;
         std::string text;
-        if (a.evaluate) {
+        // Files other than D and BAF are passed over unread, so a large or
+        // binary file in a compiled folder costs nothing and fails nothing.
+        if (a.evaluate && (ext == "BAF" || ext == "D")) {
             text = Var::get_string(Util::load_file(file));
             name = "qj#_compile_eval_buffer" + file;
             Util::log_only_modder("Defined Inlined File [%s] (length %d)\n", name.c_str(),
@@ -295,6 +297,9 @@ std::vector<std::string> compile_files_of(const std::string& name) {
 // leaves them empty after its messages, and the script is extended by nothing.
 Bcs::script new_blocks(tp_run& run, const std::string& baf, const std::string& target,
                        const tp_patches& patches) {
+    if (!run.handlers.handle_script_buffer) {
+        missing("script texts");
+    }
     try {
         std::string text = Util::load_file(baf);
         for (const tp_patch& p : patches) {
@@ -307,9 +312,6 @@ Bcs::script new_blocks(tp_run& run, const std::string& baf, const std::string& t
                                 baf.c_str(), target.c_str());
             throw;
         }
-        if (!run.handlers.handle_script_buffer) {
-            missing("script texts");
-        }
         loading_game loading(run.game);
         return run.handlers.handle_script_buffer(baf, text);
     } catch (const std::exception&) {
@@ -318,8 +320,8 @@ Bcs::script new_blocks(tp_run& run, const std::string& baf, const std::string& t
 }
 
 // Adds the blocks to the script t of the game, before or after its own.
-void extend_one(tp_run& run, const std::string& t, const std::string& baf,
-                const Bcs::script& added, bool top) {
+void extend_one(tp_run& run, const std::string& t, const std::string& baf, const Bcs::script& added,
+                bool top) {
     auto [name, ext] = Util::split(Util::uppercase(t));
     std::string old_text;
     bool found = true;
@@ -435,10 +437,9 @@ void run_action(tp_run& run, const Act::COMPILE& a) {
     try {
         load_using(run, tras);
         for (const std::string& f : expanded) {
-            compile_one_file(run, a, f);
+            handle_one_d_file(run, a, f);
         }
-        Util::log_or_print("Processing %d dialogues/scripts ...\n",
-                           static_cast<int>(files.size()));
+        Util::log_or_print("Processing %d dialogues/scripts ...\n", static_cast<int>(files.size()));
         if (!run.handlers.emit_dlg_files) {
             missing("D compilation");
         }
@@ -486,7 +487,8 @@ void run_action(tp_run& run, const Act::APPEND& a) {
                     break;
                 case verdict::unless_found:
                     Util::log_only(
-                        "Not appending [%.10s...] to [%s] because it DOES contains [%s]\n", t, f, r);
+                        "Not appending [%.10s...] to [%s] because it DOES contains [%s]\n", t, f,
+                        r);
                     break;
                 case verdict::unless_missing:
                     Util::log_only(
@@ -550,8 +552,9 @@ void run_action(tp_run& run, const Act::APPEND_COL& a) {
                                    r);
                     break;
                 case verdict::eval_zero:
-                    Util::log_only("Not appending cols to [%s] because condition evaluates to %ld\n",
-                                   f, value);
+                    Util::log_only(
+                        "Not appending cols to [%s] because condition evaluates to %ld\n", f,
+                        value);
                     break;
                 case verdict::eval_true:
                     Util::log_only("Appending cols to [%s] because condition evaluates to %ld\n", f,

@@ -121,13 +121,12 @@ protected:
             std::string bytes;
             Bcs::out_target out(bytes);
             Bcs::save_bcs(game(), out, s);
-            Util::write_file("override/" + Util::split(fs::path(f).filename().string()).first +
-                                 ".bcs",
-                             bytes);
+            Util::write_file(
+                "override/" + Util::split(fs::path(f).filename().string()).first + ".bcs", bytes);
         };
         handlers_.handle_d_filename = [this](const std::string& f) {
-            calls_.push_back("d " + f + " @1=" + trans(1) + " loading=" +
-                             (Dc::st().loading_game == &game() ? "yes" : "no"));
+            calls_.push_back("d " + f + " @1=" + trans(1) +
+                             " loading=" + (Dc::st().loading_game == &game() ? "yes" : "no"));
             d_texts_.push_back(Util::load_file(f));
             Dc::pending_d_actions().push_back({f, Dc::d_action{}});
         };
@@ -205,9 +204,9 @@ TEST_F(Compile_actions, folder_compiles_its_d_and_baf_files_only) {
     write("mymod/dlg/sub/c.d", "BEGIN ~C~\n");
     EXPECT_EQ(run("COMPILE ~mymod\\dlg~"), "");
     std::sort(calls_.begin(), calls_.end() - 1);
-    EXPECT_EQ(calls_, (std::vector<std::string>{"baf mymod/dlg/b.baf",
-                                                "d mymod/dlg/a.d @1=- loading=yes",
-                                                "emit override"}));
+    EXPECT_EQ(calls_,
+              (std::vector<std::string>{"baf mymod/dlg/b.baf", "d mymod/dlg/a.d @1=- loading=yes",
+                                        "emit override"}));
     EXPECT_TRUE(printed("Compiling 1 dialogue file and 1 script ...\n")) << screen_;
     EXPECT_TRUE(logged("Processing 1 dialogues/scripts ...\n"));
     EXPECT_EQ(blocks("override/b.bcs"), (std::vector<std::string>{"16419"}));
@@ -229,7 +228,9 @@ TEST_F(Compile_actions, evaluate_buffer_compiles_the_substituted_text) {
     write("mymod/a.d", "BEGIN ~%MY_VAR%~\n");
     write("top.baf", "IF Global(\"%MY_VAR%\",\"GLOBAL\",3) THEN RESPONSE #100 NoAction() END\n");
     Var::set_string("MY_VAR", "BANDIT");
-    EXPECT_EQ(run("COMPILE EVALUATE_BUFFER ~mymod/a.d~ ~top.baf~"), "");
+    write("mymod/notes.txt", "%MY_VAR%");
+    EXPECT_EQ(run("COMPILE EVALUATE_BUFFER ~mymod/a.d~ ~top.baf~ ~mymod/notes.txt~"), "");
+    EXPECT_EQ(Util::inlined_files().count("qj#_compile_eval_buffermymod/notes.txt"), 0u);
     ASSERT_EQ(calls_.size(), 2u);
     EXPECT_EQ(calls_[0], "d qj#_compile_eval_buffermymod/a.d @1=- loading=yes");
     EXPECT_EQ(d_texts_.at(0), "BEGIN ~BANDIT~\n");
@@ -249,9 +250,9 @@ TEST_F(Compile_actions, using_and_auto_tra_files_serve_only_their_action_and_fil
     write("english/foo.tra", "@1 = ~from using~\n@2 = ~two~\n");
     write("mymod/auto/english/a.tra", "@1 = ~from auto~\n");
     EXPECT_EQ(run("COMPILE ~mymod/a.d~ ~mymod/b.d~ USING ~%s/foo.tra~"), "");
-    EXPECT_EQ(calls_, (std::vector<std::string>{"d mymod/a.d @1=from auto loading=yes",
-                                                "d mymod/b.d @1=from using loading=yes",
-                                                "emit override"}));
+    EXPECT_EQ(calls_,
+              (std::vector<std::string>{"d mymod/a.d @1=from auto loading=yes",
+                                        "d mymod/b.d @1=from using loading=yes", "emit override"}));
     EXPECT_EQ(trans(1), "-");
     EXPECT_EQ(Dc::st().trans_strings.size(), 1u);
 }
@@ -312,8 +313,8 @@ TEST_F(Compile_actions, extend_with_a_bad_baf_file_adds_nothing_and_goes_on) {
     EXPECT_EQ(blocks("override/ar2000.bcs"), (std::vector<std::string>{"Global2"}));
     write("mymod/a.baf", new_block);
     EXPECT_EQ(run("EXTEND_TOP ~ar1000.bcs~ ~mymod/a.baf~ WRITE_LONG 100000 0"), "");
-    EXPECT_TRUE(printed(
-        "ERROR: [mymod/a.baf] -> [ar1000.bcs] Patching Failed (EXTEND_TOP/BOTTOM)\n"))
+    EXPECT_TRUE(
+        printed("ERROR: [mymod/a.baf] -> [ar1000.bcs] Patching Failed (EXTEND_TOP/BOTTOM)\n"))
         << screen_;
 }
 
@@ -351,7 +352,8 @@ TEST_F(Compile_actions, append_conditions_decide_and_are_logged) {
         const char* line;
     };
     const std::vector<row> rows = {
-        {"IF ~row2~", true, "Appending [NEW 1 2 3 ...] to [table.2da] because it DOES contain [row2]"},
+        {"IF ~row2~", true,
+         "Appending [NEW 1 2 3 ...] to [table.2da] because it DOES contain [row2]"},
         {"IF ~ROW9~", false,
          "Not appending [NEW 1 2 3 ...] to [table.2da] because it does NOT contain [ROW9]"},
         {"UNLESS ~ROW1~", false,
@@ -369,12 +371,11 @@ TEST_F(Compile_actions, append_conditions_decide_and_are_logged) {
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.when);
-        write("override/TABLE.2DA", read(fs::path(Pyfix::of("tp2/install/compile_fixtures.py")
-                                                       .path()) /
-                                          "game/override/TABLE.2DA"));
+        write("override/TABLE.2DA",
+              read(fs::path(Pyfix::of("tp2/install/compile_fixtures.py").path()) /
+                   "game/override/TABLE.2DA"));
         EXPECT_EQ(run(std::string("APPEND ~table.2da~ ~NEW 1 2 3 4~ ") + r.when), "");
-        EXPECT_EQ(read("override/TABLE.2DA").find("NEW 1 2 3 4") != std::string::npos,
-                  r.appends);
+        EXPECT_EQ(read("override/TABLE.2DA").find("NEW 1 2 3 4") != std::string::npos, r.appends);
         EXPECT_TRUE(logged(r.line));
     }
 }
@@ -409,12 +410,14 @@ TEST_F(Compile_actions, append_col_adds_an_item_per_line) {
 }
 
 TEST_F(Compile_actions, append_col_refuses_a_count_that_does_not_match) {
-    EXPECT_EQ(run("APPEND_COL ~table.2da~ ~a b c~ 1"), "Failure(\"cannot append column-wise to table.2da\")");
-    EXPECT_TRUE(printed("Cannot append column-wise because there are 5 lines in table.2da but I "
-                        "was only given 4 things to append\n"))
+    EXPECT_EQ(run("APPEND_COL ~table.2da~ ~a b c~ 1"),
+              "Failure(\"cannot append column-wise to table.2da\")");
+    EXPECT_TRUE(
+        printed("Cannot append column-wise because there are 5 lines in table.2da but I "
+                "was only given 4 things to append\n"))
         << screen_;
-    EXPECT_FALSE(fs::exists("override/table.2da") && read("override/table.2da").find(" a") !=
-                                                          std::string::npos);
+    EXPECT_FALSE(fs::exists("override/table.2da") &&
+                 read("override/table.2da").find(" a") != std::string::npos);
     // Conditions come before the count.
     EXPECT_EQ(run("APPEND_COL ~table.2da~ ~a~ UNLESS ~ROW1~"), "");
     EXPECT_TRUE(logged("Not appending cols to [table.2da] because it DOES contains [ROW1]\n"));
@@ -439,14 +442,15 @@ TEST_F(Compile_actions, set_col_inserts_a_cell_at_the_column) {
         }
         return line + "\r\n";
     };
-    EXPECT_EQ(read("override/kits.2da"),
-              cells({"2DA", "V1.0", "s"}) + cells({"*", "d"}) + cells({"A", "new", "B", "C"}) +
-                  cells({"ROW", "1", "x", "2"}) + cells({"SHORT", "y"}));
+    EXPECT_EQ(read("override/kits.2da"), cells({"2DA", "V1.0", "s"}) + cells({"*", "d"}) +
+                                             cells({"A", "new", "B", "C"}) +
+                                             cells({"ROW", "1", "x", "2"}) + cells({"SHORT", "y"}));
     EXPECT_TRUE(logged("Set text in [kits.2da] column-wise\n"));
     tp_actions wrong = {Act::SET_COL{"kits.2da", {"a"}, 1}};
     EXPECT_EQ(run(wrong), "Failure(\"cannot set column-wise to kits.2da\")");
-    EXPECT_TRUE(printed("Cannot set column-wise because there are 5 lines in kits.2da but I was "
-                        "only given 1 things to append\n"));
+    EXPECT_TRUE(
+        printed("Cannot set column-wise because there are 5 lines in kits.2da but I was "
+                "only given 1 things to append\n"));
 }
 
 }  // namespace
