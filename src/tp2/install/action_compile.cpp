@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -372,16 +373,13 @@ void extend(tp_run& run, const Node& a, bool top) {
     if (a.regexp) {
         const Regex::pattern p = Regex::regexp_case_fold(target);
         const std::vector<std::string> names = Key::list_of_key_resources(run.game.key);
+        std::unordered_set<std::string> seen;
         for (auto it = names.rbegin(); it != names.rend(); ++it) {
             if (!Regex::string_match(p, *it)) {
                 continue;
             }
             // A resource the KEY lists twice is still extended once.
-            bool seen = false;
-            for (const std::string& t : targets) {
-                seen = seen || Util::equal_ci(t, *it);
-            }
-            if (!seen) {
+            if (seen.insert(Util::uppercase(*it)).second) {
                 targets.push_back(*it);
             }
         }

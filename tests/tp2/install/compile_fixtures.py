@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Writes the game folder the compile and string-action tests copy and change:
-game/ with a KEY over data/scripts.bif holding two compiled scripts (AR1000.BCS
-and AR2000.BCS, one block each) and a table, the IDS files the BAF compiler
-looks names up in, a 2DA table in override, and dialog.tlk and dialogf.tlk in
-which the text "Gold" stands twice."""
+game/ with a KEY over data/scripts.bif holding two compiled scripts (AR1000.BCS,
+listed twice, and AR2000.BCS, one block each) and a table, the IDS files the
+BAF compiler looks names up in, a 2DA table in override, and dialog.tlk and
+dialogf.tlk in which the text "Gold" stands twice."""
 import os
 import sys
 
@@ -43,6 +43,8 @@ def main():
                 ("KEYTAB", "2DA", b"2DA V1.0\r\n0\r\n   X\r\nR1 1\r\n")]
     archive = biff.plain([(T[ext], data) for _, ext, data in archived])
     resources = [(name, T[ext], i, 0, 0) for i, (name, ext, _) in enumerate(archived)]
+    # Listed twice, as some game KEYs do.
+    resources.append(("AR1000", T["BCS"], 0, 0, 0))
     files = {
         "chitin.key": key.key([("data\\scripts.bif", len(archive), 1)], resources),
         "data/scripts.bif": archive,
