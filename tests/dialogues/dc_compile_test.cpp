@@ -622,4 +622,13 @@ BEGIN ABLE IF ~~ THEN BEGIN a SAY ~first~ IF ~~ THEN EXIT END
     EXPECT_EQ(dlg("ZED"), "0 [z] SAY #101\n  R#102 J#103 -> EXIT\n");
 }
 
+TEST_F(DcompTest, a_text_without_translation_fails_the_dialogue_that_holds_it) {
+    EXPECT_EQ(compile("BEGIN A IF ~~ THEN BEGIN s SAY @5 IF ~~ THEN EXIT END"),
+              "Adding A to internal list of available DLGs\n"
+              "ERROR: No translation provided for @5\n"
+              "ERROR: cannot resolve strings in A\n"
+              "ERROR: postprocessing [A]: Not_found\n"
+              "FAILED: Not_found");
+}
+
 }  // namespace
