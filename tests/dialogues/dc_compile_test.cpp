@@ -622,6 +622,38 @@ BEGIN ABLE IF ~~ THEN BEGIN a SAY ~first~ IF ~~ THEN EXIT END
     EXPECT_EQ(dlg("ZED"), "0 [z] SAY #101\n  R#102 J#103 -> EXIT\n");
 }
 
+TEST_F(DcompTest, every_compiled_dialogue_can_be_written_and_read_back) {
+    std::string out = compile(R"(
+BEGIN B
+  IF ~True()~ THEN BEGIN s SAY ~hello~ = ~again~
+    IF ~~ THEN REPLY ~yes~ GOTO t
+    IF ~~ THEN REPLY ~no~ EXTERN FIVE 3
+    COPY_TRANS ICT 0
+  END
+  IF ~~ THEN BEGIN t SAY #1 IF ~~ THEN EXIT END
+APPEND FIVE
+  IF ~~ THEN BEGIN more SAY ~more~ IF ~~ THEN GOTO 0 END
+END
+INTERJECT_COPY_TRANS4 FIVE 0 V == B ~b~ == FIVE ~f~ END
+CHAIN3 IF ~Talk()~ THEN B c ~c1~ == FIVE ~c2~ EXTERN B t
+)");
+    EXPECT_EQ(lines_with(out, "ERROR"), "");
+    for (auto& [name, d] : Dc::available_dlgs()) {
+        std::string bytes;
+        Dlg::save_dlg(d, bytes);
+        Dlg::dlg back = Dlg::load_dlg_strict(name, bytes);
+        // The file orders state triggers by weight and the reader numbers
+        // them; the rest must come back as compiled.
+        for (Dlg::dlg* x : {&back, &d}) {
+            for (Dlg::state& st : x->states) {
+                st.weight.reset();
+            }
+        }
+        EXPECT_EQ(show(back), show(d)) << name;
+    }
+    EXPECT_EQ(Dc::st().strings_to_add.size(), 9u);
+}
+
 TEST_F(DcompTest, a_text_without_translation_fails_the_dialogue_that_holds_it) {
     EXPECT_EQ(compile("BEGIN A IF ~~ THEN BEGIN s SAY @5 IF ~~ THEN EXIT END"),
               "Adding A to internal list of available DLGs\n"
