@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "dialogues/dc_compile.h"
-#include "dialogues/dc_compile_detail.h"
 #include "foundation/failure.h"
 #include "foundation/util.h"
 #include "resources/load.h"
@@ -100,8 +99,8 @@ void process_one_chain3(Load::game& game, const chain3_info& c) {
         std::vector<Dlg::trans_ptr> onward;
         bool reaches_end = true;
         for (std::size_t j = i + 1; j < lines.size(); ++j) {
-            Dlg::trans_ptr t = Dlg::make_trans_of_next(
-                Dlg::Symbolic{targets[j].first, targets[j].second, false});
+            Dlg::trans_ptr t =
+                Dlg::make_trans_of_next(Dlg::Symbolic{targets[j].first, targets[j].second, false});
             t->trigger = lines[j].condition;
             t->action = line.action;
             onward.push_back(std::move(t));
@@ -134,8 +133,7 @@ void process_one_chain3(Load::game& game, const chain3_info& c) {
             Dlg::Symbolic{targets.front().first, targets.front().second, false});
         const std::optional<std::string>& cond = lines.front().condition;
         const std::string also = cond ? " " + *cond : std::string();
-        entry->trigger =
-            Util::sprintf("Global(\"%s\",\"GLOBAL\",0)%s", v.c_str(), also.c_str());
+        entry->trigger = Util::sprintf("Global(\"%s\",\"GLOBAL\",0)%s", v.c_str(), also.c_str());
         entry->action =
             join_lf(Util::sprintf("SetGlobal(\"%s\",\"GLOBAL\",1)", v.c_str()), first_do);
         extend_states(game, false, c.dlg, {c.label}, 0, {entry});

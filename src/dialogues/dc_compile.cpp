@@ -123,8 +123,10 @@ void replace_states(Load::game& game, const Replace& a) {
         Dlg::state& old = d.states[static_cast<std::size_t>(n)];
         if (non_trivial == 0 && old.weight && fresh.weight) {
             Util::log_or_print(
-                "WARNING: REPLACE ignoring specified WEIGHT for state %lld (%lld).  DLG has trivial "
-                "weights, using weight from DLG (%lld).  Use SET_WEIGHT if you want to change state "
+                "WARNING: REPLACE ignoring specified WEIGHT for state %lld (%lld).  DLG has "
+                "trivial "
+                "weights, using weight from DLG (%lld).  Use SET_WEIGHT if you want to change "
+                "state "
                 "weights.\n",
                 n, *fresh.weight, *old.weight);
         } else if (non_trivial != 0 && old.weight && !fresh.weight) {
@@ -541,8 +543,8 @@ void dc(Load::game& game, const std::vector<pending_action>& input) {
             Util::log_and_print("BEGIN %s when %s is already loaded/created\n", name.c_str(),
                                 name.c_str());
             Util::log_and_print(
-                "(you should say BEGIN %s exactly once and before APPEND %s, etc.)\n",
-                name.c_str(), name.c_str());
+                "(you should say BEGIN %s exactly once and before APPEND %s, etc.)\n", name.c_str(),
+                name.c_str());
             throw Util::Failure("invalid D file");
         }
         table.emplace(name, c->dlg);
@@ -574,8 +576,7 @@ void dc(Load::game& game, const std::vector<pending_action>& input) {
         each_trans_array(a, true, false, expand);
     });
 
-    each_action("processing .D actions", actions,
-                [&](d_action& a) { process_action(game, a); });
+    each_action("processing .D actions", actions, [&](d_action& a) { process_action(game, a); });
 
     detail::phase_cache label_cache;
     label_cache.index_labels = true;

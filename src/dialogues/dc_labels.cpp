@@ -91,8 +91,9 @@ long long resolve_label(const std::pair<std::string, std::string>& target, Load:
             return first;
         }
         if (count > 1) {
-            Util::log_and_print("ERROR: internal label [%s] appears %lld times in processed DLG [%s]\n",
-                                label.c_str(), count, name.c_str());
+            Util::log_and_print(
+                "ERROR: internal label [%s] appears %lld times in processed DLG [%s]\n",
+                label.c_str(), count, name.c_str());
             cannot_resolve();
         }
         if (Util::int_of_string_opt(label, number)) {
@@ -165,8 +166,9 @@ std::vector<Dlg::trans_ptr> pctta(Load::game& game, const std::vector<Dlg::trans
             const Dlg::dlg& d = locate(game, c->dlg, cache);
             long long n = resolve_label({c->dlg, c->label}, game, cache);
             if (n < 0 || n >= static_cast<long long>(d.states.size())) {
-                Util::log_and_print("ERROR: COPY_TRANS %s state #%lld out of range 0-%lld, SKIPPED\n",
-                                    c->dlg.c_str(), n, static_cast<long long>(d.states.size()));
+                Util::log_and_print(
+                    "ERROR: COPY_TRANS %s state #%lld out of range 0-%lld, SKIPPED\n",
+                    c->dlg.c_str(), n, static_cast<long long>(d.states.size()));
                 throw Util::Failure("COPY_TRANS out of range");
             }
             for (const Dlg::trans_ptr& copied : d.states[static_cast<std::size_t>(n)].trans) {

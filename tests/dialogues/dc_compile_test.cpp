@@ -244,9 +244,8 @@ TEST_F(DcompTest, extend_puts_transitions_where_the_position_says) {
     for (const row& r : rows) {
         SetUp();
         std::string out = compile(std::string(r.statement) + " IF ~~ THEN REPLY #77 EXIT END");
-        const std::string extended = std::string(r.statement).find(" 2") != std::string::npos
-                                         ? "2"
-                                         : "0";
+        const std::string extended =
+            std::string(r.statement).find(" 2") != std::string::npos ? "2" : "0";
         std::string replies;
         for (const Dlg::trans_ptr& t :
              Dc::available_dlgs().at("FIVE").states[std::stoul(extended)].trans) {
@@ -264,8 +263,7 @@ TEST_F(DcompTest, extend_puts_transitions_where_the_position_says) {
 
 TEST_F(DcompTest, negative_extend_position_fails) {
     auto t = Dlg::make_trans_of_next(Dlg::Exit{});
-    std::vector<Dc::pending_action> actions{
-        {"neg.d", Dc::Extend_top{"FIVE", {"0"}, -1, {t}}}};
+    std::vector<Dc::pending_action> actions{{"neg.d", Dc::Extend_top{"FIVE", {"0"}, -1, {t}}}};
     EXPECT_EQ(compile(actions),
               "[FIVE.DLG] loaded\n"
               "ERROR: processing .D actions [neg.d]: Failure(\"EXTEND_TOP #position must be "
@@ -387,8 +385,7 @@ TEST_F(DcompTest, chain3_line_goes_to_each_conditional_line_then_the_first_plain
     Dc::chain3_info c;
     c.dlg = "A";
     c.label = "x";
-    c.lines = {line(nullptr, 1, 0), line("C2()", 2, 1), line(nullptr, 3, 2),
-               line("C4()", 4, 3)};
+    c.lines = {line(nullptr, 1, 0), line("C2()", 2, 1), line(nullptr, 3, 2), line("C4()", 4, 3)};
     auto exit = Dlg::make_trans_of_next(Dlg::Exit{});
     exit->action = "End()";
     c.ending = {exit};
@@ -424,13 +421,15 @@ INTERJECT_COPY_TRANS2 ICT 0 V == B #5 DO ~Mine()~ END
               "Other Action: Y()\r\n"
               "WARNING: I_C_T2: the interjection point (ICT 0) has multiple exit transitions "
               "that have different actions!\n");
-    EXPECT_EQ(dlg("ICT"),
-              "0 [0] SAY #1\n"
-              "  R#2 DO ~X()\\r\\n~ -> EXIT\n"
-              "  R#3 DO ~Y()\\r\\n~ -> ICT 1\n"
-              "  ~Global(\"V\",\"GLOBAL\",0)~ DO ~SetGlobal(\"V\",\"GLOBAL\",1)\\nX()\\r\\n~ -> B 0\n"
-              "1 [1] SAY #4\n  -> EXIT\n");
-    EXPECT_EQ(dlg("B"), "0 [!chain_1] SAY #5\n  R#2 DO ~Mine()~ -> EXIT\n  R#3 DO ~Mine()~ -> ICT 1\n");
+    EXPECT_EQ(
+        dlg("ICT"),
+        "0 [0] SAY #1\n"
+        "  R#2 DO ~X()\\r\\n~ -> EXIT\n"
+        "  R#3 DO ~Y()\\r\\n~ -> ICT 1\n"
+        "  ~Global(\"V\",\"GLOBAL\",0)~ DO ~SetGlobal(\"V\",\"GLOBAL\",1)\\nX()\\r\\n~ -> B 0\n"
+        "1 [1] SAY #4\n  -> EXIT\n");
+    EXPECT_EQ(dlg("B"),
+              "0 [!chain_1] SAY #5\n  R#2 DO ~Mine()~ -> EXIT\n  R#3 DO ~Mine()~ -> ICT 1\n");
 }
 
 TEST_F(DcompTest, interject_copy_trans3_builds_a_chain_for_every_tail) {
@@ -474,8 +473,9 @@ APPEND FIVE
 END
 )");
     EXPECT_EQ(dlg("B"), "0 [c1] SAY #1\n  -> FIVE 4\n");
-    EXPECT_NE(dlg("FIVE").find("4 [!chain_1] SAY #2\n  -> FIVE 5\n5 [!chain_2] SAY #3\n  -> FIVE 0\n"),
-              std::string::npos);
+    EXPECT_NE(
+        dlg("FIVE").find("4 [!chain_1] SAY #2\n  -> FIVE 5\n5 [!chain_2] SAY #3\n  -> FIVE 0\n"),
+        std::string::npos);
 }
 
 TEST_F(DcompTest, if_file_exists_drops_what_names_a_missing_dialogue) {
@@ -528,7 +528,8 @@ TEST_F(DcompTest, unresolvable_labels_fail_after_saying_why) {
     };
     const row rows[] = {
         {"BEGIN A IF ~~ THEN BEGIN s SAY #1 IF ~~ THEN GOTO t END "
-         "IF ~~ THEN BEGIN t SAY #1 IF ~~ THEN EXIT END IF ~~ THEN BEGIN t SAY #2 IF ~~ THEN EXIT END",
+         "IF ~~ THEN BEGIN t SAY #1 IF ~~ THEN EXIT END IF ~~ THEN BEGIN t SAY #2 IF ~~ THEN EXIT "
+         "END",
          "ERROR: internal label [t] appears 2 times in processed DLG [A]\n"},
         {"BEGIN A IF ~~ THEN BEGIN s SAY #1 IF ~~ THEN GOTO nope END "
          "IF ~~ THEN BEGIN t SAY #1 IF ~~ THEN EXIT END",
@@ -587,7 +588,8 @@ TEST_F(DcompTest, copy_trans_outside_the_dialogue_fails) {
 TEST_F(DcompTest, copy_trans_of_a_dialogue_not_named_elsewhere_reads_the_game) {
     std::string out = compile("BEGIN A IF ~~ THEN BEGIN s SAY #1 COPY_TRANS ICT 0 END");
     EXPECT_EQ(dlg("ICT"), "(not available)");
-    EXPECT_EQ(dlg("A"), "0 [s] SAY #1\n  R#2 DO ~X()\\r\\n~ -> EXIT\n  R#3 DO ~Y()\\r\\n~ -> ICT 1\n");
+    EXPECT_EQ(dlg("A"),
+              "0 [s] SAY #1\n  R#2 DO ~X()\\r\\n~ -> EXIT\n  R#3 DO ~Y()\\r\\n~ -> ICT 1\n");
 }
 
 TEST_F(DcompTest, text_replacement_statements_change_every_trigger_or_action) {
