@@ -1,6 +1,7 @@
 #include "tp2/install/tp_install.h"
 
 #include <algorithm>
+#include <exception>
 
 #include "dialogues/dc.h"
 #include "dialogues/dc_compile.h"
@@ -254,8 +255,8 @@ void subcomp_round(install_state& st, const Dlg::tlk_string& group, const std::s
     for (const member& m : shown) {
         if (m.installed) {
             bool done = false;
-            handle_letter(st, "U", true, temporarily_uninstalled(run.tp2_name, m.n), m.name,
-                          *m.mod, done, m.n);
+            handle_letter(st, "U", true, temporarily_uninstalled(run.tp2_name, m.n), m.name, *m.mod,
+                          done, m.n);
         }
     }
     Util::log_or_print("Done Uninstalling All Other Subcomponents of [%s]\n", gname.c_str());
@@ -507,8 +508,8 @@ long long choose_language(const tp_run& run) {
     const bool unattended = o.always_yes || o.always_uninstall || o.always_reinstall ||
                             (!o.force_uninstall_list.empty() && o.force_install_list.empty());
     if (unattended) {
-        if (auto logged = installed_lang_index(run.tp2_name); logged && *logged >= 0 &&
-                                                               *logged < count) {
+        if (auto logged = installed_lang_index(run.tp2_name);
+            logged && *logged >= 0 && *logged < count) {
             preset = *logged;
         }
     }
@@ -584,9 +585,8 @@ void component_pass(install_state& st) {
     }
     if (any_group && !unattended) {
         for (const Dlg::tlk_string& g : st.groups) {
-            const std::string question =
-                Var::get_string(get_trans(run.game, -1028)) + text_of(run.game, g) +
-                get_trans(run.game, -1029);
+            const std::string question = Var::get_string(get_trans(run.game, -1028)) +
+                                         text_of(run.game, g) + get_trans(run.game, -1029);
             if (ask_until(question, "YN") == "Y") {
                 for (const auto& [i, m] : numbers) {
                     if (is_my_group(*m, g)) {
@@ -624,6 +624,15 @@ void handle_tp(Load::game& game, const tp_handlers& handlers, const std::string&
     auto& missing = Load::st().ok_missing_list;
     const std::vector<std::string> old_missing = missing;
     const Load::script_style old_style = game.script_style;
+    struct restore_flags {
+        Load::game& game;
+        std::vector<std::string> missing;
+        Load::script_style style;
+        ~restore_flags() {
+            Load::st().ok_missing_list = std::move(missing);
+            game.script_style = style;
+        }
+    } restore{game, old_missing, old_style};
     std::vector<std::string> allowed;
     for (const tp_flag& f : tp.flags) {
         if (const auto* a = f.get_if<Flag::ALLOW_MISSING>()) {
@@ -647,22 +656,41 @@ void handle_tp(Load::game& game, const tp_handlers& handlers, const std::string&
         engine().interactive = false;
         std::vector<log_entry> log = installed_log();
         installed_log() = process(game, handlers, log);
-        save_log(game, handlers.handle_tp2_filename, handlers.get_tra_list_filename);
-        Load::st().ok_missing_list = old_missing;
-        game.script_style = old_style;
+        save_log(
+            game,
+            [&handlers](const std::string& f) {
+                if (!handlers.handle_tp2_filename) {
+                    throw Util::Failure("no handler for TP2 files in this run");
+                }
+                return handlers.handle_tp2_filename(f);
+            },
+            [&handlers](const std::string& f) {
+                if (!handlers.get_tra_list_filename) {
+                    throw Util::Failure("no handler for TRA files in this run");
+                }
+                return handlers.get_tra_list_filename(f);
+            });
     };
+    std::exception_ptr failure;
     try {
         component_pass(st);
+    } catch (const answers_ended&) {
+        // The questions stopped unanswered: not a finished installation.
+        Util::st().exit_status = 1;
+        failure = std::current_exception();
     } catch (...) {
-        try {
-            finish();
-        } catch (...) {
-            Load::st().ok_missing_list = old_missing;
-            game.script_style = old_style;
-        }
-        throw;
+        failure = std::current_exception();
     }
-    finish();
+    if (!failure) {
+        finish();
+        return;
+    }
+    try {
+        finish();
+    } catch (...) {
+        Util::log_and_print("ERROR: %s\n", Util::printable_current().c_str());
+    }
+    std::rethrow_exception(failure);
 }
 
 }  // namespace Tp

@@ -81,9 +81,8 @@ void lang_init(tp_run& run);
 // I and Y install, R reinstalls, N declines, U uninstalls, Q skips the rest.
 // Sets accepted when the answer was carried out or declined. A failure while
 // installing is rolled back and then reaches the caller.
-void handle_letter(install_state& st, const std::string& letter, bool installed,
-                   bool temporarily, const std::string& name, const tp_mod& mod, bool& accepted,
-                   long long n);
+void handle_letter(install_state& st, const std::string& letter, bool installed, bool temporarily,
+                   const std::string& name, const tp_mod& mod, bool& accepted, long long n);
 
 // The re-install pass over log, oldest first: every temporarily uninstalled
 // component is installed again (non-interactively) or, when it fails its

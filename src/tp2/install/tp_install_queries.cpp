@@ -1,7 +1,6 @@
 // Component numbering and the questions asked of a component's flags.
-#include "tp2/install/tp_install.h"
-
 #include "resources/load.h"
+#include "tp2/install/tp_install.h"
 #include "tp2/install/tp_log.h"
 #include "tp2/install/tp_modules.h"
 #include "tp2/patch/eval.h"

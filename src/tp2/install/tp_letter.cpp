@@ -125,8 +125,8 @@ void uninstall_or_fail(install_state& st, long long n) {
     }
 }
 
-void install_path(install_state& st, bool installed, const std::string& name,
-                  const tp_mod& mod, bool& accepted, long long n) {
+void install_path(install_state& st, bool installed, const std::string& name, const tp_mod& mod,
+                  bool& accepted, long long n) {
     tp_run& run = st.run;
     Load::game& game = run.game;
     if (installed) {
@@ -178,9 +178,8 @@ void install_path(install_state& st, bool installed, const std::string& name,
             the_installed_this_run.begin(),
             Util::sprintf("\n%s [%s]\n", get_trans(game, -1019).c_str(), name.c_str()));
         if (!has_no_log_record(mod)) {
-            installed_log().push_back(log_entry{Util::uppercase(run.tp2_name),
-                                                run.language_index, n, name,
-                                                mod_status::Installed});
+            installed_log().push_back(log_entry{Util::uppercase(run.tp2_name), run.language_index,
+                                                n, name, mod_status::Installed});
         }
         accepted = true;
     } catch (...) {
@@ -221,9 +220,8 @@ void reset_install() {
     the_if_eval_read_pass = true;
 }
 
-void handle_letter(install_state& st, const std::string& letter, bool installed,
-                   bool temporarily, const std::string& name, const tp_mod& mod, bool& accepted,
-                   long long n) {
+void handle_letter(install_state& st, const std::string& letter, bool installed, bool temporarily,
+                   const std::string& name, const tp_mod& mod, bool& accepted, long long n) {
     tp_run& run = st.run;
     Load::game& game = run.game;
     const auto group = subcomp_group(mod);
@@ -233,9 +231,10 @@ void handle_letter(install_state& st, const std::string& letter, bool installed,
     if (l == "I" || l == "Y") {
         if (group_installed && !installed) {
             const std::string g = group ? text_of(game, *group) : "???";
-            Util::log_or_print("Skipping [%s] because another subcomponent of [%s] is already "
-                               "installed.\n",
-                               name.c_str(), g.c_str());
+            Util::log_or_print(
+                "Skipping [%s] because another subcomponent of [%s] is already "
+                "installed.\n",
+                name.c_str(), g.c_str());
             accepted = true;
             return;
         }
@@ -248,8 +247,8 @@ void handle_letter(install_state& st, const std::string& letter, bool installed,
     } else if (l == "Q") {
         for (const auto& [i, m] : component_numbers(run.tp)) {
             const bool install = subcomp_forced(*m) && !fails_requirements(game, *m);
-            st.plan[i] = install ? component_decision::install_now
-                                 : component_decision::leave_as_is;
+            st.plan[i] =
+                install ? component_decision::install_now : component_decision::leave_as_is;
             if (Util::st().debug_vexil) {
                 Util::log_and_print("component %lld is %s\n", i, install ? "Install" : "Skip");
             }
@@ -258,12 +257,10 @@ void handle_letter(install_state& st, const std::string& letter, bool installed,
     } else if (l == "U") {
         if (installed) {
             Util::log_and_print("\n%s%s%s%lld%s\n", get_trans(game, -1021).c_str(), name.c_str(),
-                                get_trans(game, -1022).c_str(), n,
-                                get_trans(game, -1023).c_str());
+                                get_trans(game, -1022).c_str(), n, get_trans(game, -1023).c_str());
             uninstall_or_fail(st, n);
-            Util::log_and_print("\n\n%s%s%s%lld%s\n", get_trans(game, -1024).c_str(),
-                                name.c_str(), get_trans(game, -1022).c_str(), n,
-                                get_trans(game, -1023).c_str());
+            Util::log_and_print("\n\n%s%s%s%lld%s\n", get_trans(game, -1024).c_str(), name.c_str(),
+                                get_trans(game, -1022).c_str(), n, get_trans(game, -1023).c_str());
             accepted = true;
         } else {
             Util::log_and_print(
@@ -279,10 +276,10 @@ namespace {
 // line to print, or nothing.
 std::optional<std::string> reinstall_blocker(Load::game& game, const tp_mod& mod,
                                              const log_entry& e, const std::string& shown) {
-    const std::string fails =
-        Util::sprintf("\n[%s] component %lld %s fails component requirements, *not* "
-                      "Re-Installing.\n",
-                      e.tp2.c_str(), e.component, shown.c_str());
+    const std::string fails = Util::sprintf(
+        "\n[%s] component %lld %s fails component requirements, *not* "
+        "Re-Installing.\n",
+        e.tp2.c_str(), e.component, shown.c_str());
     for (const tp_mod_flag& flag : mod.mod_flags) {
         if (flag.get_if<Mod_flag::DEPRECATED>()) {
             return Util::sprintf("\n[%s] component %lld %s is deprecated, *not* Re-Installing.\n",
@@ -329,9 +326,8 @@ std::vector<log_entry> process(Load::game& game, const tp_handlers& handlers,
         const std::string shown = e.name ? "~" + *e.name + "~" : "";
         bool pushed = false;
         try {
-            Util::log_and_print("\n%s%s%s %lld %s\n", get_trans(game, -1010).c_str(),
-                                e.tp2.c_str(), get_trans(game, -1011).c_str(), e.component,
-                                shown.c_str());
+            Util::log_and_print("\n%s%s%s %lld %s\n", get_trans(game, -1010).c_str(), e.tp2.c_str(),
+                                get_trans(game, -1011).c_str(), e.component, shown.c_str());
             const tp_file tp = parser_of(handlers)(e.tp2);
             auto& missing = Load::st().ok_missing_list;
             for (const tp_flag& flag : tp.flags) {

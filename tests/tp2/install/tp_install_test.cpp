@@ -175,8 +175,8 @@ TEST_F(TpInstall, high_level_questions_need_five_distinct_components) {
         SetUp();
         // Skip everything at the high level, else decline each component.
         answers = {"s", "n", "n", "n", "n", "n", "n"};
-        const std::string out = run(std::string("BACKUP ~bak~ AUTHOR ~me~ ") + r.components,
-                                    "setup-foo.tp2");
+        const std::string out =
+            run(std::string("BACKUP ~bak~ AUTHOR ~me~ ") + r.components, "setup-foo.tp2");
         const std::string line =
             "\nThe setup-foo.tp2 mod has 5 distinct optional components.\nTo save time";
         EXPECT_EQ(out.find(line) != std::string::npos, r.asked);
@@ -185,10 +185,36 @@ TEST_F(TpInstall, high_level_questions_need_five_distinct_components) {
     }
 }
 
+TEST_F(TpInstall, high_level_answers_set_the_plan) {
+    const std::string text =
+        "BACKUP ~bak~ AUTHOR ~me~ BEGIN ~c0~ BEGIN ~c1~ BEGIN ~c2~ BEGIN ~c3~ BEGIN ~c4~";
+    Tp::installed_log() = {{"SETUP-T.TP2", 0, 0, std::string("c0"), I}};
+    answers = {"what", "i", "s"};  // install the new ones, leave the installed one
+    std::string out = run(text);
+    EXPECT_EQ(count(out, "NOT YET installed?"), 2u);
+    EXPECT_EQ(out.find("Install Component ["), std::string::npos);
+    EXPECT_EQ(logged(), (std::vector<long long>{0, 1, 2, 3, 4}));
+
+    // x asks for components by name.
+    SetUp();
+    Tp::installed_log() = {{"SETUP-T.TP2", 0, 0, std::string("c0"), I}};
+    answers = {"x", "a"};
+    answers.insert(answers.end(), {"C3", "i", ""});
+    out = run(text);
+    EXPECT_EQ(count(out, "Install Component ["), 1u);
+    EXPECT_EQ(logged(), (std::vector<long long>{0, 3}));
+
+    SetUp();
+    Tp::installed_log() = {{"SETUP-T.TP2", 0, 0, std::string("c0"), I}};
+    answers = {"s", "u"};
+    out = run(text);
+    EXPECT_NE(out.find("\nRemoving [c0] (component #0)\n"), std::string::npos);
+    EXPECT_TRUE(logged().empty());
+}
+
 TEST_F(TpInstall, failing_component_is_rolled_back_and_skipped_under_yes) {
     Tp::install_opts().always_yes = true;
-    const std::string out =
-        run("BACKUP ~bak~ AUTHOR ~me~ BEGIN ~bad~ FAIL ~no~ BEGIN ~good~");
+    const std::string out = run("BACKUP ~bak~ AUTHOR ~me~ BEGIN ~bad~ FAIL ~no~ BEGIN ~good~");
     EXPECT_NE(out.find("\nERROR Installing [bad], rolling back to previous state\n"),
               std::string::npos);
     EXPECT_NE(out.find("Automatically Skipping [bad] because of error.\n"), std::string::npos);
@@ -198,7 +224,8 @@ TEST_F(TpInstall, failing_component_is_rolled_back_and_skipped_under_yes) {
     // The rollback read and removed the uninstall list; the ARGS record stays.
     EXPECT_FALSE(Util::file_exists("bak/0/UNINSTALL.0"));
     EXPECT_TRUE(Util::file_exists("bak/0/ARGS.0"));
-    EXPECT_EQ(Tp::installed_this_run(), std::vector<std::string>{"\nSUCCESSFULLY INSTALLED [good]\n"});
+    EXPECT_EQ(Tp::installed_this_run(),
+              std::vector<std::string>{"\nSUCCESSFULLY INSTALLED [good]\n"});
 }
 
 TEST_F(TpInstall, asked_component_that_fails_is_asked_again) {
@@ -249,22 +276,75 @@ TEST_F(TpInstall, missing_required_file_skips_or_uninstalls) {
 
 TEST_F(TpInstall, no_log_record_installs_without_an_entry) {
     Tp::install_opts().always_yes = true;
+    Var::set_string("argv[0]", "a b");
+    Var::set_string("argv[1]", "");
     run("BACKUP ~bak~ AUTHOR ~me~ BEGIN ~quiet~ NO_LOG_RECORD BEGIN ~loud~");
     EXPECT_EQ(logged(), (std::vector<long long>{1}));
     EXPECT_EQ(Tp::installed_this_run().size(), 2u);
+    // Interactive installs keep the --args values beside the backups.
+    EXPECT_EQ(Tp::read_args_record(Tp::read_record("bak/0/ARGS.0")),
+              (std::vector<std::string>{"a b", ""}));
+    EXPECT_EQ(Tp::read_readln_record(Tp::read_record("bak/1/READLN.1")).size(), 0u);
+}
+
+TEST_F(TpInstall, subcomponent_group_is_asked_once_with_its_members) {
+    const std::string text =
+        "BACKUP ~bak~ AUTHOR ~me~ BEGIN ~s1~ SUBCOMPONENT ~g~ BEGIN ~s2~ SUBCOMPONENT ~g~ "
+        "BEGIN ~s3~ SUBCOMPONENT ~g~ (0)";
+    const std::string menu =
+        "\nInstall Component [g]?\n[N]o, [Q]uit or choose one:\n 1] s1\n 2] s2\n";
+    answers = {"3", "2"};
+    std::string out = run(text);
+    EXPECT_EQ(count(out, menu), 2u);  // s3's predicate is false: not listed
+    EXPECT_NE(out.find("Already Asked About [g]\n"), std::string::npos);
+    EXPECT_EQ(logged(), (std::vector<long long>{1}));
+
+    // Choosing another member replaces the installed one.
+    SetUp();
+    Tp::installed_log() = {{"SETUP-T.TP2", 0, 0, std::string("s1"), I}};
+    answers = {"2"};
+    out = run(text);
+    EXPECT_NE(out.find(" 1] s1 (currently installed)\n 2] s2\n"), std::string::npos);
+    EXPECT_NE(out.find("Uninstalling All Other Subcomponents of [g]\n"), std::string::npos);
+    EXPECT_EQ(logged(), (std::vector<long long>{1}));
+
+    // Under --yes the second member finds its group taken.
+    SetUp();
+    Tp::install_opts().always_yes = true;
+    out = run(text);
+    EXPECT_NE(out.find("Skipping [s2] because another subcomponent of [g] is already "
+                       "installed.\n"),
+              std::string::npos);
+    EXPECT_EQ(logged(), (std::vector<long long>{0}));
 }
 
 TEST_F(TpInstall, language_menu_and_a_tra_override_of_a_prompt) {
     write("t/en.tra", "@1 = ~Cloaks~");
     write("t/de.tra", "@1 = ~Umhaenge~ @-1020 = ~Passing over~");
     answers = {"7", "x", "1", "n"};
-    const std::string out = run(
-        "BACKUP ~bak~ AUTHOR ~me~ LANGUAGE ~English~ ~en~ ~t/en.tra~ "
-        "LANGUAGE ~Deutsch~ ~de~ ~t\\de.tra~ BEGIN @1");
+    const std::string out =
+        run("BACKUP ~bak~ AUTHOR ~me~ LANGUAGE ~English~ ~en~ ~t/en.tra~ "
+            "LANGUAGE ~Deutsch~ ~de~ ~t\\de.tra~ BEGIN @1");
     EXPECT_EQ(count(out, "\nChoose your language:\n 0 [English]\n 1 [Deutsch]\n"), 3u);
     EXPECT_NE(out.find("Using Language [Deutsch]\n"), std::string::npos);
     EXPECT_NE(out.find("\nPassing over [Umhaenge]\n"), std::string::npos);
     EXPECT_EQ(Var::get_string("%LANGUAGE%"), "de");
+
+    // Unattended runs take the logged language; --language wins over it.
+    const std::string two =
+        "BACKUP ~bak~ AUTHOR ~me~ LANGUAGE ~English~ ~en~ ~t/en.tra~ "
+        "LANGUAGE ~Deutsch~ ~de~ ~t/de.tra~ BEGIN @1";
+    for (long long forced : {-1LL, 0LL}) {
+        SetUp();
+        Tp::installed_log() = {{"SETUP-T.TP2", 1, 5, std::nullopt, I}};
+        Tp::install_opts().always_yes = true;
+        Tp::install_opts().forced_language = forced;
+        const std::string text = run(two);
+        EXPECT_EQ(text.find("Choose your language"), std::string::npos);
+        EXPECT_NE(text.find(forced < 0 ? "Using Language [Deutsch]" : "Using Language [English]"),
+                  std::string::npos);
+        EXPECT_EQ(Tp::installed_log().back().language, forced < 0 ? 1 : 0);
+    }
 }
 
 TEST_F(TpInstall, flags_of_the_file_are_restored_at_its_end) {
@@ -281,15 +361,22 @@ TEST_F(TpInstall, reinstall_pass_puts_removed_components_back_in_log_order) {
           "BACKUP ~bakb~ AUTHOR ~b~ BEGIN ~b0~ BEGIN ~b1~ REQUIRE_FILE ~gone.itm~ ~no~ "
           "BEGIN ~b2~");
     Tp::installed_log() = {
-        {"SETUP-B.TP2", 0, 0, std::string("b0"), I},
-        {"SETUP-A.TP2", 0, 0, std::string("a0"), I},
-        {"SETUP-B.TP2", 0, 1, std::string("b1"), I},
-        {"SETUP-B.TP2", 0, 2, std::string("b2"), I},
+        {"SETUP-B.TP2", 0, 0, std::string("b0"), I}, {"SETUP-A.TP2", 0, 0, std::string("a0"), I},
+        {"SETUP-B.TP2", 0, 1, std::string("b1"), I}, {"SETUP-B.TP2", 0, 2, std::string("b2"), I},
         {"SETUP-C.TP2", 0, 0, std::nullopt, P},
     };
+    // The pass replays what b2 was first installed with.
+    write("bakb/2/ARGS.2", Tp::args_record_bytes({"old"}));
+    write("bakb/2/READLN.2", "damaged");
+    Var::set_string("argv[0]", "new");
     Tp::install_opts().force_uninstall_list = {0};
     Tp::install_opts().specified_components = true;
     const std::string out = run("BACKUP ~baka~ AUTHOR ~a~ BEGIN ~a0~", "SETUP-A.TP2");
+    EXPECT_EQ(Var::get_string("%argv[0]%"), "old");
+    EXPECT_EQ(Tp::read_args_record(Tp::read_record("bakb/2/ARGS.2")),
+              std::vector<std::string>{"old"});
+    EXPECT_NE(out.find("WARNING: Unable to read readln references from [bakb/2/READLN.2]: "),
+              std::string::npos);
     const auto first = out.find("\nRe-Installing [SETUP-B.TP2] component  1 ~b1~\n");
     const auto second = out.find("\nRe-Installing [SETUP-B.TP2] component  2 ~b2~\n");
     ASSERT_NE(first, std::string::npos);
@@ -299,10 +386,8 @@ TEST_F(TpInstall, reinstall_pass_puts_removed_components_back_in_log_order) {
                        "Re-Installing.\n"),
               std::string::npos);
     const std::vector<log_entry> expected = {
-        {"SETUP-B.TP2", 0, 0, std::string("b0"), I},
-        {"SETUP-A.TP2", 0, 0, std::string("a0"), P},
-        {"SETUP-C.TP2", 0, 0, std::nullopt, P},
-        {"SETUP-B.TP2", 0, 1, std::string("b1"), P},
+        {"SETUP-B.TP2", 0, 0, std::string("b0"), I}, {"SETUP-A.TP2", 0, 0, std::string("a0"), P},
+        {"SETUP-C.TP2", 0, 0, std::nullopt, P},      {"SETUP-B.TP2", 0, 1, std::string("b1"), P},
         {"SETUP-B.TP2", 0, 2, std::string("b2"), I},
     };
     EXPECT_EQ(Tp::installed_log(), expected);
@@ -321,6 +406,7 @@ TEST_F(TpInstall, end_of_answers_stops_the_file_but_keeps_its_log) {
     answers = {"i"};
     EXPECT_THROW(run("BACKUP ~bak~ AUTHOR ~me~ BEGIN ~one~ BEGIN ~two~"), Tp::answers_ended);
     EXPECT_EQ(logged(), (std::vector<long long>{0}));
+    EXPECT_EQ(Util::st().exit_status, 1);
     EXPECT_TRUE(Util::file_exists("Quenk.log"));
 }
 
