@@ -1,5 +1,6 @@
 // Carrying out one answer for one component (install with backups and
 // rollback, reinstall, uninstall, skip, quit) and the re-install pass.
+#include <climits>
 #include <deque>
 
 #include "dialogues/dc.h"
@@ -107,6 +108,15 @@ void preprocess_tp_flags(tp_run& run) {
     }
 }
 
+// The backup folders and the uninstall code number components with an int; a
+// larger DESIGNATED would wrap onto another component's backups.
+int component_int(long long n) {
+    if (n < INT_MIN || n > INT_MAX) {
+        Util::failwith("component number %lld is out of range", n);
+    }
+    return static_cast<int>(n);
+}
+
 bool has_no_log_record(const tp_mod& mod) {
     for (const tp_mod_flag& flag : mod.mod_flags) {
         if (flag.get_if<Mod_flag::NO_LOG_RECORD>()) {
@@ -119,7 +129,7 @@ bool has_no_log_record(const tp_mod& mod) {
 // Runs the uninstall chain for component n of the running file.
 void uninstall_or_fail(install_state& st, long long n) {
     tp_run& run = st.run;
-    if (!uninstall(run.game, parser_of(run.handlers), run.tp2_name, static_cast<int>(n),
+    if (!uninstall(run.game, parser_of(run.handlers), run.tp2_name, component_int(n),
                    run.interactive, st.hooks)) {
         throw Util::Failure("uninstallation error");
     }
@@ -144,7 +154,7 @@ void install_path(install_state& st, bool installed, const std::string& name, co
                                 Util::printable_current().c_str());
         }
     }
-    Util::set_backup_dir(run.tp.backup_dir, static_cast<int>(n));
+    Util::set_backup_dir(run.tp.backup_dir, component_int(n));
     const std::string unsetstr = record_path(run.tp, "UNSETSTR", n);
     const std::string args = record_path(run.tp, "ARGS", n);
     const std::string readln = record_path(run.tp, "READLN", n);
@@ -192,7 +202,7 @@ void install_path(install_state& st, bool installed, const std::string& name, co
         Dc::clear_state();
         record_strset_uninstall_info(game, unsetstr);
         Util::end_backup();
-        uninstall_tp2_component(game, run.tp, run.tp2_name, static_cast<int>(n), run.interactive,
+        uninstall_tp2_component(game, run.tp, run.tp2_name, component_int(n), run.interactive,
                                 st.hooks);
         print_log();
         throw;
