@@ -140,6 +140,7 @@ void install_path(install_state& st, bool installed, const std::string& name, co
     tp_run& run = st.run;
     Load::game& game = run.game;
     if (installed) {
+        bool removed = true;
         try {
             Util::log_and_print("\n%s%s%s\n", get_trans(game, -1013).c_str(), name.c_str(),
                                 get_trans(game, -1014).c_str());
@@ -152,6 +153,15 @@ void install_path(install_state& st, bool installed, const std::string& name, co
         } catch (...) {
             Util::log_and_print("WARNING: unable to uninstall: %s\n",
                                 Util::printable_current().c_str());
+            removed = false;
+        }
+        // Installing over a component that is still in place would start its
+        // backup folder afresh: the list of what to restore and the copies of
+        // the original files would be replaced by the modded ones.
+        if (!removed && already_installed(run.tp2_name, n) &&
+            !temporarily_uninstalled(run.tp2_name, n)) {
+            Util::failwith("cannot reinstall [%s]: its old installation could not be removed",
+                           name.c_str());
         }
     }
     Util::set_backup_dir(run.tp.backup_dir, component_int(n));

@@ -403,6 +403,24 @@ TEST_F(TpInstall, reinstall_pass_puts_removed_components_back_in_log_order) {
     EXPECT_FALSE(Tp::engine().interactive);
 }
 
+TEST_F(TpInstall, reinstall_keeps_old_backups_when_the_old_installation_stays) {
+    // The newer component's TP2 file is gone, so nothing can be uninstalled.
+    Tp::installed_log() = {{"SETUP-T.TP2", 0, 0, std::string("c"), I},
+                           {"SETUP-GONE.TP2", 0, 0, std::nullopt, I}};
+    write("bak/0/UNINSTALL.0", "override/a.itm\n");
+    write("bak/0/a.itm", "original");
+    Tp::install_opts().always_reinstall = true;
+    const std::string out = run("BACKUP ~bak~ AUTHOR ~me~ BEGIN ~c~");
+    EXPECT_NE(out.find("WARNING: unable to uninstall: Failure(\"uninstallation error\")\n"),
+              std::string::npos);
+    EXPECT_NE(out.find("cannot reinstall [c]: its old installation could not be removed"),
+              std::string::npos);
+    EXPECT_EQ(Util::read_whole_file("bak/0/UNINSTALL.0"), "override/a.itm\n");
+    EXPECT_EQ(Util::read_whole_file("bak/0/a.itm"), "original");
+    EXPECT_EQ(Tp::installed_log().size(), 2u);
+    EXPECT_EQ(Util::st().exit_status, 1);
+}
+
 TEST_F(TpInstall, temporarily_removed_component_answered_n_is_reinstalled) {
     Tp::installed_log() = {{"SETUP-T.TP2", 0, 0, std::string("c"), T}};
     answers = {"n"};
