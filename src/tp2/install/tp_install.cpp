@@ -167,7 +167,7 @@ struct member {
 
 // One round of the SUBCOMPONENT question; sets accepted when it is done.
 void subcomp_round(install_state& st, const Dlg::tlk_string& group, const std::string& gname,
-                   bool was_installed, bool& accepted) {
+                   bool was_installed, bool& accepted, bool& answered) {
     tp_run& run = st.run;
     Load::game& game = run.game;
     bool uninstalled = false;
@@ -216,6 +216,7 @@ void subcomp_round(install_state& st, const Dlg::tlk_string& group, const std::s
         }
     }
     std::string answer = Util::uppercase(read_answer());
+    answered = true;
     const bool member_temporarily =
         installed_member != nullptr && temporarily_uninstalled(run.tp2_name, installed_member->n);
     if (member_temporarily && answer == "N") {
@@ -275,8 +276,14 @@ void ask_about_module_with_subcomp(install_state& st, const Dlg::tlk_string& gro
     note_asked(st, group);
     const bool was_installed = any_member_of_subcomp_group_installed(run.tp, run.tp2_name, group);
     while (!accepted) {
+        bool answered = false;
         guarded(st, auto_skip_default(), accepted, gname,
-                [&] { subcomp_round(st, group, gname, was_installed, accepted); });
+                [&] { subcomp_round(st, group, gname, was_installed, accepted, answered); });
+        // A failure before the question was put (a predicate or an uninstall
+        // that fails) would fail the same way on every round.
+        if (!answered) {
+            accepted = true;
+        }
     }
 }
 

@@ -255,6 +255,14 @@ TEST_F(TpInstall, component_question_is_asked_again_on_a_bad_answer) {
               std::string::npos);
     EXPECT_EQ(logged(), (std::vector<long long>{0}));
     EXPECT_EQ(Util::st().exit_status, 0);
+
+    // Q leaves the rest alone, but for forced subcomponents.
+    SetUp();
+    answers = {"q"};
+    const std::string quit =
+        run("BACKUP ~bak~ AUTHOR ~me~ BEGIN ~one~ BEGIN ~two~ BEGIN ~f~ FORCED_SUBCOMPONENT ~g~");
+    EXPECT_EQ(count(quit, "Install Component ["), 1u);
+    EXPECT_EQ(logged(), (std::vector<long long>{2}));
 }
 
 TEST_F(TpInstall, missing_required_file_skips_or_uninstalls) {
@@ -316,6 +324,13 @@ TEST_F(TpInstall, subcomponent_group_is_asked_once_with_its_members) {
     EXPECT_NE(out.find(" 1] s1 (currently installed)\n 2] s2\n"), std::string::npos);
     EXPECT_NE(out.find("Uninstalling All Other Subcomponents of [g]\n"), std::string::npos);
     EXPECT_EQ(logged(), (std::vector<long long>{1}));
+
+    // A predicate that cannot be evaluated is reported once, not asked forever.
+    SetUp();
+    answers = {"n"};
+    out = run("BACKUP ~bak~ AUTHOR ~me~ BEGIN ~s1~ SUBCOMPONENT ~g~ (nonsense > 0) BEGIN ~x~");
+    EXPECT_EQ(count(out, "ERROR: Not_found\n"), 1u);
+    EXPECT_NE(out.find("\nSkipping [x]\n"), std::string::npos);
 
     // Under --yes the second member finds its group taken.
     SetUp();
