@@ -221,6 +221,23 @@ TEST_F(TpInstall, high_level_answers_set_the_plan) {
     EXPECT_TRUE(logged().empty());
 }
 
+TEST_F(TpInstall, group_questions_open_their_components) {
+    const std::string text =
+        "BACKUP ~bak~ AUTHOR ~me~ BEGIN ~a~ GROUP ~Tweaks~ BEGIN ~b~ GROUP ~Fixes~ "
+        "BEGIN ~c~ GROUP ~Tweaks~ BEGIN ~d~";
+    // Fixes is asked first: its last component comes before Tweaks' last.
+    answers = {"maybe", "n", "y", "i", "i", "n"};
+    const std::string out = run(text);
+    const auto fixes = out.find("\nWould you like to display the components from [Fixes]?\n");
+    const auto tweaks = out.find("\nWould you like to display the components from [Tweaks]?\n");
+    ASSERT_NE(fixes, std::string::npos);
+    ASSERT_NE(tweaks, std::string::npos);
+    EXPECT_LT(fixes, tweaks);
+    EXPECT_EQ(count(out, "[Fixes]?\n[Y]es, [N]o? "), 2u);
+    EXPECT_EQ(out.find("Install Component [b]"), std::string::npos);
+    EXPECT_EQ(logged(), (std::vector<long long>{0, 2}));
+}
+
 TEST_F(TpInstall, failing_component_is_rolled_back_and_skipped_under_yes) {
     Tp::install_opts().always_yes = true;
     const std::string out = run("BACKUP ~bak~ AUTHOR ~me~ BEGIN ~bad~ FAIL ~no~ BEGIN ~good~");
@@ -289,6 +306,16 @@ TEST_F(TpInstall, missing_required_file_skips_or_uninstalls) {
     out = run(text);
     EXPECT_EQ(out.find("Removing [needy]"), std::string::npos);
     EXPECT_EQ(Tp::installed_log()[0].status, I);
+
+    // A deprecated component goes; one that needs a missing component is skipped.
+    SetUp();
+    Tp::installed_log() = {{"SETUP-T.TP2", 0, 0, std::string("old"), I}};
+    out =
+        run("BACKUP ~bak~ AUTHOR ~me~ BEGIN ~old~ DEPRECATED ~gone~ "
+            "BEGIN ~late~ REQUIRE_COMPONENT ~setup-x.tp2~ 3 ~needs x~");
+    EXPECT_NE(out.find("\nNOTE: [old] is deprecated. Uninstalling!\n\tgone\n"), std::string::npos);
+    EXPECT_NE(out.find("\nSKIPPING: [late]\n\tneeds x\n"), std::string::npos);
+    EXPECT_EQ(Tp::installed_log()[0].status, P);
 }
 
 TEST_F(TpInstall, no_log_record_installs_without_an_entry) {
