@@ -21,6 +21,7 @@
 #include "foundation/stats.h"
 #include "foundation/util.h"
 #include "resources/load.h"
+#include "resources/resref.h"
 
 namespace Main {
 
@@ -110,6 +111,12 @@ void emit_dlg_files(Load::game& g, const std::string& folder) {
     try {
         const std::vector<Dc::pending_action> actions = Dc::pending_d_actions();
         Stats::time("process .D files", [&] { Dc::dc(g, actions); });
+        // A dialogue's name comes from D source and becomes a file name: one
+        // that could leave the folder stops the save before anything is
+        // written.
+        for (const auto& entry : Dc::available_dlgs()) {
+            Resref::check_resource_name(entry.first, "D source", 255);
+        }
         Stats::time("saving files", [&] {
             for (auto& [name, d] : Dc::available_dlgs()) {
                 const std::string path = folder + "/" + name + ".dlg";

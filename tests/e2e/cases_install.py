@@ -1,0 +1,176 @@
+"""Installing TP2 mods into a game folder with the real program: the bundled
+sample mod, a component that fails and is rolled back, the questions answered
+from standard input, installation scripts that install, uninstall and
+reinstall, and D files compiled from the command line."""
+import os
+import shutil
+import struct
+
+from quenkfix import sample
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SAMPLE_MOD = os.path.join(HERE, "..", "..", "sample", "mod")
+
+
+def sample_game(folder):
+    sample.write(folder)
+
+
+def with_sample_mod(folder):
+    shutil.copytree(SAMPLE_MOD, folder, dirs_exist_ok=True)
+
+
+def files(*pairs):
+    def setup(folder):
+        for rel, text in pairs:
+            path = os.path.join(folder, rel)
+            os.makedirs(os.path.dirname(path) or folder, exist_ok=True)
+            with open(path, "wb") as f:
+                f.write(text.encode("latin-1"))
+    return setup
+
+
+def original(name):
+    return sample.game().override[name]
+
+
+def log_lines(*entries):
+    head = ("// Log of Currently Installed Quenk Mods\n"
+            "// The top of the file is the 'oldest' mod\n"
+            "// ~TP2_File~ #language_number #component_number // "
+            "[Subcomponent Name -> ] Component Name\n")
+    return (head + "".join(entries)).encode()
+
+
+def tlk_count(data):
+    return struct.unpack_from("<I", data, 10)[0]
+
+
+def dlg_counts(data):
+    # states and transitions of a DLG V1.0
+    return data[:8], struct.unpack_from("<I", data, 8)[0], struct.unpack_from("<I", data, 16)[0]
+
+
+def price(data):
+    return struct.unpack_from("<I", data, 0x34)[0]
+
+
+# Two components: the first copies a note, the second changes the overriding
+# sword, copies a second note and then fails.
+ROLLBACK_TP2 = """BACKUP ~rb/backup~
+AUTHOR ~rb@example.org~
+BEGIN ~Note~
+COPY ~rb/a.txt~ ~override~
+BEGIN ~Broken~
+COPY_EXISTING ~sw1h02.itm~ ~override~ WRITE_LONG 0x34 1
+COPY ~rb/b.txt~ ~override~
+FAIL ~boom~
+"""
+
+# Three plain components for the question and script cases.
+THREE_TP2 = """BACKUP ~three/backup~
+AUTHOR ~three@example.org~
+BEGIN ~First~
+COPY ~three/1.txt~ ~override~
+BEGIN ~Second~
+COPY ~three/2.txt~ ~override~
+BEGIN ~Third~
+COPY ~three/3.txt~ ~override~
+"""
+THREE = files(("setup-three.tp2", THREE_TP2), ("three/1.txt", "one\n"),
+              ("three/2.txt", "two\n"), ("three/3.txt", "three\n"))
+
+
+def both(*setups):
+    def setup(folder):
+        for s in setups:
+            s(folder)
+    return setup
+
+
+CASES = [
+    dict(name="the sample mod installs its three components with --yes",
+         game=sample_game, setup=with_sample_mod,
+         args=["setup-samplemod.tp2", "--yes", "--tlkout", "dialog.tlk", "--ftlkout",
+               "dialogf.tlk"],
+         stdout_has=["Installing [Sharper long swords]\n",
+                     "The long sword now costs 250 gold.\n",
+                     "Installing [The guard talks about the library]\n",
+                     "Installing [A sample kit]\n",
+                     "Saving This Log:\n",
+                     "[dialog.tlk] created, 13 string entries\n",
+                     "SUCCESSFULLY INSTALLED [A sample kit]\n",
+                     "SUCCESSFULLY INSTALLED [The guard talks about the library]\n",
+                     "SUCCESSFULLY INSTALLED [Sharper long swords]\n"],
+         files={
+             "Quenk.log": log_lines(
+                 "~SETUP-SAMPLEMOD.TP2~ #0 #0 // Sharper long swords\n",
+                 "~SETUP-SAMPLEMOD.TP2~ #0 #1 // The guard talks about the library\n",
+                 "~SETUP-SAMPLEMOD.TP2~ #0 #2 // A sample kit\n"),
+             "override/sw1h01.itm": lambda b: price(b) == 250,
+             "override/SAMPLEGU.dlg": lambda b: dlg_counts(b) == (b"DLG V1.0", 3, 5),
+             "override/samplegx.bcs": lambda b: b.startswith(b"SC\n"),
+             "override/kitlist.2da": lambda b: b"SAMPLEKIT" in b,
+             "dialog.tlk": lambda b: tlk_count(b) == 13,
+             "dialogf.tlk": lambda b: tlk_count(b) == 13,
+             "samplemod/backup/0/UNINSTALL.0": lambda b: b"override/sw1h01.itm" in b,
+         }),
+    dict(name="a failing component is rolled back: its files restored, no log entry, status 1",
+         game=sample_game,
+         setup=files(("setup-rb.tp2", ROLLBACK_TP2), ("rb/a.txt", "a\n"), ("rb/b.txt", "b\n")),
+         args=["setup-rb.tp2", "--yes"], status=1,
+         stdout_has=["Installing [Note]\n", "Installing [Broken]\n", "FAILURE:\nboom\n",
+                     "Stopping installation because of error.\n",
+                     "ERROR Installing [Broken], rolling back to previous state\n",
+                     "Automatically Skipping [Broken] because of error.\n",
+                     "SUCCESSFULLY INSTALLED [Note]\n"],
+         files={"override/a.txt": b"a\n", "override/b.txt": None,
+                "override/sw1h02.itm": original("override/sw1h02.itm"),
+                "Quenk.log": log_lines("~SETUP-RB.TP2~ #0 #0 // Note\n")}),
+    dict(name="answers come from standard input; a bad answer asks again, any case is accepted",
+         game=sample_game, setup=THREE, args=["setup-three.tp2"], stdin="x\ni\nn\nY\n\n",
+         stdout_has=["Install Component [First]?\n[I]nstall, or [N]ot Install or [Q]uit? ",
+                     "Install Component [First]?\n", "Installing [First]\n",
+                     "Install Component [Second]?\n", "Skipping [Second]\n",
+                     "Install Component [Third]?\n", "Installing [Third]\n"],
+         files={"override/1.txt": b"one\n", "override/2.txt": None,
+                "override/3.txt": b"three\n",
+                "Quenk.log": log_lines("~SETUP-THREE.TP2~ #0 #0 // First\n",
+                                       "~SETUP-THREE.TP2~ #0 #2 // Third\n")}),
+    dict(name="a script installs two components, then uninstalls the older one: the newer "
+              "one is removed for the while and put back when its turn comes",
+         game=sample_game,
+         setup=both(THREE, files(("s.txt", "setup-three.tp2 0 I 0 1 U 0\n"))),
+         args=["--process-script", "s.txt"],
+         stdout_has=["U 0\nI 1\nI 0\n", "Installing [First]\n", "Installing [Second]\n",
+                     "Removing [First] (component #0)\n",
+                     "Removing old installation of [Second] first ...\n",
+                     "Installing [Second]\n"],
+         files={"override/1.txt": None, "override/2.txt": b"two\n",
+                "Quenk.log": lambda b: b.endswith(b"~SETUP-THREE.TP2~ #0 #1 // Second\n")
+                and b"#0 #0" not in b.replace(b"Recently Uninstalled: ~SETUP-THREE.TP2~ #0 #0",
+                                              b"")}),
+    dict(name="a component removed for the while after its turn is put back by the "
+              "re-install pass at the end of the file",
+         game=sample_game,
+         setup=both(THREE, files(("s.txt", "setup-three.tp2 0 I 1 0 U 1\n"))),
+         args=["--process-script", "s.txt"],
+         stdout_has=["Removing [Second] (component #1)\n",
+                     "We must temporarily uninstall [SETUP-THREE.TP2] component 0\n",
+                     "Re-Installing [SETUP-THREE.TP2] component 0 ~First~\n",
+                     "Installing [First]\n"],
+         files={"override/1.txt": b"one\n", "override/2.txt": None,
+                "Quenk.log": lambda b: b.endswith(b"~SETUP-THREE.TP2~ #0 #0 // First\n")}),
+    dict(name="D files on the command line compile into the output folder",
+         game=sample_game, setup=both(with_sample_mod, files(("out/keep", ""))),
+         args=["--transin", "samplemod/english/setup.tra", "samplemod/guard.d", "--out", "out"],
+         stdout_has=["[samplemod/guard.d] parsed\n"],
+         files={"out/SAMPLEGU.dlg": lambda b: dlg_counts(b) == (b"DLG V1.0", 3, 5)}),
+    dict(name="a dialogue name that would leave the folder stops the save",
+         game=sample_game,
+         setup=files(("evil.d", "BEGIN ~../EVIL~\nIF ~~ THEN BEGIN a SAY ~hi~ IF ~~ THEN EXIT END\n"),
+                     ("out/keep", "")),
+         args=["evil.d", "--out", "out"], status=1,
+         stdout_has=['FATAL ERROR: Failure("invalid resource name [../EVIL] in D source")\n'],
+         files={"EVIL.dlg": None, "out/../EVIL.dlg": None}),
+]
