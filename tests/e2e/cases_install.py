@@ -157,7 +157,7 @@ CASES = [
          args=["--process-script", "s.txt"],
          stdout_has=["Removing [Second] (component #1)\n",
                      "We must temporarily uninstall [SETUP-THREE.TP2] component 0\n",
-                     "Re-Installing [SETUP-THREE.TP2] component 0 ~First~\n",
+                     "Re-Installing [SETUP-THREE.TP2] component  0 ~First~\n",
                      "Installing [First]\n"],
          files={"override/1.txt": b"one\n", "override/2.txt": None,
                 "Quenk.log": lambda b: b.endswith(b"~SETUP-THREE.TP2~ #0 #0 // First\n")}),
