@@ -81,6 +81,14 @@ THREE = files(("setup-three.tp2", THREE_TP2), ("three/1.txt", "one\n"),
               ("three/2.txt", "two\n"), ("three/3.txt", "three\n"))
 
 
+def setup_program(name):
+    def program(folder, quenk):
+        link = os.path.join(folder, name)
+        os.symlink(quenk, link)
+        return link
+    return program
+
+
 def both(*setups):
     def setup(folder):
         for s in setups:
@@ -161,6 +169,15 @@ CASES = [
                      "Installing [First]\n"],
          files={"override/1.txt": b"one\n", "override/2.txt": None,
                 "Quenk.log": lambda b: b.endswith(b"~SETUP-THREE.TP2~ #0 #0 // First\n")}),
+    dict(name="a program named after the mod installs its TP2 file and saves the strings",
+         game=sample_game, setup=with_sample_mod, program=setup_program("setup-samplemod"),
+         stdin="y\nn\ny\n\n",
+         stdout_has=["Installing [Sharper long swords]\n", "Skipping [The guard talks",
+                     "Installing [A sample kit]\n", "[dialog.tlk] created, 11 string entries\n",
+                     "\nPress ENTER to exit.\n"],
+         files={"SETUP-SAMPLEMOD.DEBUG": lambda b: b"Installing [A sample kit]" in b,
+                "dialog.tlk": lambda b: tlk_count(b) == 11,
+                "override/SAMPLEGU.dlg": None}),
     dict(name="D files on the command line compile into the output folder",
          game=sample_game, setup=both(with_sample_mod, files(("out/keep", ""))),
          args=["--transin", "samplemod/english/setup.tra", "samplemod/guard.d", "--out", "out"],
