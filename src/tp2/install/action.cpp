@@ -1,6 +1,7 @@
 #include "tp2/install/action.h"
 
 #include "foundation/failure.h"
+#include "foundation/nesting.h"
 #include "foundation/stats.h"
 #include "foundation/util.h"
 #include "tp2/install/action_cases.h"
@@ -61,8 +62,16 @@ std::string tp_run::patch(const std::string& file, std::string contents,
     return contents;
 }
 
+namespace {
+
+constexpr int max_action_depth = 1000;
+int action_depth = 0;
+
+}  // namespace
+
 void process_action(tp_run& run, const tp_action& action) {
     try {
+        const Util::nesting_guard depth(action_depth, max_action_depth, "actions");
         Stats::timer t(action_to_str(action));
         std::visit([&](const auto& node) { run_action(run, node); }, *action);
     } catch (const Util::Exit&) {

@@ -1,5 +1,6 @@
 #include "tp2/patch/patch.h"
 
+#include "foundation/nesting.h"
 #include "foundation/stats.h"
 #include "foundation/util.h"
 #include "tp2/patch/patch_cases.h"
@@ -10,8 +11,16 @@ std::string patch_context::process_patch2(std::string contents, const tp_patch& 
     return interp.process_patch2(file, game, std::move(contents), patch);
 }
 
+namespace {
+
+constexpr int max_patch_depth = 1000;
+int patch_depth = 0;
+
+}  // namespace
+
 std::string patch_interpreter::process_patch2(const std::string& file, Load::game& game,
                                               std::string contents, const tp_patch& patch) const {
+    const Util::nesting_guard depth(patch_depth, max_patch_depth, "patches");
     const patch_context ctx{*this, file, game};
     if (handlers_.read_pass) {
         handlers_.read_pass(ctx, contents, patch);

@@ -107,6 +107,16 @@ TEST_F(Actions, continue_skips_only_the_innermost_failing_action) {
     EXPECT_EQ(Util::st().exit_status, 0);
 }
 
+TEST_F(Actions, a_macro_that_launches_itself_fails_instead_of_exhausting_the_stack) {
+    const std::string out = run("DEFINE_ACTION_MACRO m BEGIN LAUNCH_ACTION_MACRO m END "
+                                "LAUNCH_ACTION_MACRO m");
+    EXPECT_EQ(out.rfind("!Failure(\"actions nested more than 1000 deep", 0), 0u) << out.substr(0, 200);
+    const std::string patch_out = run("DEFINE_PATCH_MACRO p BEGIN LAUNCH_PATCH_MACRO p END "
+                                      "OUTER_PATCH ~x~ BEGIN LAUNCH_PATCH_MACRO p END");
+    EXPECT_NE(patch_out.find("patches nested more than 1000 deep"), std::string::npos)
+        << patch_out.substr(0, 200);
+}
+
 TEST_F(Actions, conditions_and_loops) {
     struct loop_case {
         const char* text;
