@@ -27,15 +27,13 @@ tp_action append(std::string file, std::string text) {
 }
 
 tp_action copy_existing(std::vector<file_pair> pairs, tp_patches patches) {
-    return Act::COPY{tp_copy{.copy_existing = true,
-                             .copy_pairs = std::move(pairs),
-                             .copy_patches = std::move(patches)}};
+    return Act::COPY{tp_copy{
+        .copy_existing = true, .copy_pairs = std::move(pairs), .copy_patches = std::move(patches)}};
 }
 
 // PATCH_IF %SOURCE_SIZE% > 0 THEN BEGIN body END
 tp_patch if_not_empty(tp_patches body) {
-    return Pat::PATCH_IF{Pe::GT{pe_literal("SOURCE_SIZE"), pe_literal("0")}, std::move(body),
-                         {}};
+    return Pat::PATCH_IF{Pe::GT{pe_literal("SOURCE_SIZE"), pe_literal("0")}, std::move(body), {}};
 }
 
 // The first word of the column-header line, read and written back doubled, so
@@ -83,18 +81,17 @@ private:
 
 }  // namespace
 
-kit_plan make_kit_plan(const tp_add_kit& k, long long row, long long weapprof_cols,
-                       long long lower, long long mixed, long long help,
-                       const std::vector<long long>& table_rows) {
+kit_plan make_kit_plan(const tp_add_kit& k, long long row, long long weapprof_cols, long long lower,
+                       long long mixed, long long help, const std::vector<long long>& table_rows) {
     kit_plan p;
     std::string base;
     std::tie(p.clab_file, base) = clab_names(k);
     p.tables = Kit_text::words(k.kit_tables);
     p.row = row;
     p.weapprof_cols = weapprof_cols;
-    p.kitlist_line = Util::sprintf("%lld  %s %lld %lld %lld %s %lld %s", row, k.kit_name.c_str(),
-                                   lower, mixed, help, base.c_str(), weapprof_cols,
-                                   k.kit_kitlist_tail.c_str());
+    p.kitlist_line =
+        Util::sprintf("%lld  %s %lld %lld %lld %s %lld %s", row, k.kit_name.c_str(), lower, mixed,
+                      help, base.c_str(), weapprof_cols, k.kit_kitlist_tail.c_str());
     for (long long r : table_rows) {
         p.table_lines.push_back(Util::sprintf("%lld  %lld", r, row));
     }
@@ -115,9 +112,9 @@ tp_actions add_kit_actions(const tp_add_kit& k, const kit_plan& plan) {
         append("KITLIST.2DA", plan.kitlist_line),
         append("LUABBR.2DA", k.kit_name + "     " + k.kit_luabbr),
         Act::SET_COL{"25STWEAP.2DA", std::move(weapons), plan.weapprof_cols + 1},
-        append("KIT.IDS", Util::sprintf("0x%llx %s",
-                                        static_cast<unsigned long long>(0x4000 + plan.row),
-                                        k.kit_name.c_str())),
+        append("KIT.IDS",
+               Util::sprintf("0x%llx %s", static_cast<unsigned long long>(0x4000 + plan.row),
+                             k.kit_name.c_str())),
         append("ABCLSMOD.2DA", k.kit_abclsmod),
         append("DUALCLAS.2DA", k.kit_dualclas),
         copy_existing(weapon_tables(), {double_header_word("qj#kit_temp2")}),

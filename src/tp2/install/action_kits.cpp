@@ -137,14 +137,15 @@ long long try_it(Load::game& game, const std::string& letters, long long level, 
 tp_actions add_music_actions(const std::string& music, const std::string& file, long long row) {
     const std::string base = Kit_text::last_component(file);
     return {
-        Act::APPEND{"SONGLIST.2DA", Util::sprintf("%lld %s %s", row, music.c_str(), base.c_str()),
-                    {}, true},
+        Act::APPEND{"SONGLIST.2DA",
+                    Util::sprintf("%lld %s %s", row, music.c_str(), base.c_str()),
+                    {},
+                    true},
         Act::COPY{tp_copy{.copy_pairs = {{file, "music/" + base}}}},
     };
 }
 
-tp_actions add_projectile_actions(const std::string& file, const std::string& name,
-                                  long long row) {
+tp_actions add_projectile_actions(const std::string& file, const std::string& name, long long row) {
     return {
         Act::APPEND{"PROJECTL.IDS", Util::sprintf("%lld %s", row, name.c_str()), {}, true},
         Act::COPY{tp_copy{.copy_pairs = {{file, "override/" + Kit_text::last_component(file)}}}},

@@ -65,17 +65,15 @@ struct kit_plan {
 // The plan from the numbers the tables and string tables gave: row r,
 // WEAPPROF columns c, the three string numbers and the next line number of
 // each further table.
-kit_plan make_kit_plan(const tp_add_kit& k, long long row, long long weapprof_cols,
-                       long long lower, long long mixed, long long help,
-                       const std::vector<long long>& table_rows);
+kit_plan make_kit_plan(const tp_add_kit& k, long long row, long long weapprof_cols, long long lower,
+                       long long mixed, long long help, const std::vector<long long>& table_rows);
 // The first pass of ADD_KIT, and the second one given the lengths of the two
 // header words read by the first.
 tp_actions add_kit_actions(const tp_add_kit& k, const kit_plan& plan);
 tp_actions add_kit_blank_headers(std::size_t weapprof_word, std::size_t kitlist_word);
 
 tp_actions add_music_actions(const std::string& music, const std::string& file, long long row);
-tp_actions add_projectile_actions(const std::string& file, const std::string& name,
-                                  long long row);
+tp_actions add_projectile_actions(const std::string& file, const std::string& name, long long row);
 // file and ids_name already substituted.
 tp_actions add_spell_actions(const Act::ADD_SPELL& a, const std::string& file,
                              const std::string& ids_name, long long id,

@@ -30,7 +30,8 @@ Dlg::tlk_string get_lse(const std::string& text) {
 namespace {
 
 tp_copy copy_existing(std::string source, std::string destination) {
-    return tp_copy{.copy_existing = true, .copy_pairs = {{std::move(source), std::move(destination)}}};
+    return tp_copy{.copy_existing = true,
+                   .copy_pairs = {{std::move(source), std::move(destination)}}};
 }
 
 action_macro fix_file_size() {
@@ -43,29 +44,28 @@ action_macro fix_file_size() {
     find_small.copy_regexp = true;
     find_small.copy_glob = true;
     find_small.copy_when = {When::BUT_ONLY_IF_IT_CHANGES{}};
-    find_small.copy_patches = {Pat::PATCH_IF{
-        Pe::LT{get_pe_int("SOURCE_SIZE"), get_pe_int("qj#fix_file_size_min")},
-        {
-            Pat::SPRINT{get_pe_string("file"), get_pe_tlk_string("%SOURCE_FILE%")},
-            Pat::INNER_ACTION{{Act::APPEND{list_file, "%file%", {}, true}}},
-        },
-        {}}};
+    find_small.copy_patches = {
+        Pat::PATCH_IF{Pe::LT{get_pe_int("SOURCE_SIZE"), get_pe_int("qj#fix_file_size_min")},
+                      {
+                          Pat::SPRINT{get_pe_string("file"), get_pe_tlk_string("%SOURCE_FILE%")},
+                          Pat::INNER_ACTION{{Act::APPEND{list_file, "%file%", {}, true}}},
+                      },
+                      {}}};
 
     // Then the target goes over each listed name.
     tp_copy replace = copy_existing(list_file, "override");
     replace.copy_when = {When::BUT_ONLY_IF_IT_CHANGES{}};
     replace.copy_patches = {
         Pat::READ_2DA_ENTRIES_NOW{"qj#fix_file_size_list", get_pe_int("1")},
-        Pat::FOR{
-            {Pat::SET{get_pe_string("i"), get_pe_int("0")}},
-            Pe::LT{get_pe_int("i"), get_pe_int("qj#fix_file_size_list")},
-            {Pat::SET{get_pe_string("i"), Pe::PLUS{get_pe_int("i"), get_pe_int("1")}}},
-            {
-                Pat::READ_2DA_ENTRY_FORMER{"qj#fix_file_size_list", get_pe_int("i"),
-                                           get_pe_int("0"), "old"},
-                Pat::INNER_ACTION{
-                    {Act::COPY{copy_existing("%qj#fix_file_size_target%", "override/%old%")}}},
-            }},
+        Pat::FOR{{Pat::SET{get_pe_string("i"), get_pe_int("0")}},
+                 Pe::LT{get_pe_int("i"), get_pe_int("qj#fix_file_size_list")},
+                 {Pat::SET{get_pe_string("i"), Pe::PLUS{get_pe_int("i"), get_pe_int("1")}}},
+                 {
+                     Pat::READ_2DA_ENTRY_FORMER{"qj#fix_file_size_list", get_pe_int("i"),
+                                                get_pe_int("0"), "old"},
+                     Pat::INNER_ACTION{
+                         {Act::COPY{copy_existing("%qj#fix_file_size_target%", "override/%old%")}}},
+                 }},
     };
 
     action_macro m;
@@ -74,15 +74,15 @@ action_macro fix_file_size() {
         Local::LOCAL_SPRINT{get_pe_string("old"), get_pe_tlk_string("")},
         Local::LOCAL_SET{get_pe_string("i"), get_pe_int("0")},
     };
-    m.body = {Act::ACTION_IF{
-        Pe::NOT{Pe::FILE_EXISTS_IN_GAME{get_pe_string(list_file)}},
-        {
-            Act::INLINED_FILE{base_file, " "},
-            Act::COPY{tp_copy{.copy_pairs = {{base_file, "override/" + list_file}}}},
-            Act::COPY{std::move(find_small)},
-            Act::COPY{std::move(replace)},
-        },
-        {}}};
+    m.body = {
+        Act::ACTION_IF{Pe::NOT{Pe::FILE_EXISTS_IN_GAME{get_pe_string(list_file)}},
+                       {
+                           Act::INLINED_FILE{base_file, " "},
+                           Act::COPY{tp_copy{.copy_pairs = {{base_file, "override/" + list_file}}}},
+                           Act::COPY{std::move(find_small)},
+                           Act::COPY{std::move(replace)},
+                       },
+                       {}}};
     return m;
 }
 

@@ -211,13 +211,14 @@ TEST_F(Kits, spell_slots_skip_names_taken_in_archives_and_override) {
 TEST_F(Kits, add_spell_checks_type_before_level) {
     Capture::screen quiet;
     auto spell = [](const char* type, const char* level) {
-        return Act::ADD_SPELL{"mymod/spell.spl", pe_literal(type), pe_literal(level), "WIZ_NEW",
-                              {}, {}};
+        return Act::ADD_SPELL{
+            "mymod/spell.spl", pe_literal(type), pe_literal(level), "WIZ_NEW", {}, {}};
     };
     EXPECT_EQ(failure(spell("0", "10")),
               "Failure(\"ADD_SPELL with spell type not in 1-4 range.\")");
     EXPECT_EQ(failure(spell("5", "1")), "Failure(\"ADD_SPELL with spell type not in 1-4 range.\")");
-    EXPECT_EQ(failure(spell("2", "10")), "Failure(\"ADD_SPELL with level outside the 0-9 range.\")");
+    EXPECT_EQ(failure(spell("2", "10")),
+              "Failure(\"ADD_SPELL with level outside the 0-9 range.\")");
     EXPECT_EQ(failure(spell("4", "-1")),
               "Failure(\"ADD_SPELL with level outside the 0-9 range.\")");
     EXPECT_EQ(Util::st().exit_status, 1);
@@ -237,8 +238,8 @@ TEST_F(Kits, add_spell_builds_the_table_line_and_the_copy_with_its_patches) {
 TEST_F(Kits, add_spell_takes_the_first_free_slot_and_binds_its_number) {
     Capture::screen screen;
     Var::set_string("s", "spell");
-    const tp_action a = Act::ADD_SPELL{"mymod/%s%.spl", pe_literal("2"), pe_literal("1"),
-                                       "WIZ_NEW", {}, {}};
+    const tp_action a =
+        Act::ADD_SPELL{"mymod/%s%.spl", pe_literal("2"), pe_literal("1"), "WIZ_NEW", {}, {}};
     if (run(a)) {
         GTEST_SKIP() << "the table and copy actions are not in this build";
     }
@@ -359,8 +360,7 @@ TEST(KitActions, first_pass_fills_every_table_from_the_plan) {
         "APPEND ~DUALCLAS.2DA~ ~MYKIT 0 1 0~ "
         "COPY_EXISTING ~weapprof.2da~ ~override~ ~25stweap.2da~ ~override~ " +
         with(header_patch, "qj#kit_temp2") + "COPY_EXISTING ~kitlist.2da~ ~override~ " +
-        with(header_patch, "qj#kit_temp2a") +
-        "APPEND ~T1.2DA~ ~5  31~ APPEND ~T1.2DA~ ~5  31~");
+        with(header_patch, "qj#kit_temp2a") + "APPEND ~T1.2DA~ ~5  31~ APPEND ~T1.2DA~ ~5  31~");
     // SET_COL has no TP2 syntax: the empty items fill the two lines above the
     // column headers, the kit name the header line.
     expected.insert(expected.begin() + 9,
@@ -397,8 +397,9 @@ TEST_F(Kits, make_biff_writes_the_archive_and_replaces_the_key_with_a_backup) {
     Util::set_backup_dir("bak", 4);
     {
         Capture::screen quiet;
-        EXPECT_EQ(failure(Act::MAKE_BIFF{"mybif", {{"mymod/biff", std::nullopt, ".*\\.itm"},
-                                                   {"mymod/biff", std::nullopt, "readme"}}}),
+        EXPECT_EQ(failure(Act::MAKE_BIFF{"mybif",
+                                         {{"mymod/biff", std::nullopt, ".*\\.itm"},
+                                          {"mymod/biff", std::nullopt, "readme"}}}),
                   "");
     }
     Util::end_backup();
@@ -434,4 +435,3 @@ TEST_F(Kits, make_biff_of_no_matching_file_writes_nothing) {
     EXPECT_EQ(game_.key.biffs.size(), 1u);
     EXPECT_NE(failure(Act::MAKE_BIFF{"gone", {{"no/such/folder", std::nullopt, ".*"}}}), "");
 }
-
