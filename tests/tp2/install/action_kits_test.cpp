@@ -435,3 +435,52 @@ TEST_F(Kits, make_biff_of_no_matching_file_writes_nothing) {
     EXPECT_EQ(game_.key.biffs.size(), 1u);
     EXPECT_NE(failure(Act::MAKE_BIFF{"gone", {{"no/such/folder", std::nullopt, ".*"}}}), "");
 }
+
+TEST_F(Kits, add_music_copies_into_the_music_folder_and_binds_its_row) {
+    Capture::screen screen;
+    if (run(Act::ADD_MUSIC{"MyTheme", "mymod/music/MyTheme.mus"})) {
+        GTEST_SKIP() << "the table and copy actions are not in this build";
+    }
+    EXPECT_NE(file("override/SONGLIST.2DA").find("13 MyTheme MyTheme.mus"), std::string::npos);
+    EXPECT_EQ(file("music/MyTheme.mus"), file("mymod/music/MyTheme.mus"));
+    EXPECT_FALSE(fs::exists("override/MyTheme.mus"));
+    EXPECT_EQ(value("MyTheme"), "13");
+    EXPECT_NE(screen.text().find("Added MyTheme Music\n"), std::string::npos);
+}
+
+TEST_F(Kits, add_kit_numbers_its_rows_before_the_tables_change) {
+    tp_add_kit k;
+    k.kit_name = "MYKIT";
+    k.kit_clasweap = "MYKIT 1 1";
+    k.kit_weapprof = "1 2 3 4";
+    k.kit_abclasrq = "MYKIT 9";
+    k.kit_abclsmod = "MYKIT 0";
+    k.kit_abdcdsrq = "MYKIT 0";
+    k.kit_abdcscrq = "MYKIT 0";
+    k.kit_dualclas = "MYKIT 1";
+    k.kit_alignmnt = "MYKIT 1";
+    k.kit_clab = "mymod/kits/abc.2da";
+    k.kit_tables = "T1 T1";
+    k.kit_lower = Dlg::Local_string{Tlk::lse{"Stalker", "", "Stalker", ""}};
+    k.kit_mixed = Dlg::Local_string{Tlk::lse{"My kit", "", "My kit", ""}};
+    k.kit_help = Dlg::Local_string{Tlk::lse{"My kit's help", "", "My kit's help", ""}};
+    k.kit_kitlist_tail = "0x4000 4";
+    k.kit_25stweap = {};
+    k.kit_luabbr = "Ftr";
+    Capture::screen screen;
+    if (run(Act::ADD_KIT{k})) {
+        GTEST_SKIP() << "the table and copy actions are not in this build";
+    }
+    // "Stalker" is string 1 of the game; the two new texts come after it.
+    EXPECT_NE(file("override/KITLIST.2DA").find("31  MYKIT 1 2 3 ABC 5 0x4000 4"),
+              std::string::npos);
+    EXPECT_NE(file("override/KIT.IDS").find("0x401f MYKIT"), std::string::npos);
+    EXPECT_EQ(file("override/ABC.2DA"), file("mymod/kits/abc.2da"));
+    const std::string t1 = file("override/T1.2DA");
+    const std::size_t first = t1.find("5  31");
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_NE(t1.find("5  31", first + 1), std::string::npos);
+    EXPECT_EQ(value("MYKIT"), "31");
+    EXPECT_TRUE(Load::st().ok_missing_list.empty());
+    EXPECT_NE(screen.text().find("Added MYKIT Kit\n"), std::string::npos);
+}

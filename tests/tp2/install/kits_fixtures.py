@@ -26,6 +26,16 @@ TABLES = {
     # Empty: the slot counts as free.
     "override/SPWI103.SPL": b"",
     "override/WEIRD.2DA": "2DA V1.0\n*\n  A\nonly words\n",
+    # The rest of the kit tables (LUABBR.2DA and 25STWEAP.2DA are missing).
+    "override/CLASWEAP.2DA": "2DA V1.0\r\n*\r\n  A B\r\nFERALAN 1 1\r\n",
+    "override/ABCLASRQ.2DA": "2DA V1.0\r\n*\r\n  STR\r\nFERALAN 9\r\n",
+    "override/ABCLSMOD.2DA": "2DA V1.0\r\n*\r\n  STR\r\nFERALAN 0\r\n",
+    "override/ABDCDSRQ.2DA": "2DA V1.0\r\n*\r\n  STR\r\nFERALAN 0\r\n",
+    "override/ABDCSCRQ.2DA": "2DA V1.0\r\n*\r\n  STR\r\nFERALAN 0\r\n",
+    "override/ALIGNMNT.2DA": "2DA V1.0\r\n*\r\n  LG\r\nFERALAN 1\r\n",
+    "override/DUALCLAS.2DA": "2DA V1.0\r\n*\r\n  FIGHTER\r\nFERALAN 0\r\n",
+    "override/KIT.IDS": "IDS V1.0\r\n0x401e STALKER\r\n",
+    "override/T1.2DA": "2DA V1.0\r\n*\r\n  KIT\r\n4  29\r\n",
 }
 
 MOD = {
@@ -36,6 +46,8 @@ MOD = {
     "mymod/biff/sub/inner.itm": b"ITM V1  inner",
     "mymod/spell.spl": SPELL,
     "mymod/foo.pro": b"PRO V1.0" + bytes(8),
+    "mymod/music/MyTheme.mus": b"MyTheme\r\nA1\r\n",
+    "mymod/kits/abc.2da": "2DA V1.0\r\n****\r\n  1 2\r\nABILITY1 AP_X ****\r\n",
 }
 
 
