@@ -229,13 +229,11 @@ std::vector<std::string> biff_file_list(const std::vector<file_set>& sets) {
         Case_ins::dir_ptr dir = Case_ins::unix_opendir(set.directory);
         while (const dirent* e = ::readdir(dir.get())) {
             const std::string entry = e->d_name;
-            // Kept in the folder's own spelling: the archive writer opens these
-            // paths as they are, and upper-cases the resource names itself.
             const std::string path = set.directory + "/" + entry;
             struct stat sb;
             if (::stat(Case_ins::resolve(path).c_str(), &sb) == 0 && S_ISREG(sb.st_mode) &&
                 Regex::string_match(pattern, entry)) {
-                found.push_back(path);
+                found.push_back(Util::uppercase(path));
             }
         }
     }

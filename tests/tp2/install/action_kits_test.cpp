@@ -385,10 +385,10 @@ TEST_F(Kits, archive_file_list_takes_matching_regular_files_newest_first) {
                         {"mymod/biff", false, "hield"}});
     ASSERT_EQ(files.size(), 3u);
     // The exact name of the second set was found last.
-    EXPECT_EQ(files[0], "mymod/biff/fire.spl");
+    EXPECT_EQ(files[0], "MYMOD/BIFF/FIRE.SPL");
     std::vector<std::string> items(files.begin() + 1, files.end());
     std::sort(items.begin(), items.end());
-    EXPECT_EQ(items, (std::vector<std::string>{"mymod/biff/SWORD.ITM", "mymod/biff/shield.itm"}));
+    EXPECT_EQ(items, (std::vector<std::string>{"MYMOD/BIFF/SHIELD.ITM", "MYMOD/BIFF/SWORD.ITM"}));
     EXPECT_THROW(biff_file_list({{"mymod/none", std::nullopt, ".*"}}), Util::Error);
 }
 
