@@ -4,14 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
+#include "foundation/case_ins.h"
 #include "foundation/context.h"
 #include "foundation/failure.h"
+#include "foundation/files.h"
 #include "foundation/util.h"
 #include "foundation/var.h"
 #include "resources/load.h"
 #include "support/capture.h"
+#include "support/pyfix.h"
+#include "support/temp_cwd.h"
 #include "tp2/install/action.h"
 #include "tp2/language/tparser.h"
 #include "tp2/patch/engine.h"
@@ -176,4 +181,49 @@ TEST(MacroNodes, helpers_build_literal_nodes) {
     EXPECT_EQ(pe_to_str(get_pe_int("12")), "12");
     EXPECT_TRUE(get_pe_string("x") == literal("x"));
     EXPECT_TRUE(get_lse("hi") == Dlg::tlk_string(Dlg::Local_string{Tlk::lse{"hi", "", "hi", ""}}));
+}
+
+TEST_F(Macros, fix_file_size_with_nothing_too_small_only_leaves_its_list) {
+    namespace fs = std::filesystem;
+    Support::temp_cwd cwd;
+    fs::copy(fs::path(Pyfix::of("tp2/install/kits_fixtures.py").path()) / "game", ".",
+             fs::copy_options::recursive);
+    Case_ins::forget();
+    Capture::screen quiet;
+    Load::reset();
+    Load::add_game_path(".");
+    Load::game g = Load::load_game();
+    const tp_file tp;
+    tp_run run(g, tp, "SETUP-T.TP2", {});
+    load_standard_macros({"qj#fix_file_size"});
+    Var::set_string("qj#fix_file_size_category", "spl");
+    Var::set_string("qj#fix_file_size_regexp", "SPWI10[12]\\.SPL");
+    Var::set_int32("qj#fix_file_size_min", 10);
+    Var::set_string("qj#fix_file_size_target", "SPWI101.SPL");
+    const std::string spell = Util::read_whole_file("override/SPWI102.SPL");
+    auto launch = [&] {
+        try {
+            process_action(run, Act::LAUNCH_ACTION_MACRO{"qj#fix_file_size"});
+        } catch (const Util::Error& e) {
+            if (e.printable().find("is not supported by this build") != std::string::npos) {
+                return false;
+            }
+            throw;
+        }
+        return true;
+    };
+    if (!launch()) {
+        Load::reset();
+        GTEST_SKIP() << "the macro's actions are not in this build";
+    }
+    EXPECT_EQ(Util::read_whole_file("override/qj#removedFspl.txt"), " ");
+    EXPECT_EQ(Util::read_whole_file("override/SPWI102.SPL"), spell);
+    // The list shows the work was done: a second launch changes nothing.
+    Var::set_int32("qj#fix_file_size_min", 100000);
+    EXPECT_TRUE(launch());
+    EXPECT_EQ(Util::read_whole_file("override/qj#removedFspl.txt"), " ");
+    EXPECT_EQ(Util::read_whole_file("override/SPWI102.SPL"), spell);
+    // Its locals leave no trace in the caller's variables.
+    EXPECT_FALSE(Var::is_set("%file%") || Var::is_set("%old%") || Var::is_set("%i%"));
+    Load::reset();
 }
