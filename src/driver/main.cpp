@@ -21,6 +21,7 @@
 #include "driver/setup.h"
 #include "driver/string_tools.h"
 #include "driver/tra_load.h"
+#include "driver/tp2_queue.h"
 #include "driver/tra_tools.h"
 #include "foundation/case_ins.h"
 #include "foundation/context.h"
@@ -33,6 +34,7 @@
 #include "foundation/version.h"
 #include "resources/load.h"
 #include "resources/tlk.h"
+#include "tp2/install/tp_install.h"
 
 namespace Main {
 
@@ -86,6 +88,24 @@ void load_tra_list(run& r) {
     for (const std::string& f : r.c.tra_files) {
         handle_tra_filename(f);
     }
+}
+
+// The D files, the newest named first, compiled together into the output
+// folder once the TRA list is loaded.
+void compile_d_files(run& r) {
+    Load::game& g = game_of(r);
+    for (const std::string& f : r.c.d_files) {
+        handle_d_filename(f);
+    }
+    Dc::st().loading_game = nullptr;
+    emit_dlg_files(g, theout().dir);
+}
+
+// The success lines of the components installed in this run, most recent
+// first. Hook: the installer keeps this list; until it exposes it, none.
+const std::vector<std::string>& installed_this_run() {
+    static const std::vector<std::string> none;
+    return none;
 }
 
 std::vector<operation> make_operations() {
@@ -158,8 +178,13 @@ std::vector<operation> make_operations() {
                    [](run& r) { traify(*r.c.traify, r.c.traify_num, r.c.traify_comment); }});
     ops.push_back({28, [](const run& r) { return !r.c.baf_files.empty(); },
                    [](run& r) { compile_baf_files(game_of(r), r); }});
+    ops.push_back({29, [](const run&) { return true; }, [](run& r) { compile_d_files(r); }});
     ops.push_back({30, [](const run& r) { return r.c.tlkout.has_value(); },
                    [](run& r) { check_tlkout(*r.c.tlkout); }});
+    ops.push_back({31, [](const run& r) { return !r.c.tp2_files.empty(); },
+                   [](run& r) { install_tp2_files(game_of(r), r.c, Tp::handle_tp); }});
+    ops.push_back({32, [](const run& r) { return !r.c.process_script.empty(); },
+                   [](run& r) { process_script(game_of(r), r.c.process_script, Tp::handle_tp); }});
     ops.push_back({33, [](const run& r) { return !r.c.effect_files.empty(); },
                    [](run& r) { list_effects(game_of(r), r); }});
     ops.push_back({34, [](const run& r) { return !r.c.bcs_files.empty(); },
@@ -308,6 +333,9 @@ void end_phase(run& r) {
     Util::end_backup();
     Load::close_biffs(g);
     Load::delete_cbf_cache_files();
+    for (const std::string& line : installed_this_run()) {
+        Util::log_and_print("%s", line.c_str());
+    }
 }
 
 // The platform variable QUENK_OS.
@@ -359,6 +387,18 @@ void run_shell(const std::string& command) {
     std::fflush(nullptr);
     int rc = std::system(command.c_str());
     (void)rc;
+    // The command may have created, renamed or removed any file.
+    Case_ins::forget();
+}
+
+void run_at_exit_commands() {
+    Util::state& us = Util::st();
+    std::vector<std::string> commands = std::move(us.at_exit_commands);
+    us.at_exit_commands.clear();
+    for (const std::string& c : commands) {
+        Util::log_or_print("Executing: [%s]\n", c.c_str());
+        run_shell(c);
+    }
 }
 
 void main() {
@@ -423,12 +463,7 @@ int entry() {
     if (us.log_channel != nullptr) {
         Stats::print(us.log_channel, "\n\t\tQuenk Timings\n");
     }
-    std::vector<std::string> commands = std::move(us.at_exit_commands);
-    us.at_exit_commands.clear();
-    for (const std::string& c : commands) {
-        Util::log_or_print("Executing: [%s]\n", c.c_str());
-        run_shell(c);
-    }
+    run_at_exit_commands();
     Util::close_log();
     exit_pause(us.exit_status);
     std::fflush(nullptr);

@@ -1,7 +1,72 @@
 #include "driver/setup.h"
 
+#include <exception>
+
+#include "driver/myarg.h"
+#include "foundation/failure.h"
+#include "foundation/fields.h"
+#include "foundation/files.h"
+#include "foundation/util.h"
+
 namespace Main {
 
-void setup_mode(run& r) { (void)r; }
+namespace {
+
+bool names_a_tp2_file(const std::string& word) {
+    return Util::uppercase(Util::split(word).second) == "TP2";
+}
+
+}  // namespace
+
+std::string mod_name_of(const std::string& program_name) {
+    const std::size_t from = !program_name.empty() && program_name[0] == '-' ? 1 : 0;
+    const std::size_t first = program_name.find('-', from);
+    if (first == std::string::npos) {
+        return "";
+    }
+    const std::size_t second = program_name.find('-', first + 1);
+    return program_name.substr(
+        first + 1, second == std::string::npos ? std::string::npos : second - first - 1);
+}
+
+std::vector<std::string> setup_tp2_candidates(const std::string& program_name) {
+    const std::string mod = mod_name_of(program_name);
+    return {program_name + ".TP2", mod + ".TP2", mod + "/" + program_name + ".TP2",
+            mod + "/" + mod + ".TP2"};
+}
+
+void setup_mode(run& r) {
+    st().pause_at_exit = true;
+    // New strings always go back into the game's own tables.
+    r.c.tlkout = "dialog.tlk";
+    r.c.ftlkout = "dialogf.tlk";
+    r.c.dialog_tlk_path = "dialog.tlk";
+    r.c.dialogf_tlk_path = "dialogf.tlk";
+    Util::init_log(r.program_name + ".DEBUG");
+    try {
+        Util::log_and_print(
+            "[On this architecture, Quenk does not auto-update.\n  You must ensure that you have "
+            "the most recent version.]\n");
+    } catch (const std::exception& e) {
+        Util::log_and_print("ERROR: Cannot perform auto-update, exiting!\n\t%s\n",
+                            Util::printable(e).c_str());
+        throw Util::Exit{2};
+    }
+    for (const std::string& word : Myarg::st().words) {
+        if (names_a_tp2_file(word)) {
+            return;
+        }
+    }
+    for (const std::string& candidate : setup_tp2_candidates(r.program_name)) {
+        if (Util::file_size(candidate) >= 0) {
+            r.c.tp2_files.push_back(candidate);
+            return;
+        }
+    }
+    Util::log_and_print(
+        "\n\n** ERROR ** [%s.TP2] not found.\nMake sure that you have unpacked the archive "
+        "correctly and\nthat you are not trying to run this file from inside an archive.",
+        r.program_name.c_str());
+}
 
 }  // namespace Main

@@ -148,7 +148,7 @@ def write_every_kind(d):
     """The files the script and effect arguments name, all but empty."""
     from quenkfix import eff, itm, spl
     write_tlk_and_dlg("k.TLK", "e.dlg")(d)
-    files = {"a.baf": b"", "b.BCS": b"SC\nSC\n", "c.bs": b"SC\nSC\n", "f.eff": eff.eff(0),
+    files = {"a.baf": b"", "b.BCS": b"SC\nSC\n", "c.bs": b"SC\nSC\n", "d.d": b"", "f.eff": eff.eff(0),
              "g.itm": itm.itm(), "h.spl": spl.spl()}
     for name, data in files.items():
         open(d + "/" + name, "wb").write(data)
@@ -255,8 +255,11 @@ CASES = [
          args=["--nogame", "a.baf", "b.BCS", "c.bs", "d.d", "e.dlg", "f.eff", "g.itm", "h.spl",
                "missing.tp", "i.tra", "j.trb", "k.TLK"], setup=write_every_kind,
          stdout=VERSION + "[k.TLK] 1 string entries\n" + LOADED[len(VERSION):]
-         + "[E.DLG] loaded\n[./E.d] created from [E.DLG]\n[a.baf] parsed\n"
+         + "[E.DLG] loaded\n[./E.d] created from [E.DLG]\n[a.baf] parsed\n[d.d] parsed\n"
+         # A TP2 argument reads the installation log and asks for Enter at
+         # exit, even when the file itself is missing.
+         "WARNING: parsing log [Quenk.log]: Sys_error(\"Quenk.log: No such file or directory\")\n"
          "[f.eff] has effects:\n\tBonus to AC\n[g.itm] has effects:\n[h.spl] has effects:\n"
-         "[b.BCS] parsed\n[c.bs] parsed\n", stderr="",
+         "[b.BCS] parsed\n[c.bs] parsed\n\nPress ENTER to exit.\n", stderr="",
          files={"a.bcs": b"SC\nSC\n", "b.baf": b"", "c.baf": b""}),
 ]

@@ -5,6 +5,7 @@
 #include "foundation/util.h"
 #include "tp2/install/action_cases.h"
 #include "tp2/install/tp_options.h"
+#include "tp2/patch/engine.h"
 #include "tp2/patch/patch_read.h"
 #include "tp2/patch/printers.h"
 
@@ -52,6 +53,8 @@ tp_run::tp_run(Load::game& game, const tp_file& tp, std::string tp2_name, tp_han
 
 std::string tp_run::patch(const std::string& file, std::string contents,
                           const tp_patches& list) const {
+    // PATCH_READLN reads the flag from the engine; it follows this file's.
+    engine().interactive = interactive;
     for (const tp_patch& p : list) {
         contents = patches.process_patch2(file, game, std::move(contents), p);
     }

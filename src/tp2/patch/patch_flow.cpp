@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "dialogues/dc.h"
@@ -24,12 +25,6 @@
 namespace Tp {
 
 namespace {
-
-// The name inner patches show in their messages: the keyword and the text as
-// a quoted literal.
-std::string shown_name(const char* keyword, const std::string& text) {
-    return std::string(keyword) + " \"" + Util::escaped(text) + "\"";
-}
 
 template <class Node>
 [[noreturn]] void missing_handler() {
@@ -99,22 +94,26 @@ bool is_regular_file(const std::string& path) {
     }
 }
 
-// The name under which a local declaration is bound.
+}  // namespace
+
+std::string inner_patch_name(const char* keyword, const std::string& text) {
+    return std::string(keyword) + " \"" + Util::escaped(text) + "\"";
+}
+
 std::string local_name(const tp_local_decl& d) {
     return std::visit([](const auto& l) { return eval_pe_str(l.variable); }, *d);
 }
 
-// Binds one local declaration; returns the name it was bound under.
-std::string add_local(const patch_context& ctx, const tp_local_decl& d) {
+std::string bind_local(Load::game& game, const tp_local_decl& d) {
     if (const auto* l = d.get_if<Local::LOCAL_SET>()) {
-        const std::int32_t v = eval_pe(ctx.game, l->value);
+        const std::int32_t v = eval_pe(game, l->value);
         const std::string name = eval_pe_str(l->variable);
         Var::add_local_int32(name, v);
         return name;
     }
     if (const auto* l = d.get_if<Local::LOCAL_SPRINT>()) {
         const std::string name = eval_pe_str(l->variable);
-        Var::add_local_string(name, Var::get_string(eval_pe_tlk_str(ctx.game, l->value)));
+        Var::add_local_string(name, Var::get_string(eval_pe_tlk_str(game, l->value)));
         return name;
     }
     const auto& l = std::get<Local::LOCAL_TEXT_SPRINT>(*d);
@@ -123,7 +122,52 @@ std::string add_local(const patch_context& ctx, const tp_local_decl& d) {
     return name;
 }
 
-}  // namespace
+std::vector<std::string> bash_for_files(const std::vector<file_set>& sets) {
+    std::vector<std::string> found;
+    for (const file_set& set : sets) {
+        // Folders are written as %MOD_FOLDER%/... in practice, so the folder and
+        // the pattern have their references substituted.
+        const std::string folder = Var::get_string(set.directory);
+        const Regex::pattern pattern =
+            Regex::compile(Var::get_string(set.pattern), true, set.exact_match.value_or(false));
+        Case_ins::dir_ptr dir = Case_ins::unix_opendir(folder);
+        while (const dirent* e = ::readdir(dir.get())) {
+            const std::string entry = e->d_name;
+            const std::string path = folder + "/" + entry;
+            if (is_regular_file(path) && Regex::string_match(pattern, entry)) {
+                found.push_back(Util::uppercase(path));
+            }
+        }
+    }
+    // Visited in the reverse of the order the listings gave them.
+    std::reverse(found.begin(), found.end());
+    return found;
+}
+
+void set_bash_for_variables(const std::string& f) {
+    const std::string file = after_last_slash(f);
+    const std::size_t dot = file.rfind('.');
+    Var::set_string("BASH_FOR_DIRECTORY", before_last_slash(f));
+    Var::set_string("BASH_FOR_FILESPEC", f);
+    Var::set_string("BASH_FOR_FILE", file);
+    Var::set_string("BASH_FOR_RES", dot == std::string::npos ? file : file.substr(0, dot));
+}
+
+void readln(const tp_pe_string& variable, bool interactive) {
+    engine_state& e = engine();
+    if (interactive) {
+        std::string line = e.read_line ? e.read_line() : read_stdin_line();
+        Var::set_string(eval_pe_str(variable), line);
+        e.readln_replies.push_front(readln_reply{pe_str_str(variable), std::move(line)});
+        return;
+    }
+    if (e.readln_replies.empty()) {
+        Util::log_and_print("Not enough backed up entries in your replies");
+        throw Util::Failure("Missing READLN strings");
+    }
+    Var::set_string(eval_pe_str(variable), e.readln_replies.front().answer);
+    e.readln_replies.pop_front();
+}
 
 std::string apply_patches(const patch_context& ctx, std::string contents,
                           const tp_patches& patches) {
@@ -171,32 +215,8 @@ std::string carry_out(const patch_context& ctx, std::string contents,
 
 std::string carry_out(const patch_context& ctx, std::string contents,
                       const Pat::PATCH_BASH_FOR& p) {
-    // Found names go in front, so the list ends up in the reverse of the order
-    // the listings gave them.
-    std::vector<std::string> found;
-    for (const file_set& set : p.file_sets) {
-        // Folders are written as %MOD_FOLDER%/... in practice, so the folder and
-        // the pattern have their references substituted.
-        const std::string folder = Var::get_string(set.directory);
-        const Regex::pattern pattern =
-            Regex::compile(Var::get_string(set.pattern), true, set.exact_match.value_or(false));
-        Case_ins::dir_ptr dir = Case_ins::unix_opendir(folder);
-        while (const dirent* e = ::readdir(dir.get())) {
-            const std::string entry = e->d_name;
-            const std::string path = folder + "/" + entry;
-            if (is_regular_file(path) && Regex::string_match(pattern, entry)) {
-                found.push_back(Util::uppercase(path));
-            }
-        }
-    }
-    for (auto it = found.rbegin(); it != found.rend(); ++it) {
-        const std::string& f = *it;
-        const std::string file = after_last_slash(f);
-        const std::size_t dot = file.rfind('.');
-        Var::set_string("BASH_FOR_DIRECTORY", before_last_slash(f));
-        Var::set_string("BASH_FOR_FILESPEC", f);
-        Var::set_string("BASH_FOR_FILE", file);
-        Var::set_string("BASH_FOR_RES", dot == std::string::npos ? file : file.substr(0, dot));
+    for (const std::string& f : bash_for_files(p.file_sets)) {
+        set_bash_for_variables(f);
         contents = apply_patches(ctx, std::move(contents), p.body);
     }
     return contents;
@@ -226,7 +246,7 @@ std::string carry_out(const patch_context& ctx, std::string contents,
     bound.reserve(macro.locals.size());
     try {
         for (const tp_local_decl& d : macro.locals) {
-            bound.push_back(add_local(ctx, d));
+            bound.push_back(bind_local(ctx.game, d));
         }
         contents = apply_patches(ctx, std::move(contents), macro.body);
     } catch (...) {
@@ -253,7 +273,7 @@ std::string carry_out(const patch_context& ctx, std::string contents, const Pat:
 }
 
 std::string carry_out(const patch_context& ctx, std::string contents, const Pat::INNER_PATCH& p) {
-    const std::string shown = shown_name("INNER_PATCH", p.buffer);
+    const std::string shown = inner_patch_name("INNER_PATCH", p.buffer);
     const patch_context inner{ctx.interp, shown, ctx.game};
     apply_patches(inner, Var::get_string(p.buffer), p.patches);
     return contents;
@@ -268,7 +288,7 @@ std::string carry_out(const patch_context& ctx, std::string contents,
     }
     const auto [base, ext] = Util::split(name);
     std::string text = Load::load_resource("INNER_PATCH_FILE", ctx.game, true, base, ext).contents;
-    const std::string shown = shown_name("INNER_PATCH_FILE", slashed);
+    const std::string shown = inner_patch_name("INNER_PATCH_FILE", slashed);
     const patch_context inner{ctx.interp, shown, ctx.game};
     apply_patches(inner, std::move(text), p.patches);
     return contents;
@@ -276,7 +296,7 @@ std::string carry_out(const patch_context& ctx, std::string contents,
 
 std::string carry_out(const patch_context& ctx, std::string contents,
                       const Pat::INNER_PATCH_SAVE& p) {
-    const std::string shown = shown_name("INNER_PATCH_SAVE", p.buffer);
+    const std::string shown = inner_patch_name("INNER_PATCH_SAVE", p.buffer);
     const patch_context inner{ctx.interp, shown, ctx.game};
     std::string result = apply_patches(inner, Var::get_string(p.buffer), p.patches);
     Var::set_string(p.variable, Var::get_string(std::move(result)));
@@ -284,19 +304,7 @@ std::string carry_out(const patch_context& ctx, std::string contents,
 }
 
 std::string carry_out(const patch_context&, std::string contents, const Pat::PATCH_READLN& p) {
-    engine_state& e = engine();
-    if (e.interactive) {
-        std::string line = e.read_line ? e.read_line() : read_stdin_line();
-        Var::set_string(eval_pe_str(p.variable), line);
-        e.readln_replies.push_front(readln_reply{pe_str_str(p.variable), std::move(line)});
-        return contents;
-    }
-    if (e.readln_replies.empty()) {
-        Util::log_and_print("Not enough backed up entries in your replies");
-        throw Util::Failure("Missing READLN strings");
-    }
-    Var::set_string(eval_pe_str(p.variable), e.readln_replies.front().answer);
-    e.readln_replies.pop_front();
+    readln(p.variable, engine().interactive);
     return contents;
 }
 

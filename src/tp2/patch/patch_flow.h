@@ -11,6 +11,7 @@
 // their own: a loop that never ends is its mod's doing.
 
 #include <string>
+#include <vector>
 
 #include "tp2/patch/patch.h"
 
@@ -33,6 +34,25 @@ std::string carry_out(const patch_context&, std::string, const Pat::PATCH_PRINT&
 std::string carry_out(const patch_context&, std::string, const Pat::PATCH_SILENT&);
 std::string carry_out(const patch_context&, std::string, const Pat::PATCH_VERBOSE&);
 std::string carry_out(const patch_context&, std::string, const Pat::PATCH_RANDOM_SEED&);
+
+// The pieces the action interpreter's loops, macros and questions share with
+// the patch side, so that both behave alike.
+
+// The name inner patches show in their messages: the keyword, a blank and the
+// text as a quoted literal.
+std::string inner_patch_name(const char* keyword, const std::string& text);
+// Binds one local declaration of a macro above any binding of its name and
+// returns the name; local_name gives that name again for the removal.
+std::string bind_local(Load::game& game, const tp_local_decl& d);
+std::string local_name(const tp_local_decl& d);
+// The files a BASH_FOR loop visits, in visiting order (the reverse of the
+// listings' order), upper-cased; and the four BASH_FOR_* variables for one.
+std::vector<std::string> bash_for_files(const std::vector<file_set>& sets);
+void set_bash_for_variables(const std::string& file);
+// READLN: interactive, reads a line into the variable and puts the reply in
+// front of the engine's replies; otherwise takes the first remaining reply, or
+// fails with "Missing READLN strings".
+void readln(const tp_pe_string& variable, bool interactive);
 
 // The patches applied in order to contents, under the context's file name.
 std::string apply_patches(const patch_context& ctx, std::string contents,

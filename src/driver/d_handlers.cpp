@@ -1,0 +1,136 @@
+// The D and DLG handlers: D files queued for the D compiler, the compiler's
+// results saved as DLG files, and the in-memory conversions the installer uses
+// to decompile a dialogue, change its text and compile it again.
+#include <exception>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "dialogues/d_action.h"
+#include "dialogues/dc_compile.h"
+#include "dialogues/dlexer.h"
+#include "dialogues/dlg.h"
+#include "dialogues/dlg_emit.h"
+#include "dialogues/dparser.h"
+#include "dialogues/emit_options.h"
+#include "driver/convert.h"
+#include "driver/handlers.h"
+#include "foundation/context.h"
+#include "foundation/failure.h"
+#include "foundation/files.h"
+#include "foundation/stats.h"
+#include "foundation/util.h"
+#include "resources/load.h"
+
+namespace Main {
+
+namespace {
+
+std::vector<Dc::d_action> d_statements(Util::lexbuf& lb) {
+    return Dparser::d_file(Dlexer::initial, lb);
+}
+
+// The emitter's settings as the D text of an in-memory DLG needs them, put
+// back afterwards whatever happens.
+class plain_emit {
+public:
+    plain_emit() : saved_(Dlg::emit_opts()) {
+        Dlg::emit_options& o = Dlg::emit_opts();
+        o.emit_from = false;
+        o.comments = false;
+        o.emit_text = false;
+        o.only_selected_states = false;
+    }
+    ~plain_emit() { Dlg::emit_opts() = saved_; }
+    plain_emit(const plain_emit&) = delete;
+    plain_emit& operator=(const plain_emit&) = delete;
+
+private:
+    Dlg::emit_options saved_;
+};
+
+}  // namespace
+
+void handle_d_filename(const std::string& file) {
+    try {
+        std::vector<Dc::d_action> statements =
+            Util::parse_file<std::vector<Dc::d_action>>(file, "parsing .d files", d_statements);
+        std::vector<Dc::pending_action>& pending = Dc::pending_d_actions();
+        for (Dc::d_action& a : statements) {
+            pending.emplace_back(file, std::move(a));
+        }
+    } catch (...) {
+        Dc::clear_state();
+        throw;
+    }
+}
+
+std::string handle_dlg_buffer(Load::game& g, const std::string& name, const std::string& bytes) {
+    // Read while the command line's settings hold (they decide whether the
+    // origins of transitions are recorded). The strict reader, because the D
+    // text is usually compiled back over the dialogue: a damaged file must
+    // stop the change instead of coming back empty.
+    Dlg::dlg d = Dlg::load_dlg_strict(name, bytes);
+    plain_emit plain;
+    std::string text;
+    Dlg::emit_d(d, name, g.dialog, g.dialogf ? &*g.dialogf : nullptr, text, nullptr);
+    return text;
+}
+
+std::string handle_d_buffer(Load::game& g, const std::string& name, const std::string& text) {
+    try {
+        std::vector<Dc::d_action> statements =
+            parse_buffer<std::vector<Dc::d_action>>(name, text, "parsing .d files", d_statements);
+        if (statements.size() != 1 || !std::holds_alternative<Dc::Create>(statements[0])) {
+            throw Util::Failure("COMPILE_D_TO_DLG -- must simply define a DLG");
+        }
+        const std::string dlg_name = std::get<Dc::Create>(statements[0]).dlg.name;
+        std::vector<Dc::pending_action> one;
+        one.emplace_back(name, std::move(statements[0]));
+        Dc::dc(g, one);
+        auto found = Dc::available_dlgs().find(dlg_name);
+        if (found == Dc::available_dlgs().end()) {
+            throw Util::Not_found();
+        }
+        std::string bytes;
+        Dlg::save_dlg(found->second, bytes);
+        Dc::clear_state();
+        return bytes;
+    } catch (...) {
+        Dc::clear_state();
+        throw;
+    }
+}
+
+void emit_dlg_files(Load::game& g, const std::string& folder) {
+    if (Dc::pending_d_actions().empty()) {
+        Dc::clear_state();
+        return;
+    }
+    try {
+        const std::vector<Dc::pending_action> actions = Dc::pending_d_actions();
+        Stats::time("process .D files", [&] { Dc::dc(g, actions); });
+        Stats::time("saving files", [&] {
+            for (auto& [name, d] : Dc::available_dlgs()) {
+                const std::string path = folder + "/" + name + ".dlg";
+                try {
+                    std::string bytes;
+                    Dlg::save_dlg(d, bytes);
+                    Util::out_file out = Util::open_for_writing(path, true);
+                    out.write(bytes);
+                    out.commit();
+                } catch (const std::exception& e) {
+                    Util::log_and_print("ERROR: problem saving [%s]: %s\n", path.c_str(),
+                                        Util::printable(e).c_str());
+                    throw;
+                }
+            }
+        });
+    } catch (...) {
+        Dc::clear_state();
+        throw;
+    }
+    Dc::clear_state();
+}
+
+}  // namespace Main

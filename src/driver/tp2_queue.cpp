@@ -1,0 +1,197 @@
+#include "driver/tp2_queue.h"
+
+#include <deque>
+#include <exception>
+#include <utility>
+
+#include "driver/handlers.h"
+#include "driver/log_load.h"
+#include "driver/main.h"
+#include "foundation/context.h"
+#include "foundation/failure.h"
+#include "foundation/files.h"
+#include "foundation/util.h"
+#include "tp2/install/tp_options.h"
+
+namespace Main {
+
+namespace {
+
+std::vector<std::string> words_of(const std::string& line) {
+    std::vector<std::string> words;
+    std::size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) {
+            ++i;
+        }
+        std::size_t start = i;
+        while (i < line.size() && line[i] != ' ' && line[i] != '\t') {
+            ++i;
+        }
+        if (i > start) {
+            words.push_back(line.substr(start, i - start));
+        }
+    }
+    return words;
+}
+
+long long integer_word(const std::string& word) {
+    long long v = 0;
+    if (!Util::int_of_string_opt(word, v)) {
+        throw Util::Failure("int_of_string");
+    }
+    return v;
+}
+
+// Modder mode stays off while a TP2 file installs and comes back afterwards,
+// so a file's MODDER flag never affects its own installation.
+class modder_off {
+public:
+    modder_off() : saved_(Util::st().modder_mode) { Util::st().modder_mode = false; }
+    ~modder_off() { Util::st().modder_mode = saved_; }
+    modder_off(const modder_off&) = delete;
+    modder_off& operator=(const modder_off&) = delete;
+
+private:
+    bool saved_;
+};
+
+[[noreturn]] void report_tp_failure(const std::string& file, const std::exception& e) {
+    Util::log_and_print("ERROR: problem parsing TP file [%s]: %s\n", file.c_str(),
+                        Util::printable(e).c_str());
+    throw;
+}
+
+void run_script_line(Load::game& g, const std::string& text, std::deque<std::string>& lines,
+                     const tp_runner& run) {
+    const script_line l = parse_script_line(text);
+    Tp::install_options& o = Tp::install_opts();
+    o.always_yes = false;
+    o.always_uninstall = false;
+    o.always_reinstall = false;
+    o.forced_language = l.language;
+    o.force_install_list.clear();
+    o.force_uninstall_list.clear();
+    o.specified_components = true;
+    for (auto it = l.components.rbegin(); it != l.components.rend(); ++it) {
+        Util::log_and_print("%s %lld\n", it->second.c_str(), it->first);
+    }
+    if (Util::file_size(l.tp2) < 0) {
+        return;
+    }
+    try {
+        const Tp::tp_file tp = handle_tp2_filename(l.tp2);
+        const Tp::tp_handlers handlers =
+            tp_handlers_for(g, [&lines](const std::string& name) { lines.push_back(name + " 0"); });
+        for (const auto& [n, mode] : l.components) {
+            o.force_install_list.clear();
+            o.force_uninstall_list.clear();
+            (mode == "I" ? o.force_install_list : o.force_uninstall_list).push_back(n);
+            modder_off off;
+            run(g, handlers, l.tp2, tp);
+        }
+    } catch (const std::exception& e) {
+        report_tp_failure(l.tp2, e);
+    }
+    run_at_exit_commands();
+}
+
+}  // namespace
+
+script_line parse_script_line(const std::string& line) {
+    const std::vector<std::string> words = words_of(line);
+    if (words.size() < 2) {
+        throw Util::Failure("wrong installation script");
+    }
+    script_line l;
+    l.tp2 = words[0];
+    l.language = integer_word(words[1]);
+    std::string mode;
+    for (std::size_t i = 2; i < words.size(); ++i) {
+        const std::string w = Util::uppercase(words[i]);
+        if (w == "I" || w == "U") {
+            mode = w;
+        } else if (mode.empty()) {
+            throw Util::Failure("wrong installation script");
+        } else {
+            l.components.emplace_back(integer_word(words[i]), mode);
+        }
+    }
+    return l;
+}
+
+std::string script_line_echo(const script_line& line) {
+    std::string out;
+    for (auto it = line.components.rbegin(); it != line.components.rend(); ++it) {
+        out += Util::sprintf("%s %lld\n", it->second.c_str(), it->first);
+    }
+    return out;
+}
+
+std::vector<std::string> script_lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        std::size_t end = text.find_first_of("\r\n", i);
+        if (end == std::string::npos) {
+            end = text.size();
+        }
+        if (end > i) {
+            lines.push_back(text.substr(i, end - i));
+        }
+        i = end + 1;
+    }
+    return lines;
+}
+
+void install_tp2_files(Load::game& g, const cells& c, const tp_runner& run) {
+    Tp::install_options& o = Tp::install_opts();
+    // A console window would close before the player read the outcome; the
+    // answering and forcing options mean nobody is watching.
+    st().pause_at_exit = !(o.always_uninstall || o.always_yes || o.always_reinstall);
+    o.force_install_list = c.force_install;
+    o.force_uninstall_list = c.force_uninstall;
+    if (!o.force_install_list.empty() || !o.force_uninstall_list.empty()) {
+        st().pause_at_exit = false;
+    }
+    load_log();
+    std::deque<std::string> queue(c.tp2_files.begin(), c.tp2_files.end());
+    const auto enqueue = [&queue](const std::string& name) {
+        Util::log_only("Enqueuing [%s] for TP2 processing.\n", name.c_str());
+        queue.push_back(name);
+    };
+    while (!queue.empty()) {
+        const std::string name = std::move(queue.front());
+        queue.pop_front();
+        if (Util::file_size(name) < 0) {
+            continue;
+        }
+        try {
+            const Tp::tp_file tp = handle_tp2_filename(name);
+            modder_off off;
+            run(g, tp_handlers_for(g, enqueue), name, tp);
+        } catch (const std::exception& e) {
+            report_tp_failure(name, e);
+        }
+    }
+}
+
+void process_script(Load::game& g, const std::string& file, const tp_runner& run) {
+    st().pause_at_exit = false;
+    load_log();
+    std::string text;
+    try {
+        text = Util::read_whole_file(file);
+    } catch (const std::exception&) {
+        // A script that cannot be read installs nothing.
+    }
+    std::vector<std::string> first = script_lines(text);
+    std::deque<std::string> lines(first.begin(), first.end());
+    while (!lines.empty()) {
+        const std::string line = std::move(lines.front());
+        lines.pop_front();
+        run_script_line(g, line, lines, run);
+    }
+}
+
+}  // namespace Main

@@ -1,0 +1,52 @@
+#pragma once
+// Installing TP2 files: the queue of TP2 files named on the command line (a
+// running TP2 file may queue more, which run after the ones already waiting),
+// and the lines of an installation script, each naming a TP2 file, a language
+// and the components to install or uninstall.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "driver/options.h"
+#include "tp2/install/tp_handlers.h"
+#include "tp2/language/tp.h"
+
+namespace Load {
+struct game;
+}
+
+namespace Main {
+
+// One line of an installation script:
+//   TP2-file language-number word word ...
+// where a word I or U (any case) sets the mode for the numbers after it.
+struct script_line {
+    std::string tp2;
+    long long language = 0;
+    std::vector<std::pair<long long, std::string>> components;  // (N, "I" or "U"), in line order
+    bool operator==(const script_line&) const = default;
+};
+// Words are separated by blanks and tabs. Fewer than two words or a number
+// before any mode word fail with "wrong installation script"; a language or a
+// component that is not an integer fails with "int_of_string".
+script_line parse_script_line(const std::string& line);
+// The "%s %d\n" lines announcing a line's components, the last one first.
+std::string script_line_echo(const script_line& line);
+// A script's lines: split at runs of CR and LF, so no line is empty.
+std::vector<std::string> script_lines(const std::string& text);
+
+// What runs one parsed TP2 file; the installer outside tests.
+using tp_runner = std::function<void(Load::game&, const Tp::tp_handlers&, const std::string&,
+                                     const Tp::tp_file&)>;
+
+// The TP2 files of the command line, in command-line order, each parsed and
+// run with modder mode off; files queued meanwhile run after those waiting. A
+// missing file is skipped. A failure prints "ERROR: problem parsing TP file"
+// and goes on to the caller.
+void install_tp2_files(Load::game& g, const cells& c, const tp_runner& run);
+// The installation script file, line by line; a TP2 file queued by one of its
+// lines joins the script as the line "<name> 0".
+void process_script(Load::game& g, const std::string& file, const tp_runner& run);
+
+}  // namespace Main

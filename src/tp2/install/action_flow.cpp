@@ -1,0 +1,256 @@
+// Conditions and loops over actions, patches run outside a file, file checks,
+// folders, messages, shell commands and the uninstallation of other components.
+#include "tp2/install/action_flow.h"
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "dialogues/dc.h"
+#include "foundation/arch.h"
+#include "foundation/case_ins.h"
+#include "foundation/failure.h"
+#include "foundation/fields.h"
+#include "foundation/files.h"
+#include "foundation/util.h"
+#include "foundation/var.h"
+#include "resources/load.h"
+#include "scripts/bcs_ids.h"
+#include "tp2/install/tp_log.h"
+#include "tp2/install/tp_modules.h"
+#include "tp2/install/tp_options.h"
+#include "tp2/install/tp_uninstall.h"
+#include "tp2/patch/eval.h"
+#include "tp2/patch/patch_flow.h"
+
+namespace Tp {
+
+namespace {
+
+[[noreturn]] void no_handler(const char* what) {
+    throw Util::Failure(std::string("no handler for ") + what + " in this run");
+}
+
+// Loops run as patches of an empty text: the body becomes an INNER_ACTION, so
+// the loop machinery (and its READ passes) is the patch side's.
+void run_as_patches(tp_run& run, tp_patches patches) {
+    run.patch("", "", patches);
+}
+
+tp_patches loop_body(const tp_actions& body, const tp_patches& step) {
+    tp_patches patches;
+    patches.reserve(step.size() + 1);
+    patches.push_back(Pat::INNER_ACTION{body});
+    patches.insert(patches.end(), step.begin(), step.end());
+    return patches;
+}
+
+bool is_tp2_command(const std::string& command) {
+    return Util::uppercase(Util::split(command).second) == "TP2";
+}
+
+void queue_tp2(tp_run& run, const std::string& file) {
+    if (!run.handlers.enqueue_tp2) {
+        Util::failwith("cannot handle recursive\nTP2 invocation at this time");
+    }
+    run.handlers.enqueue_tp2(file);
+}
+
+void at_exit(tp_run& run, const std::string& command) {
+    const std::string text = Var::get_string(command);
+    if (is_tp2_command(text)) {
+        queue_tp2(run, text);
+        return;
+    }
+    Util::add_at_exit(Arch::handle_view_command(text, install_opts().skip_at_view));
+}
+
+void at_now(tp_run& run, const std::string& command) {
+    const std::string text = Var::get_string(command);
+    if (is_tp2_command(text)) {
+        queue_tp2(run, text);
+        return;
+    }
+    const std::string shell = Arch::handle_view_command(text, install_opts().skip_at_view);
+    if (!shell.empty()) {
+        // The command's own exit code is its business.
+        [[maybe_unused]] const int status = std::system(shell.c_str());
+    }
+    // The command may have created or removed anything.
+    Case_ins::forget();
+}
+
+// What the uninstall chain needs from this run: component numbers as the
+// installer counts them, action files and the TP2 queue from the driver.
+uninstall_hooks uninstall_hooks_of(tp_run& run) {
+    uninstall_hooks h;
+    h.find_component = [](const tp_file& tp, int n) -> const tp_mod* {
+        try {
+            return &get_nth_module(tp, n, false);
+        } catch (const Util::Not_found&) {
+            return nullptr;
+        }
+    };
+    h.include_actions = run.handlers.handle_tph_filename;
+    h.recursive_tp2 = run.handlers.enqueue_tp2;
+    return h;
+}
+
+}  // namespace
+
+void run_action(tp_run& run, const Act::CLEAR_IDS_MAP&) {
+    Util::log_and_print("Clearing the IDS map.\n");
+    Bcs::clear_ids_map(run.game);
+}
+
+void run_action(tp_run&, const Act::SILENT&) {
+    Util::st().silent_mode = true;
+}
+
+void run_action(tp_run&, const Act::VERBOSE&) {
+    Util::st().silent_mode = false;
+}
+
+void run_action(tp_run& run, const Act::ACTION_IF& a) {
+    const bool taken = is_true(eval_pe(run.game, a.condition));
+    process_actions(run, taken ? a.then_actions : a.else_actions);
+}
+
+void run_action(tp_run& run, const Act::ACTION_FOR_EACH& a) {
+    const std::string name = eval_pe_str(a.variable);
+    std::vector<std::string> items;
+    items.reserve(a.items.size());
+    for (const std::string& item : a.items) {
+        items.push_back(Var::get_string(item));
+    }
+    for (const std::string& item : items) {
+        Var::set_string(name, item);
+        process_actions(run, a.body);
+    }
+}
+
+void run_action(tp_run& run, const Act::ACTION_BASH_FOR& a) {
+    for (const std::string& f : bash_for_files(a.file_sets)) {
+        set_bash_for_variables(f);
+        process_actions(run, a.body);
+    }
+}
+
+void run_action(tp_run& run, const Act::OUTER_FOR& a) {
+    tp_patches patches = a.init;
+    patches.push_back(Pat::WHILE{a.condition, loop_body(a.body, a.step)});
+    run_as_patches(run, std::move(patches));
+}
+
+void run_action(tp_run& run, const Act::OUTER_WHILE& a) {
+    run_as_patches(run, {Pat::WHILE{a.condition, loop_body(a.body, {})}});
+}
+
+void run_action(tp_run& run, const Act::OUTER_PATCH& a) {
+    run.patch(inner_patch_name("INNER_PATCH", a.buffer), Var::get_string(a.buffer), a.patches);
+}
+
+void run_action(tp_run& run, const Act::OUTER_PATCH_SAVE& a) {
+    std::string result = run.patch(inner_patch_name("INNER_PATCH_SAVE", a.buffer),
+                                   Var::get_string(a.buffer), a.patches);
+    Var::set_string(a.variable, Var::get_string(std::move(result)));
+}
+
+void run_action(tp_run& run, const Act::REQUIRE_FILE& a) {
+    Util::log_and_print("Checking for required files ...\n");
+    const std::string file = Arch::backslash_to_slash(a.file);
+    if (zarn_file_exists(run.game.key, file)) {
+        Util::log_or_print("[%s] found: %lld bytes\n", file.c_str(), Util::file_size(file));
+        return;
+    }
+    Util::log_and_print("[%s] not found\n", file.c_str());
+    const std::string message = Dc::single_string_of_tlk_string(run.game, a.message);
+    Util::log_and_print("\n%s\n", message.c_str());
+    throw Util::Failure(file);
+}
+
+void run_action(tp_run& run, const Act::FORBID_FILE& a) {
+    Util::log_and_print("Checking for forbidden files ...\n");
+    const std::string file = Arch::backslash_to_slash(a.file);
+    if (!zarn_file_exists(run.game.key, file)) {
+        Util::log_or_print("[%s] not found (as desired)\n", file.c_str());
+        return;
+    }
+    Util::log_and_print("[%s] found: %lld bytes\n", file.c_str(), Util::file_size(file));
+    const std::string message = Dc::single_string_of_tlk_string(run.game, a.message);
+    Util::log_and_print("\n%s\n", message.c_str());
+    throw Util::Failure(file);
+}
+
+void run_action(tp_run&, const Act::MKDIR& a) {
+    std::vector<std::string> folders;
+    folders.reserve(a.folders.size());
+    for (const std::string& f : a.folders) {
+        folders.push_back(Arch::backslash_to_slash(f));
+    }
+    Util::log_and_print("Creating %d director%s\n", static_cast<int>(folders.size()),
+                        folders.size() == 1 ? "y" : "ies");
+    for (const std::string& f : folders) {
+        const std::string folder = Var::get_string(f);
+        try {
+            Util::recursive_mkdir(folder, 0777);
+        } catch (const Util::Error& e) {
+            // One folder that cannot be made does not stop the others.
+            Util::log_and_print("Problem %s on %s : tp\n", e.printable().c_str(), folder.c_str());
+        }
+    }
+}
+
+void run_action(tp_run& run, const Act::AT_EXIT& a) {
+    at_exit(run, a.command);
+}
+
+void run_action(tp_run& run, const Act::AT_INTERACTIVE_EXIT& a) {
+    if (run.interactive) {
+        at_exit(run, a.command);
+    }
+}
+
+// These run when the component is uninstalled, never at install time.
+void run_action(tp_run&, const Act::AT_UNINSTALL&) {}
+void run_action(tp_run&, const Act::AT_INTERACTIVE_UNINSTALL&) {}
+
+void run_action(tp_run& run, const Act::AT_NOW& a) {
+    at_now(run, a.command);
+}
+
+void run_action(tp_run& run, const Act::AT_INTERACTIVE_NOW& a) {
+    if (run.interactive) {
+        at_now(run, a.command);
+    }
+}
+
+void run_action(tp_run& run, const Act::PRINT& a) {
+    const std::string text = Dc::single_string_of_tlk_string(run.game, a.message);
+    Util::st().silent_mode = false;
+    Util::log_and_print("\n%s\n", Var::get_string(text).c_str());
+}
+
+void run_action(tp_run& run, const Act::FAIL& a) {
+    const std::string text = Dc::single_string_of_tlk_string(run.game, a.message);
+    Util::log_and_print("FAILURE:\n%s\n", text.c_str());
+    throw Util::Failure(text);
+}
+
+void run_action(tp_run& run, const Act::UNINSTALL& a) {
+    const int n = eval_pe(run.game, a.component);
+    const std::string file = Var::get_string(a.tp2_file);
+    if (!already_installed(file, n)) {
+        Util::log_or_print("%s component #%d not present, good.\n", file.c_str(), n);
+        return;
+    }
+    if (!run.handlers.handle_tp2_filename) {
+        no_handler("TP2 files");
+    }
+    if (!uninstall(run.game, run.handlers.handle_tp2_filename, file, n, false,
+                   uninstall_hooks_of(run))) {
+        Util::failwith("unable to uninstall %s component #%d", file.c_str(), n);
+    }
+}
+
+}  // namespace Tp

@@ -1,0 +1,129 @@
+// Macros, included action files, TRA files and files written inline: the
+// actions that bring more TP2 text or more translations into the run.
+#include <string>
+#include <vector>
+
+#include "foundation/arch.h"
+#include "foundation/context.h"
+#include "foundation/failure.h"
+#include "foundation/util.h"
+#include "foundation/var.h"
+#include "tp2/install/action_flow.h"
+#include "tp2/install/tp_uninstall.h"
+#include "tp2/patch/engine.h"
+#include "tp2/patch/patch_flow.h"
+
+namespace Tp {
+
+namespace {
+
+// The actions of one included file: from the run-wide cache, or parsed (again,
+// when reparse) and cached. A copy, since an included file may include itself
+// again and replace the cache entry while its actions run.
+tp_actions included_actions(tp_run& run, const std::string& name, bool reparse) {
+    auto& cache = action_include_cache();
+    const bool vexil = Util::st().debug_vexil;
+    if (!reparse) {
+        auto it = cache.find(name);
+        if (it != cache.end()) {
+            if (vexil) {
+                Util::log_and_print("%s is already loaded, restoring the image...\n", name.c_str());
+            }
+            return it->second;
+        }
+    }
+    if (vexil) {
+        Util::log_and_print("Loading %s...\n", name.c_str());
+    }
+    if (!run.handlers.handle_tph_filename) {
+        throw Util::Failure("no handler for action files in this run");
+    }
+    tp_actions parsed = run.handlers.handle_tph_filename(name);
+    cache.insert_or_assign(name, parsed);
+    return parsed;
+}
+
+void include_files(tp_run& run, const text_list& files, bool reparse) {
+    std::vector<std::string> names;
+    names.reserve(files.size());
+    for (const std::string& f : files) {
+        names.push_back(Var::get_string(f));
+    }
+    // Each file runs before the next is read, so a file may define an inlined
+    // file that a later one of the list is.
+    for (const std::string& name : names) {
+        process_actions(run, included_actions(run, name, reparse));
+    }
+}
+
+}  // namespace
+
+void run_action(tp_run&, const Act::DEFINE_ACTION_MACRO& a) {
+    engine().action_macros.insert_or_assign(a.macro, action_macro{a.locals, a.body});
+}
+
+void run_action(tp_run&, const Act::DEFINE_PATCH_MACRO& a) {
+    engine().patch_macros.insert_or_assign(a.macro, patch_macro{a.locals, a.body});
+}
+
+void run_action(tp_run& run, const Act::LAUNCH_ACTION_MACRO& a) {
+    const auto& macros = engine().action_macros;
+    const auto it = macros.find(Var::get_string(a.macro));
+    if (it == macros.end()) {
+        Util::failwith("Unknown Macro: -%s-", a.macro.c_str());
+    }
+    // A copy: the body may define the macro anew while it runs.
+    const action_macro macro = it->second;
+    // The locals bound so far, so that a failure does not leave them hiding
+    // the values they covered for the rest of the run.
+    std::vector<std::string> bound;
+    bound.reserve(macro.locals.size());
+    try {
+        for (const tp_local_decl& d : macro.locals) {
+            bound.push_back(bind_local(run.game, d));
+        }
+        process_actions(run, macro.body);
+    } catch (...) {
+        for (auto n = bound.rbegin(); n != bound.rend(); ++n) {
+            Var::remove_local(*n);
+        }
+        throw;
+    }
+    for (const tp_local_decl& d : macro.locals) {
+        Var::remove_local(local_name(d));
+    }
+}
+
+void run_action(tp_run& run, const Act::INCLUDE& a) {
+    include_files(run, a.files, false);
+}
+
+void run_action(tp_run& run, const Act::REINCLUDE& a) {
+    include_files(run, a.files, true);
+}
+
+void run_action(tp_run& run, const Act::LOAD_TRA& a) {
+    std::vector<std::string> files;
+    files.reserve(a.files.size());
+    for (const std::string& f : a.files) {
+        files.push_back(Arch::backslash_to_slash(Var::get_string(f)));
+    }
+    Util::log_and_print("loading %d tra file%s\n", static_cast<int>(files.size()),
+                        files.size() == 1 ? "" : "s");
+    if (!files.empty() && !run.handlers.handle_tra_filename) {
+        throw Util::Failure("no handler for TRA files in this run");
+    }
+    for (const std::string& f : files) {
+        run.handlers.handle_tra_filename(Var::get_string(f));
+    }
+}
+
+void run_action(tp_run&, const Act::INLINED_FILE& a) {
+    const std::string name = Var::get_string(Arch::backslash_to_slash(a.file_name));
+    Util::log_only_modder("Defined Inlined File [%s] (length %d)\n", name.c_str(),
+                          static_cast<int>(a.contents.size()));
+    // A later file of the same name shadows this one.
+    Util::inlined_files().insert_or_assign(Arch::backslash_to_slash(name), a.contents);
+}
+
+}  // namespace Tp

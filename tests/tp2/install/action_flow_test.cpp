@@ -1,0 +1,476 @@
+// Control flow, variables, macros, included files, messages and commands of the
+// action interpreter, on a game without files; the actions are parsed from
+// their TP2 text.
+#include "tp2/install/action_flow.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../../support/capture.h"
+#include "../../support/temp_cwd.h"
+#include "dialogues/dc.h"
+#include "foundation/context.h"
+#include "foundation/failure.h"
+#include "foundation/util.h"
+#include "foundation/var.h"
+#include "resources/load.h"
+#include "tp2/install/action.h"
+#include "tp2/install/tp_log.h"
+#include "tp2/install/tp_options.h"
+#include "tp2/install/tp_uninstall.h"
+#include "tp2/language/tparser.h"
+#include "tp2/patch/engine.h"
+#include "tp2/patch/eval.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using namespace Tp;
+
+tp_actions parse_actions(const std::string& text) {
+    std::unique_ptr<Util::lexbuf> lb = Util::lex_init_from_string("test.tpa", text);
+    Util::context_guard adopted;
+    return Tparser::tph_file(*lb);
+}
+
+std::string value(const std::string& name) {
+    const std::string key = "%" + name + "%";
+    return Var::is_set(key) ? Var::get_string_exact(key) : "(unset)";
+}
+
+class Actions : public ::testing::Test {
+protected:
+    void SetUp() override { clean(); }
+    void TearDown() override { clean(); }
+    void clean() {
+        Var::reset();
+        reset_eval();
+        Dc::reset();
+        engine().reset();
+        reset_action_include_cache();
+        reset_install_options();
+        reset_log();
+        Util::inlined_files().clear();
+        Util::reset();
+    }
+    tp_run& the_run() {
+        if (!run_) {
+            run_ = std::make_unique<tp_run>(game_, tp_, "SETUP-T.TP2", handlers_);
+        }
+        return *run_;
+    }
+    // The actions of text run in order: "" or "!" and the failure that ended
+    // them, then "|" and what was printed.
+    std::string run(const std::string& text) {
+        const tp_actions actions = parse_actions(text);
+        Capture::screen screen;
+        std::string r;
+        try {
+            process_actions(the_run(), actions);
+        } catch (const Util::Error& e) {
+            r = "!" + e.printable();
+        }
+        return r + "|" + screen.text();
+    }
+
+    Load::game game_;
+    tp_file tp_;
+    tp_handlers handlers_;
+    std::unique_ptr<tp_run> run_;
+};
+
+TEST_F(Actions, failure_stops_once_per_nesting_level) {
+    EXPECT_EQ(run("ACTION_IF 1 THEN BEGIN FAIL ~no~ OUTER_SET after = 1 END"),
+              "!Failure(\"no\")|FAILURE:\nno\n"
+              "Stopping installation because of error.\n"
+              "Stopping installation because of error.\n");
+    EXPECT_EQ(Util::st().exit_status, 1);
+    EXPECT_EQ(value("after"), "(unset)");
+}
+
+TEST_F(Actions, continue_skips_only_the_innermost_failing_action) {
+    install_opts().continue_on_error = true;
+    EXPECT_EQ(run("DEFINE_ACTION_MACRO m BEGIN FAIL ~bad~ OUTER_SET inside = 1 END "
+                  "LAUNCH_ACTION_MACRO m OUTER_SET outside = 2"),
+              "|FAILURE:\nbad\nWARNING: Continuing despite [Failure(\"bad\")]\n");
+    EXPECT_EQ(value("inside"), "1");
+    EXPECT_EQ(value("outside"), "2");
+    EXPECT_EQ(Util::st().exit_status, 0);
+}
+
+TEST_F(Actions, conditions_and_loops) {
+    struct loop_case {
+        const char* text;
+        const char* variable;
+        const char* expected;
+    };
+    const std::vector<loop_case> cases = {
+        {"ACTION_IF 0 THEN BEGIN OUTER_SET r = 1 END", "r", "(unset)"},
+        {"ACTION_IF 0 THEN BEGIN OUTER_SET r = 1 END ELSE BEGIN OUTER_SET r = 2 END", "r", "2"},
+        {"ACTION_IF 3 > 2 THEN BEGIN OUTER_SET r = 1 END ELSE BEGIN OUTER_SET r = 2 END", "r", "1"},
+        // The step runs after the body, the condition before each iteration.
+        {"OUTER_FOR (i = 0; i < 3; i += 1) BEGIN OUTER_SPRINT r ~%r%%i%~ END", "r", "%r%012"},
+        {"OUTER_FOR (i = 5; i < 3; i += 1) BEGIN OUTER_SET r = 1 END", "i", "5"},
+        {"OUTER_SET i = 0 OUTER_WHILE i < 4 BEGIN OUTER_SET i = i + 1 OUTER_SET r = i * 10 END",
+         "r", "40"},
+        {"OUTER_WHILE 0 BEGIN OUTER_SET r = 1 END", "r", "(unset)"},
+        // The items are substituted once, before the first iteration.
+        {"OUTER_SPRINT y ~b~ OUTER_SPRINT r ~~ ACTION_FOR_EACH x IN ~a~ ~%y%~ BEGIN "
+         "OUTER_SPRINT y ~changed~ OUTER_SPRINT r ~%r%%x%~ END",
+         "r", "ab"},
+        {"ACTION_FOR_EACH x IN BEGIN OUTER_SET r = 1 END", "x", "(unset)"},
+    };
+    for (const loop_case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Var::reset();
+        EXPECT_EQ(run(c.text), "|");
+        EXPECT_EQ(value(c.variable), c.expected);
+    }
+}
+
+TEST_F(Actions, loops_run_their_bodies_through_the_frame) {
+    // The failure stops the body's action and then OUTER_WHILE itself; the
+    // patches in between carry it without a frame of their own.
+    EXPECT_EQ(run("OUTER_WHILE 1 BEGIN FAIL ~x~ END"),
+              "!Failure(\"x\")|FAILURE:\nx\n"
+              "Stopping installation because of error.\n"
+              "Stopping installation because of error.\n");
+}
+
+TEST_F(Actions, outer_patch_works_on_its_own_text) {
+    Var::set_string("t", "xyz");
+    EXPECT_EQ(run("OUTER_PATCH_SAVE out ~a%t%~ BEGIN WRITE_BYTE 0 65 END"), "|");
+    EXPECT_EQ(value("out"), "Axyz");
+    // The variable is named as written; the saved text is substituted again.
+    EXPECT_EQ(run("OUTER_PATCH_SAVE ~o%t%~ ~~ BEGIN INSERT_BYTES 0 3 WRITE_ASCII 0 ~%t%~ END"),
+              "|");
+    EXPECT_EQ(value("o%t%"), "xyz");
+    // Messages name the text as written, quoted.
+    EXPECT_EQ(run("OUTER_PATCH ~\"%t%\"~ BEGIN WRITE_LONG 10 0 END"),
+              "!Failure(\"INNER_PATCH \\\"\\\\\\\"%t%\\\\\\\"\\\": write out of bounds\")|"
+              "ERROR: illegal 4-byte write () offset 10 of 5-byte file INNER_PATCH "
+              "\"\\\"%t%\\\"\"\n"
+              "Stopping installation because of error.\n");
+}
+
+TEST_F(Actions, variables) {
+    EXPECT_EQ(run("OUTER_SET vn = 2 + 3 "
+                  "OUTER_SPRINT s ~value %vn%~ "
+                  "OUTER_TEXT_SPRINT t ~text %vn%~ "
+                  "OUTER_SET big = 0x7fffffff + 1"),
+              "|");
+    EXPECT_EQ(value("vn"), "5");
+    EXPECT_EQ(value("s"), "value 5");
+    EXPECT_EQ(value("t"), "text 5");
+    EXPECT_EQ(value("big"), "-2147483648");
+}
+
+TEST_F(Actions, macros_bind_locals_for_their_body) {
+    EXPECT_EQ(run("OUTER_SET v = 5 OUTER_SET w = 6 "
+                  "DEFINE_ACTION_MACRO m BEGIN LOCAL_SET v = 1 LOCAL_SPRINT w ~s%v%~ "
+                  "OUTER_SPRINT seen ~%v% %w%~ END "
+                  "LAUNCH_ACTION_MACRO ~%mac%~"),
+              "!Failure(\"Unknown Macro: -%mac%-\")|Stopping installation because of error.\n");
+    Var::set_string("mac", "m");
+    EXPECT_EQ(run("LAUNCH_ACTION_MACRO ~%mac%~"), "|");
+    EXPECT_EQ(value("seen"), "1 s1");
+    EXPECT_EQ(value("v"), "5");
+    EXPECT_EQ(value("w"), "6");
+
+    // OUTER_TEXT_SPRINT adds a binding above the local; the macro's end
+    // removes that newest one, so the local's value stays.
+    EXPECT_EQ(run("DEFINE_ACTION_MACRO m2 BEGIN LOCAL_SET v = 1 OUTER_TEXT_SPRINT v ~inner~ "
+                  "OUTER_SPRINT seen ~%v%~ END LAUNCH_ACTION_MACRO m2"),
+              "|");
+    EXPECT_EQ(value("seen"), "inner");
+    EXPECT_EQ(value("v"), "1");
+
+    // A failing body does not leave its locals hiding the values they covered.
+    Var::reset();
+    EXPECT_EQ(run("OUTER_SET v = 5 DEFINE_ACTION_MACRO m3 BEGIN LOCAL_SET v = 1 FAIL ~f~ END "
+                  "LAUNCH_ACTION_MACRO m3")
+                  .substr(0, 15),
+              "!Failure(\"f\")|F");
+    EXPECT_EQ(value("v"), "5");
+}
+
+TEST_F(Actions, macros_outlive_their_run_and_redefinition_replaces) {
+    EXPECT_EQ(run("DEFINE_ACTION_MACRO m BEGIN OUTER_SET r = 1 END "
+                  "DEFINE_ACTION_MACRO m BEGIN OUTER_SET r = 2 END "
+                  "DEFINE_PATCH_MACRO p BEGIN WRITE_BYTE 0 66 END"),
+              "|");
+    run_.reset();  // the next TP2 file
+    EXPECT_EQ(run("LAUNCH_ACTION_MACRO m OUTER_PATCH_SAVE s ~a~ BEGIN LAUNCH_PATCH_MACRO p END"),
+              "|");
+    EXPECT_EQ(value("r"), "2");
+    EXPECT_EQ(value("s"), "B");
+}
+
+TEST_F(Actions, includes_are_parsed_once_until_reincluded) {
+    std::map<std::string, int> parsed;
+    std::string body = "OUTER_SET n = n + 1";
+    handlers_.handle_tph_filename = [&](const std::string& f) {
+        ++parsed[f];
+        return parse_actions(body);
+    };
+    Var::set_string("d", "lib");
+    Util::st().debug_vexil = true;
+    EXPECT_EQ(run("OUTER_SET n = 0 INCLUDE ~%d%/a.tpa~ ~%d%/a.tpa~"),
+              "|Loading lib/a.tpa...\nlib/a.tpa is already loaded, restoring the image...\n");
+    Util::st().debug_vexil = false;
+    run_.reset();  // a later component or TP2 file: still cached
+    body = "OUTER_SET n = n + 10";
+    EXPECT_EQ(run("INCLUDE ~lib/a.tpa~"), "|");
+    EXPECT_EQ(parsed["lib/a.tpa"], 1);
+    EXPECT_EQ(value("n"), "3");
+    EXPECT_EQ(run("REINCLUDE ~lib/a.tpa~ INCLUDE ~lib/a.tpa~"), "|");
+    EXPECT_EQ(parsed["lib/a.tpa"], 2);
+    EXPECT_EQ(value("n"), "23");
+    EXPECT_EQ(action_include_cache().count("lib/a.tpa"), 1u);
+}
+
+TEST_F(Actions, tra_and_inlined_files) {
+    std::vector<std::string> loaded;
+    handlers_.handle_tra_filename = [&](const std::string& f) { loaded.push_back(f); };
+    Var::set_string("L", "english");
+    EXPECT_EQ(run("LOAD_TRA ~lang\\%L%\\a.tra~ ~b.tra~ LOAD_TRA ~c.tra~"),
+              "|loading 2 tra files\nloading 1 tra file\n");
+    EXPECT_EQ(loaded, (std::vector<std::string>{"lang/english/a.tra", "b.tra", "c.tra"}));
+
+    Var::set_string("n", "x");
+    Capture::screen screen;
+    process_action(the_run(), Act::INLINED_FILE{"dir\\%n%.txt", "old"});
+    process_action(the_run(), Act::INLINED_FILE{"dir/x.txt", "new"});
+    EXPECT_EQ(Util::inlined_files().at("dir/x.txt"), "new");
+    EXPECT_EQ(screen.text(), "");
+}
+
+TEST_F(Actions, readln_reads_when_interactive_and_replays_oldest_first) {
+    std::vector<std::string> lines = {"first", "second"};
+    engine().read_line = [&] {
+        std::string l = lines.front();
+        lines.erase(lines.begin());
+        return l;
+    };
+    EXPECT_EQ(run("ACTION_READLN a ACTION_READLN ~b~"), "|");
+    EXPECT_EQ(value("a"), "first");
+    EXPECT_EQ(value("b"), "second");
+    ASSERT_EQ(engine().readln_replies.size(), 2u);
+    EXPECT_EQ(engine().readln_replies.front().answer, "second");
+
+    // The re-install pass: the record's replies, oldest first, as the
+    // installer reads them back.
+    engine().readln_replies = {{"a", "first"}, {"b", "second"}};
+    the_run().interactive = false;
+    EXPECT_EQ(run("ACTION_READLN c ACTION_READLN d"), "|");
+    EXPECT_EQ(value("c"), "first");
+    EXPECT_EQ(value("d"), "second");
+    EXPECT_EQ(run("ACTION_READLN e"),
+              "!Failure(\"Missing READLN strings\")|Not enough backed up entries in your replies"
+              "Stopping installation because of error.\n");
+    EXPECT_TRUE(lines.empty());
+}
+
+TEST_F(Actions, patches_follow_the_files_interactive_flag) {
+    engine().readln_replies = {{"a", "replayed"}};
+    the_run().interactive = false;
+    EXPECT_EQ(run("OUTER_PATCH ~~ BEGIN PATCH_READLN r END"), "|");
+    EXPECT_EQ(value("r"), "replayed");
+}
+
+TEST_F(Actions, at_exit_queues_each_command_once_and_tp2_files_for_later) {
+    std::vector<std::string> queued;
+    handlers_.enqueue_tp2 = [&](const std::string& f) { queued.push_back(f); };
+    Var::set_string("m", "mymod");
+    EXPECT_EQ(run("AT_EXIT ~echo one~ AT_EXIT ~echo two~ AT_EXIT ~echo one~ "
+                  "AT_EXIT ~%m%/setup-%m%.Tp2~ AT_EXIT ~VIEW %m%/readme.txt~ "
+                  "AT_UNINSTALL ~echo u~ AT_INTERACTIVE_UNINSTALL ~echo iu~"),
+              "|");
+    EXPECT_EQ(Util::st().at_exit_commands,
+              (std::vector<std::string>{"xdg-open mymod/readme.txt", "echo two", "echo one"}));
+    EXPECT_EQ(queued, (std::vector<std::string>{"mymod/setup-mymod.Tp2"}));
+
+    the_run().interactive = false;
+    EXPECT_EQ(run("AT_INTERACTIVE_EXIT ~echo three~ AT_INTERACTIVE_EXIT ~b.tp2~"), "|");
+    the_run().interactive = true;
+    EXPECT_EQ(run("AT_INTERACTIVE_EXIT ~echo four~"), "|");
+    EXPECT_EQ(Util::st().at_exit_commands.size(), 4u);
+    EXPECT_EQ(Util::st().at_exit_commands.front(), "echo four");
+    EXPECT_EQ(queued.size(), 1u);
+}
+
+TEST_F(Actions, at_now_runs_the_command_at_once) {
+    Support::temp_cwd cwd;
+    std::vector<std::string> queued;
+    handlers_.enqueue_tp2 = [&](const std::string& f) { queued.push_back(f); };
+    Var::set_string("f", "made");
+    the_run().interactive = false;
+    EXPECT_EQ(run("AT_INTERACTIVE_NOW ~echo x > skipped.txt~ AT_NOW ~echo x > %f%.txt; exit 3~ "
+                  "AT_NOW ~other.TP2~"),
+              "|");
+    EXPECT_TRUE(fs::exists("made.txt"));
+    EXPECT_FALSE(fs::exists("skipped.txt"));
+    EXPECT_EQ(queued, (std::vector<std::string>{"other.TP2"}));
+    // The folder index sees what the command made.
+    EXPECT_EQ(run("AT_NOW ~echo y > late.txt~ ACTION_IF FILE_EXISTS ~late.txt~ THEN BEGIN "
+                  "OUTER_SET seen = 1 END"),
+              "|");
+    EXPECT_EQ(value("seen"), "1");
+    the_run().interactive = true;
+    EXPECT_EQ(run("AT_INTERACTIVE_NOW ~echo x > skipped.txt~"), "|");
+    EXPECT_TRUE(fs::exists("skipped.txt"));
+    install_opts().skip_at_view = true;
+    EXPECT_EQ(run("AT_NOW ~view x~ AT_EXIT ~notepad y~"), "|");
+    EXPECT_EQ(Util::st().at_exit_commands, (std::vector<std::string>{""}));
+}
+
+TEST_F(Actions, required_and_forbidden_files) {
+    Support::temp_cwd cwd;
+    fs::create_directory("sub");
+    std::ofstream("sub/here.txt") << "12345";
+    struct file_case {
+        const char* text;
+        const char* expected;
+    };
+    const std::vector<file_case> cases = {
+        {"REQUIRE_FILE ~sub\\here.txt~ ~needed~",
+         "|Checking for required files ...\n[sub/here.txt] found: 5 bytes\n"},
+        {"REQUIRE_FILE ~sub/gone.txt~ ~You need %it%~",
+         "!Failure(\"sub/gone.txt\")|Checking for required files ...\n[sub/gone.txt] not found\n"
+         "\nYou need %it%\nStopping installation because of error.\n"},
+        {"FORBID_FILE ~sub/gone.txt~ ~no~",
+         "|Checking for forbidden files ...\n[sub/gone.txt] not found (as desired)\n"},
+        {"FORBID_FILE ~sub/here.txt~ ~Remove it~",
+         "!Failure(\"sub/here.txt\")|Checking for forbidden files ...\n"
+         "[sub/here.txt] found: 5 bytes\n\nRemove it\nStopping installation because of error.\n"},
+    };
+    for (const file_case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(run(c.text), c.expected);
+    }
+}
+
+TEST_F(Actions, mkdir_makes_every_folder_and_reports_failures) {
+    Support::temp_cwd cwd;
+    std::ofstream("file") << "x";
+    Var::set_string("d", "deep");
+    const std::string r = run("MKDIR ~a\\%d%\\c~ ~file/sub~ ~b~");
+    EXPECT_EQ(r.substr(0, 24), "|Creating 3 directories\n");
+    EXPECT_NE(r.find("file/sub"), std::string::npos);
+    EXPECT_TRUE(fs::is_directory("a/deep/c"));
+    EXPECT_TRUE(fs::is_directory("b"));
+    EXPECT_EQ(run("MKDIR ~one~"), "|Creating 1 directory\n");
+    EXPECT_TRUE(fs::is_directory("one"));
+}
+
+TEST_F(Actions, bash_for_visits_matching_files) {
+    Support::temp_cwd cwd;
+    fs::create_directories("tra/sub.tra");
+    for (const char* f : {"tra/a.tra", "tra/B.TRA", "tra/c.txt", "tra/x.tra.bak"}) {
+        std::ofstream(f) << "x";
+    }
+    Var::set_string("d", "tra");
+    EXPECT_EQ(run("OUTER_SPRINT r ~~ ACTION_BASH_FOR ~%d%~ ~.*\\.tra~ BEGIN "
+                  "OUTER_SPRINT r ~%r% %BASH_FOR_DIRECTORY%:%BASH_FOR_FILE%:%BASH_FOR_RES%~ END"),
+              "|");
+    std::vector<std::string> seen;
+    std::istringstream words(value("r"));
+    for (std::string w; words >> w;) {
+        seen.push_back(w);
+    }
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(seen,
+              (std::vector<std::string>{"TRA:A.TRA:A", "TRA:B.TRA:B", "TRA:X.TRA.BAK:X.TRA"}));
+    EXPECT_EQ(run("ACTION_BASH_FOR ~none~ ~.*~ BEGIN END").substr(0, 11), "!Sys_error(");
+}
+
+TEST_F(Actions, messages_and_silence) {
+    Var::set_int32("x", 5);
+    EXPECT_EQ(run("SILENT PRINT ~hello %x%~"), "|\nhello 5\n");
+    EXPECT_FALSE(Util::st().silent_mode);
+    EXPECT_EQ(run("SILENT"), "|");
+    EXPECT_TRUE(Util::st().silent_mode);
+    EXPECT_EQ(run("VERBOSE"), "|");
+    EXPECT_FALSE(Util::st().silent_mode);
+    // FAIL shows and fails with the text as written.
+    EXPECT_EQ(run("FAIL ~at %x%~"),
+              "!Failure(\"at %x%\")|FAILURE:\nat %x%\nStopping installation because of error.\n");
+}
+
+TEST_F(Actions, random_seed_repeats_and_falls_back_quietly) {
+    EXPECT_EQ(run("RANDOM_SEED 7 OUTER_SET a = RANDOM(1 1000000) OUTER_SET b = RANDOM(1 1000000) "
+                  "RANDOM_SEED 3 + 4 OUTER_SET c = RANDOM(1 1000000)"),
+              "|");
+    EXPECT_EQ(value("a"), value("c"));
+    EXPECT_NE(value("a"), value("b"));
+    Var::set_string("word", "not a number");
+    EXPECT_EQ(run("RANDOM_SEED word RANDOM_SEED ~%word%~ RANDOM_SEED unset"), "|");
+    EXPECT_TRUE(report_int_errors());
+}
+
+TEST_F(Actions, clear_memory_keeps_the_files_own_variables) {
+    Var::set_string("TP2_AUTHOR", "me");
+    Var::set_string("TP2_FILE_NAME", "setup-t.tp2");
+    Var::set_int32("x", 1);
+    Var::add_local_int32("y", 2);
+    EXPECT_EQ(run("CLEAR_MEMORY"), "|Clearing the memory.\n");
+    EXPECT_EQ(value("x"), "(unset)");
+    EXPECT_EQ(value("y"), "(unset)");
+    EXPECT_EQ(value("TP2_AUTHOR"), "me");
+    EXPECT_EQ(value("TP2_FILE_NAME"), "setup-t.tp2");
+    EXPECT_EQ(value("LANGUAGE"), "(unset)");
+    EXPECT_EQ(value("QUENK_OS"), "unix");
+    EXPECT_TRUE(Var::is_set("QUENK_VER"));
+    EXPECT_EQ(run("CLEAR_IDS_MAP"), "|Clearing the IDS map.\n");
+}
+
+TEST_F(Actions, uninstall_of_another_component) {
+    EXPECT_EQ(run("UNINSTALL ~setup-o.tp2~ 1 + 2"),
+              "|setup-o.tp2 component #3 not present, good.\n");
+    // Installed, but its TP2 file cannot be found: the chain fails and so does
+    // the action.
+    Support::temp_cwd cwd;
+    log_entry e;
+    e.tp2 = "SETUP-O.TP2";
+    e.component = 3;
+    installed_log().push_back(e);
+    handlers_.handle_tp2_filename = [](const std::string&) -> tp_file {
+        throw Util::Failure("unreadable");
+    };
+    run_.reset();
+    const std::string r = run("UNINSTALL ~setup-o.tp2~ 3");
+    EXPECT_EQ(r.rfind("!Failure(\"unable to uninstall setup-o.tp2 component #3\")|", 0), 0u) << r;
+    EXPECT_EQ(installed_log().back().status, mod_status::Installed);
+}
+
+TEST_F(Actions, uninstall_runs_the_chain_with_the_installers_numbering) {
+    Support::temp_cwd cwd;
+    std::ofstream("setup-o.tp2") << "";
+    fs::create_directories("bak/3");
+    std::ofstream("bak/3/UNINSTALL.3") << "";
+    tp_file other;
+    other.backup_dir = "bak";
+    other.components.resize(2);
+    // Component 1 of the file is number 3.
+    other.components[1].mod_flags.push_back(Mod_flag::DESIGNATED{3});
+    other.components[1].mod_actions = parse_actions("AT_UNINSTALL ~echo x > gone.txt~");
+    handlers_.handle_tp2_filename = [&](const std::string&) { return other; };
+    log_entry e;
+    e.tp2 = "SETUP-O.TP2";
+    e.component = 3;
+    installed_log().push_back(e);
+    EXPECT_EQ(run("UNINSTALL ~setup-o.tp2~ 3").substr(0, 1), "|");
+    EXPECT_TRUE(fs::exists("gone.txt"));
+    EXPECT_EQ(installed_log().back().status, mod_status::Permanently_Uninstalled);
+}
+
+}  // namespace
