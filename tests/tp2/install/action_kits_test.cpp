@@ -1,7 +1,7 @@
 // Kits, music, projectiles, spells and archives, on a game folder the Python
 // fixture writer made from the tables' and archives' layouts. The actions the
-// ADD_ actions build are compared with the same actions parsed from TP2 text;
-// runs that need the table and copy actions skip where those are missing.
+// ADD_ actions build are compared with the same actions parsed from TP2 text,
+// and whole runs check what lands in the game.
 #include "tp2/install/action_kits.h"
 
 #include <gtest/gtest.h>
@@ -67,8 +67,19 @@ void write(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-bool unsupported(const Util::Error& e) {
-    return e.printable().find("is not supported by this build") != std::string::npos;
+// Runs of blanks as one blank, line ends as line feeds.
+std::string squeezed(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\r') {
+            continue;
+        }
+        if (c == ' ' && !out.empty() && out.back() == ' ') {
+            continue;
+        }
+        out += c;
+    }
+    return out;
 }
 
 // A copy of the fixture game as the current folder, loaded.
@@ -98,26 +109,15 @@ protected:
         Bcs::reset_ids_cache();
         Var::reset();
     }
-    // Runs the action under the frame; true when it needed a family this
-    // program lacks.
-    bool run(const tp_action& a) {
+    // Runs the action under the frame.
+    void run(const tp_action& a) {
         tp_run r(game_, tp_, "SETUP-T.TP2", {});
-        try {
-            process_action(r, a);
-        } catch (const Util::Error& e) {
-            if (unsupported(e)) {
-                return true;
-            }
-            throw;
-        }
-        return false;
+        process_action(r, a);
     }
     // The failure's printed form, "" when the action succeeds.
     std::string failure(const tp_action& a) {
         try {
-            if (run(a)) {
-                return "(unsupported)";
-            }
+            run(a);
         } catch (const Util::Error& e) {
             return e.printable();
         }
@@ -240,9 +240,7 @@ TEST_F(Kits, add_spell_takes_the_first_free_slot_and_binds_its_number) {
     Var::set_string("s", "spell");
     const tp_action a =
         Act::ADD_SPELL{"mymod/%s%.spl", pe_literal("2"), pe_literal("1"), "WIZ_NEW", {}, {}};
-    if (run(a)) {
-        GTEST_SKIP() << "the table and copy actions are not in this build";
-    }
+    run(a);
     EXPECT_NE(file("override/SPELL.IDS").find("2103 WIZ_NEW"), std::string::npos);
     EXPECT_EQ(file("override/SPWI103.SPL"), file("mymod/spell.spl"));
     EXPECT_EQ(value("WIZ_NEW"), "2103");
@@ -262,9 +260,7 @@ TEST_F(Kits, projectiles_and_music_build_a_table_line_and_a_copy) {
 
 TEST_F(Kits, add_projectile_binds_one_above_its_table_number) {
     Capture::screen screen;
-    if (run(Act::ADD_PROJECTILE{"mymod/foo.pro"})) {
-        GTEST_SKIP() << "the table and copy actions are not in this build";
-    }
+    run(Act::ADD_PROJECTILE{"mymod/foo.pro"});
     EXPECT_NE(file("override/PROJECTL.IDS").find("211 foo"), std::string::npos);
     EXPECT_EQ(file("override/foo.pro"), file("mymod/foo.pro"));
     EXPECT_EQ(value("foo"), "212");
@@ -438,9 +434,7 @@ TEST_F(Kits, make_biff_of_no_matching_file_writes_nothing) {
 
 TEST_F(Kits, add_music_copies_into_the_music_folder_and_binds_its_row) {
     Capture::screen screen;
-    if (run(Act::ADD_MUSIC{"MyTheme", "mymod/music/MyTheme.mus"})) {
-        GTEST_SKIP() << "the table and copy actions are not in this build";
-    }
+    run(Act::ADD_MUSIC{"MyTheme", "mymod/music/MyTheme.mus"});
     EXPECT_NE(file("override/SONGLIST.2DA").find("13 MyTheme MyTheme.mus"), std::string::npos);
     EXPECT_EQ(file("music/MyTheme.mus"), file("mymod/music/MyTheme.mus"));
     EXPECT_FALSE(fs::exists("override/MyTheme.mus"));
@@ -468,11 +462,10 @@ TEST_F(Kits, add_kit_numbers_its_rows_before_the_tables_change) {
     k.kit_25stweap = {};
     k.kit_luabbr = "Ftr";
     Capture::screen screen;
-    if (run(Act::ADD_KIT{k})) {
-        GTEST_SKIP() << "the table and copy actions are not in this build";
-    }
+    run(Act::ADD_KIT{k});
     // "Stalker" is string 1 of the game; the two new texts come after it.
-    EXPECT_NE(file("override/KITLIST.2DA").find("31  MYKIT 1 2 3 ABC 5 0x4000 4"),
+    // The header passes rewrite the table with aligned cells.
+    EXPECT_NE(squeezed(file("override/KITLIST.2DA")).find("\n31 MYKIT 1 2 3 ABC 5 0x4000 4 \n"),
               std::string::npos);
     EXPECT_NE(file("override/KIT.IDS").find("0x401f MYKIT"), std::string::npos);
     EXPECT_EQ(file("override/ABC.2DA"), file("mymod/kits/abc.2da"));
@@ -480,6 +473,15 @@ TEST_F(Kits, add_kit_numbers_its_rows_before_the_tables_change) {
     const std::size_t first = t1.find("5  31");
     ASSERT_NE(first, std::string::npos);
     EXPECT_NE(t1.find("5  31", first + 1), std::string::npos);
+    // The header lines were found by their doubled first word and now begin
+    // with blanks of its width.
+    EXPECT_EQ(value("qj#kit_temp2"), "ID");
+    EXPECT_EQ(value("qj#kit_temp2a"), "ROWNAME");
+    EXPECT_NE(squeezed(file("override/WEAPPROF.2DA")).find("* \n ID A B C D 1 \nLS 89 "),
+              std::string::npos);
+    EXPECT_NE(squeezed(file("override/KITLIST.2DA")).find("* \n ROWNAME LOWER "),
+              std::string::npos);
+    EXPECT_EQ(file("override/LUABBR.2DA"), "\r\nMYKIT     Ftr\r\n");
     EXPECT_EQ(value("MYKIT"), "31");
     EXPECT_TRUE(Load::st().ok_missing_list.empty());
     EXPECT_NE(screen.text().find("Added MYKIT Kit\n"), std::string::npos);

@@ -25,6 +25,7 @@ TABLES = {
     "override/SPWI102.SPL": SPELL,
     # Empty: the slot counts as free.
     "override/SPWI103.SPL": b"",
+    "override/SPWI901.SPL": SPELL * 5,
     "override/WEIRD.2DA": "2DA V1.0\n*\n  A\nonly words\n",
     # The rest of the kit tables (LUABBR.2DA and 25STWEAP.2DA are missing).
     "override/CLASWEAP.2DA": "2DA V1.0\r\n*\r\n  A B\r\nFERALAN 1 1\r\n",
@@ -46,6 +47,8 @@ MOD = {
     "mymod/biff/sub/inner.itm": b"ITM V1  inner",
     "mymod/spell.spl": SPELL,
     "mymod/foo.pro": b"PRO V1.0" + bytes(8),
+    # Games ship with a music folder.
+    "music/BC1.mus": b"BC1\r\n",
     "mymod/music/MyTheme.mus": b"MyTheme\r\nA1\r\n",
     "mymod/kits/abc.2da": "2DA V1.0\r\n****\r\n  1 2\r\nABILITY1 AP_X ****\r\n",
 }

@@ -1,5 +1,6 @@
 // The standard macros: their trees against the same macros written in TP2
-// text, and qj#factorial run through the patch interpreter.
+// text, and both run: qj#factorial through the patch interpreter,
+// qj#fix_file_size on a small game.
 #include "tp2/install/tp_macros.h"
 
 #include <gtest/gtest.h>
@@ -183,47 +184,67 @@ TEST(MacroNodes, helpers_build_literal_nodes) {
     EXPECT_TRUE(get_lse("hi") == Dlg::tlk_string(Dlg::Local_string{Tlk::lse{"hi", "", "hi", ""}}));
 }
 
-TEST_F(Macros, fix_file_size_with_nothing_too_small_only_leaves_its_list) {
-    namespace fs = std::filesystem;
-    Support::temp_cwd cwd;
-    fs::copy(fs::path(Pyfix::of("tp2/install/kits_fixtures.py").path()) / "game", ".",
-             fs::copy_options::recursive);
-    Case_ins::forget();
-    Capture::screen quiet;
-    Load::reset();
-    Load::add_game_path(".");
-    Load::game g = Load::load_game();
-    const tp_file tp;
-    tp_run run(g, tp, "SETUP-T.TP2", {});
-    load_standard_macros({"qj#fix_file_size"});
-    Var::set_string("qj#fix_file_size_category", "spl");
-    Var::set_string("qj#fix_file_size_regexp", "SPWI10[12]\\.SPL");
-    Var::set_int32("qj#fix_file_size_min", 10);
-    Var::set_string("qj#fix_file_size_target", "SPWI101.SPL");
-    const std::string spell = Util::read_whole_file("override/SPWI102.SPL");
-    auto launch = [&] {
-        try {
-            process_action(run, Act::LAUNCH_ACTION_MACRO{"qj#fix_file_size"});
-        } catch (const Util::Error& e) {
-            if (e.printable().find("is not supported by this build") != std::string::npos) {
-                return false;
-            }
-            throw;
-        }
-        return true;
-    };
-    if (!launch()) {
+namespace {
+
+// The fixture game as the current folder, with qj#fix_file_size loaded and
+// set to list the spells SPWI101 (archived) and SPWI102 (override) when they
+// are smaller than min, replacing them by target.
+class fix_file_size_game {
+public:
+    fix_file_size_game(int min, const std::string& target) {
+        std::filesystem::copy(
+            std::filesystem::path(Pyfix::of("tp2/install/kits_fixtures.py").path()) / "game", ".",
+            std::filesystem::copy_options::recursive);
+        Case_ins::forget();
         Load::reset();
-        GTEST_SKIP() << "the macro's actions are not in this build";
+        Load::add_game_path(".");
+        game_ = Load::load_game();
+        load_standard_macros({"qj#fix_file_size"});
+        Var::set_string("qj#fix_file_size_category", "spl");
+        Var::set_string("qj#fix_file_size_regexp", "SPWI10[12]\\.SPL");
+        Var::set_int32("qj#fix_file_size_min", min);
+        Var::set_string("qj#fix_file_size_target", target);
     }
+    ~fix_file_size_game() { Load::reset(); }
+    void launch() {
+        tp_run run(game_, tp_, "SETUP-T.TP2", {});
+        process_action(run, Act::LAUNCH_ACTION_MACRO{"qj#fix_file_size"});
+    }
+
+private:
+    Load::game game_;
+    tp_file tp_;
+};
+
+}  // namespace
+
+TEST_F(Macros, fix_file_size_with_nothing_too_small_only_leaves_its_list) {
+    Support::temp_cwd cwd;
+    Capture::screen quiet;
+    fix_file_size_game g(10, "SPWI101.SPL");
+    const std::string spell = Util::read_whole_file("override/SPWI102.SPL");
+    g.launch();
     EXPECT_EQ(Util::read_whole_file("override/qj#removedFspl.txt"), " ");
     EXPECT_EQ(Util::read_whole_file("override/SPWI102.SPL"), spell);
     // The list shows the work was done: a second launch changes nothing.
     Var::set_int32("qj#fix_file_size_min", 100000);
-    EXPECT_TRUE(launch());
+    g.launch();
     EXPECT_EQ(Util::read_whole_file("override/qj#removedFspl.txt"), " ");
     EXPECT_EQ(Util::read_whole_file("override/SPWI102.SPL"), spell);
     // Its locals leave no trace in the caller's variables.
     EXPECT_FALSE(Var::is_set("%file%") || Var::is_set("%old%") || Var::is_set("%i%"));
-    Load::reset();
+}
+
+TEST_F(Macros, fix_file_size_replaces_the_small_files_it_lists) {
+    Support::temp_cwd cwd;
+    Capture::screen quiet;
+    fix_file_size_game g(100, "SPWI901.SPL");
+    g.launch();
+    // The archived SPWI101 and the override SPWI102 are both too small.
+    EXPECT_EQ(Util::read_whole_file("override/qj#removedFspl.txt"),
+              " \r\nSPWI101.SPL\r\nSPWI102.SPL\r\n");
+    const std::string target = Util::read_whole_file("override/SPWI901.SPL");
+    EXPECT_EQ(Util::read_whole_file("override/SPWI101.SPL"), target);
+    EXPECT_EQ(Util::read_whole_file("override/SPWI102.SPL"), target);
+    EXPECT_EQ(Util::read_whole_file("override/SPWI103.SPL"), "");
 }
