@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@
 #include "support/pyfix.h"
 #include "support/temp_cwd.h"
 #include "tp2/install/tp_options.h"
+#include "tp2/install/tp_uninstall.h"
 #include "tp2/language/tparser.h"
 #include "tp2/patch/engine.h"
 #include "tp2/patch/eval.h"
@@ -56,6 +58,17 @@ void expect_same(const tp_actions& built, const tp_actions& expected) {
     for (std::size_t i = 0; i < built.size(); ++i) {
         EXPECT_TRUE(built[i] == expected[i]) << "action " << i << ": " << action_to_str(built[i]);
     }
+}
+
+// Every regular file under root, by path, with its bytes.
+std::map<std::string, std::string> tree(const std::string& root) {
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator(root)) {
+        if (e.is_regular_file()) {
+            files[e.path().string()] = Util::read_whole_file(e.path().string());
+        }
+    }
+    return files;
 }
 
 std::string file(const std::string& path) {
@@ -420,6 +433,11 @@ TEST_F(Kits, make_biff_writes_the_archive_and_replaces_the_key_with_a_backup) {
     EXPECT_EQ(Load::load_resource("test", game_, false, "SPWI101", "SPL").contents.substr(0, 8),
               "SPL V1  ");
     EXPECT_FALSE(Key::has_resource(game_.key, "INNER", "ITM"));
+
+    // Uninstalling puts the old KEY back and removes the archive.
+    Tp::restore_backup_folder("bak/4", "SETUP-T.TP2", 4);
+    EXPECT_EQ(file("chitin.key"), old_key);
+    EXPECT_FALSE(fs::exists("data/mybif.bif"));
 }
 
 TEST_F(Kits, make_biff_of_no_matching_file_writes_nothing) {
@@ -462,7 +480,10 @@ TEST_F(Kits, add_kit_numbers_its_rows_before_the_tables_change) {
     k.kit_25stweap = {};
     k.kit_luabbr = "Ftr";
     Capture::screen screen;
+    const std::map<std::string, std::string> before = tree("override");
+    Util::set_backup_dir("bak", 3);
     run(Act::ADD_KIT{k});
+    Util::end_backup();
     // "Stalker" is string 1 of the game; the two new texts come after it.
     // The header passes rewrite the table with aligned cells.
     EXPECT_NE(squeezed(file("override/KITLIST.2DA")).find("\n31 MYKIT 1 2 3 ABC 5 0x4000 4 \n"),
@@ -485,4 +506,8 @@ TEST_F(Kits, add_kit_numbers_its_rows_before_the_tables_change) {
     EXPECT_EQ(value("MYKIT"), "31");
     EXPECT_TRUE(Load::st().ok_missing_list.empty());
     EXPECT_NE(screen.text().find("Added MYKIT Kit\n"), std::string::npos);
+
+    // Every table the kit touched, and every file it created, was backed up.
+    Tp::restore_backup_folder("bak/3", "SETUP-T.TP2", 3);
+    EXPECT_EQ(tree("override"), before);
 }
