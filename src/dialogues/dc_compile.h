@@ -4,8 +4,20 @@
 // the result depends on a statement's kind and not on where it stands. The
 // driver queues statements in pending_d_actions, calls dc, writes every
 // dialogue of available_dlgs and calls clear_state, also after a failure.
+//
+// The phases, each over the whole list of statements:
+//   1 "preprocess IF_FILE_EXISTS"  drop what names a dialogue the game lacks
+//   2 "preprocessing CREATE"       BEGIN adds its dialogue to the table
+//   3 "preprocessing APPEND_EARLY" APPEND_EARLY appends; every dialogue named
+//                                  anywhere is loaded from the game
+//   4 "processing COPY_TRANS"      placeholders become copies of transitions
+//   5 "processing .D actions"      process_action for each statement
+//   6 "postprocessing"             strings, then labels, dialogue by dialogue
+// Transition records are shared (EXTEND puts the same records into every
+// state it names); whoever needs a separate one takes Dlg::duplicate_trans.
 
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,11 +39,60 @@ std::vector<pending_action>& pending_d_actions();
 // order in which their strings and labels are resolved.
 std::map<std::string, Dlg::dlg>& available_dlgs();
 
-// Runs every phase over the statements; a failure prints
-// "ERROR: <phase> [<file or DLG>]: <failure>" and goes on.
+// Runs every phase over the statements. A failure prints
+// "ERROR: <phase> [<D file, or DLG while postprocessing>]: <failure>" and is
+// raised again; the table then holds a half-done compilation, which the
+// driver empties without writing it.
 void dc(Load::game& game, const std::vector<pending_action>& actions);
 
 // Empties pending_d_actions and available_dlgs.
 void clear_state();
+
+// Phase 5 for one statement, on the dialogues of the table.
+void process_action(Load::game& game, const d_action& action);
+
+// Loads NAME.DLG from the game into the table unless it is there already.
+// who names the requester in the lookup's messages. With if_file_exists a
+// missing dialogue is quietly left out; a damaged one always fails.
+void make_available(const std::string& who, Load::game& game, const std::string& name,
+                    bool if_file_exists);
+// The table's dialogue of that name, else the game's (not added to the table).
+Dlg::dlg locate_dlg(Load::game& game, const std::string& name);
+// Whether the game holds a non-empty NAME.DLG; asks quietly.
+bool d_file_exists(Load::game& game, const std::string& name);
+// Appends the state to the table's dialogue of that name; Not_found when the
+// dialogue is not in the table.
+void append_state(const std::string& name, Dlg::state s);
+
+// The state number that (DLG name, label) stands for: a label of a dialogue of
+// the table, or the decimal number of a state of any other dialogue. Fails
+// with "cannot resolve label" after saying why. The number is not checked
+// against the dialogue's size.
+long long resolve_label(const std::pair<std::string, std::string>& target, Load::game& game);
+// Every Symbolic target of the dialogue becomes Absolute.
+void resolve_symbolic_labels(Dlg::dlg& d, Load::game& game);
+
+// COPY_TRANS: every Copy placeholder replaced by copies of the transitions of
+// the state it names, as that state is now.
+std::vector<Dlg::trans_ptr> expand_copy_trans(Load::game& game, const Dlg::trans_ptr& t);
+std::vector<Dlg::trans_ptr> pctta(Load::game& game, const std::vector<Dlg::trans_ptr>& ts);
+
+// IF_FILE_EXISTS: transitions to EXTERN IF_FILE_EXISTS dialogues the game
+// lacks are removed; statements that carry the flag and whose dialogue the
+// game lacks are dropped (nullopt).
+std::vector<Dlg::trans_ptr> filter_ife_trans(Load::game& game, const Dlg::trans_ptr& t);
+std::vector<Dlg::trans_ptr> prife(Load::game& game, const std::vector<Dlg::trans_ptr>& ts);
+std::optional<d_action> preprocess_ife_state(Load::game& game, const d_action& action);
+d_action preprocess_ife(Load::game& game, const d_action& action);
+
+// Chains, built in phase 5. A chain whose lines are all dropped (their
+// speakers' dialogues missing) is skipped.
+void process_chain(const chain_info& c);
+void process_chain3(Load::game& game, const chain3_info& c);
+
+// EXTEND_TOP (top) or EXTEND_BOTTOM of the table's dialogue.
+void extend_states(Load::game& game, bool top, const std::string& dlg,
+                   const std::vector<std::string>& labels, long long position,
+                   const std::vector<Dlg::trans_ptr>& transitions);
 
 }  // namespace Dc

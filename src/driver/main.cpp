@@ -101,13 +101,6 @@ void compile_d_files(run& r) {
     emit_dlg_files(g, theout().dir);
 }
 
-// The success lines of the components installed in this run, most recent
-// first. Hook: the installer keeps this list; until it exposes it, none.
-const std::vector<std::string>& installed_this_run() {
-    static const std::vector<std::string> none;
-    return none;
-}
-
 std::vector<operation> make_operations() {
     std::vector<operation> ops;
     ops.push_back({1, [](const run& r) { return !r.c.automate.empty(); },
@@ -333,9 +326,7 @@ void end_phase(run& r) {
     Util::end_backup();
     Load::close_biffs(g);
     Load::delete_cbf_cache_files();
-    for (const std::string& line : installed_this_run()) {
-        Util::log_and_print("%s", line.c_str());
-    }
+    Tp::print_installed_this_run();
 }
 
 // The platform variable QUENK_OS.

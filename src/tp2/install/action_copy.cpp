@@ -22,6 +22,7 @@
 #include "foundation/var.h"
 #include "resources/key.h"
 #include "resources/load.h"
+#include "tp2/install/tp_install.h"
 #include "tp2/install/tp_options.h"
 #include "tp2/patch/eval.h"
 #include "tp2/patch/patch_read.h"
@@ -274,7 +275,7 @@ void copy_one_file(copy_job& job, std::string s, std::string d) {
 
     // The READ pass alone first, so that IF_EVAL can use values read from
     // this very file.
-    if (install_opts().if_eval_read_pass) {
+    if (if_eval_read_pass()) {
         for (const tp_patch& p : c.copy_patches) {
             process_patch1(s, job.run.game, contents, p);
         }

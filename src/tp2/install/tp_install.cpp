@@ -1,11 +1,703 @@
 #include "tp2/install/tp_install.h"
 
+#include <algorithm>
+#include <exception>
+
+#include "dialogues/dc.h"
+#include "dialogues/dc_compile.h"
+#include "foundation/context.h"
 #include "foundation/failure.h"
+#include "foundation/files.h"
+#include "foundation/util.h"
+#include "foundation/var.h"
+#include "resources/load.h"
+#include "tp2/install/tp_modules.h"
+#include "tp2/install/tp_options.h"
+#include "tp2/install/tp_questions.h"
+#include "tp2/patch/engine.h"
+#include "tp2/patch/eval.h"
+#include "tp2/patch/patch_text.h"
 
 namespace Tp {
 
-void handle_tp(Load::game&, const tp_handlers&, const std::string&, const tp_file&) {
-    throw Util::Failure("installing TP2 files is not supported by this build");
+using decision = component_decision;
+
+component_decision install_state::decision(long long n) const {
+    auto it = plan.find(n);
+    return it == plan.end() ? decision::ask : it->second;
+}
+
+uninstall_hooks make_uninstall_hooks(const tp_handlers& handlers) {
+    uninstall_hooks hooks;
+    hooks.find_component = [](const tp_file& tp, int n) -> const tp_mod* {
+        try {
+            return &get_nth_module(tp, n, false);
+        } catch (const Util::Not_found&) {
+            return nullptr;
+        }
+    };
+    if (handlers.handle_tph_filename) {
+        hooks.include_actions = handlers.handle_tph_filename;
+    }
+    if (handlers.enqueue_tp2) {
+        hooks.recursive_tp2 = handlers.enqueue_tp2;
+    }
+    return hooks;
+}
+
+void lang_init(tp_run& run) {
+    init_default_strings();
+    const tp_lang* lang = run.language;
+    if (lang == nullptr) {
+        return;
+    }
+    Var::set_string("LANGUAGE", lang->lang_dir);
+    Util::log_and_print("Using Language [%s]\n", lang->lang_name.c_str());
+    Var::set_string("TP2_FILE_NAME", run.tp2_name);
+    Util::log_or_print("[%s] has %d top-level TRA files\n", lang->lang_name.c_str(),
+                       static_cast<int>(lang->lang_tra_files.size()));
+    for (const std::string& tra : lang->lang_tra_files) {
+        if (!run.handlers.handle_tra_filename) {
+            throw Util::Failure("no handler for TRA files in this run");
+        }
+        run.handlers.handle_tra_filename(Util::slashes(tra));
+    }
+}
+
+namespace {
+
+std::string text_of(Load::game& game, const Dlg::tlk_string& s) {
+    return Dc::single_string_of_tlk_string(game, s);
+}
+
+bool contains(const std::vector<long long>& list, long long n) {
+    return std::find(list.begin(), list.end(), n) != list.end();
+}
+
+bool forced_lists() {
+    const install_options& o = install_opts();
+    return o.specified_components || !o.force_install_list.empty() ||
+           !o.force_uninstall_list.empty();
+}
+
+template <class F>
+bool any_mod_flag(const tp_mod& mod) {
+    for (const tp_mod_flag& flag : mod.mod_flags) {
+        if (flag.get_if<F>()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The per-component error handler, called while a failure is being handled.
+void handle_error_generic(install_state& st, bool auto_skip, bool& accepted,
+                          const std::string& name) {
+    const std::string what = Util::printable_current();
+    Load::game& game = st.run.game;
+    Util::st().exit_status = 1;
+    Util::log_and_print("ERROR: %s\n", what.c_str());
+    Dc::clear_state();
+    if (Util::st().log_channel != nullptr) {
+        Util::log_and_print("%s %s %s %s\n", get_trans(game, -1004).c_str(),
+                            Util::st().log_file_name.c_str(), get_trans(game, -1005).c_str(),
+                            st.run.tp.author.c_str());
+    }
+    if (auto_skip) {
+        Util::log_and_print("Automatically Skipping [%s] because of error.\n", name.c_str());
+        accepted = true;
+    }
+    lang_init(st.run);
+}
+
+// Runs f under the per-component error handler. The end of the answers and
+// immediate exits are not component failures.
+template <class F>
+void guarded(install_state& st, bool auto_skip, bool& accepted, const std::string& name, F f) {
+    try {
+        f();
+    } catch (const Util::Exit&) {
+        throw;
+    } catch (const Util::Control&) {
+        throw;
+    } catch (const answers_ended&) {
+        throw;
+    } catch (...) {
+        handle_error_generic(st, auto_skip, accepted, name);
+    }
+}
+
+bool auto_skip_default() {
+    return install_opts().always_yes || forced_lists();
+}
+
+// The component question, until an answer is accepted.
+void ask_about_module(install_state& st, long long n, const tp_mod& mod, const std::string& name,
+                      bool& accepted, bool auto_skip) {
+    tp_run& run = st.run;
+    while (!accepted) {
+        guarded(st, auto_skip, accepted, name, [&] {
+            const bool installed = already_installed(run.tp2_name, n);
+            const bool temporarily = temporarily_uninstalled(run.tp2_name, n);
+            Util::log_and_print("\n%s%s%s", get_trans(run.game, -1006).c_str(), name.c_str(),
+                                get_trans(run.game, installed ? -1007 : -1008).c_str());
+            const std::string answer = Util::uppercase(read_answer());
+            handle_letter(st, answer, installed, temporarily, name, mod, accepted, n);
+            Dc::clear_state();
+        });
+    }
+}
+
+bool group_asked(const install_state& st, const Dlg::tlk_string& group) {
+    return std::find(st.asked_subcomp_groups.begin(), st.asked_subcomp_groups.end(), group) !=
+           st.asked_subcomp_groups.end();
+}
+void note_asked(install_state& st, const Dlg::tlk_string& group) {
+    if (!group_asked(st, group)) {
+        st.asked_subcomp_groups.push_back(group);
+    }
+}
+
+struct member {
+    long long n;
+    const tp_mod* mod;
+    std::string name;
+    bool installed;
+};
+
+// One round of the SUBCOMPONENT question; sets accepted when it is done.
+void subcomp_round(install_state& st, const Dlg::tlk_string& group, const std::string& gname,
+                   bool was_installed, bool& accepted, bool& answered) {
+    tp_run& run = st.run;
+    Load::game& game = run.game;
+    bool uninstalled = false;
+    bool forced = false;
+    std::vector<member> shown;
+    for (const auto& [i, m] : component_numbers(run.tp)) {
+        if (subcomp_group(*m) != group) {
+            continue;
+        }
+        const std::string name = text_of(game, m->mod_name);
+        const bool installed = already_installed(run.tp2_name, i);
+        if (!subcomp_predicate(game, *m)) {
+            if (installed) {
+                Util::log_and_print(
+                    "Uninstalling the component %s because its predicate is no longer true.\n",
+                    name.c_str());
+                bool done = false;
+                handle_letter(st, "U", installed, temporarily_uninstalled(run.tp2_name, i), name,
+                              *m, done, i);
+                uninstalled = true;
+            }
+            continue;
+        }
+        forced = forced || subcomp_forced(*m);
+        shown.push_back({i, m, name, installed});
+    }
+    if (shown.empty()) {
+        accepted = true;
+        return;
+    }
+    const bool still_installed = was_installed && !uninstalled;
+    const long long ending = still_installed ? (forced ? -1031 : -1025) : (forced ? -1030 : -1026);
+    Util::log_and_print("\n%s%s%s\n", get_trans(game, -1006).c_str(), gname.c_str(),
+                        get_trans(game, ending).c_str());
+    const member* installed_member = nullptr;
+    for (std::size_t k = 0; k < shown.size(); ++k) {
+        const member& m = shown[k];
+        Util::log_and_print("%2d] %s", static_cast<int>(k + 1), m.name.c_str());
+        if (m.installed) {
+            Util::log_and_print("%s\n", get_trans(game, -1027).c_str());
+            if (installed_member == nullptr) {
+                installed_member = &m;
+            }
+        } else {
+            Util::log_and_print("\n");
+        }
+    }
+    std::string answer = Util::uppercase(read_answer());
+    answered = true;
+    const bool member_temporarily =
+        installed_member != nullptr && temporarily_uninstalled(run.tp2_name, installed_member->n);
+    if (member_temporarily && answer == "N") {
+        answer = "R";
+    }
+    if (answer == "N" && (still_installed || !forced)) {
+        accepted = true;
+        return;
+    }
+    if (answer == "Q") {
+        handle_letter(st, "Q", false, false, shown.front().name, *shown.front().mod, accepted,
+                      shown.front().n);
+        return;
+    }
+    if (answer == "R" || (answer == "U" && !forced)) {
+        if (installed_member != nullptr) {
+            handle_letter(st, answer, true, member_temporarily, installed_member->name,
+                          *installed_member->mod, accepted, installed_member->n);
+            accepted = true;
+        }
+        return;
+    }
+    if (answer == "U") {
+        return;
+    }
+    long long k = 0;
+    if (!Util::int_of_string_opt(answer, k) || k < 1 || k > static_cast<long long>(shown.size())) {
+        return;
+    }
+    const member& chosen = shown[static_cast<std::size_t>(k - 1)];
+    if (chosen.installed) {
+        handle_letter(st, "I", true, temporarily_uninstalled(run.tp2_name, chosen.n), chosen.name,
+                      *chosen.mod, accepted, chosen.n);
+        return;
+    }
+    Util::log_or_print("Uninstalling All Other Subcomponents of [%s]\n", gname.c_str());
+    for (const member& m : shown) {
+        if (m.installed) {
+            bool done = false;
+            handle_letter(st, "U", true, temporarily_uninstalled(run.tp2_name, m.n), m.name, *m.mod,
+                          done, m.n);
+        }
+    }
+    Util::log_or_print("Done Uninstalling All Other Subcomponents of [%s]\n", gname.c_str());
+    handle_letter(st, "Y", false, false, chosen.name, *chosen.mod, accepted, chosen.n);
+    accepted = true;
+}
+
+void ask_about_module_with_subcomp(install_state& st, const Dlg::tlk_string& group,
+                                   bool& accepted) {
+    tp_run& run = st.run;
+    const std::string gname = text_of(run.game, group);
+    if (group_asked(st, group)) {
+        Util::log_or_print("Already Asked About [%s]\n", gname.c_str());
+        return;
+    }
+    note_asked(st, group);
+    const bool was_installed = any_member_of_subcomp_group_installed(run.tp, run.tp2_name, group);
+    while (!accepted) {
+        bool answered = false;
+        guarded(st, auto_skip_default(), accepted, gname,
+                [&] { subcomp_round(st, group, gname, was_installed, accepted, answered); });
+        // A failure before the question was put (a predicate or an uninstall
+        // that fails) would fail the same way on every round.
+        if (!answered) {
+            accepted = true;
+        }
+    }
+}
+
+// A requirement of the component failed; what the decision becomes.
+decision preproc_fail(decision d, bool installed, bool uninstall, const std::string& name,
+                      const std::string& message) {
+    if (d == decision::leave_as_is || d == decision::uninstall_now) {
+        return d;
+    }
+    if (installed) {
+        return uninstall ? decision::uninstall_now : decision::ask;
+    }
+    Util::log_and_print("\n%s: [%s]\n\t%s\n", "SKIPPING", name.c_str(), message.c_str());
+    return decision::leave_as_is;
+}
+
+bool installed_now(const std::string& tp2, long long n) {
+    return already_installed(tp2, n) && !temporarily_uninstalled(tp2, n);
+}
+
+void handle_component(install_state& st, long long n, const tp_mod& mod) {
+    tp_run& run = st.run;
+    Load::game& game = run.game;
+    decision d = st.decision(n);
+    const bool installed = already_installed(run.tp2_name, n);
+    const bool temporarily = temporarily_uninstalled(run.tp2_name, n);
+    const std::string name = text_of(game, mod.mod_name);
+    if (d == decision::ask && !installed && any_mod_flag<Mod_flag::INSTALL_BY_DEFAULT>(mod)) {
+        d = decision::install_now;
+    }
+    for (const tp_mod_flag& flag : mod.mod_flags) {
+        if (const auto* dep = flag.get_if<Mod_flag::DEPRECATED>()) {
+            if (installed) {
+                Util::log_and_print("\nNOTE: [%s] is deprecated. Uninstalling!\n\t%s\n",
+                                    name.c_str(), text_of(game, dep->message).c_str());
+                d = decision::uninstall_now;
+            } else {
+                d = decision::leave_as_is;
+            }
+        } else if (const auto* r = flag.get_if<Mod_flag::REQUIRE_COMPONENT>()) {
+            if (!installed_now(r->tp2_file, r->component)) {
+                d = preproc_fail(d, installed, true, name, text_of(game, r->message));
+            }
+        } else if (const auto* f = flag.get_if<Mod_flag::FORBID_COMPONENT>()) {
+            if (installed_now(f->tp2_file, f->component)) {
+                d = preproc_fail(d, installed, false, name, text_of(game, f->message));
+            }
+        } else if (const auto* p = flag.get_if<Mod_flag::REQUIRE_PREDICATE>()) {
+            if (!is_true(eval_pe(game, p->condition))) {
+                d = preproc_fail(d, installed, false, name, text_of(game, p->message));
+            }
+        }
+    }
+    for (const tp_action& a : mod.mod_actions) {
+        if (const auto* r = a.get_if<Act::REQUIRE_FILE>()) {
+            if (!zarn_file_exists(game.key, r->file)) {
+                d = preproc_fail(d, installed, true, name, text_of(game, r->message));
+            }
+        } else if (const auto* f = a.get_if<Act::FORBID_FILE>()) {
+            if (zarn_file_exists(game.key, f->file)) {
+                d = preproc_fail(d, installed, false, name, text_of(game, f->message));
+            }
+        }
+    }
+    bool accepted = false;
+    Dc::clear_state();
+    const auto group = subcomp_group(mod);
+    switch (d) {
+        case decision::install_now:
+        case decision::uninstall_now: {
+            const std::string letter = d == decision::install_now ? "Y" : "U";
+            guarded(st, auto_skip_default(), accepted, name, [&] {
+                handle_letter(st, letter, installed, temporarily, name, mod, accepted, n);
+            });
+            break;
+        }
+        case decision::leave_as_is:
+            if (temporarily) {
+                handle_letter(st, "I", installed, temporarily, name, mod, accepted, n);
+            }
+            if (group) {
+                note_asked(st, *group);
+            }
+            break;
+        case decision::ask:
+            if (group) {
+                ask_about_module_with_subcomp(st, *group, accepted);
+            } else {
+                ask_about_module(st, n, mod, name, accepted, auto_skip_default());
+            }
+            break;
+    }
+}
+
+decision initial_decision(const std::string& tp2, long long i, const tp_mod& mod) {
+    const install_options& o = install_opts();
+    const bool installed = already_installed(tp2, i);
+    const bool uninstall = o.always_uninstall || contains(o.force_uninstall_list, i);
+    if (o.always_yes || contains(o.force_install_list, i)) {
+        return decision::install_now;
+    }
+    if (uninstall) {
+        return installed ? decision::uninstall_now : decision::leave_as_is;
+    }
+    if (o.always_reinstall) {
+        return installed ? decision::install_now : decision::leave_as_is;
+    }
+    if (o.force_install_list.empty() && o.force_uninstall_list.empty()) {
+        return hasgroup(mod) ? decision::leave_as_is : decision::ask;
+    }
+    return decision::leave_as_is;
+}
+
+// Asks the question until the upper-cased answer is one of accepted.
+std::string ask_until(const std::string& question, const std::string& accepted) {
+    for (;;) {
+        Util::log_and_print("\n%s", question.c_str());
+        const std::string answer = Util::uppercase(read_answer());
+        if (answer.size() == 1 && accepted.find(answer[0]) != std::string::npos) {
+            return answer;
+        }
+    }
+}
+
+void high_level_questions(install_state& st, long long distinct, bool some_installed,
+                          bool some_not_installed) {
+    tp_run& run = st.run;
+    Load::game& game = run.game;
+    const auto numbers = component_numbers(run.tp);
+    Util::log_and_print("\n%s %lld %s", Var::get_string(get_trans(game, -1000)).c_str(), distinct,
+                        get_trans(game, -1001).c_str());
+    auto group_has_installed = [&](const tp_mod& m) {
+        const auto g = subcomp_group(m);
+        return g && any_member_of_subcomp_group_installed(run.tp, run.tp2_name, *g);
+    };
+    auto quick = [&](long long i, const tp_mod& m, bool want_installed) {
+        const bool member = subcomp_group(m).has_value();
+        if (member && subcomp_forced(m) && !fails_requirements(game, m)) {
+            st.plan[i] = decision::install_now;
+        } else if (member) {
+            if (group_has_installed(m) == want_installed) {
+                st.plan[i] = decision::leave_as_is;
+            }
+        } else if (already_installed(run.tp2_name, i) == want_installed) {
+            st.plan[i] = decision::leave_as_is;
+        }
+    };
+    if (some_not_installed) {
+        const std::string a = ask_until(get_trans(game, -1002), "AIRQSX");
+        for (const auto& [i, m] : numbers) {
+            const bool member = subcomp_group(*m).has_value();
+            if (a == "I" || a == "R") {
+                if (member) {
+                    st.plan[i] = decision::ask;
+                } else if (!already_installed(run.tp2_name, i)) {
+                    st.plan[i] = decision::install_now;
+                }
+            } else if (a == "Q" || a == "S") {
+                quick(i, *m, false);
+            }
+        }
+        if (a == "X") {
+            st.select_by_name = true;
+        }
+    }
+    if (some_installed) {
+        const std::string a = ask_until(get_trans(game, -1003), "AIRQSUX");
+        for (const auto& [i, m] : numbers) {
+            const bool member = subcomp_group(*m).has_value();
+            if (a == "I" || a == "R") {
+                if (member) {
+                    st.plan[i] = decision::ask;
+                } else if (already_installed(run.tp2_name, i)) {
+                    st.plan[i] = decision::install_now;
+                }
+            } else if (a == "Q" || a == "S") {
+                quick(i, *m, true);
+            } else if (a == "U") {
+                if (member && group_has_installed(*m)) {
+                    st.plan[i] = decision::leave_as_is;
+                }
+            }
+        }
+        if (a == "U") {
+            for (const auto& [i, m] : numbers) {
+                if (already_installed(run.tp2_name, i)) {
+                    st.plan[i] = decision::uninstall_now;
+                }
+            }
+        }
+        if (a == "X") {
+            st.select_by_name = true;
+        }
+    }
+}
+
+void select_by_name(install_state& st) {
+    tp_run& run = st.run;
+    for (;;) {
+        Util::log_and_print("\n%s", get_trans(run.game, -1009).c_str());
+        std::string search;
+        try {
+            search = read_answer();
+        } catch (const answers_ended&) {
+            return;  // as an empty line
+        }
+        if (search.empty()) {
+            return;
+        }
+        const std::string wanted = Util::uppercase(search);
+        for (const auto& [n, mod] : numbered_components(run.tp)) {
+            const std::string name = text_of(run.game, mod->mod_name);
+            if (Util::uppercase(name).find(wanted) != std::string::npos) {
+                bool accepted = false;
+                ask_about_module(st, n, *mod, name, accepted, true);
+            }
+        }
+    }
+}
+
+// The language: preset from --language or, when nobody is asked, the log.
+long long choose_language(const tp_run& run) {
+    const install_options& o = install_opts();
+    const long long count = static_cast<long long>(run.tp.languages.size());
+    if (count == 1) {
+        return 0;
+    }
+    std::optional<long long> preset;
+    const bool unattended = o.always_yes || o.always_uninstall || o.always_reinstall ||
+                            (!o.force_uninstall_list.empty() && o.force_install_list.empty());
+    if (unattended) {
+        if (auto logged = installed_lang_index(run.tp2_name);
+            logged && *logged >= 0 && *logged < count) {
+            preset = *logged;
+        }
+    }
+    if (o.forced_language >= 0 && o.forced_language < count) {
+        preset = o.forced_language;
+    }
+    return preset ? *preset : ask_language(run.tp.languages);
+}
+
+void component_pass(install_state& st) {
+    tp_run& run = st.run;
+    const tp_file& tp = run.tp;
+    const install_options& o = install_opts();
+    Var::set_string("TP2_AUTHOR", tp.author);
+    Var::set_string("TP2_FILE_NAME", run.tp2_name);
+    if (!tp.languages.empty()) {
+        const long long index = choose_language(run);
+        run.language = &tp.languages[static_cast<std::size_t>(index)];
+        run.language_index = index;
+    }
+    lang_init(run);
+
+    const auto numbers = component_numbers(tp);
+    long long distinct = 0;
+    std::vector<Dlg::tlk_string> subgroups;
+    for (const tp_mod& m : tp.components) {
+        const auto g = subcomp_group(m);
+        if (!g) {
+            ++distinct;
+        } else if (std::find(subgroups.begin(), subgroups.end(), *g) == subgroups.end()) {
+            subgroups.push_back(*g);
+            ++distinct;
+        }
+    }
+    bool some_installed = false;
+    bool some_not_installed = false;
+    std::vector<Dlg::tlk_string> installed_groups;
+    for (const auto& [i, m] : numbers) {
+        const auto g = subcomp_group(*m);
+        if (already_installed(run.tp2_name, i)) {
+            some_installed = true;
+            if (g) {
+                installed_groups.push_back(*g);
+            }
+        } else if (!any_mod_flag<Mod_flag::DEPRECATED>(*m) &&
+                   (!g || std::find(installed_groups.begin(), installed_groups.end(), *g) ==
+                              installed_groups.end())) {
+            some_not_installed = true;
+        }
+    }
+    for (const auto& [i, m] : numbers) {
+        st.plan[i] = initial_decision(run.tp2_name, i, *m);
+    }
+    bool any_group = false;
+    for (auto it = tp.components.rbegin(); it != tp.components.rend(); ++it) {
+        if (auto g = findgroup(*it)) {
+            any_group = true;
+            if (std::find(st.groups.begin(), st.groups.end(), *g) == st.groups.end()) {
+                st.groups.push_back(*g);
+            }
+        }
+    }
+    std::reverse(st.groups.begin(), st.groups.end());
+
+    bool ask_every_flag = false;
+    for (const tp_flag& f : tp.flags) {
+        ask_every_flag = ask_every_flag || f.get_if<Flag::ASK_EVERY_COMPONENT>() != nullptr;
+    }
+    const bool unattended =
+        o.always_yes || o.always_uninstall || o.always_reinstall || forced_lists();
+    if (distinct > 4 && !unattended && !o.ask_every && !ask_every_flag && !any_group) {
+        high_level_questions(st, distinct, some_installed, some_not_installed);
+    }
+    if (any_group && !unattended) {
+        for (const Dlg::tlk_string& g : st.groups) {
+            const std::string question = Var::get_string(get_trans(run.game, -1028)) +
+                                         text_of(run.game, g) + get_trans(run.game, -1029);
+            if (ask_until(question, "YN") == "Y") {
+                for (const auto& [i, m] : numbers) {
+                    if (is_my_group(*m, g)) {
+                        st.plan[i] = decision::ask;
+                    }
+                }
+            }
+        }
+    }
+    if (st.select_by_name) {
+        select_by_name(st);
+    } else {
+        for (const auto& [n, mod] : numbered_components(tp)) {
+            handle_component(st, n, *mod);
+        }
+    }
+}
+
+}  // namespace
+
+void handle_tp(Load::game& game, const tp_handlers& handlers, const std::string& tp2_name,
+               const tp_file& tp) {
+    eval_hooks().already_installed = [](const std::string& f, long long n) {
+        return already_installed(f, n);
+    };
+    eval_hooks().temporarily_uninstalled = [](const std::string& f, long long n) {
+        return temporarily_uninstalled(f, n);
+    };
+    eval_hooks().load_tra_hook =
+        handlers.handle_tra_filename ? handlers.handle_tra_filename : default_load_tra_hook;
+    text_patch_hooks().script_buffer =
+        handlers.handle_script_buffer ? handlers.handle_script_buffer : default_script_buffer;
+
+    // The file's ALLOW_MISSING names and SCRIPT_STYLE hold for this file only.
+    auto& missing = Load::st().ok_missing_list;
+    const std::vector<std::string> old_missing = missing;
+    const Load::script_style old_style = game.script_style;
+    struct restore_flags {
+        Load::game& game;
+        std::vector<std::string> missing;
+        Load::script_style style;
+        ~restore_flags() {
+            Load::st().ok_missing_list = std::move(missing);
+            game.script_style = style;
+        }
+    } restore{game, old_missing, old_style};
+    std::vector<std::string> allowed;
+    for (const tp_flag& f : tp.flags) {
+        if (const auto* a = f.get_if<Flag::ALLOW_MISSING>()) {
+            allowed.insert(allowed.end(), a->files.begin(), a->files.end());
+        } else if (const auto* s = f.get_if<Flag::SCRIPT_STYLE>()) {
+            game.script_style = s->style;
+        }
+    }
+    missing.insert(missing.begin(), allowed.begin(), allowed.end());
+
+    tp_run run(game, tp, tp2_name, handlers);
+    install_state st(run, make_uninstall_hooks(handlers));
+    run.interactive = true;
+    engine().interactive = true;
+
+    // Whatever ends the component pass, the components it removed on the way
+    // are put back and the log is written, so the log always says what the
+    // game holds.
+    auto finish = [&] {
+        run.interactive = false;
+        engine().interactive = false;
+        std::vector<log_entry> log = installed_log();
+        installed_log() = process(game, handlers, log);
+        save_log(
+            game,
+            [&handlers](const std::string& f) {
+                if (!handlers.handle_tp2_filename) {
+                    throw Util::Failure("no handler for TP2 files in this run");
+                }
+                return handlers.handle_tp2_filename(f);
+            },
+            [&handlers](const std::string& f) {
+                if (!handlers.get_tra_list_filename) {
+                    throw Util::Failure("no handler for TRA files in this run");
+                }
+                return handlers.get_tra_list_filename(f);
+            });
+    };
+    std::exception_ptr failure;
+    try {
+        component_pass(st);
+    } catch (const answers_ended&) {
+        // The questions stopped unanswered: not a finished installation.
+        Util::st().exit_status = 1;
+        failure = std::current_exception();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure) {
+        finish();
+        return;
+    }
+    try {
+        finish();
+    } catch (...) {
+        Util::log_and_print("ERROR: %s\n", Util::printable_current().c_str());
+    }
+    std::rethrow_exception(failure);
 }
 
 }  // namespace Tp

@@ -2,10 +2,24 @@
 // The installer: runs one parsed TP2 file from start to end (language,
 // decisions per component, questions, carrying out each answer with backups
 // and rollback, the re-install pass, the installation log).
+//
+// Component numbers are positions in the file from 0, except that DESIGNATED n
+// numbers its component n and the undesignated ones after it go on from n+1
+// (get_nth_module in tp_modules.h). get_last_module_index is one more than the
+// last number when nothing is designated; loops over the numbers visit only
+// the numbers that have a component, so a huge DESIGNATED costs nothing.
 
+#include <map>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "dialogues/tlk_string.h"
+#include "tp2/install/action.h"
 #include "tp2/install/tp_handlers.h"
+#include "tp2/install/tp_log.h"
+#include "tp2/install/tp_uninstall.h"
 #include "tp2/language/tp.h"
 
 namespace Load {
@@ -19,5 +33,74 @@ namespace Tp {
 // component is reported and recorded in the exit status.
 void handle_tp(Load::game& game, const tp_handlers& handlers, const std::string& tp2_name,
                const tp_file& tp);
+
+// What to do with one component number.
+enum class component_decision { install_now, uninstall_now, leave_as_is, ask };
+
+// The state of one TP2 file's installation.
+struct install_state {
+    install_state(tp_run& run, uninstall_hooks hooks) : run(run), hooks(std::move(hooks)) {}
+    tp_run& run;
+    uninstall_hooks hooks;
+    // By component number; a number missing here is asked about.
+    std::map<long long, component_decision> plan;
+    std::vector<Dlg::tlk_string> groups;                // GROUP names, in question order
+    std::vector<Dlg::tlk_string> asked_subcomp_groups;  // SUBCOMPONENT groups done
+    bool select_by_name = false;
+
+    component_decision decision(long long n) const;
+};
+
+// The hooks the uninstall code needs, from the driver's handlers.
+uninstall_hooks make_uninstall_hooks(const tp_handlers& handlers);
+
+// Numbering.
+long long get_last_module_index(const tp_file& tp);
+// Every component with its number, in file order.
+std::vector<std::pair<long long, const tp_mod*>> numbered_components(const tp_file& tp);
+// The component numbers from 0 to the last index that have a component, in
+// increasing order, each with the first component of that number.
+std::vector<std::pair<long long, const tp_mod*>> component_numbers(const tp_file& tp);
+
+// SUBCOMPONENT and GROUP queries over a component's flags.
+bool subcomp_predicate(Load::game& game, const tp_mod& mod);
+bool subcomp_forced(const tp_mod& mod);
+std::optional<Dlg::tlk_string> findgroup(const tp_mod& mod);
+bool hasgroup(const tp_mod& mod);
+bool is_my_group(const tp_mod& mod, const Dlg::tlk_string& group);
+bool any_member_of_subcomp_group_installed(const tp_file& tp, const std::string& tp2_name,
+                                           const Dlg::tlk_string& group);
+// A flag or a REQUIRE_FILE / FORBID_FILE action of the component fails.
+bool fails_requirements(Load::game& game, const tp_mod& mod);
+
+// The language's set-up: default prompts, LANGUAGE, TP2_FILE_NAME and the
+// language's TRA files through the driver's TRA loader.
+void lang_init(tp_run& run);
+
+// Carries out one answer letter (upper-cased) for component mod, number n:
+// I and Y install, R reinstalls, N declines, U uninstalls, Q skips the rest.
+// Sets accepted when the answer was carried out or declined. A failure while
+// installing is rolled back and then reaches the caller.
+void handle_letter(install_state& st, const std::string& letter, bool installed, bool temporarily,
+                   const std::string& name, const tp_mod& mod, bool& accepted, long long n);
+
+// The re-install pass over log, oldest first: every temporarily uninstalled
+// component is installed again (non-interactively) or, when it fails its
+// requirements, marked permanently uninstalled. Returns the new log.
+std::vector<log_entry> process(Load::game& game, const tp_handlers& handlers,
+                               const std::vector<log_entry>& log);
+
+// The success lines of the components installed in this run, newest first;
+// the driver prints them at the end of the run.
+std::vector<std::string>& installed_this_run();
+// Prints installed_this_run in its stored order through log_and_print.
+void print_installed_this_run();
+
+// Whether COPY runs the READ pass before its IF_EVAL conditions; the TP2 flag
+// NO_IF_EVAL_BUG turns it off for the rest of the run.
+bool& if_eval_read_pass();
+
+// Forgets the run-wide installer state above, for tests.
+void reset_install();
 
 }  // namespace Tp

@@ -20,7 +20,6 @@ struct install_options {
     bool debug_boiic = false;
     bool debug_change = false;
     bool continue_on_error = false;
-    bool if_eval_read_pass = true;  // COPY's READ pass before IF_EVAL; off after NO_IF_EVAL_BUG
 };
 
 inline install_options& install_opts() {

@@ -24,6 +24,7 @@
 #include "scripts/bcs_ids.h"
 #include "support/pyfix.h"
 #include "support/temp_cwd.h"
+#include "tp2/install/tp_install.h"
 #include "tp2/install/tp_options.h"
 #include "tp2/language/tparser.h"
 #include "tp2/patch/engine.h"
@@ -121,6 +122,7 @@ protected:
         Var::reset();
         reset_eval();
         reset_install_options();
+        reset_install();
         engine().reset();
         Bcs::reset_ids_cache();
         Util::inlined_files().clear();
@@ -140,6 +142,7 @@ protected:
         Var::reset();
         reset_eval();
         reset_install_options();
+        reset_install();
         Util::st().exit_status = 0;
         Case_ins::forget();
     }
@@ -272,7 +275,7 @@ TEST_F(Copy, conditions_skip_files_without_failing) {
 }
 
 TEST_F(Copy, read_pass_before_conditions_can_be_switched_off) {
-    install_opts().if_eval_read_pass = false;
+    if_eval_read_pass() = false;
     Var::set_int32("first", 0);
     streams out;
     EXPECT_EQ(run("COPY_EXISTING ~sw1h01.itm~ ~override~ READ_BYTE 0 first IF_EVAL (first = 73)\n"),

@@ -1,0 +1,421 @@
+// Carrying out one answer for one component (install with backups and
+// rollback, reinstall, uninstall, skip, quit) and the re-install pass.
+#include <climits>
+#include <deque>
+
+#include "dialogues/dc.h"
+#include "dialogues/dc_compile.h"
+#include "foundation/failure.h"
+#include "foundation/files.h"
+#include "foundation/util.h"
+#include "foundation/var.h"
+#include "resources/load.h"
+#include "tp2/install/tp_install.h"
+#include "tp2/install/tp_log.h"
+#include "tp2/install/tp_macros.h"
+#include "tp2/install/tp_modules.h"
+#include "tp2/install/tp_questions.h"
+#include "tp2/install/tp_records.h"
+#include "tp2/install/tp_uninstall.h"
+#include "tp2/patch/engine.h"
+#include "tp2/patch/eval.h"
+
+namespace Tp {
+
+namespace {
+
+std::vector<std::string> the_installed_this_run;
+bool the_if_eval_read_pass = true;
+
+std::string text_of(Load::game& game, const Dlg::tlk_string& s) {
+    return Dc::single_string_of_tlk_string(game, s);
+}
+
+tp2_parser parser_of(const tp_handlers& handlers) {
+    return [&handlers](const std::string& file) {
+        if (!handlers.handle_tp2_filename) {
+            throw Util::Failure("no handler for TP2 files in this run");
+        }
+        return handlers.handle_tp2_filename(file);
+    };
+}
+
+std::string record_path(const tp_file& tp, const char* record, long long n) {
+    return Util::sprintf("%s/%lld/%s.%lld", tp.backup_dir.c_str(), n, record, n);
+}
+
+std::string argv_name(std::size_t i) {
+    return Util::sprintf("argv[%zu]", i);
+}
+bool argv_set(std::size_t i) {
+    const std::string ref = "%" + argv_name(i) + "%";
+    return Var::get_string(ref) != ref;
+}
+
+// The --args values: collected once per run, kept in the ARGS record when
+// interactive, and replayed from the record.
+void handle_args(const tp_run& run, const std::string& path) {
+    auto& saved = Var::saved_argv();
+    if (run.interactive && !saved) {
+        saved.emplace();
+        for (std::size_t i = 0; argv_set(i); ++i) {
+            saved->push_back(Var::get_string("%" + argv_name(i) + "%"));
+            if (Util::st().debug_vexil) {
+                Util::log_and_print("%%argv[%zu]%% = %s\n", i, saved->back().c_str());
+            }
+        }
+    }
+    if (run.interactive) {
+        write_record(path, args_record_bytes(*saved));
+    }
+    if (!Util::file_exists(path)) {
+        return;
+    }
+    for (std::size_t i = 0; argv_set(i); ++i) {
+        if (Util::st().debug_vexil) {
+            const std::string v = Var::get_string("%" + argv_name(i) + "%");
+            Util::log_and_print("removing the pair %%argv[%zu]%% = %s\n", i, v.c_str());
+        }
+        while (Var::is_set("%" + argv_name(i) + "%")) {
+            Var::remove_local(argv_name(i));
+        }
+    }
+    try {
+        const std::vector<std::string> values = read_args_record(read_record(path));
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            Var::set_string(argv_name(i), values[i]);
+        }
+    } catch (const Util::Error& e) {
+        Util::log_and_print("WARNING: Unable to read --args references from [%s]: %s\n",
+                            path.c_str(), e.printable().c_str());
+    }
+}
+
+// The TP2 file's flags, before each component's actions.
+void preprocess_tp_flags(tp_run& run) {
+    for (const tp_flag& flag : run.tp.flags) {
+        if (flag.get_if<Flag::NO_IF_EVAL_BUG>()) {
+            the_if_eval_read_pass = false;
+        } else if (const auto* a = flag.get_if<Flag::ALWAYS>()) {
+            process_actions(run, a->actions);
+        } else if (const auto* m = flag.get_if<Flag::DEFINE_ACTION_MACRO>()) {
+            engine().action_macros[m->macro] = action_macro{m->locals, m->body};
+        } else if (const auto* p = flag.get_if<Flag::DEFINE_PATCH_MACRO>()) {
+            engine().patch_macros[p->macro] = patch_macro{p->locals, p->body};
+        } else if (const auto* l = flag.get_if<Flag::LOAD>()) {
+            load_standard_macros(l->macros);
+        }
+    }
+}
+
+// The backup folders and the uninstall code number components with an int; a
+// larger DESIGNATED would wrap onto another component's backups.
+int component_int(long long n) {
+    if (n < INT_MIN || n > INT_MAX) {
+        Util::failwith("component number %lld is out of range", n);
+    }
+    return static_cast<int>(n);
+}
+
+bool has_no_log_record(const tp_mod& mod) {
+    for (const tp_mod_flag& flag : mod.mod_flags) {
+        if (flag.get_if<Mod_flag::NO_LOG_RECORD>()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Runs the uninstall chain for component n of the running file.
+void uninstall_or_fail(install_state& st, long long n) {
+    tp_run& run = st.run;
+    if (!uninstall(run.game, parser_of(run.handlers), run.tp2_name, component_int(n),
+                   run.interactive, st.hooks)) {
+        throw Util::Failure("uninstallation error");
+    }
+}
+
+void install_path(install_state& st, bool installed, const std::string& name, const tp_mod& mod,
+                  bool& accepted, long long n) {
+    tp_run& run = st.run;
+    Load::game& game = run.game;
+    if (installed) {
+        bool removed = true;
+        try {
+            Util::log_and_print("\n%s%s%s\n", get_trans(game, -1013).c_str(), name.c_str(),
+                                get_trans(game, -1014).c_str());
+            uninstall_or_fail(st, n);
+            Util::log_and_print("\n%s [%s]\n\n", get_trans(game, -1015).c_str(), name.c_str());
+        } catch (const Util::Exit&) {
+            throw;
+        } catch (const Util::Control&) {
+            throw;
+        } catch (...) {
+            Util::log_and_print("WARNING: unable to uninstall: %s\n",
+                                Util::printable_current().c_str());
+            removed = false;
+        }
+        // Installing over a component that is still in place would start its
+        // backup folder afresh: the list of what to restore and the copies of
+        // the original files would be replaced by the modded ones.
+        if (!removed && already_installed(run.tp2_name, n) &&
+            !temporarily_uninstalled(run.tp2_name, n)) {
+            Util::failwith("cannot reinstall [%s]: its old installation could not be removed",
+                           name.c_str());
+        }
+    }
+    Util::set_backup_dir(run.tp.backup_dir, component_int(n));
+    const std::string unsetstr = record_path(run.tp, "UNSETSTR", n);
+    const std::string args = record_path(run.tp, "ARGS", n);
+    const std::string readln = record_path(run.tp, "READLN", n);
+    handle_args(run, args);
+    Util::log_and_print("\n%s [%s]\n", get_trans(game, -1016).c_str(), name.c_str());
+    engine_state& e = engine();
+    try {
+        Var::set_int32("COMPONENT_NUMBER", static_cast<std::int32_t>(n));
+        Var::set_int32("INTERACTIVE", run.interactive ? 1 : 0);
+        preprocess_tp_flags(run);
+        if (!run.interactive && Util::file_exists(readln)) {
+            try {
+                const auto replies = read_readln_record(read_record(readln));
+                e.readln_replies.assign(replies.begin(), replies.end());
+            } catch (const Util::Error& err) {
+                Util::log_and_print("WARNING: Unable to read readln references from [%s]: %s\n",
+                                    readln.c_str(), err.printable().c_str());
+            }
+        }
+        process_actions(run, mod.mod_actions);
+        if (run.interactive) {
+            // The engine keeps the newest reply first.
+            write_record(readln, readln_record_bytes(std::vector<readln_reply>(
+                                     e.readln_replies.rbegin(), e.readln_replies.rend())));
+        }
+        e.readln_replies.clear();
+        Util::st().silent_mode = false;
+        Util::log_and_print("\n\n");
+        record_strset_uninstall_info(game, unsetstr);
+        the_installed_this_run.insert(
+            the_installed_this_run.begin(),
+            Util::sprintf("\n%s [%s]\n", get_trans(game, -1019).c_str(), name.c_str()));
+        if (!has_no_log_record(mod)) {
+            installed_log().push_back(log_entry{Util::uppercase(run.tp2_name), run.language_index,
+                                                n, name, mod_status::Installed});
+        }
+        accepted = true;
+    } catch (...) {
+        // Replies of a failed component must not reach the next one.
+        e.readln_replies.clear();
+        Util::st().silent_mode = false;
+        Util::st().exit_status = 1;
+        Util::log_and_print("\n%s%s%s\n", get_trans(game, -1017).c_str(), name.c_str(),
+                            get_trans(game, -1018).c_str());
+        Dc::clear_state();
+        record_strset_uninstall_info(game, unsetstr);
+        Util::end_backup();
+        uninstall_tp2_component(game, run.tp, run.tp2_name, component_int(n), run.interactive,
+                                st.hooks);
+        print_log();
+        throw;
+    }
+}
+
+}  // namespace
+
+std::vector<std::string>& installed_this_run() {
+    return the_installed_this_run;
+}
+
+void print_installed_this_run() {
+    for (const std::string& line : the_installed_this_run) {
+        Util::log_and_print("%s", line.c_str());
+    }
+}
+
+bool& if_eval_read_pass() {
+    return the_if_eval_read_pass;
+}
+
+void reset_install() {
+    the_installed_this_run.clear();
+    the_if_eval_read_pass = true;
+}
+
+void handle_letter(install_state& st, const std::string& letter, bool installed, bool temporarily,
+                   const std::string& name, const tp_mod& mod, bool& accepted, long long n) {
+    tp_run& run = st.run;
+    Load::game& game = run.game;
+    const auto group = subcomp_group(mod);
+    const bool group_installed =
+        group && any_member_of_subcomp_group_installed(run.tp, run.tp2_name, *group);
+    const std::string l = temporarily && letter == "N" ? "R" : letter;
+    if (l == "I" || l == "Y") {
+        if (group_installed && !installed) {
+            const std::string g = group ? text_of(game, *group) : "???";
+            Util::log_or_print(
+                "Skipping [%s] because another subcomponent of [%s] is already "
+                "installed.\n",
+                name.c_str(), g.c_str());
+            accepted = true;
+            return;
+        }
+        install_path(st, installed, name, mod, accepted, n);
+    } else if (l == "R") {
+        install_path(st, installed, name, mod, accepted, n);
+    } else if (l == "N") {
+        Util::log_and_print("\n%s [%s]\n", get_trans(game, -1020).c_str(), name.c_str());
+        accepted = true;
+    } else if (l == "Q") {
+        for (const auto& [i, m] : component_numbers(run.tp)) {
+            const bool install = subcomp_forced(*m) && !fails_requirements(game, *m);
+            st.plan[i] =
+                install ? component_decision::install_now : component_decision::leave_as_is;
+            if (Util::st().debug_vexil) {
+                Util::log_and_print("component %lld is %s\n", i, install ? "Install" : "Skip");
+            }
+        }
+        accepted = true;
+    } else if (l == "U") {
+        if (installed) {
+            Util::log_and_print("\n%s%s%s%lld%s\n", get_trans(game, -1021).c_str(), name.c_str(),
+                                get_trans(game, -1022).c_str(), n, get_trans(game, -1023).c_str());
+            uninstall_or_fail(st, n);
+            Util::log_and_print("\n\n%s%s%s%lld%s\n", get_trans(game, -1024).c_str(), name.c_str(),
+                                get_trans(game, -1022).c_str(), n, get_trans(game, -1023).c_str());
+            accepted = true;
+        } else {
+            Util::log_and_print(
+                "\nYou can't uninstall the non-installed component [%s] (component #%lld)\n",
+                name.c_str(), n);
+        }
+    }
+}
+
+namespace {
+
+// The first requirement that keeps a component from being reinstalled: the
+// line to print, or nothing.
+std::optional<std::string> reinstall_blocker(Load::game& game, const tp_mod& mod,
+                                             const log_entry& e, const std::string& shown) {
+    const std::string fails = Util::sprintf(
+        "\n[%s] component %lld %s fails component requirements, *not* "
+        "Re-Installing.\n",
+        e.tp2.c_str(), e.component, shown.c_str());
+    for (const tp_mod_flag& flag : mod.mod_flags) {
+        if (flag.get_if<Mod_flag::DEPRECATED>()) {
+            return Util::sprintf("\n[%s] component %lld %s is deprecated, *not* Re-Installing.\n",
+                                 e.tp2.c_str(), e.component, shown.c_str());
+        }
+        if (const auto* r = flag.get_if<Mod_flag::REQUIRE_COMPONENT>();
+            r != nullptr && !already_installed(r->tp2_file, r->component)) {
+            return fails;
+        }
+        if (const auto* f = flag.get_if<Mod_flag::FORBID_COMPONENT>();
+            f != nullptr && already_installed(f->tp2_file, f->component)) {
+            return fails;
+        }
+        if (const auto* p = flag.get_if<Mod_flag::REQUIRE_PREDICATE>();
+            p != nullptr && !is_true(eval_pe(game, p->condition))) {
+            return fails;
+        }
+    }
+    for (const tp_action& a : mod.mod_actions) {
+        if (const auto* r = a.get_if<Act::REQUIRE_FILE>();
+            r != nullptr && !zarn_file_exists(game.key, r->file)) {
+            return fails;
+        }
+        if (const auto* f = a.get_if<Act::FORBID_FILE>();
+            f != nullptr && zarn_file_exists(game.key, f->file)) {
+            return fails;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::vector<log_entry> process(Load::game& game, const tp_handlers& handlers,
+                               const std::vector<log_entry>& log) {
+    std::vector<log_entry> kept;
+    std::vector<log_entry> added;
+    engine().interactive = false;
+    for (const log_entry& e : log) {
+        if (e.status != mod_status::Temporarily_Uninstalled) {
+            kept.push_back(e);
+            continue;
+        }
+        const std::string shown = e.name ? "~" + *e.name + "~" : "";
+        bool pushed = false;
+        try {
+            Util::log_and_print("\n%s%s%s %lld %s\n", get_trans(game, -1010).c_str(), e.tp2.c_str(),
+                                get_trans(game, -1011).c_str(), e.component, shown.c_str());
+            const tp_file tp = parser_of(handlers)(e.tp2);
+            auto& missing = Load::st().ok_missing_list;
+            for (const tp_flag& flag : tp.flags) {
+                if (const auto* a = flag.get_if<Flag::ALLOW_MISSING>()) {
+                    missing.insert(missing.begin(), a->files.begin(), a->files.end());
+                }
+            }
+            Dc::clear_state();
+            Dc::push_trans();
+            pushed = true;
+            init_default_strings();
+            Var::set_string("TP2_AUTHOR", tp.author);
+            Var::set_string("TP2_FILE_NAME", tp.tp_filename);
+            tp_run run(game, tp, e.tp2, handlers);
+            run.interactive = false;
+            if (e.language >= 0 && e.language < static_cast<long long>(tp.languages.size())) {
+                const tp_lang& lang = tp.languages[static_cast<std::size_t>(e.language)];
+                run.language = &lang;
+                run.language_index = e.language;
+                Util::log_and_print("%s [%s]\n", get_trans(game, -1012).c_str(),
+                                    lang.lang_name.c_str());
+                Var::set_string("LANGUAGE", lang.lang_dir);
+                Var::set_string("TP2_FILE_NAME", e.tp2);
+                for (const std::string& tra : lang.lang_tra_files) {
+                    if (!handlers.handle_tra_filename) {
+                        throw Util::Failure("no handler for TRA files in this run");
+                    }
+                    handlers.handle_tra_filename(Util::slashes(tra));
+                }
+            }
+            const tp_mod& mod = get_nth_module(tp, e.component, true);
+            const std::string name = text_of(game, mod.mod_name);
+            install_state st(run, make_uninstall_hooks(handlers));
+            bool accepted = false;
+            log_entry next = e;
+            if (auto line = reinstall_blocker(game, mod, e, shown)) {
+                Util::log_and_print("%s", line->c_str());
+                handle_letter(st, "U", false, false, name, mod, accepted, e.component);
+                next.status = mod_status::Permanently_Uninstalled;
+            } else {
+                handle_letter(st, "R", false, false, name, mod, accepted, e.component);
+                next.status = mod_status::Installed;
+            }
+            Dc::clear_state();
+            pushed = false;
+            Dc::pop_trans();
+            added.push_back(next);
+        } catch (const Util::Exit&) {
+            throw;
+        } catch (const Util::Control&) {
+            throw;
+        } catch (...) {
+            const std::string what = Util::printable_current();
+            if (pushed) {
+                Dc::clear_state();
+                Dc::pop_trans();
+            }
+            Util::log_and_print(
+                "ERROR Re-Installing [%s] component %lld %s\nTry to re-install it manually.\n%s\n",
+                e.tp2.c_str(), e.component, shown.c_str(), what.c_str());
+            Util::st().exit_status = 1;
+            log_entry failed = e;
+            failed.status = mod_status::Permanently_Uninstalled;
+            kept.push_back(failed);
+        }
+    }
+    kept.insert(kept.end(), added.begin(), added.end());
+    return kept;
+}
+
+}  // namespace Tp
