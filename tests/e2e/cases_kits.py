@@ -84,6 +84,14 @@ def script(folder):
 
 ORIGINAL = build()
 
+
+def misspelt(folder):
+    g = Game()
+    g.dialog = [tlk.entry("Hello")]
+    g.files["setup-x.tp2"] = ("BACKUP ~x/backup~\nAUTHOR ~me~\nLOAD qj#factorial qj#factorail\n"
+                              "BEGIN ~One~\nPRINT ~never~\n")
+    g.write(folder)
+
 CASES = [
     dict(name="spells, projectiles, music and a kit take the next numbers; the archive joins the KEY",
          game=game, args=["--yes", "setup-mymod.tp2"],
@@ -139,4 +147,10 @@ CASES = [
              "data/mybif.bif": None,
              "chitin.key": ORIGINAL.key_bytes(),
          }),
+    dict(name="a misspelt standard macro fails the component before any of its actions",
+         game=misspelt, args=["--yes", "setup-x.tp2"], status=1,
+         stdout_has=["\nInstalling [One]\n\nERROR Installing [One], rolling back",
+                     'ERROR: Failure("Unknown standard macro: -qj#factorail-")\n',
+                     "Automatically Skipping [One] because of error.\n"],
+         stdout_lacks=["never"]),
 ]
