@@ -51,13 +51,6 @@ void extract(Load::game& g, const std::string& file) {
     }
 }
 
-// The KEY written back over the game's chitin.key in the current folder.
-void save_key(Load::game& g, Key::key k) {
-    g.key_mod = true;
-    Key::save_key(k, "CHITIN.KEY");
-    g.key = std::move(k);
-}
-
 }  // namespace
 
 void print_stdout(const std::string& text) {
@@ -151,7 +144,7 @@ void make_biff(Load::game& g, const std::string& folder) {
     }
     std::reverse(files.begin(), files.end());
     g.key_mod = true;
-    save_key(g, Biff::save_biff(g.key, "data/" + folder + ".bif", files));
+    Load::save_game_key(g, Biff::save_biff(g.key, "data/" + folder + ".bif", files));
 }
 
 void remove_biff(Load::game& g, const std::string& name) {
@@ -176,7 +169,7 @@ void remove_biff(Load::game& g, const std::string& name) {
         }
     }
     g.key_mod = true;
-    save_key(g, Key::remove_biff(g.key, wanted));
+    Load::save_game_key(g, Key::remove_biff(g.key, wanted));
 }
 
 }  // namespace Main

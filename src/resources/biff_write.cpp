@@ -5,6 +5,7 @@
 
 #include <set>
 
+#include "foundation/case_ins.h"
 #include "foundation/failure.h"
 #include "foundation/fields.h"
 #include "foundation/files.h"
@@ -41,8 +42,11 @@ private:
     int fd_;
 };
 
+// Paths are resolved without regard to letter case, as the size check before
+// the archive is laid out does: a name listed upper-cased opens the file the
+// folder holds.
 int open_input(const std::string& path) {
-    std::string p = Util::slashes(path);
+    std::string p = Case_ins::resolve(Util::slashes(path));
     int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         Util::raise_sys_error(p);

@@ -1,0 +1,15 @@
+// Replacing the game's KEY on disk and in memory.
+
+#include "foundation/util.h"
+#include "resources/key.h"
+#include "resources/load.h"
+
+namespace Load {
+
+void save_game_key(game& g, Key::key k) {
+    g.key_mod = true;
+    Key::save_key(k, "CHITIN.KEY");
+    g.key = std::move(k);
+}
+
+}  // namespace Load

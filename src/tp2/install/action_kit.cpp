@@ -1,0 +1,173 @@
+// ADD_KIT: a new kit's rows in the class tables, its ability table in override
+// and its number in KIT.IDS, all written by the actions it builds.
+#include <utility>
+
+#include "dialogues/dc.h"
+#include "foundation/failure.h"
+#include "foundation/util.h"
+#include "foundation/var.h"
+#include "resources/load.h"
+#include "scripts/bcs_ids.h"
+#include "tp2/install/action_kits.h"
+#include "tp2/install/kit_text.h"
+
+namespace Tp {
+
+namespace {
+
+// The CLAB file's name in override (upper-cased) and the name KITLIST gives it.
+std::pair<std::string, std::string> clab_names(const tp_add_kit& k) {
+    std::string file = Util::uppercase(Kit_text::last_component(k.kit_clab));
+    std::string base = Kit_text::without_extension(file);
+    return {std::move(file), std::move(base)};
+}
+
+tp_action append(std::string file, std::string text) {
+    return Act::APPEND{std::move(file), std::move(text), {}, true};
+}
+
+tp_action copy_existing(std::vector<file_pair> pairs, tp_patches patches) {
+    return Act::COPY{tp_copy{
+        .copy_existing = true, .copy_pairs = std::move(pairs), .copy_patches = std::move(patches)}};
+}
+
+// PATCH_IF %SOURCE_SIZE% > 0 THEN BEGIN body END
+tp_patch if_not_empty(tp_patches body) {
+    return Pat::PATCH_IF{Pe::GT{pe_literal("SOURCE_SIZE"), pe_literal("0")}, std::move(body), {}};
+}
+
+// The first word of the column-header line, read and written back doubled, so
+// the second pass can find the line by it.
+tp_patch double_header_word(const std::string& var) {
+    const std::string temp = "qj#kit_this_is_a_temp_var";
+    return if_not_empty({
+        Pat::READ_2DA_ENTRY{pe_literal("2"), pe_literal("0"), pe_literal("0"), var},
+        Pat::SET_2DA_ENTRY{pe_literal("2"), pe_literal("0"), pe_literal("0"),
+                           pe_literal("%" + var + "% %" + var + "%")},
+        Pat::SET{literal(temp), pe_literal("0")},
+        Pat::SET_2DA_ENTRIES_NOW{temp, pe_literal("0")},
+    });
+}
+
+tp_patch blank_header_word(const std::string& var, std::size_t width) {
+    return if_not_empty({
+        Pat::REPLACE_TEXTUALLY{std::nullopt, std::nullopt, "^%" + var + "%",
+                               std::string(width, ' '), std::nullopt},
+    });
+}
+
+const std::vector<file_pair>& weapon_tables() {
+    static const std::vector<file_pair> pairs = {{"weapprof.2da", "override"},
+                                                 {"25stweap.2da", "override"}};
+    return pairs;
+}
+
+// Puts the names in front of the list of resources that may be missing, and
+// the list back as it was at the end, however the actions end.
+class ok_missing_front {
+public:
+    explicit ok_missing_front(const std::vector<std::string>& names)
+        : saved_(Load::st().ok_missing_list) {
+        std::vector<std::string>& list = Load::st().ok_missing_list;
+        list.insert(list.begin(), names.begin(), names.end());
+    }
+    ~ok_missing_front() { Load::st().ok_missing_list = std::move(saved_); }
+    ok_missing_front(const ok_missing_front&) = delete;
+    ok_missing_front& operator=(const ok_missing_front&) = delete;
+
+private:
+    std::vector<std::string> saved_;
+};
+
+}  // namespace
+
+kit_plan make_kit_plan(const tp_add_kit& k, long long row, long long weapprof_cols, long long lower,
+                       long long mixed, long long help, const std::vector<long long>& table_rows) {
+    kit_plan p;
+    std::string base;
+    std::tie(p.clab_file, base) = clab_names(k);
+    p.tables = Kit_text::words(k.kit_tables);
+    p.row = row;
+    p.weapprof_cols = weapprof_cols;
+    p.kitlist_line =
+        Util::sprintf("%lld  %s %lld %lld %lld %s %lld %s", row, k.kit_name.c_str(), lower, mixed,
+                      help, base.c_str(), weapprof_cols, k.kit_kitlist_tail.c_str());
+    for (long long r : table_rows) {
+        p.table_lines.push_back(Util::sprintf("%lld  %lld", r, row));
+    }
+    return p;
+}
+
+tp_actions add_kit_actions(const tp_add_kit& k, const kit_plan& plan) {
+    text_list weapons = {"", "", k.kit_name};
+    weapons.insert(weapons.end(), k.kit_25stweap.begin(), k.kit_25stweap.end());
+    tp_actions out = {
+        append("CLASWEAP.2DA", k.kit_clasweap),
+        Act::APPEND_COL{"WEAPPROF.2DA", k.kit_weapprof, 2, {}},
+        append("ABCLASRQ.2DA", k.kit_abclasrq),
+        append("ABDCDSRQ.2DA", k.kit_abdcdsrq),
+        append("ABDCSCRQ.2DA", k.kit_abdcscrq),
+        append("ALIGNMNT.2DA", k.kit_alignmnt),
+        Act::COPY{tp_copy{.copy_pairs = {{k.kit_clab, "override/" + plan.clab_file}}}},
+        append("KITLIST.2DA", plan.kitlist_line),
+        append("LUABBR.2DA", k.kit_name + "     " + k.kit_luabbr),
+        Act::SET_COL{"25STWEAP.2DA", std::move(weapons), plan.weapprof_cols + 1},
+        append("KIT.IDS",
+               Util::sprintf("0x%llx %s", static_cast<unsigned long long>(0x4000 + plan.row),
+                             k.kit_name.c_str())),
+        append("ABCLSMOD.2DA", k.kit_abclsmod),
+        append("DUALCLAS.2DA", k.kit_dualclas),
+        copy_existing(weapon_tables(), {double_header_word("qj#kit_temp2")}),
+        copy_existing({{"kitlist.2da", "override"}}, {double_header_word("qj#kit_temp2a")}),
+    };
+    for (std::size_t i = 0; i < plan.tables.size() && i < plan.table_lines.size(); ++i) {
+        out.push_back(append(plan.tables[i] + ".2DA", plan.table_lines[i]));
+    }
+    return out;
+}
+
+tp_actions add_kit_blank_headers(std::size_t weapprof_word, std::size_t kitlist_word) {
+    return {
+        copy_existing(weapon_tables(), {blank_header_word("qj#kit_temp2", weapprof_word)}),
+        copy_existing({{"kitlist.2da", "override"}},
+                      {blank_header_word("qj#kit_temp2a", kitlist_word)}),
+    };
+}
+
+void run_action(tp_run& run, const Act::ADD_KIT& a) {
+    Load::game& g = run.game;
+    const tp_add_kit& k = a.kit;
+    const std::string& name = k.kit_name;
+    Util::log_and_print("Adding %s Kit ...\n", name.c_str());
+    if (already_present(g, "override/kitlist.2da", name)) {
+        Var::set_int32(name, table_symbol_number(g, "KITLIST.2DA", name));
+        Util::log_and_print("\n\nERROR: Kit [%s] already present! Skipping!\n\n", name.c_str());
+        return;
+    }
+    // Everything is numbered before any table changes, the CLAB name checked
+    // before the texts take string numbers.
+    clab_names(k);
+    const text_list tables = Kit_text::words(k.kit_tables);
+    const long long lower = Dc::resolve_tlk_string(g, k.kit_lower).index;
+    const long long mixed = Dc::resolve_tlk_string(g, k.kit_mixed).index;
+    const long long help = Dc::resolve_tlk_string(g, k.kit_help).index;
+    const long long row = get_next_line_number(g, "KITLIST.2DA");
+    const long long cols = get_next_col_number(g, "WEAPPROF.2DA");
+    std::vector<long long> table_rows;
+    for (const std::string& t : tables) {
+        table_rows.push_back(get_next_line_number(g, t + ".2DA"));
+    }
+    const kit_plan plan = make_kit_plan(k, row, cols, lower, mixed, help, table_rows);
+    {
+        ok_missing_front missing({"LUABBR.2DA", "25STWEAP.2DA"});
+        process_actions(run, add_kit_actions(k, plan));
+        const std::size_t weapprof_word = Var::get_string_exact("%qj#kit_temp2%").size();
+        const std::size_t kitlist_word = Var::get_string_exact("%qj#kit_temp2a%").size();
+        process_actions(run, add_kit_blank_headers(weapprof_word, kitlist_word));
+    }
+    Var::set_int32(name, static_cast<std::int32_t>(row));
+    Util::log_and_print("Added %s Kit\n", name.c_str());
+    Bcs::clear_ids_map(g);
+}
+
+}  // namespace Tp
