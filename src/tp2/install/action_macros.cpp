@@ -74,24 +74,7 @@ void run_action(tp_run& run, const Act::LAUNCH_ACTION_MACRO& a) {
     }
     // A copy: the body may define the macro anew while it runs.
     const action_macro macro = it->second;
-    // The locals bound so far, so that a failure does not leave them hiding
-    // the values they covered for the rest of the run.
-    std::vector<std::string> bound;
-    bound.reserve(macro.locals.size());
-    try {
-        for (const tp_local_decl& d : macro.locals) {
-            bound.push_back(bind_local(run.game, d));
-        }
-        process_actions(run, macro.body);
-    } catch (...) {
-        for (auto n = bound.rbegin(); n != bound.rend(); ++n) {
-            Var::remove_local(*n);
-        }
-        throw;
-    }
-    for (const tp_local_decl& d : macro.locals) {
-        Var::remove_local(local_name(d));
-    }
+    with_macro_locals(run.game, macro.locals, [&] { process_actions(run, macro.body); });
 }
 
 void run_action(tp_run& run, const Act::INCLUDE& a) {

@@ -1,9 +1,9 @@
 #include "tp2/install/tp_questions.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdlib>
+#include <optional>
+#include <utility>
 
 #include "dialogues/dc.h"
 #include "foundation/util.h"
@@ -16,25 +16,11 @@ namespace {
 // The standard reader, noticing the end of input, which the engine's reader
 // returns as an empty line.
 std::string read_stdin_answer() {
-    std::string line;
-    char c;
-    for (;;) {
-        const ssize_t n = ::read(0, &c, 1);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            if (line.empty()) {
-                throw answers_ended();
-            }
-            break;
-        }
-        if (c == '\n') {
-            break;
-        }
-        line += c;
+    std::optional<std::string> line = read_stdin_line_or_end();
+    if (!line) {
+        throw answers_ended();
     }
-    return line;
+    return std::move(*line);
 }
 
 bool parse_index(const std::string& line, long long& out) {

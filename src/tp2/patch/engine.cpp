@@ -30,7 +30,7 @@ void engine_state::reset() {
     *this = make_state();
 }
 
-std::string read_stdin_line() {
+std::optional<std::string> read_stdin_line_or_end() {
     // Byte by byte from the descriptor: a program run after us still reads the
     // answers that follow.
     std::string line;
@@ -40,12 +40,22 @@ std::string read_stdin_line() {
         if (n < 0 && errno == EINTR) {
             continue;
         }
-        if (n <= 0 || c == '\n') {
+        if (n <= 0) {
+            if (line.empty()) {
+                return std::nullopt;
+            }
+            break;
+        }
+        if (c == '\n') {
             break;
         }
         line += c;
     }
     return line;
+}
+
+std::string read_stdin_line() {
+    return read_stdin_line_or_end().value_or(std::string());
 }
 
 }  // namespace Tp

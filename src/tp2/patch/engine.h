@@ -9,6 +9,7 @@
 
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -61,5 +62,7 @@ engine_state& engine();
 // One line from standard input, read a byte at a time so that nothing past the
 // line is taken from it; the text read so far at end of input.
 std::string read_stdin_line();
+// The same, or nothing when the input ends before a byte of the line.
+std::optional<std::string> read_stdin_line_or_end();
 
 }  // namespace Tp

@@ -240,24 +240,8 @@ std::string carry_out(const patch_context& ctx, std::string contents,
     }
     // A copy: the body may define the macro anew while it runs.
     const patch_macro macro = it->second;
-    // The locals bound so far, so that a failure does not leave them hiding
-    // the values they covered for the rest of the run.
-    std::vector<std::string> bound;
-    bound.reserve(macro.locals.size());
-    try {
-        for (const tp_local_decl& d : macro.locals) {
-            bound.push_back(bind_local(ctx.game, d));
-        }
-        contents = apply_patches(ctx, std::move(contents), macro.body);
-    } catch (...) {
-        for (auto n = bound.rbegin(); n != bound.rend(); ++n) {
-            Var::remove_local(*n);
-        }
-        throw;
-    }
-    for (const tp_local_decl& d : macro.locals) {
-        Var::remove_local(local_name(d));
-    }
+    with_macro_locals(ctx.game, macro.locals,
+                      [&] { contents = apply_patches(ctx, std::move(contents), macro.body); });
     return contents;
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/var.h"
 #include "tp2/patch/patch.h"
 
 namespace Tp {
@@ -45,6 +46,30 @@ std::string inner_patch_name(const char* keyword, const std::string& text);
 // returns the name; local_name gives that name again for the removal.
 std::string bind_local(Load::game& game, const tp_local_decl& d);
 std::string local_name(const tp_local_decl& d);
+
+// Runs body with a macro's locals bound in order, then removes them in
+// declaration order (each removal uncovers what the local hid). A failure
+// removes the locals bound so far, newest first, so they do not hide the
+// values they covered for the rest of the run.
+template <class F>
+void with_macro_locals(Load::game& game, const tp_locals& locals, F&& body) {
+    std::vector<std::string> bound;
+    bound.reserve(locals.size());
+    try {
+        for (const tp_local_decl& d : locals) {
+            bound.push_back(bind_local(game, d));
+        }
+        body();
+    } catch (...) {
+        for (auto n = bound.rbegin(); n != bound.rend(); ++n) {
+            Var::remove_local(*n);
+        }
+        throw;
+    }
+    for (const tp_local_decl& d : locals) {
+        Var::remove_local(local_name(d));
+    }
+}
 // The files a BASH_FOR loop visits, in visiting order (the reverse of the
 // listings' order), upper-cased; and the four BASH_FOR_* variables for one.
 std::vector<std::string> bash_for_files(const std::vector<file_set>& sets);
