@@ -2,8 +2,8 @@
 // The overloads of run_action, one per action node. A family of actions
 // declares its overloads in its own header (included at the end) and defines
 // them in its own file; the dispatch in action.cpp picks the overload of the
-// node's type, so a node whose overload is missing falls to the template below
-// and fails when it runs.
+// node's type, so a node whose overload is missing falls to the deleted
+// template below, which stops the build.
 
 #include <string>
 
@@ -13,9 +13,7 @@
 namespace Tp {
 
 template <class Node>
-void run_action(tp_run&, const Node&) {
-    throw Util::Failure(std::string(Node::node_name) + " is not supported by this build");
-}
+void run_action(tp_run&, const Node&) = delete;
 
 }  // namespace Tp
 

@@ -4,7 +4,7 @@
 // node, and returns the new contents. A family of patches declares its
 // overloads here and defines them in its own file; the dispatch in patch.cpp
 // picks the overload of the node's type, so a node whose overload is missing
-// falls to the template below and fails when it runs.
+// falls to the deleted template below, which stops the build.
 
 #include <string>
 
@@ -14,9 +14,7 @@
 namespace Tp {
 
 template <class Node>
-std::string carry_out(const patch_context&, std::string, const Node&) {
-    throw Util::Failure(std::string(Node::node_name) + " is not supported by this build");
-}
+std::string carry_out(const patch_context&, std::string, const Node&) = delete;
 
 // Byte writes, string references and variables (patch_bytes.cpp).
 std::string carry_out(const patch_context&, std::string, const Pat::WRITE_BYTE&);

@@ -202,12 +202,7 @@ TEST_F(Patch, variable_patches_leave_the_contents) {
     EXPECT_EQ(run("", TO_UPPER{lit("unset")}), "!Not_found|");
 }
 
-// A node no family of patches carries out.
-struct UNBUILT {
-    static constexpr const char* node_name = "UNBUILT";
-};
-
-TEST_F(Patch, the_read_pass_runs_first_and_unbuilt_patches_fail) {
+TEST_F(Patch, the_read_pass_runs_first) {
     std::vector<std::string> seen;
     patch_handlers h;
     h.read_pass = [&](const patch_context& ctx, const std::string& contents, const tp_patch&) {
@@ -219,14 +214,6 @@ TEST_F(Patch, the_read_pass_runs_first_and_unbuilt_patches_fail) {
                                     Pat::WRITE_BYTE{pe_literal("r"), pe_literal("0x41")}),
               "abAd");
     EXPECT_EQ(seen, std::vector<std::string>{"g.cre:abcd"});
-    // A node without an overload of its own falls to the template.
-    const patch_context ctx{interp_, "f.itm", game_};
-    try {
-        carry_out(ctx, "abc", UNBUILT{});
-        ADD_FAILURE() << "no failure";
-    } catch (const Util::Failure& e) {
-        EXPECT_EQ(e.printable(), "Failure(\"UNBUILT is not supported by this build\")");
-    }
 }
 
 }  // namespace
