@@ -16,8 +16,8 @@
 #include "foundation/var.h"
 #include "resources/load.h"
 #include "scripts/bcs_ids.h"
+#include "tp2/install/tp_install.h"
 #include "tp2/install/tp_log.h"
-#include "tp2/install/tp_modules.h"
 #include "tp2/install/tp_options.h"
 #include "tp2/install/tp_uninstall.h"
 #include "tp2/patch/eval.h"
@@ -78,22 +78,6 @@ void at_now(tp_run& run, const std::string& command) {
     }
     // The command may have created or removed anything.
     Case_ins::forget();
-}
-
-// What the uninstall chain needs from this run: component numbers as the
-// installer counts them, action files and the TP2 queue from the driver.
-uninstall_hooks uninstall_hooks_of(tp_run& run) {
-    uninstall_hooks h;
-    h.find_component = [](const tp_file& tp, int n) -> const tp_mod* {
-        try {
-            return &get_nth_module(tp, n, false);
-        } catch (const Util::Not_found&) {
-            return nullptr;
-        }
-    };
-    h.include_actions = run.handlers.handle_tph_filename;
-    h.recursive_tp2 = run.handlers.enqueue_tp2;
-    return h;
 }
 
 }  // namespace
@@ -248,7 +232,7 @@ void run_action(tp_run& run, const Act::UNINSTALL& a) {
         no_handler("TP2 files");
     }
     if (!uninstall(run.game, run.handlers.handle_tp2_filename, file, n, false,
-                   uninstall_hooks_of(run))) {
+                   make_uninstall_hooks(run.handlers))) {
         Util::failwith("unable to uninstall %s component #%d", file.c_str(), n);
     }
 }
