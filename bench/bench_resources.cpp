@@ -115,6 +115,10 @@ void BM_load_tlk_and_use_every_entry(benchmark::State& state) {
             chars += e.text.size();
         }
         benchmark::DoNotOptimize(chars);
+        // The game's tables are never freed by a run (the process ends).
+        state.PauseTiming();
+        t.clear();
+        state.ResumeTiming();
     }
     ::unlink(path.c_str());
 }

@@ -636,7 +636,13 @@ int find_string_fast(const lse& l, const table& t, const table* female, const te
 }
 
 int find_string(const lse& l, const table& t, const table* female) {
-    for (std::size_t i = 0; i < t.size(); ++i) {
+    // The male fields first, read in place (a scan decodes nothing); the
+    // female entry only where they match.
+    auto male = [&](int, std::string_view sound, int, int, std::string_view text) {
+        return text == l.lse_male && sound == l.lse_male_sound;
+    };
+    for (std::size_t i = t.find_if_fields(0, male); i < t.size();
+         i = t.find_if_fields(i + 1, male)) {
         if (matches(l, t, female, i)) {
             return static_cast<int>(i);
         }

@@ -13,6 +13,7 @@
 // then the texts, as bytes without terminators. We write S = 18 + 26n and the
 // texts in entry order.
 
+#include <algorithm>
 #include <compare>
 #include <cstddef>
 #include <cstdint>
@@ -46,9 +47,10 @@ class text_index;
 // A string table: the entries by strref, used like a vector of entries.
 // A table read from a file decodes its entries from a private copy of the
 // file's bytes in blocks, the first time one of a block is used, so a load
-// costs one read of the file and many runs never decode most strings. Entries
-// never move once decoded or added: references to them stay valid until the
-// table shrinks, is cleared or is assigned.
+// costs one read of the file and many runs never decode most strings.
+// Decoding and appending never move entries: references to them stay valid
+// until entries are inserted before them or the table shrinks, is cleared or
+// is assigned.
 class table {
 public:
     using value_type = tlk_entry;
@@ -203,6 +205,32 @@ public:
                 source_fields(i, f);
             }
         }
+    }
+
+    // The first index from `from` whose fields satisfy f (called as
+    // for_each_field calls it), or size(); entries not decoded are not decoded.
+    template <class F>
+    std::size_t find_if_fields(std::size_t from, F f) const {
+        for (std::size_t i = from; i < size_;) {
+            std::size_t end = std::min(size_, (i / block_size + 1) * block_size);
+            if (const tlk_entry* block = blocks_[i / block_size].get()) {
+                for (; i < end; ++i) {
+                    const tlk_entry& e = block[i % block_size];
+                    if (f(e.flags, std::string_view(e.sound), e.volume, e.pitch,
+                          std::string_view(e.text))) {
+                        return i;
+                    }
+                }
+            } else {
+                for (; i < end; ++i) {
+                    raw_fields r = source_entry(*src_, i);
+                    if (f(r.flags, r.sound, r.volume, r.pitch, r.text)) {
+                        return i;
+                    }
+                }
+            }
+        }
+        return size_;
     }
 
     // The table over the entries of a loaded file (see tlk.cpp).

@@ -346,4 +346,15 @@ TEST(Tlk, a_table_bound_late_answers_as_one_bound_at_once) {
     Tlk::lse l{"text 5 of a table", "", "", ""};
     EXPECT_EQ(Tlk::find_string_fast(l, t, nullptr, lazy),
               Tlk::find_string_fast(l, t, nullptr, eager));
+    // The scan reads undecoded entries in place and decoded ones as changed.
+    const Tlk::table all_decoded(t.begin(), t.end());
+    Tlk::table fresh = saved_and_loaded(s, model);
+    fresh[4].text = "late";
+    for (std::string text : {"late", "text 5 of a table", "text 96 of a table"}) {
+        Tlk::lse q{text, "", "", ""};
+        EXPECT_EQ(Tlk::find_string(q, fresh, nullptr), Tlk::find_string(q, all_decoded, nullptr))
+            << text;
+    }
+    EXPECT_EQ(Tlk::find_string({"late", "", "", ""}, t, nullptr), 4);
+    EXPECT_THROW(Tlk::find_string({"early", "", "late", ""}, t, &fresh), Util::Not_found);
 }
