@@ -144,12 +144,14 @@ void BM_find_string_by_scan(benchmark::State& state) {
 }
 BENCHMARK(BM_find_string_by_scan)->Unit(benchmark::kMicrosecond);
 
-// Building the search table over 90,000 strings, as loading does.
+// Building the search table over 90,000 strings: the binding (what loading
+// does) and the hashing its first search does.
 void BM_create_dialog_search(benchmark::State& state) {
     Load::game g;
     g.dialog = strings(90000);
     for (auto _ : state) {
         Load::create_dialog_search(g);
+        benchmark::DoNotOptimize(g.dialog_search.any_newest_first("", [](int) { return true; }));
     }
 }
 BENCHMARK(BM_create_dialog_search)->Unit(benchmark::kMillisecond);

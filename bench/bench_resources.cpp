@@ -100,6 +100,33 @@ void BM_load_tlk(benchmark::State& state) {
 // read entry by entry.
 BENCHMARK(BM_load_tlk)->Args({90000, 100})->Args({300000, 100})->Unit(benchmark::kMillisecond);
 
+// The load and then every entry used (decoded), as a run that reads every
+// string does.
+void BM_load_tlk_and_use_every_entry(benchmark::State& state) {
+    quiet();
+    std::string path = temp_path("dialog.tlk");
+    std::string bytes =
+        make_tlk(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    Util::write_file_atomically(path, bytes);
+    for (auto _ : state) {
+        Tlk::table t = Tlk::load_tlk(path);
+        std::size_t chars = 0;
+        for (const Tlk::tlk_entry& e : t) {
+            chars += e.text.size();
+        }
+        benchmark::DoNotOptimize(chars);
+        // The game's tables are never freed by a run (the process ends).
+        state.PauseTiming();
+        t.clear();
+        state.ResumeTiming();
+    }
+    ::unlink(path.c_str());
+}
+BENCHMARK(BM_load_tlk_and_use_every_entry)
+    ->Args({90000, 100})
+    ->Args({300000, 100})
+    ->Unit(benchmark::kMillisecond);
+
 void BM_big_reader_on_small_table(benchmark::State& state) {
     quiet();
     std::string path = temp_path("small.tlk");

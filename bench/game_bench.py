@@ -104,6 +104,7 @@ def main():
     ap.add_argument("--quenk", required=True)
     ap.add_argument("--work", default="/tmp/quenk-game-bench")
     ap.add_argument("--runs", type=int, default=5)
+    ap.add_argument("--load-only", action="store_true", help="time only the two game loads")
     a = ap.parse_args()
     quenk = os.path.abspath(a.quenk)
     small = os.path.join(a.work, "tlk11")
@@ -123,11 +124,13 @@ def main():
                     shell=True)
         rows.append(("load the game, %s TLKs (KEY + both TLKs %.1f MB)" % (label, mb), t, c,
                      "peak %.0f MB = %.2fx the files" % (rss / 1024, rss / 1024 / mb * 1.048576)))
-    t, _ = best([quenk, "--list-files"], small, a.runs)
-    c, _ = best("cat chitin.key dialog.tlk dialogf.tlk > /dev/null", small, a.runs, shell=True)
-    rows.append(("--list-files (50,000 lines, game loaded)", t, c, ""))
+    if not a.load_only:
+        t, _ = best([quenk, "--list-files"], small, a.runs)
+        c, _ = best("cat chitin.key dialog.tlk dialogf.tlk > /dev/null", small, a.runs,
+                    shell=True)
+        rows.append(("--list-files (50,000 lines, game loaded)", t, c, ""))
 
-    for folder, label in ((small, "plain"), (comp, "compressed")):
+    for folder, label in () if a.load_only else ((small, "plain"), (comp, "compressed")):
         out = os.path.join(folder, "out")
 
         def fresh():

@@ -81,8 +81,12 @@ std::string ext_of_key(int number) {
 }
 
 void check_resource_name(const std::string& name, const std::string& where) {
-    if (name.find_first_of("/\\") != std::string::npos || name.find("..") != std::string::npos) {
-        Util::failwith("unsafe resource name [%s] in %s", name.c_str(), where.c_str());
+    // One pass: every name of a KEY goes through here at load.
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        char c = name[i];
+        if (c == '/' || c == '\\' || (c == '.' && i + 1 < name.size() && name[i + 1] == '.')) {
+            Util::failwith("unsafe resource name [%s] in %s", name.c_str(), where.c_str());
+        }
     }
 }
 
@@ -105,16 +109,30 @@ void lookup_table::build(const std::vector<resource_entry>& resources) {
     }
     slots_.assign(n, slot{});
     const std::size_t mask = n - 1;
-    // Consecutive entries mostly share a type: its extension is looked up once.
-    int last_type = -1;
-    std::string ext;
-    for (std::size_t i = 0; i < resources.size(); ++i) {
-        const resource_entry& r = resources[i];
-        if (r.res_type != last_type) {
-            last_type = r.res_type;
-            ext = ext_of_key(r.res_type);
+    // The hashes first, so that the slot of an entry a few places ahead can
+    // be fetched while this one is placed: the table is larger than the
+    // caches and each placement would otherwise wait for memory.
+    std::vector<std::uint64_t> hashes(resources.size());
+    {
+        // Consecutive entries mostly share a type: its extension is looked up once.
+        int last_type = -1;
+        std::string ext;
+        for (std::size_t i = 0; i < resources.size(); ++i) {
+            const resource_entry& r = resources[i];
+            if (r.res_type != last_type) {
+                last_type = r.res_type;
+                ext = ext_of_key(r.res_type);
+            }
+            hashes[i] = hash(r.name, ext);
         }
-        std::uint64_t hv = hash(r.name, ext);
+    }
+    constexpr std::size_t ahead = 16;
+    for (std::size_t i = 0; i < resources.size(); ++i) {
+        if (i + ahead < resources.size()) {
+            __builtin_prefetch(&slots_[static_cast<std::size_t>(hashes[i + ahead]) & mask], 1);
+        }
+        const resource_entry& r = resources[i];
+        std::uint64_t hv = hashes[i];
         std::size_t j = static_cast<std::size_t>(hv) & mask;
         for (;; j = (j + 1) & mask) {
             slot& sl = slots_[j];
@@ -124,7 +142,8 @@ void lookup_table::build(const std::vector<resource_entry>& resources) {
             }
             const resource_entry& other = resources[static_cast<std::size_t>(sl.index)];
             if (sl.hash == hv && other.name == r.name &&
-                (other.res_type == r.res_type || ext_of_key(other.res_type) == ext)) {
+                (other.res_type == r.res_type ||
+                 ext_of_key(other.res_type) == ext_of_key(r.res_type))) {
                 sl.index = static_cast<long long>(i);
                 break;
             }
@@ -188,17 +207,27 @@ key decode_key(const std::string& file_name, std::string_view contents) {
 
     key k;
     k.resources.reserve(m);
-    Util::byte_reader r(contents, res_off);
-    for (std::uint32_t i = 0; i < m; ++i) {
-        resource_entry e;
-        e.name = Util::uppercase(r.text(8));
+    // The whole table lies inside the file (check_table), so its fields are
+    // read without a test each: this loop runs for every resource of a game.
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(contents.data()) + res_off;
+    for (std::uint32_t i = 0; i < m; ++i, p += resource_entry_size) {
+        resource_entry& e = k.resources.emplace_back();
+        const char* name = reinterpret_cast<const char*>(p);
+        std::size_t len = 0;
+        while (len < 8 && name[len] != '\0') {
+            ++len;
+        }
+        e.name.assign(name, len);
+        for (char& c : e.name) {
+            c = Util::upper_char(c);
+        }
         check_resource_name(e.name, where);
-        e.res_type = r.u16();
-        std::uint32_t locator = r.u32();
+        e.res_type = static_cast<int>(std::uint32_t(p[8]) | std::uint32_t(p[9]) << 8);
+        std::uint32_t locator = std::uint32_t(p[10]) | std::uint32_t(p[11]) << 8 |
+                                std::uint32_t(p[12]) << 16 | std::uint32_t(p[13]) << 24;
         e.file_index = static_cast<int>(locator & 0x3FFF);
         e.tileset_index = static_cast<int>((locator >> 14) & 0x3F);
         e.bif_index = static_cast<int>(locator >> 20);
-        k.resources.push_back(std::move(e));
     }
     build_lookup(k);
 

@@ -1,7 +1,6 @@
 #include "resources/load.h"
 
 #include <algorithm>
-#include <future>
 #include <unordered_set>
 
 #include "foundation/arch.h"
@@ -138,44 +137,6 @@ std::string upper_ext(const std::string& ext) {
     return Util::uppercase(ext);
 }
 
-// The search table over dialog.tlk's entries, built when it is taken. The
-// program runs on one thread, so the table is made in the run's own order.
-class index_builder {
-public:
-    explicit index_builder(const Tlk::table& t)
-        : result_(std::async(std::launch::deferred, [&t, n = t.size()] {
-              Tlk::text_index index;
-              index.reserve(n);
-              for (std::size_t i = 0; i < n; ++i) {
-                  index.bind(t[i].text, static_cast<int>(i));
-              }
-              return index;
-          })) {}
-    Tlk::text_index take() { return result_.get(); }
-
-private:
-    std::future<Tlk::text_index> result_;
-};
-
-// dialog.tlk decoded before the KEY is read, so that its search table can be
-// built beside the rest of the load; its messages come in their place later.
-Tlk::decoded decode_dialog(const std::string& path, bool& past_signature) {
-    Stats::timer t("unmarshal TLK");
-    Res_io::mapped_file bytes(path);
-    if (bytes.bytes().size() < 8) {
-        Util::failwith("not a valid TLK file (too small)");
-    }
-    const bool strict = static_cast<long long>(bytes.bytes().size()) > Tlk::max_whole_file;
-    return Tlk::decode_tlk(path, bytes.bytes(), strict, past_signature);
-}
-
-// Binds the entries of dialog the search table does not hold yet.
-void extend_dialog_search(game& g) {
-    for (std::size_t i = g.dialog_search.size(); i < g.dialog.size(); ++i) {
-        g.dialog_search.bind(g.dialog[i].text, static_cast<int>(i));
-    }
-}
-
 }  // namespace
 
 // Never destroyed: the loaded game is left to the end of the process, which
@@ -271,51 +232,18 @@ game load_game() {
     // never be taken for the female table.
     std::string dialogf =
         s.dialogf_tlk_path ? Case_ins::resolve(*s.dialogf_tlk_path) : in_folder(d, "dialogf.tlk");
-    // The KEY is decoded when it is taken, after dialog.tlk; the messages then
-    // come in their usual order.
-    std::future<Key::key> key_job = std::async(std::launch::deferred, [p = *key_path] {
-        Res_io::mapped_file bytes(p);
-        return Key::decode_key(p, bytes.bytes());
-    });
-    bool past_signature = false;
-    std::optional<Tlk::decoded> male;
-    std::exception_ptr male_failure;
-    const bool have_dialog = exists(dialog);
-    if (have_dialog) {
-        try {
-            male = decode_dialog(dialog, past_signature);
-        } catch (...) {
-            male_failure = std::current_exception();
-        }
-    }
     {
+        Res_io::mapped_file bytes(*key_path);
         Stats::timer t("unmarshal KEY");
-        g.key = key_job.get();
+        g.key = Key::decode_key(*key_path, bytes.bytes());
     }
     Key::report_key(*key_path, g.key);
-    if (!have_dialog) {
+    if (!exists(dialog)) {
         Util::log_and_print("\nERROR: Unable to find DIALOG.TLK in:\n\t%s\n", dialog.c_str());
         Util::log_and_print("\nPlease run this program in your Infinity Engine game directory.\n");
         Util::failwith("Unable to find DIALOG.TLK");
     }
-    // The entries stay where they are until the search table is taken (a
-    // failure on the way waits for the builder as it unwinds).
-    std::optional<index_builder> index;
-    if (male) {
-        g.dialog = std::move(male->entries);
-        if (!g.dialog.empty()) {
-            index.emplace(g.dialog);
-        }
-    }
-    if (male_failure) {
-        if (past_signature) {
-            Util::log_and_print("ERROR unmarshaling TLK file [%s]", dialog.c_str());
-        }
-        std::rethrow_exception(male_failure);
-    }
-    // An empty table gets its default entry here; the builder then has none
-    // to read.
-    Tlk::finish_tlk(dialog, male->notes, g.dialog);
+    g.dialog = Tlk::load_tlk(dialog);
     g.dialog_path = dialog;
 
     g.cd_paths = ini_cd_paths(d);
@@ -329,15 +257,11 @@ game load_game() {
     } else {
         g.dialogf_path = "(none)";
     }
-    if (index) {
-        g.dialog_search = index->take();
-    }
-
     g.script_style = style_of_key(g.key);
     g.override_dirs = s.override_paths;
     g.override_dirs.push_back(d + "/override");
     pad_tables(g);
-    extend_dialog_search(g);
+    create_dialog_search(g);
     return g;
 }
 
@@ -501,11 +425,7 @@ bool file_exists_in_game(game& g, const std::string& file_name) {
 }
 
 void create_dialog_search(game& g) {
-    g.dialog_search.clear();
-    g.dialog_search.reserve(g.dialog.size());
-    for (std::size_t i = 0; i < g.dialog.size(); ++i) {
-        g.dialog_search.bind(g.dialog[i].text, static_cast<int>(i));
-    }
+    g.dialog_search.bind_table(g.dialog);
 }
 
 void append_strings(game& g, std::vector<Tlk::lse>& queue) {

@@ -1,38 +1,61 @@
 #include "resources/tlk.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <memory>
+#include <stdexcept>
 
 #include "foundation/failure.h"
 #include "foundation/fields.h"
 #include "foundation/files.h"
 #include "foundation/stats.h"
 #include "foundation/util.h"
-#include "resources/res_io.h"
 
 namespace Tlk {
 
 const tlk_entry blank_entry{};
 
+// The bytes of a TLK file, copied into memory of our own: the file may be
+// replaced or rewritten while the run goes on, and what was loaded must not
+// change with it. Large copies get memory of their own (on huge pages where
+// the system offers them), returned when the last table using it goes.
+struct tlk_source {
+    const char* data = nullptr;
+    std::size_t size = 0;
+    long long text_area = 0;  // S
+    std::string copy;
+    void* map = nullptr;
+    std::size_t map_size = 0;
+
+    std::string_view bytes() const { return {data, size}; }
+    ~tlk_source() {
+        if (map != nullptr) {
+            ::munmap(map, map_size);
+        }
+    }
+};
+
 namespace {
 
 constexpr long long header_size = 18;
 constexpr long long entry_size = 26;
+// Below this a copy is an ordinary string.
+constexpr std::size_t own_map_min = std::size_t(1) << 20;
 
-// The fixed fields of one entry; the text is filled in by the reader.
-tlk_entry entry_fields(std::string_view e, long long& text_off, long long& text_len) {
-    Util::byte_reader r(e);
-    tlk_entry out;
-    out.flags = r.u16();
-    out.sound = r.text(8);
-    out.volume = r.i32();
-    out.pitch = r.i32();
-    text_off = r.i32();
-    text_len = r.i32();
-    return out;
+// Little-endian fields of entries whose whole range has been checked once
+// against the file (check_count), so each read needs no test of its own.
+std::uint32_t le32(const unsigned char* q) {
+    return std::uint32_t(q[0]) | std::uint32_t(q[1]) << 8 | std::uint32_t(q[2]) << 16 |
+           std::uint32_t(q[3]) << 24;
+}
+std::int32_t le_i32(const unsigned char* q) {
+    return static_cast<std::int32_t>(le32(q));
 }
 
 // n entries at 18 must lie inside the file before any is allocated.
@@ -52,7 +75,332 @@ void finish(const std::string& path, table& t) {
     }
 }
 
+// Reads fd to its end into s (size: the file's size when known).
+void read_into(int fd, const std::string& name, tlk_source& s, std::size_t size_hint) {
+    char* buf = nullptr;
+    if (size_hint >= own_map_min) {
+        void* m = ::mmap(nullptr, size_hint, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
+                         -1, 0);
+        if (m != MAP_FAILED) {
+            // Advice that fails is harmless.
+            ::madvise(m, size_hint, MADV_HUGEPAGE);
+            s.map = m;
+            s.map_size = size_hint;
+            buf = static_cast<char*>(m);
+        }
+    }
+    std::size_t got = 0;
+    char small[65536];
+    for (;;) {
+        const bool into_map = buf != nullptr && got < s.map_size;
+        char* to = into_map ? buf + got : small;
+        std::size_t room = into_map ? s.map_size - got : sizeof small;
+        ssize_t r = ::read(fd, to, room);
+        if (r < 0 && errno == EINTR) {
+            continue;
+        }
+        if (r < 0) {
+            int e = errno;
+            ::close(fd);
+            errno = e;
+            Util::raise_sys_error(name);
+        }
+        if (r == 0) {
+            break;
+        }
+        if (into_map) {
+            got += static_cast<std::size_t>(r);
+            continue;
+        }
+        if (buf != nullptr) {
+            // The file grew since its size was taken: everything goes to copy.
+            s.copy.assign(buf, got);
+            ::munmap(s.map, s.map_size);
+            s.map = nullptr;
+            s.map_size = 0;
+            buf = nullptr;
+        }
+        s.copy.append(to, static_cast<std::size_t>(r));
+    }
+    if (buf != nullptr) {
+        s.data = buf;
+        s.size = got;
+    } else {
+        s.data = s.copy.data();
+        s.size = s.copy.size();
+    }
+}
+
+std::shared_ptr<tlk_source> read_source(const std::string& path) {
+    std::string p = Util::slashes(path);
+    int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        Util::raise_sys_error(p);
+    }
+    struct stat sb;
+    std::size_t hint = 0;
+    if (::fstat(fd, &sb) == 0 && S_ISREG(sb.st_mode) && sb.st_size > 0) {
+        hint = static_cast<std::size_t>(sb.st_size);
+    }
+    auto src = std::make_shared<tlk_source>();
+    read_into(fd, p, *src, hint);
+    ::close(fd);
+    return src;
+}
+
+// The table over src, once its header and every entry's text range have been
+// checked (see decode_tlk).
+decoded decode_source(const std::string& path, std::shared_ptr<tlk_source> src, bool strict,
+                      bool& past_signature) {
+    past_signature = false;
+    std::string_view buf = src->bytes();
+    if (buf.size() < 8 || buf.substr(0, 8) != "TLK V1  ") {
+        Util::failwith("not a valid TLK file (wrong sig)");
+    }
+    past_signature = true;
+    long long n = Util::int_of_str_off(buf, 10);
+    long long s = Util::int_of_str_off(buf, 14);
+    check_count(n, static_cast<long long>(buf.size()));
+    src->text_area = s;
+    decoded d;
+    const unsigned char* base = reinterpret_cast<const unsigned char*>(buf.data());
+    for (long long i = 0; i < n; ++i) {
+        // The entry lies inside the file (check_count); its text range is
+        // checked here, once, so the entries decoded later need not fail.
+        const unsigned char* e = base + header_size + entry_size * i;
+        long long off = le_i32(e + 18);
+        long long len = le_i32(e + 22);
+        if (len == 0 || Util::in_range(buf.size(), s + off, len)) {
+            continue;
+        }
+        if (strict) {
+            long long pos = s + off;
+            long long size = static_cast<long long>(buf.size());
+            long long have = len < 0 || pos < 0 || pos > size ? 0 : std::min(len, size - pos);
+            Util::failwith("read %lld of %lld bytes from [%s]", have, len, path.c_str());
+        }
+        d.notes.push_back(Util::sprintf("[%s] error with string entry %d: %d + %d %d %d\n",
+                                        path.c_str(), static_cast<int>(i), static_cast<int>(s),
+                                        static_cast<int>(off), static_cast<int>(len),
+                                        static_cast<int>(buf.size())));
+    }
+    d.entries = table::of_source(std::move(src), static_cast<std::size_t>(n));
+    return d;
+}
+
 }  // namespace
+
+// --- table ---
+
+table::table(std::size_t n, const tlk_entry& value) {
+    resize(n, value);
+}
+
+table::table(std::initializer_list<tlk_entry> entries) {
+    reserve(entries.size());
+    for (const tlk_entry& e : entries) {
+        push_back(e);
+    }
+}
+
+table::table(const table& o)
+    : size_(o.size_), src_(o.src_), source_count_(o.source_count_), undecoded_(o.undecoded_) {
+    blocks_.resize(o.blocks_.size());
+    for (std::size_t b = 0; b < o.blocks_.size(); ++b) {
+        if (o.blocks_[b]) {
+            blocks_[b] = std::make_unique<tlk_entry[]>(block_size);
+            std::size_t first = b * block_size;
+            std::size_t n = std::min(block_size, size_ - first);
+            std::copy(o.blocks_[b].get(), o.blocks_[b].get() + n, blocks_[b].get());
+        }
+    }
+}
+
+table::table(table&& o) noexcept {
+    swap(o);
+}
+
+table& table::operator=(const table& o) {
+    if (this != &o) {
+        table copy(o);
+        swap(copy);
+    }
+    return *this;
+}
+
+table& table::operator=(table&& o) noexcept {
+    if (this != &o) {
+        table gone(std::move(o));
+        swap(gone);
+    }
+    return *this;
+}
+
+table::~table() = default;
+
+void table::swap(table& o) noexcept {
+    blocks_.swap(o.blocks_);
+    std::swap(size_, o.size_);
+    src_.swap(o.src_);
+    std::swap(source_count_, o.source_count_);
+    std::swap(undecoded_, o.undecoded_);
+}
+
+table table::of_source(std::shared_ptr<const tlk_source> src, std::size_t n) {
+    table t;
+    t.size_ = n;
+    t.blocks_.resize((n + block_size - 1) / block_size);
+    t.undecoded_ = t.blocks_.size();
+    t.source_count_ = n;
+    if (n > 0) {
+        t.src_ = std::move(src);
+    }
+    return t;
+}
+
+const tlk_entry& table::at(std::size_t i) const {
+    if (i >= size_) {
+        throw std::out_of_range("Tlk::table::at");
+    }
+    return (*this)[i];
+}
+
+tlk_entry& table::at(std::size_t i) {
+    if (i >= size_) {
+        throw std::out_of_range("Tlk::table::at");
+    }
+    return (*this)[i];
+}
+
+table::raw_fields table::source_entry(const tlk_source& src, std::size_t i) {
+    std::string_view buf = src.bytes();
+    const unsigned char* e = reinterpret_cast<const unsigned char*>(buf.data()) +
+                             header_size + entry_size * static_cast<long long>(i);
+    raw_fields r;
+    r.flags = static_cast<int>(std::uint32_t(e[0]) | std::uint32_t(e[1]) << 8);
+    const char* sound = reinterpret_cast<const char*>(e + 2);
+    const void* nul = std::memchr(sound, 0, 8);
+    r.sound = std::string_view(sound, nul != nullptr ? static_cast<const char*>(nul) - sound : 8);
+    r.volume = le_i32(e + 10);
+    r.pitch = le_i32(e + 14);
+    long long off = le_i32(e + 18);
+    long long len = le_i32(e + 22);
+    long long pos = src.text_area + off;
+    // A range outside the file was reported (or refused) at load: empty text.
+    if (len != 0 && Util::in_range(buf.size(), pos, len)) {
+        r.text = buf.substr(static_cast<std::size_t>(pos), static_cast<std::size_t>(len));
+    }
+    return r;
+}
+
+tlk_entry* table::decode_block(std::size_t b) const {
+    auto block = std::make_unique<tlk_entry[]>(block_size);
+    std::size_t first = b * block_size;
+    std::size_t last = std::min(std::min(first + block_size, size_), source_count_);
+    for (std::size_t i = first; i < last; ++i) {
+        raw_fields r = source_entry(*src_, i);
+        tlk_entry& e = block[i - first];
+        e.flags = r.flags;
+        e.sound.assign(r.sound);
+        e.volume = r.volume;
+        e.pitch = r.pitch;
+        e.text.assign(r.text);
+    }
+    blocks_[b] = std::move(block);
+    if (first < source_count_ && --undecoded_ == 0) {
+        // Every entry has its own copy now: the file's bytes may go.
+        src_.reset();
+        source_count_ = 0;
+    }
+    return blocks_[b].get();
+}
+
+tlk_entry& table::grow_one() {
+    std::size_t b = size_ / block_size;
+    if (b == blocks_.size()) {
+        blocks_.push_back(std::make_unique<tlk_entry[]>(block_size));
+    } else if (!blocks_[b]) {
+        decode_block(b);
+    }
+    tlk_entry& e = blocks_[b][size_ % block_size];
+    ++size_;
+    return e;
+}
+
+void table::rotate_tail(std::size_t at, std::size_t old) {
+    if (at >= old) {
+        return;
+    }
+    // Rare (only appends are common): rotate entry by entry.
+    iterator first = begin() + static_cast<difference_type>(at);
+    iterator middle = begin() + static_cast<difference_type>(old);
+    std::rotate(first, middle, end());
+}
+
+void table::forget_source_past(std::size_t n) {
+    if (n >= source_count_) {
+        return;
+    }
+    // Blocks wholly past n are dropped by the caller; the block holding n is
+    // decoded first so its kept entries stay.
+    if (n % block_size != 0 && !blocks_[n / block_size]) {
+        decode_block(n / block_size);
+    }
+    std::size_t keep_blocks = (n + block_size - 1) / block_size;
+    for (std::size_t b = keep_blocks; b < blocks_.size(); ++b) {
+        if (!blocks_[b] && b * block_size < source_count_) {
+            --undecoded_;
+        }
+    }
+    source_count_ = n;
+    if (undecoded_ == 0) {
+        src_.reset();
+        source_count_ = 0;
+    }
+}
+
+void table::reserve(std::size_t n) {
+    blocks_.reserve((n + block_size - 1) / block_size);
+}
+
+void table::resize(std::size_t n, const tlk_entry& value) {
+    if (n < size_) {
+        forget_source_past(n);
+        blocks_.resize((n + block_size - 1) / block_size);
+        // Entries past n in the last block are reset, as a vector would
+        // construct them afresh when it grows again.
+        if (n % block_size != 0 && blocks_.back()) {
+            for (std::size_t i = n % block_size; i < block_size; ++i) {
+                blocks_.back()[i] = tlk_entry{};
+            }
+        }
+        size_ = n;
+        return;
+    }
+    reserve(n);
+    while (size_ < n) {
+        grow_one() = value;
+    }
+}
+
+void table::clear() {
+    table gone;
+    swap(gone);
+}
+
+bool operator==(const table& a, const table& b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (!(a[i] == b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// --- loading ---
 
 table load_tlk(const std::string& path) {
     std::string p = Util::slashes(path);
@@ -70,45 +418,9 @@ table load_tlk(const std::string& path) {
     return load_small_fast_tlk(path);
 }
 
-decoded decode_tlk(const std::string& path, std::string_view buf, bool strict,
-                   bool& past_signature) {
+decoded decode_tlk(const std::string& path, bool strict, bool& past_signature) {
     past_signature = false;
-    if (buf.size() < 8 || buf.substr(0, 8) != "TLK V1  ") {
-        Util::failwith("not a valid TLK file (wrong sig)");
-    }
-    past_signature = true;
-    long long n = Util::int_of_str_off(buf, 10);
-    long long s = Util::int_of_str_off(buf, 14);
-    check_count(n, static_cast<long long>(buf.size()));
-    decoded d;
-    table& out = d.entries;
-    out.reserve(static_cast<std::size_t>(n));
-    for (long long i = 0; i < n; ++i) {
-        long long off = 0;
-        long long len = 0;
-        out.push_back(entry_fields(
-            buf.substr(static_cast<std::size_t>(header_size + entry_size * i), entry_size), off,
-            len));
-        if (len == 0) {
-            continue;
-        }
-        if (!Util::in_range(buf.size(), s + off, len)) {
-            if (strict) {
-                long long pos = s + off;
-                long long size = static_cast<long long>(buf.size());
-                long long have = len < 0 || pos < 0 || pos > size ? 0 : std::min(len, size - pos);
-                Util::failwith("read %lld of %lld bytes from [%s]", have, len, path.c_str());
-            }
-            d.notes.push_back(Util::sprintf("[%s] error with string entry %d: %d + %d %d %d\n",
-                                            path.c_str(), static_cast<int>(i), static_cast<int>(s),
-                                            static_cast<int>(off), static_cast<int>(len),
-                                            static_cast<int>(buf.size())));
-            continue;
-        }
-        out.back().text.assign(
-            buf.substr(static_cast<std::size_t>(s + off), static_cast<std::size_t>(len)));
-    }
-    return d;
+    return decode_source(path, read_source(path), strict, past_signature);
 }
 
 void finish_tlk(const std::string& path, const std::vector<std::string>& notes, table& t) {
@@ -120,13 +432,12 @@ void finish_tlk(const std::string& path, const std::vector<std::string>& notes, 
 
 namespace {
 
-table load_mapped(const std::string& path, bool strict) {
-    std::unique_ptr<Res_io::mapped_file> data =
-        Stats::time("load TLK", [&] { return std::make_unique<Res_io::mapped_file>(path); });
+table load_read(const std::string& path, bool strict) {
+    std::shared_ptr<tlk_source> src = Stats::time("load TLK", [&] { return read_source(path); });
     Stats::timer t("unmarshal TLK");
     bool past_signature = false;
     try {
-        decoded d = decode_tlk(path, data->bytes(), strict, past_signature);
+        decoded d = decode_source(path, std::move(src), strict, past_signature);
         finish_tlk(path, d.notes, d.entries);
         return std::move(d.entries);
     } catch (...) {
@@ -140,21 +451,21 @@ table load_mapped(const std::string& path, bool strict) {
 }  // namespace
 
 table load_small_fast_tlk(const std::string& path) {
-    return load_mapped(path, false);
+    return load_read(path, false);
 }
 
-// The file is mapped rather than read: the page cache serves the walk over
-// entries and texts without a buffer of the file's size, and a text outside
-// the file fails the load.
+// The file is read whole, as the small one is (one read rather than two per
+// entry), and a text outside the file fails the load.
 table load_big_slow_tlk(const std::string& path) {
-    return load_mapped(path, true);
+    return load_read(path, true);
 }
 
 std::string marshal_tlk(const table& t) {
+    // Entries not decoded yet are written from the file's bytes as they are.
     std::size_t texts = 0;
-    for (const tlk_entry& e : t) {
-        texts += e.text.size();
-    }
+    t.for_each_field([&](int, std::string_view, int, int, std::string_view text) {
+        texts += text.size();
+    });
     long long n = static_cast<long long>(t.size());
     long long s = header_size + entry_size * n;
     if (s + static_cast<long long>(texts) > 0xFFFFFFFFLL) {
@@ -167,18 +478,18 @@ std::string marshal_tlk(const table& t) {
     out += Util::str_of_int(n);
     out += Util::str_of_int(s);
     long long off = 0;
-    for (const tlk_entry& e : t) {
-        out += Util::str_of_short(e.flags);
-        out += Util::str_to_exact_size(e.sound, 8);
-        out += Util::str_of_int(e.volume);
-        out += Util::str_of_int(e.pitch);
+    t.for_each_field([&](int flags, std::string_view sound, int volume, int pitch,
+                         std::string_view text) {
+        out += Util::str_of_short(flags);
+        out += Util::str_to_exact_size(std::string(sound), 8);
+        out += Util::str_of_int(volume);
+        out += Util::str_of_int(pitch);
         out += Util::str_of_int(off);
-        out += Util::str_of_int(static_cast<long long>(e.text.size()));
-        off += static_cast<long long>(e.text.size());
-    }
-    for (const tlk_entry& e : t) {
-        out += e.text;
-    }
+        out += Util::str_of_int(static_cast<long long>(text.size()));
+        off += static_cast<long long>(text.size());
+    });
+    t.for_each_field(
+        [&](int, std::string_view, int, int, std::string_view text) { out += text; });
     return out;
 }
 
@@ -215,9 +526,11 @@ std::uint64_t text_index::hash(std::string_view text) {
 void text_index::clear() {
     bindings_.clear();
     heads_.clear();
+    pending_.reset();
 }
 
 void text_index::reserve(std::size_t n) {
+    settle();
     bindings_.reserve(n);
     std::size_t slots = 16;
     while (slots < 2 * n) {
@@ -237,7 +550,7 @@ std::size_t text_index::slot(std::uint64_t h) const {
     return i;
 }
 
-void text_index::rehash(std::size_t slots) {
+void text_index::rehash(std::size_t slots) const {
     std::vector<head> old = std::move(heads_);
     heads_.assign(slots, head{});
     for (const head& e : old) {
@@ -247,15 +560,64 @@ void text_index::rehash(std::size_t slots) {
     }
 }
 
-void text_index::bind(std::string_view text, int strref) {
+void text_index::bind_hash(std::uint64_t h, int strref) const {
     if (2 * (bindings_.size() + 1) > heads_.size()) {
         rehash(std::max<std::size_t>(16, heads_.size() * 2));
     }
-    std::uint64_t h = hash(text);
     head& e = heads_[slot(h)];
     bindings_.push_back({strref, e.newest});
     e.hash = h;
     e.newest = static_cast<int>(bindings_.size() - 1);
+}
+
+void text_index::bind(std::string_view text, int strref) {
+    settle();
+    bind_hash(hash(text), strref);
+}
+
+void text_index::bind_table(const table& t) {
+    clear();
+    auto p = std::make_shared<pending>();
+    p->count = t.size();
+    p->src = t.source();
+    std::size_t blocks = (t.size() + table::block_size - 1) / table::block_size;
+    p->from_source.assign(blocks, false);
+    for (std::size_t b = 0; b < blocks; ++b) {
+        std::size_t first = b * table::block_size;
+        if (!t.is_decoded(first)) {
+            p->from_source[b] = true;
+            continue;
+        }
+        // Decoded entries may change after this: their texts count as they
+        // are now.
+        if (p->hashes.empty()) {
+            p->hashes.resize(t.size());
+        }
+        std::size_t last = std::min(first + table::block_size, t.size());
+        for (std::size_t i = first; i < last; ++i) {
+            p->hashes[i] = hash(t[i].text);
+        }
+    }
+    pending_ = std::move(p);
+}
+
+void text_index::bind_pending() const {
+    std::shared_ptr<const pending> p = std::move(pending_);
+    pending_.reset();
+    std::size_t slots = 16;
+    while (slots < 2 * (bindings_.size() + p->count)) {
+        slots *= 2;
+    }
+    bindings_.reserve(bindings_.size() + p->count);
+    if (slots > heads_.size()) {
+        rehash(slots);
+    }
+    for (std::size_t i = 0; i < p->count; ++i) {
+        std::uint64_t h = p->from_source[i / table::block_size]
+                              ? hash(table::source_entry(*p->src, i).text)
+                              : p->hashes[i];
+        bind_hash(h, static_cast<int>(i));
+    }
 }
 
 int find_string_fast(const lse& l, const table& t, const table* female, const text_index& index) {
@@ -274,7 +636,13 @@ int find_string_fast(const lse& l, const table& t, const table* female, const te
 }
 
 int find_string(const lse& l, const table& t, const table* female) {
-    for (std::size_t i = 0; i < t.size(); ++i) {
+    // The male fields first, read in place (a scan decodes nothing); the
+    // female entry only where they match.
+    auto male = [&](int, std::string_view sound, int, int, std::string_view text) {
+        return text == l.lse_male && sound == l.lse_male_sound;
+    };
+    for (std::size_t i = t.find_if_fields(0, male); i < t.size();
+         i = t.find_if_fields(i + 1, male)) {
         if (matches(l, t, female, i)) {
             return static_cast<int>(i);
         }

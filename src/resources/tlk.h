@@ -13,8 +13,15 @@
 // then the texts, as bytes without terminators. We write S = 18 + 26n and the
 // texts in entry order.
 
+#include <algorithm>
+#include <compare>
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
+#include <iterator>
+#include <memory>
 #include <string>
+#include <type_traits>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -32,7 +39,240 @@ struct tlk_entry {
     bool operator==(const tlk_entry&) const = default;
 };
 
-using table = std::vector<tlk_entry>;
+// The bytes of a loaded TLK file, which the entries of a table are decoded
+// from when first used (defined in tlk.cpp).
+struct tlk_source;
+class text_index;
+
+// A string table: the entries by strref, used like a vector of entries.
+// A table read from a file decodes its entries from a private copy of the
+// file's bytes in blocks, the first time one of a block is used, so a load
+// costs one read of the file and many runs never decode most strings.
+// Decoding and appending never move entries: references to them stay valid
+// until entries are inserted before them or the table shrinks, is cleared or
+// is assigned.
+class table {
+public:
+    using value_type = tlk_entry;
+    using size_type = std::size_t;
+    using difference_type = std::ptrdiff_t;
+    using reference = tlk_entry&;
+    using const_reference = const tlk_entry&;
+
+    template <bool Const>
+    class basic_iterator {
+    public:
+        using iterator_category = std::random_access_iterator_tag;
+        using value_type = tlk_entry;
+        using difference_type = std::ptrdiff_t;
+        using pointer = std::conditional_t<Const, const tlk_entry*, tlk_entry*>;
+        using reference = std::conditional_t<Const, const tlk_entry&, tlk_entry&>;
+        using owner = std::conditional_t<Const, const table*, table*>;
+
+        basic_iterator() = default;
+        basic_iterator(owner t, std::size_t i) : t_(t), i_(i) {}
+        // iterator to const_iterator
+        template <bool C = Const, class = std::enable_if_t<C>>
+        basic_iterator(const basic_iterator<false>& o) : t_(o.t_), i_(o.i_) {}
+
+        reference operator*() const { return (*t_)[i_]; }
+        pointer operator->() const { return &(*t_)[i_]; }
+        reference operator[](difference_type d) const { return (*t_)[offset(d)]; }
+        basic_iterator& operator++() { ++i_; return *this; }
+        basic_iterator operator++(int) { basic_iterator o = *this; ++i_; return o; }
+        basic_iterator& operator--() { --i_; return *this; }
+        basic_iterator operator--(int) { basic_iterator o = *this; --i_; return o; }
+        basic_iterator& operator+=(difference_type d) { i_ = offset(d); return *this; }
+        basic_iterator& operator-=(difference_type d) { i_ = offset(-d); return *this; }
+        friend basic_iterator operator+(basic_iterator a, difference_type d) { return a += d; }
+        friend basic_iterator operator+(difference_type d, basic_iterator a) { return a += d; }
+        friend basic_iterator operator-(basic_iterator a, difference_type d) { return a -= d; }
+        friend difference_type operator-(const basic_iterator& a, const basic_iterator& b) {
+            return static_cast<difference_type>(a.i_) - static_cast<difference_type>(b.i_);
+        }
+        friend bool operator==(const basic_iterator& a, const basic_iterator& b) {
+            return a.i_ == b.i_;
+        }
+        friend auto operator<=>(const basic_iterator& a, const basic_iterator& b) {
+            return a.i_ <=> b.i_;
+        }
+        std::size_t index() const { return i_; }
+
+    private:
+        template <bool>
+        friend class basic_iterator;
+        std::size_t offset(difference_type d) const {
+            return static_cast<std::size_t>(static_cast<difference_type>(i_) + d);
+        }
+        owner t_ = nullptr;
+        std::size_t i_ = 0;
+    };
+    using iterator = basic_iterator<false>;
+    using const_iterator = basic_iterator<true>;
+
+    table() = default;
+    explicit table(std::size_t n, const tlk_entry& value = tlk_entry{});
+    table(std::initializer_list<tlk_entry> entries);
+    template <class It, class = typename std::iterator_traits<It>::iterator_category>
+    table(It first, It last) {
+        for (; first != last; ++first) {
+            push_back(*first);
+        }
+    }
+    table(const table& o);
+    table(table&& o) noexcept;
+    table& operator=(const table& o);
+    table& operator=(table&& o) noexcept;
+    ~table();
+
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+
+    const tlk_entry& operator[](std::size_t i) const {
+        const std::unique_ptr<tlk_entry[]>& c = blocks_[i / block_size];
+        return c ? c[i % block_size] : decode_block(i / block_size)[i % block_size];
+    }
+    tlk_entry& operator[](std::size_t i) {
+        const std::unique_ptr<tlk_entry[]>& c = blocks_[i / block_size];
+        return c ? c[i % block_size] : decode_block(i / block_size)[i % block_size];
+    }
+    // std::out_of_range past the end.
+    const tlk_entry& at(std::size_t i) const;
+    tlk_entry& at(std::size_t i);
+    const tlk_entry& front() const { return (*this)[0]; }
+    tlk_entry& front() { return (*this)[0]; }
+    const tlk_entry& back() const { return (*this)[size_ - 1]; }
+    tlk_entry& back() { return (*this)[size_ - 1]; }
+
+    iterator begin() { return {this, 0}; }
+    iterator end() { return {this, size_}; }
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, size_}; }
+    const_iterator cbegin() const { return begin(); }
+    const_iterator cend() const { return end(); }
+
+    void push_back(const tlk_entry& e) { emplace_back(e); }
+    void push_back(tlk_entry&& e) { emplace_back(std::move(e)); }
+    template <class... Args>
+    tlk_entry& emplace_back(Args&&... args) {
+        tlk_entry& slot = grow_one();
+        slot = tlk_entry{std::forward<Args>(args)...};
+        return slot;
+    }
+    // Entries inserted before pos, in order.
+    template <class It, class = typename std::iterator_traits<It>::iterator_category>
+    iterator insert(const_iterator pos, It first, It last) {
+        std::size_t at = pos.index();
+        std::size_t old = size_;
+        for (; first != last; ++first) {
+            push_back(*first);
+        }
+        rotate_tail(at, old);
+        return {this, at};
+    }
+    iterator insert(const_iterator pos, const tlk_entry& e) {
+        std::size_t at = pos.index();
+        std::size_t old = size_;
+        push_back(e);
+        rotate_tail(at, old);
+        return {this, at};
+    }
+    void assign(std::size_t n, const tlk_entry& value) {
+        table t(n, value);
+        swap(t);
+    }
+    template <class It, class = typename std::iterator_traits<It>::iterator_category>
+    void assign(It first, It last) {
+        table t(first, last);
+        swap(t);
+    }
+    void reserve(std::size_t n);
+    void resize(std::size_t n, const tlk_entry& value = tlk_entry{});
+    void clear();
+    void swap(table& o) noexcept;
+
+    friend bool operator==(const table& a, const table& b);
+
+    // Calls f(flags, sound, volume, pitch, text) for every entry in order,
+    // reading entries not yet decoded straight from the file's bytes.
+    template <class F>
+    void for_each_field(F f) const {
+        for (std::size_t i = 0; i < size_; ++i) {
+            if (blocks_[i / block_size]) {
+                const tlk_entry& e = blocks_[i / block_size][i % block_size];
+                f(e.flags, std::string_view(e.sound), e.volume, e.pitch, std::string_view(e.text));
+            } else {
+                source_fields(i, f);
+            }
+        }
+    }
+
+    // The first index from `from` whose fields satisfy f (called as
+    // for_each_field calls it), or size(); entries not decoded are not decoded.
+    template <class F>
+    std::size_t find_if_fields(std::size_t from, F f) const {
+        for (std::size_t i = from; i < size_;) {
+            std::size_t end = std::min(size_, (i / block_size + 1) * block_size);
+            if (const tlk_entry* block = blocks_[i / block_size].get()) {
+                for (; i < end; ++i) {
+                    const tlk_entry& e = block[i % block_size];
+                    if (f(e.flags, std::string_view(e.sound), e.volume, e.pitch,
+                          std::string_view(e.text))) {
+                        return i;
+                    }
+                }
+            } else {
+                for (; i < end; ++i) {
+                    raw_fields r = source_entry(*src_, i);
+                    if (f(r.flags, r.sound, r.volume, r.pitch, r.text)) {
+                        return i;
+                    }
+                }
+            }
+        }
+        return size_;
+    }
+
+    // The table over the entries of a loaded file (see tlk.cpp).
+    static table of_source(std::shared_ptr<const tlk_source> src, std::size_t n);
+    // Whether entry i has been decoded (or set) since the load.
+    bool is_decoded(std::size_t i) const { return blocks_[i / block_size] != nullptr; }
+    // The file this table's undecoded entries come from; null when none is left.
+    const std::shared_ptr<const tlk_source>& source() const { return src_; }
+
+    static constexpr std::size_t block_size = 256;
+
+private:
+    struct raw_fields {
+        int flags;
+        std::string_view sound;
+        int volume;
+        int pitch;
+        std::string_view text;
+    };
+    friend class text_index;
+    static raw_fields source_entry(const tlk_source& src, std::size_t i);
+    template <class F>
+    void source_fields(std::size_t i, F& f) const {
+        raw_fields r = source_entry(*src_, i);
+        f(r.flags, r.sound, r.volume, r.pitch, r.text);
+    }
+    // Decodes block b from the source, or allocates it; its entries.
+    tlk_entry* decode_block(std::size_t b) const;
+    // The entry at size_, made room for.
+    tlk_entry& grow_one();
+    // Moves the entries [old, size_) to start at at.
+    void rotate_tail(std::size_t at, std::size_t old);
+    // Entries from n on no longer come from the source.
+    void forget_source_past(std::size_t n);
+
+    mutable std::vector<std::unique_ptr<tlk_entry[]>> blocks_;
+    std::size_t size_ = 0;
+    // Entries [0, source_count_) of blocks not yet decoded come from src_.
+    mutable std::shared_ptr<const tlk_source> src_;
+    mutable std::size_t source_count_ = 0;
+    mutable std::size_t undecoded_ = 0;  // blocks still to decode from src_
+};
 
 inline table null_tlk() {
     return table{};
@@ -46,8 +286,8 @@ table load_tlk(const std::string& path);
 table load_small_fast_tlk(const std::string& path);
 table load_big_slow_tlk(const std::string& path);
 
-// The entries of a TLK file held in bytes, without messages or timers, so
-// that it may run beside other work. notes receives the lines the whole-file
+// Reads the TLK file at path into a table whose entries are decoded when
+// used, without messages or timers. notes receives the lines the whole-file
 // reader prints for texts outside the file; strict makes such a text fail the
 // load instead, as the big reader does. past_signature tells a caller whether
 // a failure came after the signature was accepted.
@@ -55,8 +295,7 @@ struct decoded {
     table entries;
     std::vector<std::string> notes;
 };
-decoded decode_tlk(const std::string& path, std::string_view bytes, bool strict,
-                   bool& past_signature);
+decoded decode_tlk(const std::string& path, bool strict, bool& past_signature);
 // The messages of a load once decoded (the notes, "[%s] %d string entries"),
 // and the default entry an empty table gets: t changes only when empty.
 void finish_tlk(const std::string& path, const std::vector<std::string>& notes, table& t);
@@ -76,11 +315,17 @@ public:
     void clear();
     void reserve(std::size_t n);
     void bind(std::string_view text, int strref);
-    std::size_t size() const { return bindings_.size(); }
+    // clear, then bind every text of t to its strref in increasing order. The
+    // texts are taken as they are now, but hashed only when the index is first
+    // searched (most runs never search): entries t has not decoded yet are
+    // read then from the file's bytes, which do not change.
+    void bind_table(const table& t);
+    std::size_t size() const { return bindings_.size() + pending_count(); }
     // Calls f with the strrefs bound to text, newest binding first, until f
     // returns true; whether it did.
     template <class F>
     bool any_newest_first(std::string_view text, F f) const {
+        settle();
         if (heads_.empty()) {
             return false;
         }
@@ -104,12 +349,30 @@ private:
         std::uint64_t hash = 0;
         int newest = -1;
     };
+    // The texts of a table as bound, not hashed yet: blocks not decoded at
+    // bind time from the source, the others by the hashes taken then.
+    struct pending {
+        std::shared_ptr<const tlk_source> src;
+        std::size_t count = 0;
+        std::vector<bool> from_source;     // per block
+        std::vector<std::uint64_t> hashes;  // per strref, of the decoded blocks
+    };
     static std::uint64_t hash(std::string_view text);
     // The slot of hash h, or the free slot where it would go.
     std::size_t slot(std::uint64_t h) const;
-    void rehash(std::size_t slots);
-    std::vector<binding> bindings_;
-    std::vector<head> heads_;
+    void rehash(std::size_t slots) const;
+    void bind_hash(std::uint64_t h, int strref) const;
+    std::size_t pending_count() const { return pending_ ? pending_->count : 0; }
+    // Hashes and binds the pending texts.
+    void settle() const {
+        if (pending_) {
+            bind_pending();
+        }
+    }
+    void bind_pending() const;
+    mutable std::vector<binding> bindings_;
+    mutable std::vector<head> heads_;
+    mutable std::shared_ptr<const pending> pending_;
 };
 
 // The newest (highest) strref bound to the male text whose entries match lse;

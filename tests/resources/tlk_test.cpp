@@ -226,3 +226,135 @@ TEST(Tlk, lse_to_tlk_string_makes_both_entries) {
     EXPECT_EQ(m, (Tlk::tlk_entry{7, "HSND", 0, 0, "he"}));
     EXPECT_EQ(f, (Tlk::tlk_entry{7, "SSND", 0, 0, "she"}));
 }
+
+namespace {
+
+// A table of n entries spanning several decoding blocks, with repeated texts
+// so that searches have several candidates.
+Tlk::table generated(std::size_t n) {
+    Tlk::table t;
+    for (std::size_t i = 0; i < n; ++i) {
+        Tlk::tlk_entry e;
+        e.flags = static_cast<int>(i % 8);
+        e.sound = i % 3 == 0 ? "S" + std::to_string(i % 1000) : "";
+        e.volume = static_cast<int>(i);
+        e.pitch = -static_cast<int>(i);
+        e.text = i % 7 == 0 ? "" : "text " + std::to_string(i % 97) + " of a table";
+        t.push_back(e);
+    }
+    return t;
+}
+
+Tlk::table saved_and_loaded(const scratch& s, const Tlk::table& t) {
+    std::string path = s.write("gen.tlk", Tlk::marshal_tlk(t));
+    capture c;
+    return Tlk::load_tlk(path);
+}
+
+// The strrefs a search finds for each text, newest first.
+std::vector<std::vector<int>> answers(const Tlk::text_index& idx,
+                                      const std::vector<std::string>& texts) {
+    std::vector<std::vector<int>> out;
+    for (const std::string& text : texts) {
+        out.emplace_back();
+        idx.any_newest_first(text, [&](int r) {
+            out.back().push_back(r);
+            return false;
+        });
+    }
+    return out;
+}
+
+}  // namespace
+
+// A loaded table decodes its entries when they are used; whatever is read,
+// changed, added, inserted or cut, it must behave as a vector of entries.
+TEST(Tlk, a_loaded_table_behaves_as_a_vector_of_its_entries) {
+    scratch s;
+    const std::size_t n = 3 * Tlk::table::block_size + 17;
+    Tlk::table model = generated(n);
+    Tlk::table t = saved_and_loaded(s, model);
+    ASSERT_EQ(t.size(), n);
+    std::vector<Tlk::tlk_entry> v(model.begin(), model.end());
+    EXPECT_EQ(t[n - 1], v[n - 1]);  // one block decoded, the others not yet
+    Tlk::table copy = t;           // shares the bytes, keeps its own entries
+    t[5].text = "changed";
+    v[5].text = "changed";
+    t.push_back(v[2]);
+    v.push_back(v[2]);
+    t.insert(t.begin() + 300, v[1]);
+    v.insert(v.begin() + 300, v[1]);
+    ASSERT_EQ(t.size(), v.size());
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        ASSERT_EQ(t[i], v[i]) << i;
+    }
+    EXPECT_EQ(copy, model);
+    EXPECT_EQ(copy[5].text, model[5].text);
+    // Cut inside a block never decoded, then grown again with fresh entries.
+    Tlk::table cut = saved_and_loaded(s, model);
+    cut.resize(Tlk::table::block_size + 3);
+    cut.resize(Tlk::table::block_size + 5);
+    ASSERT_EQ(cut.size(), Tlk::table::block_size + 5);
+    EXPECT_EQ(cut[Tlk::table::block_size + 2], model[Tlk::table::block_size + 2]);
+    EXPECT_EQ(cut[Tlk::table::block_size + 3], Tlk::tlk_entry{});
+    EXPECT_EQ(cut[Tlk::table::block_size + 4], Tlk::tlk_entry{});
+    // Written back with some entries decoded and changed, some not.
+    EXPECT_EQ(Tlk::marshal_tlk(t), Tlk::marshal_tlk(Tlk::table(v.begin(), v.end())));
+    EXPECT_EQ(Tlk::marshal_tlk(saved_and_loaded(s, model)), Tlk::marshal_tlk(model));
+}
+
+// What was loaded stays as it was when the file is rewritten in place later
+// in the run (another program, an output redirected onto it).
+TEST(Tlk, a_loaded_table_does_not_follow_its_file) {
+    scratch s;
+    Tlk::table model = generated(2 * Tlk::table::block_size);
+    std::string path = s.write("gen.tlk", Tlk::marshal_tlk(model));
+    capture c;
+    Tlk::table t = Tlk::load_tlk(path);
+    spit(path, Tlk::marshal_tlk(generated(3)));
+    EXPECT_EQ(t, model);
+    spit(path, "");
+    EXPECT_EQ(Tlk::marshal_tlk(t), Tlk::marshal_tlk(model));
+}
+
+// The index hashes a table's texts only when first searched, but answers as
+// if it had bound them when bind_table was called: texts changed before
+// count, texts changed after do not.
+TEST(Tlk, a_table_bound_late_answers_as_one_bound_at_once) {
+    scratch s;
+    const std::size_t n = 4 * Tlk::table::block_size;
+    Tlk::table model = generated(n);
+    std::vector<std::string> queries{"", "text 5 of a table", "text 96 of a table", "early",
+                                     "late", "absent", "tail"};
+    Tlk::table t = saved_and_loaded(s, model);
+    t[3].text = "early";                          // a block decoded and changed
+    (void)t[Tlk::table::block_size + 1];          // a block decoded, unchanged
+    t.push_back(Tlk::tlk_entry{0, "", 0, 0, "tail"});
+    Tlk::text_index lazy;
+    lazy.bind_table(t);
+    Tlk::text_index eager = index_of(t);
+    EXPECT_EQ(lazy.size(), eager.size());
+    t[3 * Tlk::table::block_size].text = "late";  // after binding: not found
+    t[4].text = "late";
+    EXPECT_EQ(answers(lazy, queries), answers(eager, queries));
+    EXPECT_EQ(answers(lazy, {"late"}), (std::vector<std::vector<int>>{{}}));
+    EXPECT_EQ(answers(lazy, {"early"}), (std::vector<std::vector<int>>{{3}}));
+    // Bindings made after the table come after its own.
+    lazy.bind("tail", 9999);
+    eager.bind("tail", 9999);
+    EXPECT_EQ(answers(lazy, queries), answers(eager, queries));
+    Tlk::lse l{"text 5 of a table", "", "", ""};
+    EXPECT_EQ(Tlk::find_string_fast(l, t, nullptr, lazy),
+              Tlk::find_string_fast(l, t, nullptr, eager));
+    // The scan reads undecoded entries in place and decoded ones as changed.
+    const Tlk::table all_decoded(t.begin(), t.end());
+    Tlk::table fresh = saved_and_loaded(s, model);
+    fresh[4].text = "late";
+    for (std::string text : {"late", "text 5 of a table", "text 96 of a table"}) {
+        Tlk::lse q{text, "", "", ""};
+        EXPECT_EQ(Tlk::find_string(q, fresh, nullptr), Tlk::find_string(q, all_decoded, nullptr))
+            << text;
+    }
+    EXPECT_EQ(Tlk::find_string({"late", "", "", ""}, t, nullptr), 4);
+    EXPECT_THROW(Tlk::find_string({"early", "", "late", ""}, t, &fresh), Util::Not_found);
+}
