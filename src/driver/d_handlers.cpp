@@ -118,19 +118,33 @@ void emit_dlg_files(Load::game& g, const std::string& folder) {
             Resref::check_resource_name(entry.first, "D source", 255);
         }
         Stats::time("saving files", [&] {
-            for (auto& [name, d] : Dc::available_dlgs()) {
-                const std::string path = folder + "/" + name + ".dlg";
+            // Every dialogue is put in DLG form before the first is written,
+            // so one that cannot be (an unresolved COPY_TRANS) leaves the
+            // folder as it was rather than half written.
+            const auto reported = [](const std::string& path, const auto& step) {
                 try {
-                    std::string bytes;
-                    Dlg::save_dlg(d, bytes);
-                    Util::out_file out = Util::open_for_writing(path, true);
-                    out.write(bytes);
-                    out.commit();
+                    step();
                 } catch (const std::exception& e) {
                     Util::log_and_print("ERROR: problem saving [%s]: %s\n", path.c_str(),
                                         Util::printable(e).c_str());
                     throw;
                 }
+            };
+            std::vector<std::pair<std::string, std::string>> files;
+            for (auto& [name, d] : Dc::available_dlgs()) {
+                const std::string path = folder + "/" + name + ".dlg";
+                reported(path, [&] {
+                    std::string bytes;
+                    Dlg::save_dlg(d, bytes);
+                    files.emplace_back(path, std::move(bytes));
+                });
+            }
+            for (const auto& [path, bytes] : files) {
+                reported(path, [&, &path = path, &bytes = bytes] {
+                    Util::out_file out = Util::open_for_writing(path, true);
+                    out.write(bytes);
+                    out.commit();
+                });
             }
         });
     } catch (...) {

@@ -426,10 +426,25 @@ void main() {
 
     load_game(r);
 
-    for (const operation& op : operations()) {
-        if (op.when(r)) {
-            op.perform(r);
+    try {
+        for (const operation& op : operations()) {
+            if (op.when(r)) {
+                op.perform(r);
+            }
         }
+    } catch (...) {
+        // Components installed before the failure use the new strings queued
+        // for the string tables: saving them keeps the game's files from
+        // pointing past the end of its tables.
+        if (!Tp::installed_this_run().empty()) {
+            try {
+                end_phase(r);
+            } catch (...) {
+                Util::log_and_print("ERROR: saving after the failure: %s\n",
+                                    Util::printable_current().c_str());
+            }
+        }
+        throw;
     }
     end_phase(r);
 }

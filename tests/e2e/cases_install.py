@@ -178,6 +178,18 @@ CASES = [
          files={"SETUP-SAMPLEMOD.DEBUG": lambda b: b"Installing [A sample kit]" in b,
                 "dialog.tlk": lambda b: tlk_count(b) == 11,
                 "override/SAMPLEGU.dlg": None}),
+    dict(name="a run that ends in failure after a component installed still saves the "
+              "strings that component uses",
+         game=sample_game,
+         setup=files(("m/t.tra", "@1 = ~Good~\n"),
+                     ("setup-m.tp2", "BACKUP ~m/backup~\nAUTHOR ~a~\nLANGUAGE ~E~ ~e~ ~m/t.tra~\n"
+                      "BEGIN @1\nCOPY_EXISTING ~sw1h01.itm~ ~override~ SAY 0x0c ~Brand new~\n"
+                      "BEGIN @2\nPRINT ~x~\n")),
+         args=["setup-m.tp2", "--yes", "--tlkout", "dialog.tlk"], status=1,
+         stdout_has=["[dialog.tlk] created, 11 string entries\n", "SUCCESSFULLY INSTALLED [Good]\n",
+                     "\nFATAL ERROR: Not_found\n"],
+         files={"dialog.tlk": lambda b: tlk_count(b) == 11,
+                "override/sw1h01.itm": lambda b: struct.unpack_from("<I", b, 0x0c)[0] == 10}),
     dict(name="D files on the command line compile into the output folder",
          game=sample_game, setup=both(with_sample_mod, files(("out/keep", ""))),
          args=["--transin", "samplemod/english/setup.tra", "samplemod/guard.d", "--out", "out"],
