@@ -244,16 +244,18 @@ void write_copy(const tp_copy& c, const std::string& s, const std::string& targe
         return;
     }
     check_inside_game("COPY", s, target);
-    Util::out_file out;
+    // The writer opens a temporary beside the target and renames it over the
+    // target at the end, so a target that cannot be created (an empty name,
+    // say) may only show when the bytes are put in place.
     try {
-        out = Util::open_for_writing_internal(c.copy_backup, target, true);
+        Util::out_file out = Util::open_for_writing_internal(c.copy_backup, target, true);
+        out.write(text);
+        out.commit();
     } catch (const Util::Error&) {
         Util::log_and_print("ERROR: COPY ~%s~ ~%s~ FAILED: cannot open target\n", s.c_str(),
                             target.c_str());
         throw;
     }
-    out.write(text);
-    out.commit();
     copy_steps::log_copied(c.copy_backup, s, target);
 }
 

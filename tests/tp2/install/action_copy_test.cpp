@@ -468,6 +468,14 @@ TEST_F(Copy, unopenable_target_fails) {
     EXPECT_NE(out.screen().find("ERROR: COPY ~mymod/a.itm~ ~nofolder/a.itm~ FAILED: cannot open "
                                 "target\n"),
               std::string::npos);
+    // An empty destination (a variable set to nothing) cannot be opened either.
+    EXPECT_NE(run("OUTER_SPRINT dest ~~\nCOPY ~mymod/a.itm~ ~%dest%~\n"), "");
+    EXPECT_NE(out.screen().find("ERROR: COPY ~mymod/a.itm~ ~~ FAILED: cannot open target\n"),
+              std::string::npos)
+        << out.screen();
+    for (const auto& [name, bytes] : tree(".")) {
+        EXPECT_EQ(name.find(".quenk-tmp"), std::string::npos) << "temporary left: " << name;
+    }
 }
 
 TEST_F(Copy, regexp_without_existing_is_an_internal_error) {
