@@ -369,6 +369,23 @@ TEST_F(TpInstall, subcomponent_group_is_asked_once_with_its_members) {
     EXPECT_EQ(logged(), (std::vector<long long>{0}));
 }
 
+TEST_F(TpInstall, member_removed_for_its_predicate_leaves_the_group_not_installed) {
+    // s1 goes because its predicate fails; the forced group then needs a
+    // choice on every round, a bad answer included: N is no way out.
+    const std::string text =
+        "BACKUP ~bak~ AUTHOR ~me~ BEGIN ~s1~ SUBCOMPONENT ~g~ (0) "
+        "BEGIN ~s2~ FORCED_SUBCOMPONENT ~g~";
+    Tp::installed_log() = {{"SETUP-T.TP2", 0, 0, std::string("s1"), I}};
+    answers = {"x", "n", "1"};
+    const std::string out = run(text);
+    EXPECT_EQ(count(out, "Uninstalling the component s1 because its predicate is no longer "
+                         "true.\n"),
+              1u);
+    EXPECT_EQ(count(out, "\nInstall Component [g]?\nchoose one:\n 1] s2\n"), 3u);
+    EXPECT_EQ(count(out, "[R]e-install, [N]o Change"), 0u);
+    EXPECT_EQ(logged(), (std::vector<long long>{1}));
+}
+
 TEST_F(TpInstall, language_menu_and_a_tra_override_of_a_prompt) {
     write("t/en.tra", "@1 = ~Cloaks~");
     write("t/de.tra", "@1 = ~Umhaenge~ @-1020 = ~Passing over~");
