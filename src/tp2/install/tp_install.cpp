@@ -685,9 +685,15 @@ void handle_tp(Load::game& game, const tp_handlers& handlers, const std::string&
     try {
         component_pass(st);
     } catch (const answers_ended&) {
-        // The questions stopped unanswered: not a finished installation.
+        // The questions stopped unanswered: not a finished installation, but
+        // not a failure of the run either. The components installed so far
+        // stay, so the run must go on to its end, where their new strings are
+        // saved; stopping it here would leave them pointing past the string
+        // table.
         Util::st().exit_status = 1;
-        failure = std::current_exception();
+        Util::log_and_print("ERROR: %s\n", Util::printable_current().c_str());
+        finish();
+        return;
     } catch (...) {
         failure = std::current_exception();
     }

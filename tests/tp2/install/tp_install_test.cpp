@@ -489,8 +489,11 @@ TEST_F(TpInstall, temporarily_removed_component_answered_n_is_reinstalled) {
 }
 
 TEST_F(TpInstall, end_of_answers_stops_the_file_but_keeps_its_log) {
+    // The run goes on (to save the strings of what was installed).
     answers = {"i"};
-    EXPECT_THROW(run("BACKUP ~bak~ AUTHOR ~me~ BEGIN ~one~ BEGIN ~two~"), Tp::answers_ended);
+    std::string out;
+    EXPECT_NO_THROW(out = run("BACKUP ~bak~ AUTHOR ~me~ BEGIN ~one~ BEGIN ~two~"));
+    EXPECT_NE(out.find("[Q]uit? ERROR: End_of_file\n"), std::string::npos);
     EXPECT_EQ(logged(), (std::vector<long long>{0}));
     EXPECT_EQ(Util::st().exit_status, 1);
     EXPECT_TRUE(Util::file_exists("Quenk.log"));
