@@ -1,5 +1,6 @@
 """Installing TP2 mods through the real program where an ending or a setting
-could leave the game inconsistent."""
+could leave the game inconsistent: standard input that runs out in the middle
+of the questions, and a TP2 file without a usable backup folder."""
 import os
 import shutil
 import struct
@@ -50,4 +51,13 @@ CASES = [
                 "override/SAMPLEGU.dlg": lambda b: b.startswith(b"DLG V1.0"),
                 "dialog.tlk": lambda b: tlk_count(b) == 12,
                 "dialogf.tlk": lambda b: tlk_count(b) == 12}),
+    dict(name="an empty BACKUP folder installs nothing instead of keeping backups at the root",
+         game=sample_game,
+         setup=files(("setup-eb.tp2", "BACKUP ~~\nAUTHOR ~me~\nBEGIN ~X~\n"
+                                      "COPY ~eb/a.txt~ ~override~\n"),
+                     ("eb/a.txt", "a\n")),
+         args=["setup-eb.tp2", "--yes"], status=1,
+         stdout_has=['ERROR: Failure("setup-eb.tp2 has an empty BACKUP folder")\n',
+                     "Automatically Skipping [X] because of error.\n"],
+         files={"override/a.txt": None}),
 ]

@@ -254,6 +254,16 @@ TEST_F(TpInstall, failing_component_is_rolled_back_and_skipped_under_yes) {
               std::vector<std::string>{"\nSUCCESSFULLY INSTALLED [good]\n"});
 }
 
+TEST_F(TpInstall, empty_backup_folder_installs_nothing) {
+    Tp::install_opts().always_yes = true;
+    const std::string out = run("BACKUP ~~ AUTHOR ~me~ BEGIN ~x~ COPY ~a~ ~b~");
+    EXPECT_NE(out.find("ERROR: Failure(\"SETUP-T.TP2 has an empty BACKUP folder\")\n"),
+              std::string::npos);
+    EXPECT_EQ(out.find("Installing [x]"), std::string::npos);
+    EXPECT_TRUE(logged().empty());
+    EXPECT_EQ(Util::st().exit_status, 1);
+}
+
 TEST_F(TpInstall, asked_component_that_fails_is_asked_again) {
     answers = {"y", "n"};
     const std::string out = run("BACKUP ~bak~ AUTHOR ~me~ BEGIN ~bad~ FAIL ~no~");
