@@ -166,11 +166,12 @@ struct member {
 };
 
 // One round of the SUBCOMPONENT question; sets accepted when it is done.
+// uninstalled outlives the round: a member removed because its predicate no
+// longer holds leaves the group not installed when the question comes again.
 void subcomp_round(install_state& st, const Dlg::tlk_string& group, const std::string& gname,
-                   bool was_installed, bool& accepted, bool& answered) {
+                   bool was_installed, bool& uninstalled, bool& accepted, bool& answered) {
     tp_run& run = st.run;
     Load::game& game = run.game;
-    bool uninstalled = false;
     bool forced = false;
     std::vector<member> shown;
     for (const auto& [i, m] : component_numbers(run.tp)) {
@@ -275,10 +276,12 @@ void ask_about_module_with_subcomp(install_state& st, const Dlg::tlk_string& gro
     }
     note_asked(st, group);
     const bool was_installed = any_member_of_subcomp_group_installed(run.tp, run.tp2_name, group);
+    bool uninstalled = false;
     while (!accepted) {
         bool answered = false;
-        guarded(st, auto_skip_default(), accepted, gname,
-                [&] { subcomp_round(st, group, gname, was_installed, accepted, answered); });
+        guarded(st, auto_skip_default(), accepted, gname, [&] {
+            subcomp_round(st, group, gname, was_installed, uninstalled, accepted, answered);
+        });
         // A failure before the question was put (a predicate or an uninstall
         // that fails) would fail the same way on every round.
         if (!answered) {
@@ -682,9 +685,15 @@ void handle_tp(Load::game& game, const tp_handlers& handlers, const std::string&
     try {
         component_pass(st);
     } catch (const answers_ended&) {
-        // The questions stopped unanswered: not a finished installation.
+        // The questions stopped unanswered: not a finished installation, but
+        // not a failure of the run either. The components installed so far
+        // stay, so the run must go on to its end, where their new strings are
+        // saved; stopping it here would leave them pointing past the string
+        // table.
         Util::st().exit_status = 1;
-        failure = std::current_exception();
+        Util::log_and_print("ERROR: %s\n", Util::printable_current().c_str());
+        finish();
+        return;
     } catch (...) {
         failure = std::current_exception();
     }

@@ -164,6 +164,11 @@ void install_path(install_state& st, bool installed, const std::string& name, co
                            name.c_str());
         }
     }
+    // An empty BACKUP would put the backup folder at the root of the file
+    // system ("/<n>").
+    if (run.tp.backup_dir.empty()) {
+        Util::failwith("%s has an empty BACKUP folder", run.tp2_name.c_str());
+    }
     Util::set_backup_dir(run.tp.backup_dir, component_int(n));
     const std::string unsetstr = record_path(run.tp, "UNSETSTR", n);
     const std::string args = record_path(run.tp, "ARGS", n);

@@ -254,6 +254,16 @@ TEST_F(TpInstall, failing_component_is_rolled_back_and_skipped_under_yes) {
               std::vector<std::string>{"\nSUCCESSFULLY INSTALLED [good]\n"});
 }
 
+TEST_F(TpInstall, empty_backup_folder_installs_nothing) {
+    Tp::install_opts().always_yes = true;
+    const std::string out = run("BACKUP ~~ AUTHOR ~me~ BEGIN ~x~ COPY ~a~ ~b~");
+    EXPECT_NE(out.find("ERROR: Failure(\"SETUP-T.TP2 has an empty BACKUP folder\")\n"),
+              std::string::npos);
+    EXPECT_EQ(out.find("Installing [x]"), std::string::npos);
+    EXPECT_TRUE(logged().empty());
+    EXPECT_EQ(Util::st().exit_status, 1);
+}
+
 TEST_F(TpInstall, asked_component_that_fails_is_asked_again) {
     answers = {"y", "n"};
     const std::string out = run("BACKUP ~bak~ AUTHOR ~me~ BEGIN ~bad~ FAIL ~no~");
@@ -369,6 +379,23 @@ TEST_F(TpInstall, subcomponent_group_is_asked_once_with_its_members) {
     EXPECT_EQ(logged(), (std::vector<long long>{0}));
 }
 
+TEST_F(TpInstall, member_removed_for_its_predicate_leaves_the_group_not_installed) {
+    // s1 goes because its predicate fails; the forced group then needs a
+    // choice on every round, a bad answer included: N is no way out.
+    const std::string text =
+        "BACKUP ~bak~ AUTHOR ~me~ BEGIN ~s1~ SUBCOMPONENT ~g~ (0) "
+        "BEGIN ~s2~ FORCED_SUBCOMPONENT ~g~";
+    Tp::installed_log() = {{"SETUP-T.TP2", 0, 0, std::string("s1"), I}};
+    answers = {"x", "n", "1"};
+    const std::string out = run(text);
+    EXPECT_EQ(count(out, "Uninstalling the component s1 because its predicate is no longer "
+                         "true.\n"),
+              1u);
+    EXPECT_EQ(count(out, "\nInstall Component [g]?\nchoose one:\n 1] s2\n"), 3u);
+    EXPECT_EQ(count(out, "[R]e-install, [N]o Change"), 0u);
+    EXPECT_EQ(logged(), (std::vector<long long>{1}));
+}
+
 TEST_F(TpInstall, language_menu_and_a_tra_override_of_a_prompt) {
     write("t/en.tra", "@1 = ~Cloaks~");
     write("t/de.tra", "@1 = ~Umhaenge~ @-1020 = ~Passing over~");
@@ -472,8 +499,11 @@ TEST_F(TpInstall, temporarily_removed_component_answered_n_is_reinstalled) {
 }
 
 TEST_F(TpInstall, end_of_answers_stops_the_file_but_keeps_its_log) {
+    // The run goes on (to save the strings of what was installed).
     answers = {"i"};
-    EXPECT_THROW(run("BACKUP ~bak~ AUTHOR ~me~ BEGIN ~one~ BEGIN ~two~"), Tp::answers_ended);
+    std::string out;
+    EXPECT_NO_THROW(out = run("BACKUP ~bak~ AUTHOR ~me~ BEGIN ~one~ BEGIN ~two~"));
+    EXPECT_NE(out.find("[Q]uit? ERROR: End_of_file\n"), std::string::npos);
     EXPECT_EQ(logged(), (std::vector<long long>{0}));
     EXPECT_EQ(Util::st().exit_status, 1);
     EXPECT_TRUE(Util::file_exists("Quenk.log"));
