@@ -402,6 +402,9 @@ TEST_F(Kits, archive_file_list_takes_matching_regular_files_newest_first) {
     std::vector<std::string> items(files.begin() + 1, files.end());
     std::sort(items.begin(), items.end());
     EXPECT_EQ(items, (std::vector<std::string>{"MYMOD/BIFF/SHIELD.ITM", "MYMOD/BIFF/SWORD.ITM"}));
+    // The folder is found whatever the letter case it is written in.
+    EXPECT_EQ(biff_file_list({{"MyMod/Biff", true, "FIRE.SPL"}}),
+              (std::vector<std::string>{"MYMOD/BIFF/FIRE.SPL"}));
     EXPECT_THROW(biff_file_list({{"mymod/none", std::nullopt, ".*"}}), Util::Error);
 }
 
