@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -223,14 +224,18 @@ std::string load_game_text(tp_run& run, const char* who, const std::string& file
 // compiled into override/<base>.bcs; other files are passed over.
 void handle_one_d_file(tp_run& run, const Act::COMPILE& a, const std::string& file) {
     trans_copy table;
-    loading_game loading(run.game);
+    std::optional<loading_game> loading;
     try {
         const std::string base = Util::split(last_component(file)).first;
+        // Loaded before the game is the loading game, as USING files are: a
+        // TRA text @N then stays a reference, resolved when the D or BAF text
+        // uses it (the file's own later entries included).
         for (const tp_flag& f : run.tp.flags) {
             if (const auto* t = f.get_if<Flag::AUTO_TRA>()) {
                 load_tra(run, with_language(run, t->directory) + "/" + base + ".TRA");
             }
         }
+        loading.emplace(run.game);
         const std::string ext = Util::uppercase(Util::split(last_component(file)).second);
         std::string name = file;
         std::string text;
@@ -285,8 +290,11 @@ std::vector<std::string> compile_files_of(const std::string& name) {
         return {name};
     }
     std::vector<std::string> files;
-    for (const std::string& e : Util::list_of_files_in_directory(name)) {
-        const std::string path = name + "/" + e;
+    // The listing is reversed; the files are compiled in the order the folder
+    // gives them.
+    const std::vector<std::string> entries = Util::list_of_files_in_directory(name);
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+        const std::string path = name + "/" + *it;
         if (!Util::is_directory(path)) {
             files.push_back(path);
         }

@@ -1,5 +1,6 @@
 // ADD_KIT: a new kit's rows in the class tables, its ability table in override
 // and its number in KIT.IDS, all written by the actions it builds.
+#include <optional>
 #include <utility>
 
 #include "dialogues/dc.h"
@@ -56,11 +57,6 @@ tp_patch blank_header_word(const std::string& var, std::size_t width) {
     });
 }
 
-const std::vector<file_pair>& weapon_tables() {
-    static const std::vector<file_pair> pairs = {{"weapprof.2da", "override"},
-                                                 {"25stweap.2da", "override"}};
-    return pairs;
-}
 
 // Puts the names in front of the list of resources that may be missing, and
 // the list back as it was at the end, however the actions end.
@@ -117,7 +113,9 @@ tp_actions add_kit_actions(const tp_add_kit& k, const kit_plan& plan) {
                              k.kit_name.c_str())),
         append("ABCLSMOD.2DA", k.kit_abclsmod),
         append("DUALCLAS.2DA", k.kit_dualclas),
-        copy_existing(weapon_tables(), {double_header_word("qj#kit_temp2")}),
+        // One copy per table, so the second pass knows each one's own word.
+        copy_existing({{"weapprof.2da", "override"}}, {double_header_word("qj#kit_temp2")}),
+        copy_existing({{"25stweap.2da", "override"}}, {double_header_word("qj#kit_temp2")}),
         copy_existing({{"kitlist.2da", "override"}}, {double_header_word("qj#kit_temp2a")}),
     };
     for (std::size_t i = 0; i < plan.tables.size() && i < plan.table_lines.size(); ++i) {
@@ -126,9 +124,13 @@ tp_actions add_kit_actions(const tp_add_kit& k, const kit_plan& plan) {
     return out;
 }
 
-tp_actions add_kit_blank_headers(std::size_t weapprof_word, std::size_t kitlist_word) {
+tp_actions add_kit_blank_headers(std::size_t weapprof_word, std::size_t stweap_word,
+                                 std::size_t kitlist_word) {
     return {
-        copy_existing(weapon_tables(), {blank_header_word("qj#kit_temp2", weapprof_word)}),
+        copy_existing({{"weapprof.2da", "override"}},
+                      {blank_header_word("qj#kit_temp2", weapprof_word)}),
+        copy_existing({{"25stweap.2da", "override"}},
+                      {blank_header_word("qj#kit_temp2", stweap_word)}),
         copy_existing({{"kitlist.2da", "override"}},
                       {blank_header_word("qj#kit_temp2a", kitlist_word)}),
     };
@@ -160,10 +162,31 @@ void run_action(tp_run& run, const Act::ADD_KIT& a) {
     const kit_plan plan = make_kit_plan(k, row, cols, lower, mixed, help, table_rows);
     {
         ok_missing_front missing({"LUABBR.2DA", "25STWEAP.2DA"});
-        process_actions(run, add_kit_actions(k, plan));
-        const std::size_t weapprof_word = Var::get_string_exact("%qj#kit_temp2%").size();
-        const std::size_t kitlist_word = Var::get_string_exact("%qj#kit_temp2a%").size();
-        process_actions(run, add_kit_blank_headers(weapprof_word, kitlist_word));
+        // The header word each weapon table had doubled: qj#kit_temp2 holds
+        // only the last one read, and blanking WEAPPROF.2DA's line by the word
+        // of 25STWEAP.2DA would leave it with a column name too many.
+        const tp_actions first = add_kit_actions(k, plan);
+        std::optional<std::string> weapprof_word;
+        for (std::size_t i = 0; i < first.size(); ++i) {
+            process_action(run, first[i]);
+            if (i == kit_weapprof_copy) {
+                try {
+                    weapprof_word = Var::get_string_exact("%qj#kit_temp2%");
+                } catch (const Util::Not_found&) {
+                    // A table without contents reads nothing.
+                }
+            }
+        }
+        const std::string stweap_word = Var::get_string_exact("%qj#kit_temp2%");
+        const std::string kitlist_word = Var::get_string_exact("%qj#kit_temp2a%");
+        const std::string& own_word = weapprof_word ? *weapprof_word : stweap_word;
+        const tp_actions second =
+            add_kit_blank_headers(own_word.size(), stweap_word.size(), kitlist_word.size());
+        Var::set_string("qj#kit_temp2", own_word);
+        process_action(run, second[0]);
+        Var::set_string("qj#kit_temp2", stweap_word);
+        process_action(run, second[1]);
+        process_action(run, second[2]);
     }
     Var::set_int32(name, static_cast<std::int32_t>(row));
     Util::log_and_print("Added %s Kit\n", name.c_str());

@@ -226,7 +226,8 @@ std::vector<std::string> biff_file_list(const std::vector<file_set>& sets) {
     for (const file_set& set : sets) {
         const Regex::pattern pattern =
             Regex::compile(set.pattern, true, set.exact_match.value_or(false));
-        Case_ins::dir_ptr dir = Case_ins::unix_opendir(set.directory);
+        // The folder in any letter case, as every other path of the game.
+        Case_ins::dir_ptr dir = Case_ins::unix_opendir(Case_ins::resolve(set.directory));
         while (const dirent* e = ::readdir(dir.get())) {
             const std::string entry = e->d_name;
             const std::string path = set.directory + "/" + entry;

@@ -70,7 +70,12 @@ kit_plan make_kit_plan(const tp_add_kit& k, long long row, long long weapprof_co
 // The first pass of ADD_KIT, and the second one given the lengths of the two
 // header words read by the first.
 tp_actions add_kit_actions(const tp_add_kit& k, const kit_plan& plan);
-tp_actions add_kit_blank_headers(std::size_t weapprof_word, std::size_t kitlist_word);
+// Where the first pass copies WEAPPROF.2DA (25STWEAP.2DA follows it).
+constexpr std::size_t kit_weapprof_copy = 13;
+// The second pass: WEAPPROF.2DA, 25STWEAP.2DA and KITLIST.2DA, each with the
+// width of its own doubled header word.
+tp_actions add_kit_blank_headers(std::size_t weapprof_word, std::size_t stweap_word,
+                                 std::size_t kitlist_word);
 
 tp_actions add_music_actions(const std::string& music, const std::string& file, long long row);
 tp_actions add_projectile_actions(const std::string& file, const std::string& name, long long row);

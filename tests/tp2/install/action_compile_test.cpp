@@ -213,6 +213,19 @@ TEST_F(Compile_actions, folder_compiles_its_d_and_baf_files_only) {
     EXPECT_EQ(Dc::st().loading_game, nullptr);
 }
 
+TEST_F(Compile_actions, folder_files_are_compiled_in_the_order_the_folder_lists_them) {
+    for (const char* f : {"c", "a", "e", "b", "d"}) {
+        write(std::string("mymod/dlg/") + f + ".d", "");
+    }
+    std::vector<std::string> listed;
+    for (const fs::directory_entry& e : fs::directory_iterator("mymod/dlg")) {
+        listed.push_back("d mymod/dlg/" + e.path().filename().string() + " @1=- loading=yes");
+    }
+    listed.push_back("emit override");
+    EXPECT_EQ(run("COMPILE ~mymod/dlg~"), "");
+    EXPECT_EQ(calls_, listed);
+}
+
 TEST_F(Compile_actions, counts_are_worded_for_one_and_many) {
     write("a.d", "");
     write("b.d", "");

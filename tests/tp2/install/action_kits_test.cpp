@@ -367,8 +367,9 @@ TEST(KitActions, first_pass_fills_every_table_from_the_plan) {
         "APPEND ~KIT.IDS~ ~0x401f MYKIT~ "
         "APPEND ~ABCLSMOD.2DA~ ~MYKIT 0 0 0 0 0 0~ "
         "APPEND ~DUALCLAS.2DA~ ~MYKIT 0 1 0~ "
-        "COPY_EXISTING ~weapprof.2da~ ~override~ ~25stweap.2da~ ~override~ " +
-        with(header_patch, "qj#kit_temp2") + "COPY_EXISTING ~kitlist.2da~ ~override~ " +
+        "COPY_EXISTING ~weapprof.2da~ ~override~ " + with(header_patch, "qj#kit_temp2") +
+        "COPY_EXISTING ~25stweap.2da~ ~override~ " + with(header_patch, "qj#kit_temp2") +
+        "COPY_EXISTING ~kitlist.2da~ ~override~ " +
         with(header_patch, "qj#kit_temp2a") + "APPEND ~T1.2DA~ ~5  31~ APPEND ~T1.2DA~ ~5  31~");
     // SET_COL has no TP2 syntax: the empty items fill the two lines above the
     // column headers, the kit name the header line.
@@ -378,10 +379,13 @@ TEST(KitActions, first_pass_fills_every_table_from_the_plan) {
 }
 
 TEST(KitActions, second_pass_blanks_the_doubled_header_words) {
-    expect_same(add_kit_blank_headers(3, 7),
-                parse_actions("COPY_EXISTING ~weapprof.2da~ ~override~ ~25stweap.2da~ ~override~ "
+    expect_same(add_kit_blank_headers(3, 1, 7),
+                parse_actions("COPY_EXISTING ~weapprof.2da~ ~override~ "
                               "PATCH_IF %SOURCE_SIZE% > 0 THEN BEGIN "
                               "REPLACE_TEXTUALLY ~^%qj#kit_temp2%~ ~   ~ END "
+                              "COPY_EXISTING ~25stweap.2da~ ~override~ "
+                              "PATCH_IF %SOURCE_SIZE% > 0 THEN BEGIN "
+                              "REPLACE_TEXTUALLY ~^%qj#kit_temp2%~ ~ ~ END "
                               "COPY_EXISTING ~kitlist.2da~ ~override~ "
                               "PATCH_IF %SOURCE_SIZE% > 0 THEN BEGIN "
                               "REPLACE_TEXTUALLY ~^%qj#kit_temp2a%~ ~       ~ END"));
@@ -398,6 +402,9 @@ TEST_F(Kits, archive_file_list_takes_matching_regular_files_newest_first) {
     std::vector<std::string> items(files.begin() + 1, files.end());
     std::sort(items.begin(), items.end());
     EXPECT_EQ(items, (std::vector<std::string>{"MYMOD/BIFF/SHIELD.ITM", "MYMOD/BIFF/SWORD.ITM"}));
+    // The folder is found whatever the letter case it is written in.
+    EXPECT_EQ(biff_file_list({{"MyMod/Biff", true, "FIRE.SPL"}}),
+              (std::vector<std::string>{"MYMOD/BIFF/FIRE.SPL"}));
     EXPECT_THROW(biff_file_list({{"mymod/none", std::nullopt, ".*"}}), Util::Error);
 }
 
@@ -510,4 +517,41 @@ TEST_F(Kits, add_kit_numbers_its_rows_before_the_tables_change) {
     // Every table the kit touched, and every file it created, was backed up.
     Tp::restore_backup_folder("bak/3", "SETUP-T.TP2", 3);
     EXPECT_EQ(tree("override"), before);
+}
+
+namespace {
+
+tp_add_kit small_kit() {
+    tp_add_kit k;
+    k.kit_name = "MYKIT";
+    for (std::string* s : {&k.kit_clasweap, &k.kit_abclasrq, &k.kit_abclsmod, &k.kit_abdcdsrq,
+                           &k.kit_abdcscrq, &k.kit_dualclas, &k.kit_alignmnt}) {
+        *s = "MYKIT 1";
+    }
+    k.kit_weapprof = "1 2 3 4";
+    k.kit_clab = "mymod/kits/abc.2da";
+    k.kit_lower = Dlg::Local_string{Tlk::lse{"My kit", "", "My kit", ""}};
+    k.kit_mixed = k.kit_lower;
+    k.kit_help = k.kit_lower;
+    k.kit_kitlist_tail = "0x4000 4";
+    k.kit_25stweap = {"1", "2", "3"};
+    k.kit_luabbr = "Ftr";
+    return k;
+}
+
+}  // namespace
+
+TEST_F(Kits, each_weapon_table_loses_its_own_doubled_header_word) {
+    // A first header word other than WEAPPROF.2DA's.
+    write("override/25STWEAP.2DA", "2DA V1.0\r\n*\r\n  BOW SLING\r\nA 1 2\r\nB 3 4\r\nC 5 6\r\n");
+    Capture::screen screen;
+    run(Act::ADD_KIT{small_kit()});
+    EXPECT_NE(squeezed(file("override/WEAPPROF.2DA")).find("* \n ID A B C D 1 \nLS 89 "),
+              std::string::npos)
+        << file("override/WEAPPROF.2DA");
+    EXPECT_NE(squeezed(file("override/25STWEAP.2DA")).find("* \n BOW SLING MYKIT \nA 1 2 1 \n"),
+              std::string::npos)
+        << file("override/25STWEAP.2DA");
+    // The variable is left with the word read last, as a single pass leaves it.
+    EXPECT_EQ(value("qj#kit_temp2"), "BOW");
 }
