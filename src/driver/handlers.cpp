@@ -24,10 +24,13 @@ namespace Main {
 namespace {
 
 // A decimal integer at the front of text from pos, with an optional sign, as
-// scanf's %d reads it; advances pos past it. Values beyond 32 bits are not
-// state numbers and read as no number.
+// scanf's %d reads it (white space before it skipped); advances pos past it.
+// Values beyond 32 bits are not state numbers and read as no number.
 std::optional<long long> read_decimal(const std::string& text, std::size_t& pos) {
     std::size_t i = pos;
+    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) {
+        ++i;
+    }
     bool neg = false;
     if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
         neg = text[i] == '-';

@@ -237,6 +237,18 @@ TEST_F(Options, numbers_select_dialogue_states) {
     EXPECT_EQ(chosen, (Ints{3, 4, 5, 7, 12, 20, 21}));
 }
 
+TEST_F(Options, state_numbers_may_follow_white_space_as_in_scanf) {
+    parse({" 9", "14- 15", "\t17 -18"});
+    std::vector<long long> chosen;
+    for (long long n = 0; n < 30; ++n) {
+        if (Dlg::emit_opts().is_selected(n)) {
+            chosen.push_back(n);
+        }
+    }
+    // "17 -18" is no range: the dash must follow the first number at once.
+    EXPECT_EQ(chosen, (Ints{9, 14, 15, 17}));
+}
+
 TEST_F(Options, a_range_that_selects_nothing_still_limits_the_output) {
     parse({"5-3"});
     EXPECT_TRUE(Dlg::emit_opts().only_selected_states);
