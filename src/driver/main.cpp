@@ -434,9 +434,12 @@ void main() {
         }
     } catch (...) {
         // Components installed before the failure use the new strings queued
-        // for the string tables: saving them keeps the game's files from
-        // pointing past the end of its tables.
-        if (!Tp::installed_this_run().empty()) {
+        // for the string tables, and an uninstall has put old strings back
+        // and deleted its record of them: saving keeps the game's files from
+        // pointing past the end of its tables and the restored strings from
+        // being lost.
+        const Load::game& g = game_of(r);
+        if (!Tp::installed_this_run().empty() || g.dialog_mod || g.dialogf_mod) {
             try {
                 end_phase(r);
             } catch (...) {

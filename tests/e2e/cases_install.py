@@ -89,6 +89,16 @@ def setup_program(name):
     return program
 
 
+def installed_first(words):
+    """Runs quenk with words in the folder before the case's own run."""
+    def program(folder, quenk):
+        import subprocess
+        subprocess.run([quenk] + words, cwd=folder, stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+        return quenk
+    return program
+
+
 def both(*setups):
     def setup(folder):
         for s in setups:
@@ -190,6 +200,18 @@ CASES = [
                      "\nFATAL ERROR: Not_found\n"],
          files={"dialog.tlk": lambda b: tlk_count(b) == 11,
                 "override/sw1h01.itm": lambda b: struct.unpack_from("<I", b, 0x0c)[0] == 10}),
+    dict(name="a run that uninstalls a STRING_SET and then fails still saves the restored "
+              "string",
+         game=sample_game,
+         setup=files(("setup-s.tp2", "BACKUP ~s/backup~\nAUTHOR ~a~\nBEGIN ~Rename~\n"
+                      "STRING_SET 1 ~Blunt Sword~\n"),
+                     ("s/keep", ""), ("u.txt", "setup-s.tp2 0 U 0\nbad.tp2 0 7\n")),
+         program=installed_first(["setup-s.tp2", "--yes", "--tlkout", "dialog.tlk"]),
+         args=["--process-script", "u.txt", "--tlkout", "dialog.tlk"], status=1,
+         stdout_has=["SUCCESSFULLY REMOVED [Rename]",
+                     '\nFATAL ERROR: Failure("wrong installation script")\n'],
+         files={"dialog.tlk": lambda b: b"Long Sword" in b and b"Blunt Sword" not in b,
+                "Quenk.log": lambda b: b"Recently Uninstalled: ~SETUP-S.TP2~" in b}),
     dict(name="D files on the command line compile into the output folder",
          game=sample_game, setup=both(with_sample_mod, files(("out/keep", ""))),
          args=["--transin", "samplemod/english/setup.tra", "samplemod/guard.d", "--out", "out"],
