@@ -4,10 +4,16 @@
 #include <unordered_map>
 
 #include "foundation/failure.h"
+#include "foundation/lexing.h"
 
 namespace Dlexer {
 
 namespace {
+
+using Lexing::block_comment;
+using Lexing::error_at_end;
+using Lexing::invalid_character;
+using Lexing::width;
 
 bool is_digit(char c) {
     return c >= '0' && c <= '9';
@@ -50,13 +56,6 @@ const std::unordered_map<std::string, token_kind>& keywords() {
     return table;
 }
 
-// A token of len characters at from that stays on one line.
-void width(Util::lexbuf& lb, std::size_t from, std::size_t len) {
-    lb.lexeme.assign(lb.text, from, len);
-    Util::adj(lb);
-    lb.pos = from + len;
-}
-
 // A token that may hold line breaks.
 void spanning(Util::lexbuf& lb, std::size_t from, std::size_t len) {
     lb.lexeme.assign(lb.text, from, len);
@@ -64,45 +63,6 @@ void spanning(Util::lexbuf& lb, std::size_t from, std::size_t len) {
     Util::the_context().delta = 0;
     Util::str_adj(lb);
     lb.pos = from + len;
-}
-
-[[noreturn]] void error_at_end(Util::lexbuf& lb, const char* message) {
-    lb.pos = lb.text.size();
-    lb.lexeme.clear();
-    Util::lex_error(message);
-}
-
-[[noreturn]] void invalid_character(Util::lexbuf& lb, std::size_t p) {
-    width(lb, p, 1);
-    Util::lex_error("invalid character [" + lb.lexeme + "]");
-}
-
-// After "/*": up to the "*/" that closes it; comments nest.
-void block_comment(Util::lexbuf& lb, std::size_t from) {
-    const std::string& s = lb.text;
-    const std::size_t n = s.size();
-    std::size_t depth = 1;
-    std::size_t run = from;  // where the current line of the comment began
-    std::size_t q = from + 2;
-    while (depth > 0) {
-        if (q >= n) {
-            error_at_end(lb, "unterminated comment");
-        }
-        const char c = s[q];
-        if (c == '\n') {
-            Util::newline();
-            run = ++q;
-        } else if (c == '/' && q + 1 < n && s[q + 1] == '*') {
-            ++depth;
-            q += 2;
-        } else if (c == '*' && q + 1 < n && s[q + 1] == '/') {
-            --depth;
-            q += 2;
-        } else {
-            ++q;
-        }
-    }
-    width(lb, run, q - run);
 }
 
 // #N, @N or !N at p; none without digits.

@@ -8,6 +8,8 @@ namespace Bcslexer {
 
 namespace {
 
+using Lexing::error_at_end;
+
 inline bool is_digit(char c) {
     return c >= '0' && c <= '9';
 }
@@ -16,12 +18,6 @@ inline bool is_letter(char c) {
 }
 inline bool is_word(char c) {
     return is_letter(c) || is_digit(c) || c == '_' || c == '#' || c == '-' || c == '.';
-}
-
-[[noreturn]] void error_at_end(Util::lexbuf& lb, const char* message) {
-    lb.pos = lb.text.size();
-    lb.lexeme.clear();
-    Util::lex_error(message);
 }
 
 token punct(Util::lexbuf& lb, std::size_t p, token_kind kind) {
@@ -80,61 +76,6 @@ token string_token(std::string text) {
 
 }  // namespace
 
-void width(Util::lexbuf& lb, std::size_t from, std::size_t len) {
-    lb.lexeme.assign(lb.text, from, len);
-    Util::adj(lb);
-    lb.pos = from + len;
-}
-
-void width_lines(Util::lexbuf& lb, std::size_t from, std::size_t len) {
-    lb.lexeme.assign(lb.text, from, len);
-    Util::str_adj(lb);
-    lb.pos = from + len;
-}
-
-std::int32_t convert(const std::string& s, std::size_t from, std::size_t to, bool hex,
-                     bool negative) {
-    const std::uint64_t limit = hex ? 0xffffffffULL : negative ? 0x80000000ULL : 0x7fffffffULL;
-    std::uint64_t v = 0;
-    for (std::size_t i = from; i < to; ++i) {
-        const char c = s[i];
-        const unsigned d = c <= '9' ? unsigned(c - '0') : unsigned((c | 0x20) - 'a' + 10);
-        v = v * (hex ? 16 : 10) + d;
-        if (v > limit) {
-            throw Util::Failure("int_of_string");
-        }
-    }
-    const std::uint32_t bits = static_cast<std::uint32_t>(negative ? 0 - v : v);
-    return static_cast<std::int32_t>(bits);
-}
-
-void block_comment(Util::lexbuf& lb, std::size_t p) {
-    const std::string& s = lb.text;
-    const std::size_t n = s.size();
-    std::size_t depth = 1;
-    std::size_t run = p;  // where the current line of the comment began
-    std::size_t q = p + 2;
-    while (depth > 0) {
-        if (q >= n) {
-            error_at_end(lb, "unterminated comment");
-        }
-        const char c = s[q];
-        if (c == '\n') {
-            Util::newline();
-            run = ++q;
-        } else if (c == '/' && q + 1 < n && s[q + 1] == '*') {
-            ++depth;
-            q += 2;
-        } else if (c == '*' && q + 1 < n && s[q + 1] == '/') {
-            --depth;
-            q += 2;
-        } else {
-            ++q;
-        }
-    }
-    width(lb, run, q - run);
-}
-
 bool line_comment(Util::lexbuf& lb, std::size_t p) {
     const std::string& s = lb.text;
     const void* lf = std::memchr(s.data() + p, '\n', s.size() - p);
@@ -178,11 +119,6 @@ std::string five_tilde_string(Util::lexbuf& lb, std::size_t p) {
     std::string text = s.substr(p + 5, end - p - 5);
     width_lines(lb, p, end + 5 - p);
     return text;
-}
-
-void invalid_character(Util::lexbuf& lb, std::size_t p) {
-    width(lb, p, 1);
-    Util::lex_error("invalid character [" + lb.lexeme + "]");
 }
 
 token initial(Util::lexbuf& lb) {

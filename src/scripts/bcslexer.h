@@ -15,6 +15,7 @@
 #include <string>
 
 #include "foundation/context.h"
+#include "foundation/lexing.h"
 
 namespace Bcslexer {
 
@@ -53,18 +54,12 @@ token initial(Util::lexbuf& lb);
 // Shared with the BAF lexer. Each takes the position p where its lexeme
 // starts, moves the context over it and leaves lb.pos after it.
 
-// A token of len characters at from, on one line.
-void width(Util::lexbuf& lb, std::size_t from, std::size_t len);
-// A token that may span lines.
-void width_lines(Util::lexbuf& lb, std::size_t from, std::size_t len);
-// The value of the digits in [from, to), in base 10 or 16: decimal values must
-// fit a signed 32-bit integer, hexadecimal ones an unsigned 32-bit pattern;
-// otherwise Failure("int_of_string").
-std::int32_t convert(const std::string& s, std::size_t from, std::size_t to, bool hex,
-                     bool negative);
-// After "/*" at p: up to the "*/" that closes it (comments nest); at the end of
-// the text the lexer error "unterminated comment".
-void block_comment(Util::lexbuf& lb, std::size_t p);
+// The generic pieces, under the names the BAF lexer knows them by.
+using Lexing::block_comment;
+using Lexing::convert;
+using Lexing::invalid_character;
+using Lexing::width;
+using Lexing::width_lines;
 // "//" at p: the comment and its line feed. False when it reaches the end of
 // the text, which then counts as EOF.
 bool line_comment(Util::lexbuf& lb, std::size_t p);
@@ -76,7 +71,5 @@ bool five_tildes_at(const std::string& s, std::size_t p);
 // Five tildes at p: the text up to the next five tildes; at the end of the
 // text the lexer error "unterminated ~~~~~ string".
 std::string five_tilde_string(Util::lexbuf& lb, std::size_t p);
-// The lexer error "invalid character [%s]" for the character at p.
-[[noreturn]] void invalid_character(Util::lexbuf& lb, std::size_t p);
 
 }  // namespace Bcslexer

@@ -4,10 +4,17 @@
 #include <cstring>
 
 #include "foundation/failure.h"
+#include "foundation/lexing.h"
 
 namespace Idslexer {
 
 namespace {
+
+using Lexing::block_comment;
+using Lexing::convert;
+using Lexing::error_at_end;
+using Lexing::invalid_character;
+using Lexing::width;
 
 enum : std::uint8_t {
     START = 1,  // may begin a name
@@ -45,66 +52,6 @@ constexpr std::array<std::uint8_t, 256> classes = make_classes();
 
 inline bool is(char c, std::uint8_t bits) {
     return (classes[static_cast<unsigned char>(c)] & bits) != 0;
-}
-
-// A token of len characters at from: the context's column moves over it.
-void width(Util::lexbuf& lb, std::size_t from, std::size_t len) {
-    lb.lexeme.assign(lb.text, from, len);
-    Util::adj(lb);
-    lb.pos = from + len;
-}
-
-[[noreturn]] void error_at_end(Util::lexbuf& lb, const char* message) {
-    lb.pos = lb.text.size();
-    lb.lexeme.clear();
-    Util::lex_error(message);
-}
-
-// After "/*": up to the "*/" that closes it; comments nest.
-void block_comment(Util::lexbuf& lb, std::size_t from) {
-    const std::string& s = lb.text;
-    const std::size_t n = s.size();
-    std::size_t depth = 1;
-    std::size_t run = from;  // where the current line of the comment began
-    std::size_t q = from + 2;
-    while (depth > 0) {
-        if (q >= n) {
-            error_at_end(lb, "unterminated comment");
-        }
-        const char c = s[q];
-        if (c == '\n') {
-            Util::newline();
-            run = ++q;
-        } else if (c == '/' && q + 1 < n && s[q + 1] == '*') {
-            ++depth;
-            q += 2;
-        } else if (c == '*' && q + 1 < n && s[q + 1] == '/') {
-            --depth;
-            q += 2;
-        } else {
-            ++q;
-        }
-    }
-    width(lb, run, q - run);
-}
-
-// The value of the digits in [from, to), read in base 10 or 16; decimal values
-// must fit a signed 32-bit integer (negative ones down to -2^31), hexadecimal
-// ones an unsigned 32-bit pattern.
-std::int32_t convert(const std::string& s, std::size_t from, std::size_t to, bool hex,
-                     bool negative) {
-    const std::uint64_t limit = hex ? 0xffffffffULL : negative ? 0x80000000ULL : 0x7fffffffULL;
-    std::uint64_t v = 0;
-    for (std::size_t i = from; i < to; ++i) {
-        const char c = s[i];
-        const unsigned d = c <= '9' ? unsigned(c - '0') : unsigned((c | 0x20) - 'a' + 10);
-        v = v * (hex ? 16 : 10) + d;
-        if (v > limit) {
-            throw Util::Failure("int_of_string");
-        }
-    }
-    const std::uint32_t bits = static_cast<std::uint32_t>(negative ? 0 - v : v);
-    return static_cast<std::int32_t>(bits);
 }
 
 token integer(Util::lexbuf& lb, std::size_t p) {
@@ -149,11 +96,6 @@ token name(Util::lexbuf& lb, std::size_t p, bool parens_in_names) {
     t.kind = token_kind::STRING;
     t.text.assign(s, p, end - p);
     return t;
-}
-
-[[noreturn]] void invalid_character(Util::lexbuf& lb, std::size_t p) {
-    width(lb, p, 1);
-    Util::lex_error("invalid character [" + lb.lexeme + "]");
 }
 
 token punct(Util::lexbuf& lb, std::size_t p, token_kind kind) {

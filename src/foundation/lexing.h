@@ -1,0 +1,31 @@
+#pragma once
+// Pieces the hand-written lexers share (BCS, BAF, IDS, D): each takes the
+// position where its lexeme starts, moves the parse context over it and
+// leaves lb.pos after it.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "foundation/context.h"
+
+namespace Lexing {
+
+// A token of len characters at from, on one line.
+void width(Util::lexbuf& lb, std::size_t from, std::size_t len);
+// A token that may span lines.
+void width_lines(Util::lexbuf& lb, std::size_t from, std::size_t len);
+// The lexer error message at the end of the text; the last token is empty.
+[[noreturn]] void error_at_end(Util::lexbuf& lb, const char* message);
+// The lexer error "invalid character [%s]" for the character at p.
+[[noreturn]] void invalid_character(Util::lexbuf& lb, std::size_t p);
+// After "/*" at p: up to the "*/" that closes it (comments nest); at the end of
+// the text the lexer error "unterminated comment".
+void block_comment(Util::lexbuf& lb, std::size_t p);
+// The value of the digits in [from, to), in base 10 or 16: decimal values must
+// fit a signed 32-bit integer (negative ones down to -2^31), hexadecimal ones
+// an unsigned 32-bit pattern; otherwise Failure("int_of_string").
+std::int32_t convert(const std::string& s, std::size_t from, std::size_t to, bool hex,
+                     bool negative);
+
+}  // namespace Lexing
