@@ -1,5 +1,7 @@
 #include "foundation/lexing.h"
 
+#include <cstring>
+
 #include "foundation/failure.h"
 
 namespace Lexing {
@@ -52,6 +54,67 @@ void block_comment(Util::lexbuf& lb, std::size_t p) {
         }
     }
     width(lb, run, q - run);
+}
+
+bool line_comment(Util::lexbuf& lb, std::size_t p) {
+    const std::string& s = lb.text;
+    const void* lf = std::memchr(s.data() + p, '\n', s.size() - p);
+    if (lf == nullptr) {
+        lb.pos = s.size();
+        lb.lexeme.clear();
+        return false;
+    }
+    const std::size_t q = static_cast<std::size_t>(static_cast<const char*>(lf) - s.data());
+    width(lb, p, q - p);
+    Util::newline();
+    lb.pos = q + 1;
+    return true;
+}
+
+bool skip_layout(Util::lexbuf& lb) {
+    const std::string& s = lb.text;
+    const std::size_t n = s.size();
+    for (;;) {
+        const std::size_t p = lb.pos;
+        if (p >= n) {
+            lb.lexeme.clear();
+            return false;
+        }
+        switch (s[p]) {
+            case ' ':
+            case '\f':
+            case '\r': {
+                std::size_t q = p + 1;
+                while (q < n && (s[q] == ' ' || s[q] == '\f' || s[q] == '\r')) {
+                    ++q;
+                }
+                width(lb, p, q - p);
+                continue;
+            }
+            case '\t':
+                Util::tab();
+                lb.pos = p + 1;
+                continue;
+            case '\n':
+                Util::newline();
+                lb.pos = p + 1;
+                continue;
+            case '/':
+                if (p + 1 < n && s[p + 1] == '/') {
+                    if (!line_comment(lb, p)) {
+                        return false;
+                    }
+                    continue;
+                }
+                if (p + 1 < n && s[p + 1] == '*') {
+                    block_comment(lb, p);
+                    continue;
+                }
+                return true;
+            default:
+                return true;
+        }
+    }
 }
 
 std::int32_t convert(const std::string& s, std::size_t from, std::size_t to, bool hex,

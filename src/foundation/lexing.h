@@ -22,6 +22,13 @@ void width_lines(Util::lexbuf& lb, std::size_t from, std::size_t len);
 // After "/*" at p: up to the "*/" that closes it (comments nest); at the end of
 // the text the lexer error "unterminated comment".
 void block_comment(Util::lexbuf& lb, std::size_t p);
+// "//" at p: the comment and its line feed. False when it reaches the end of
+// the text, which then counts as EOF.
+bool line_comment(Util::lexbuf& lb, std::size_t p);
+// From lb.pos over blanks, form feeds, carriage returns, tabs, line feeds and
+// comments ("//" to the line's end, nested "/* */"): true at the first other
+// character (lb.pos on it), false at the end of the text (the lexeme empty).
+bool skip_layout(Util::lexbuf& lb);
 // The value of the digits in [from, to), in base 10 or 16: decimal values must
 // fit a signed 32-bit integer (negative ones down to -2^31), hexadecimal ones
 // an unsigned 32-bit pattern; otherwise Failure("int_of_string").

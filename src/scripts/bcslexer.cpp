@@ -76,21 +76,6 @@ token string_token(std::string text) {
 
 }  // namespace
 
-bool line_comment(Util::lexbuf& lb, std::size_t p) {
-    const std::string& s = lb.text;
-    const void* lf = std::memchr(s.data() + p, '\n', s.size() - p);
-    if (lf == nullptr) {
-        lb.pos = s.size();
-        lb.lexeme.clear();
-        return false;
-    }
-    const std::size_t q = static_cast<std::size_t>(static_cast<const char*>(lf) - s.data());
-    width(lb, p, q - p);
-    Util::newline();
-    lb.pos = q + 1;
-    return true;
-}
-
 bool delimited(Util::lexbuf& lb, std::size_t p, char d, std::string& out) {
     const std::string& s = lb.text;
     const void* end = std::memchr(s.data() + p + 1, d, s.size() - p - 1);
@@ -125,42 +110,13 @@ token initial(Util::lexbuf& lb) {
     const std::string& s = lb.text;
     const std::size_t n = s.size();
     for (;;) {
-        const std::size_t p = lb.pos;
-        if (p >= n) {
-            lb.lexeme.clear();
+        if (!Lexing::skip_layout(lb)) {
             return token{};
         }
+        const std::size_t p = lb.pos;
         const char c = s[p];
         switch (c) {
-            case ' ':
-            case '\f':
-            case '\r': {
-                std::size_t q = p + 1;
-                while (q < n && (s[q] == ' ' || s[q] == '\f' || s[q] == '\r')) {
-                    ++q;
-                }
-                width(lb, p, q - p);
-                continue;
-            }
-            case '\t':
-                Util::tab();
-                lb.pos = p + 1;
-                continue;
-            case '\n':
-                Util::newline();
-                lb.pos = p + 1;
-                continue;
             case '/':
-                if (p + 1 < n && s[p + 1] == '/') {
-                    if (!line_comment(lb, p)) {
-                        return token{};
-                    }
-                    continue;
-                }
-                if (p + 1 < n && s[p + 1] == '*') {
-                    block_comment(lb, p);
-                    continue;
-                }
                 invalid_character(lb, p);
             case '(':
                 return punct(lb, p, token_kind::LPAREN);

@@ -58,11 +58,9 @@ token initial(Util::lexbuf& lb);
 using Lexing::block_comment;
 using Lexing::convert;
 using Lexing::invalid_character;
+using Lexing::line_comment;
 using Lexing::width;
 using Lexing::width_lines;
-// "//" at p: the comment and its line feed. False when it reaches the end of
-// the text, which then counts as EOF.
-bool line_comment(Util::lexbuf& lb, std::size_t p);
 // A text between two delimiters d at p; false (nothing read) when d does not
 // occur again.
 bool delimited(Util::lexbuf& lb, std::size_t p, char d, std::string& out);

@@ -1,7 +1,6 @@
 #include "scripts/idslexer.h"
 
 #include <array>
-#include <cstring>
 
 #include "foundation/failure.h"
 #include "foundation/lexing.h"
@@ -133,49 +132,13 @@ token scan(Util::lexbuf& lb, bool parens_in_names) {
     const std::string& s = lb.text;
     const std::size_t n = s.size();
     for (;;) {
-        const std::size_t p = lb.pos;
-        if (p >= n) {
-            lb.lexeme.clear();
+        if (!Lexing::skip_layout(lb)) {
             return token{};
         }
+        const std::size_t p = lb.pos;
         const char c = s[p];
         switch (c) {
-            case ' ':
-            case '\f':
-            case '\r': {
-                std::size_t q = p + 1;
-                while (q < n && (s[q] == ' ' || s[q] == '\f' || s[q] == '\r')) {
-                    ++q;
-                }
-                width(lb, p, q - p);
-                continue;
-            }
-            case '\t':
-                Util::tab();
-                lb.pos = p + 1;
-                continue;
-            case '\n':
-                Util::newline();
-                lb.pos = p + 1;
-                continue;
             case '/':
-                if (p + 1 < n && s[p + 1] == '/') {
-                    const void* lf = std::memchr(s.data() + p, '\n', n - p);
-                    if (lf == nullptr) {
-                        lb.pos = n;
-                        lb.lexeme.clear();
-                        return token{};
-                    }
-                    const std::size_t q = static_cast<const char*>(lf) - s.data();
-                    width(lb, p, q - p);
-                    Util::newline();
-                    lb.pos = q + 1;
-                    continue;
-                }
-                if (p + 1 < n && s[p + 1] == '*') {
-                    block_comment(lb, p);
-                    continue;
-                }
                 invalid_character(lb, p);
             case '(':
                 return punct(lb, p, token_kind::LPAREN);
