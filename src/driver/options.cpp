@@ -45,18 +45,8 @@ void store_arg(cells& c, const std::string& x) {
 }  // namespace
 
 Load::script_style script_style_of_name(const std::string& name) {
-    const std::string n = Util::uppercase(name);
-    if (n == "BG" || n == "BG1" || n == "BG2") {
-        return Load::script_style::BG;
-    }
-    if (n == "IWD" || n == "IWD1") {
-        return Load::script_style::IWD1;
-    }
-    if (n == "IWD2") {
-        return Load::script_style::IWD2;
-    }
-    if (n == "PST") {
-        return Load::script_style::PST;
+    if (const auto style = Load::script_style_named(name)) {
+        return *style;
     }
     // The command line is not a parsed text, so it gets a context of its own:
     // the located message then names the option and the word it rejected.

@@ -172,18 +172,8 @@ Tp::tp_action copy_action(copy_head head, std::vector<Tp::file_pair> pairs, Tp::
 namespace {
 
 Load::script_style script_style_of(const std::string& text) {
-    const std::string u = Util::uppercase(text);
-    if (u == "BG" || u == "BG1" || u == "BG2") {
-        return Load::script_style::BG;
-    }
-    if (u == "IWD" || u == "IWD1") {
-        return Load::script_style::IWD1;
-    }
-    if (u == "IWD2") {
-        return Load::script_style::IWD2;
-    }
-    if (u == "PST") {
-        return Load::script_style::PST;
+    if (const auto style = Load::script_style_named(text)) {
+        return *style;
     }
     Util::parse_error("unknown SCRIPT_STYLE");
 }
