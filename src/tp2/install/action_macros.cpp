@@ -21,26 +21,12 @@ namespace {
 // when reparse) and cached. A copy, since an included file may include itself
 // again and replace the cache entry while its actions run.
 tp_actions included_actions(tp_run& run, const std::string& name, bool reparse) {
-    auto& cache = action_include_cache();
-    const bool vexil = Util::st().debug_vexil;
-    if (!reparse) {
-        auto it = cache.find(name);
-        if (it != cache.end()) {
-            if (vexil) {
-                Util::log_and_print("%s is already loaded, restoring the image...\n", name.c_str());
-            }
-            return it->second;
+    return cached_include(action_include_cache(), name, reparse, [&](const std::string& file) {
+        if (!run.handlers.handle_tph_filename) {
+            throw Util::Failure("no handler for action files in this run");
         }
-    }
-    if (vexil) {
-        Util::log_and_print("Loading %s...\n", name.c_str());
-    }
-    if (!run.handlers.handle_tph_filename) {
-        throw Util::Failure("no handler for action files in this run");
-    }
-    tp_actions parsed = run.handlers.handle_tph_filename(name);
-    cache.insert_or_assign(name, parsed);
-    return parsed;
+        return run.handlers.handle_tph_filename(file);
+    });
 }
 
 void include_files(tp_run& run, const text_list& files, bool reparse) {

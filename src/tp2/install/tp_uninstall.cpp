@@ -15,6 +15,7 @@
 #include "resources/key.h"
 #include "resources/load.h"
 #include "tp2/install/tp_options.h"
+#include "tp2/patch/engine.h"
 #include "tp2/patch/eval.h"
 
 namespace Tp {
@@ -373,13 +374,11 @@ void reset_action_include_cache() { action_include_cache().clear(); }
 
 namespace {
 
-tp_actions parse_include(const std::string& file, const uninstall_hooks& hooks) {
-    if (Util::st().debug_vexil) {
-        Util::log_and_print("Loading %s...\n", file.c_str());
-    }
-    tp_actions actions = hooks.include_actions ? hooks.include_actions(file) : tp_actions{};
-    action_include_cache()[file] = actions;
-    return actions;
+// A copy: the walk may include the same file again while it runs.
+tp_actions included(const std::string& file, bool reparse, const uninstall_hooks& hooks) {
+    return cached_include(action_include_cache(), file, reparse, [&](const std::string& f) {
+        return hooks.include_actions ? hooks.include_actions(f) : tp_actions{};
+    });
 }
 
 void run_command(const std::string& command, const uninstall_hooks& hooks) {
@@ -421,22 +420,11 @@ void handle_al(Load::game& game, const tp_actions& actions, bool at_uninstall, b
             }
         } else if (auto* inc = a.get_if<Act::INCLUDE>()) {
             for (const auto& file : inc->files) {
-                auto it = action_include_cache().find(file);
-                tp_actions included;
-                if (it != action_include_cache().end()) {
-                    if (Util::st().debug_vexil) {
-                        Util::log_and_print("%s is already loaded, restoring the image...\n",
-                                            file.c_str());
-                    }
-                    included = it->second;
-                } else {
-                    included = parse_include(file, hooks);
-                }
-                handle_al(game, included, at_uninstall, interactive, hooks);
+                handle_al(game, included(file, false, hooks), at_uninstall, interactive, hooks);
             }
         } else if (auto* re = a.get_if<Act::REINCLUDE>()) {
             for (const auto& file : re->files) {
-                handle_al(game, parse_include(file, hooks), at_uninstall, interactive, hooks);
+                handle_al(game, included(file, true, hooks), at_uninstall, interactive, hooks);
             }
         } else if (a.get_if<Act::MAKE_BIFF>()) {
             std::string file = Load::find_file_in_path(".", "^chitin.key$");

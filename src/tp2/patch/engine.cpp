@@ -13,7 +13,6 @@ engine_state make_state() {
     s.patch_macros.reserve(10);
     s.action_macros.reserve(10);
     s.patch_include_cache.reserve(5);
-    s.action_include_cache.reserve(5);
     s.read_line = read_stdin_line;
     return s;
 }

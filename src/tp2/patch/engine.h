@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "foundation/util.h"
 #include "tp2/language/tp.h"
 
 namespace Tp {
@@ -38,10 +39,10 @@ struct engine_state {
     // Name -> macro; a new definition replaces the old one.
     std::unordered_map<std::string, patch_macro> patch_macros;
     std::unordered_map<std::string, action_macro> action_macros;
-    // Substituted file name -> its parsed contents. Only REINCLUDE reads a
-    // cached file again.
+    // Substituted file name -> its parsed patches. Only PATCH_REINCLUDE reads
+    // a cached file again. (Action files are cached beside the uninstaller,
+    // which reads them too.)
     std::unordered_map<std::string, tp_patches> patch_include_cache;
-    std::unordered_map<std::string, tp_actions> action_include_cache;
     // READLN answers, newest first; the installer fills them from a component's
     // READLN record before a replay and saves them after an interactive run.
     std::deque<readln_reply> readln_replies;
@@ -58,6 +59,30 @@ struct engine_state {
 };
 
 engine_state& engine();
+
+// The parsed contents of an included file: the cached ones unless reparse,
+// else parse(name), stored in the cache. With the internal-debugging option
+// it says which ("%s is already loaded, restoring the image...\n" or
+// "Loading %s...\n").
+template <class Cache, class Parse>
+const typename Cache::mapped_type& cached_include(Cache& cache, const std::string& name,
+                                                  bool reparse, Parse&& parse) {
+    const bool vexil = Util::st().debug_vexil;
+    if (!reparse) {
+        auto it = cache.find(name);
+        if (it != cache.end()) {
+            if (vexil) {
+                Util::log_and_print("%s is already loaded, restoring the image...\n", name.c_str());
+            }
+            return it->second;
+        }
+    }
+    if (vexil) {
+        Util::log_and_print("Loading %s...\n", name.c_str());
+    }
+    typename Cache::mapped_type parsed = parse(name);
+    return cache.insert_or_assign(name, std::move(parsed)).first->second;
+}
 
 // One line from standard input, read a byte at a time so that nothing past the
 // line is taken from it; the text read so far at end of input.

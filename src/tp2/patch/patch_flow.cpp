@@ -36,26 +36,14 @@ template <class Node>
 template <class Node>
 const tp_patches& included_patches(const patch_context& ctx, const std::string& name,
                                    bool reparse) {
-    auto& cache = engine().patch_include_cache;
-    const bool vexil = Util::st().debug_vexil;
-    if (!reparse) {
-        auto it = cache.find(name);
-        if (it != cache.end()) {
-            if (vexil) {
-                Util::log_and_print("%s is already loaded, restoring the image...\n", name.c_str());
-            }
-            return it->second;
-        }
-    }
-    if (vexil) {
-        Util::log_and_print("Loading %s...\n", name.c_str());
-    }
-    const auto& parse = ctx.interp.handlers().parse_tpp;
-    if (!parse) {
-        missing_handler<Node>();
-    }
-    tp_patches parsed = parse(name);
-    return cache.insert_or_assign(name, std::move(parsed)).first->second;
+    return cached_include(engine().patch_include_cache, name, reparse,
+                          [&](const std::string& file) {
+                              const auto& parse = ctx.interp.handlers().parse_tpp;
+                              if (!parse) {
+                                  missing_handler<Node>();
+                              }
+                              return parse(file);
+                          });
 }
 
 template <class Node>
