@@ -72,6 +72,10 @@ bool any_member_of_subcomp_group_installed(const tp_file& tp, const std::string&
                                            const Dlg::tlk_string& group);
 // A flag or a REQUIRE_FILE / FORBID_FILE action of the component fails.
 bool fails_requirements(Load::game& game, const tp_mod& mod);
+// Which of those comes first: the flags in order, then REQUIRE_FILE and
+// FORBID_FILE among the actions.
+enum class unmet { none, deprecated, requirement };
+unmet first_unmet_requirement(Load::game& game, const tp_mod& mod);
 
 // The language's set-up: default prompts, LANGUAGE, TP2_FILE_NAME and the
 // language's TRA files through the driver's TRA loader.

@@ -111,35 +111,39 @@ bool any_member_of_subcomp_group_installed(const tp_file& tp, const std::string&
     return false;
 }
 
-bool fails_requirements(Load::game& game, const tp_mod& mod) {
+unmet first_unmet_requirement(Load::game& game, const tp_mod& mod) {
     for (const tp_mod_flag& flag : mod.mod_flags) {
         if (flag.get_if<Mod_flag::DEPRECATED>()) {
-            return true;
+            return unmet::deprecated;
         }
         if (const auto* r = flag.get_if<Mod_flag::REQUIRE_COMPONENT>();
             r != nullptr && !already_installed(r->tp2_file, r->component)) {
-            return true;
+            return unmet::requirement;
         }
         if (const auto* f = flag.get_if<Mod_flag::FORBID_COMPONENT>();
             f != nullptr && already_installed(f->tp2_file, f->component)) {
-            return true;
+            return unmet::requirement;
         }
         if (const auto* p = flag.get_if<Mod_flag::REQUIRE_PREDICATE>();
             p != nullptr && !is_true(eval_pe(game, p->condition))) {
-            return true;
+            return unmet::requirement;
         }
     }
     for (const tp_action& a : mod.mod_actions) {
         if (const auto* r = a.get_if<Act::REQUIRE_FILE>();
             r != nullptr && !zarn_file_exists(game.key, r->file)) {
-            return true;
+            return unmet::requirement;
         }
         if (const auto* f = a.get_if<Act::FORBID_FILE>();
             f != nullptr && zarn_file_exists(game.key, f->file)) {
-            return true;
+            return unmet::requirement;
         }
     }
-    return false;
+    return unmet::none;
+}
+
+bool fails_requirements(Load::game& game, const tp_mod& mod) {
+    return first_unmet_requirement(game, mod) != unmet::none;
 }
 
 }  // namespace Tp

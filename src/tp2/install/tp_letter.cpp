@@ -301,37 +301,17 @@ namespace {
 // line to print, or nothing.
 std::optional<std::string> reinstall_blocker(Load::game& game, const tp_mod& mod,
                                              const log_entry& e, const std::string& shown) {
-    const std::string fails = Util::sprintf(
-        "\n[%s] component %lld %s fails component requirements, *not* "
-        "Re-Installing.\n",
-        e.tp2.c_str(), e.component, shown.c_str());
-    for (const tp_mod_flag& flag : mod.mod_flags) {
-        if (flag.get_if<Mod_flag::DEPRECATED>()) {
+    switch (first_unmet_requirement(game, mod)) {
+        case unmet::deprecated:
             return Util::sprintf("\n[%s] component %lld %s is deprecated, *not* Re-Installing.\n",
                                  e.tp2.c_str(), e.component, shown.c_str());
-        }
-        if (const auto* r = flag.get_if<Mod_flag::REQUIRE_COMPONENT>();
-            r != nullptr && !already_installed(r->tp2_file, r->component)) {
-            return fails;
-        }
-        if (const auto* f = flag.get_if<Mod_flag::FORBID_COMPONENT>();
-            f != nullptr && already_installed(f->tp2_file, f->component)) {
-            return fails;
-        }
-        if (const auto* p = flag.get_if<Mod_flag::REQUIRE_PREDICATE>();
-            p != nullptr && !is_true(eval_pe(game, p->condition))) {
-            return fails;
-        }
-    }
-    for (const tp_action& a : mod.mod_actions) {
-        if (const auto* r = a.get_if<Act::REQUIRE_FILE>();
-            r != nullptr && !zarn_file_exists(game.key, r->file)) {
-            return fails;
-        }
-        if (const auto* f = a.get_if<Act::FORBID_FILE>();
-            f != nullptr && zarn_file_exists(game.key, f->file)) {
-            return fails;
-        }
+        case unmet::requirement:
+            return Util::sprintf(
+                "\n[%s] component %lld %s fails component requirements, *not* "
+                "Re-Installing.\n",
+                e.tp2.c_str(), e.component, shown.c_str());
+        case unmet::none:
+            break;
     }
     return std::nullopt;
 }
