@@ -131,18 +131,18 @@ void emit_dlg_files(Load::game& g, const std::string& folder) {
                 }
             };
             std::vector<std::pair<std::string, std::string>> files;
-            for (auto& [name, d] : Dc::available_dlgs()) {
-                const std::string path = folder + "/" + name + ".dlg";
+            for (auto& entry : Dc::available_dlgs()) {
+                const std::string path = folder + "/" + entry.first + ".dlg";
                 reported(path, [&] {
                     std::string bytes;
-                    Dlg::save_dlg(d, bytes);
+                    Dlg::save_dlg(entry.second, bytes);
                     files.emplace_back(path, std::move(bytes));
                 });
             }
-            for (const auto& [path, bytes] : files) {
-                reported(path, [&, &path = path, &bytes = bytes] {
-                    Util::out_file out = Util::open_for_writing(path, true);
-                    out.write(bytes);
+            for (const auto& file : files) {
+                reported(file.first, [&] {
+                    Util::out_file out = Util::open_for_writing(file.first, true);
+                    out.write(file.second);
                     out.commit();
                 });
             }
