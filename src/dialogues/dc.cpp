@@ -6,6 +6,7 @@
 #include "foundation/failure.h"
 #include "foundation/stats.h"
 #include "foundation/util.h"
+#include "resources/load.h"
 
 namespace Dc {
 
@@ -129,6 +130,42 @@ const Dlg::tlk_string& translation_of(long long n, bool report_missing) {
         }
         cur = next->number;
     }
+}
+
+strings_mark mark_strings() {
+    return strings_mark{the_state.next_strref};
+}
+
+void drop_strings_since(const strings_mark& mark, Load::game& game) {
+    state& s = the_state;
+    const long long keep = mark.next_strref;
+    if (s.next_strref <= keep) {
+        return;
+    }
+    // A number from the mark on is in the queue, or in the tables when the
+    // queue was appended to them since.
+    const auto table_size = static_cast<long long>(game.dialog.size());
+    if (table_size > keep) {
+        game.dialog.resize(static_cast<std::size_t>(keep));
+        if (game.dialogf && static_cast<long long>(game.dialogf->size()) > keep) {
+            game.dialogf->resize(static_cast<std::size_t>(keep));
+            game.dialogf_mod = true;
+        }
+        game.dialog_mod = true;
+        Load::create_dialog_search(game);
+        s.strings_to_add.clear();
+    } else {
+        s.strings_to_add.resize(static_cast<std::size_t>(keep - table_size));
+    }
+    for (auto it = s.added_strings_by_strref.begin(); it != s.added_strings_by_strref.end();) {
+        if (it->first >= keep) {
+            s.added_strings_by_lse.erase(it->second);
+            it = s.added_strings_by_strref.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    s.next_strref = keep;
 }
 
 long long queued_strref(const Tlk::lse& l, bool may_add) {

@@ -64,6 +64,17 @@ void add_trans_strings(const trans_pairs& pairs);
 // both then fail with Not_found.
 const Dlg::tlk_string& translation_of(long long n, bool report_missing);
 
+// Where the new strings of the run stood, so that a component that fails can
+// take back the texts it alone gave numbers to.
+struct strings_mark {
+    long long next_strref = 0;
+};
+strings_mark mark_strings();
+// Forgets every new text numbered from the mark on and sets next_strref back
+// to it. Texts already appended to the game's tables (a save on the way) are
+// cut from them again, and the tables marked modified.
+void drop_strings_since(const strings_mark& mark, Load::game& game);
+
 // The reference queued for a new text in this run; when there is none and
 // may_add is set, the text takes next_strref and joins the queue; otherwise
 // Not_found. Does not look in the game's tables.

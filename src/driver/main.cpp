@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 
 #include "dialogues/dc.h"
 #include "driver/automate.h"
@@ -19,6 +20,7 @@
 #include "driver/kit.h"
 #include "driver/out.h"
 #include "driver/setup.h"
+#include "driver/string_tables.h"
 #include "driver/string_tools.h"
 #include "driver/tra_load.h"
 #include "driver/tp2_queue.h"
@@ -28,7 +30,9 @@
 #include "foundation/failure.h"
 #include "foundation/fields.h"
 #include "foundation/files.h"
+#include "foundation/lock.h"
 #include "foundation/stats.h"
+#include "foundation/stop.h"
 #include "foundation/util.h"
 #include "foundation/var.h"
 #include "foundation/version.h"
@@ -288,11 +292,6 @@ void load_game(run& r) {
     Load::st().game_ref = std::move(g);
 }
 
-// A modified string table written to the output the option names.
-void save_table(const std::string& out, const Tlk::table& t) {
-    Tlk::save_tlk(out, t, out);
-}
-
 void end_phase(run& r) {
     Util::end_backup();
     // --backup promises a copy of every file it overwrites: the string tables
@@ -301,28 +300,15 @@ void end_phase(run& r) {
         Util::use_backup_dir(*r.c.backup_dir);
     }
     Load::game& g = game_of(r);
-    std::vector<Tlk::lse>& queue = Dc::st().strings_to_add;
-    if (!queue.empty()) {
-        if (!r.c.tlkout && !r.c.ftlkout) {
+    finish_string_tables(g, [&] {
+        if (!g.str_sets.empty()) {
             Util::log_or_print(
-                "You did not specify '--tlkout dialog.tlk', so %d strings were not saved.\n",
-                static_cast<int>(queue.size()));
-        } else {
-            Load::append_strings(g, queue);
+                "WARNING: %d SET_STRINGs were executed but no uninstall information was "
+                "created.\n",
+                static_cast<int>(g.str_sets.size()));
         }
-    }
-    if (!g.str_sets.empty()) {
-        Util::log_or_print(
-            "WARNING: %d SET_STRINGs were executed but no uninstall information was created.\n",
-            static_cast<int>(g.str_sets.size()));
-    }
-    merge_tlk_files(g, r.c.tlkmerge);
-    if (r.c.tlkout && g.dialog_mod) {
-        save_table(*r.c.tlkout, g.dialog);
-    }
-    if (r.c.ftlkout && g.dialogf && g.dialogf_mod) {
-        save_table(*r.c.ftlkout, *g.dialogf);
-    }
+        merge_tlk_files(g, r.c.tlkmerge);
+    });
     Util::end_backup();
     Load::close_biffs(g);
     Load::delete_cbf_cache_files();
@@ -423,6 +409,15 @@ void main() {
     } else if (words.size() <= 1) {
         prompt_mode(r);
     }
+
+    // A run that installs or uninstalls has the game folder to itself, and
+    // stops cleanly on Ctrl-C, SIGTERM or a closed terminal.
+    std::optional<Util::folder_lock> lock;
+    if (!r.c.tp2_files.empty() || !r.c.process_script.empty()) {
+        lock.emplace(".");
+        Util::catch_stop_signals();
+    }
+    set_string_outputs(r.c.tlkout, r.c.ftlkout);
 
     load_game(r);
 

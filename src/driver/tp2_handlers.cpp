@@ -4,6 +4,7 @@
 
 #include "driver/convert.h"
 #include "driver/handlers.h"
+#include "driver/string_tables.h"
 #include "driver/tra_load.h"
 #include "foundation/context.h"
 #include "tp2/language/tparser.h"
@@ -38,6 +39,7 @@ Tp::tp_handlers tp_handlers_for(Load::game& g, std::function<void(const std::str
     h.get_tra_list_filename = get_tra_list_filename;
     h.enqueue_tp2 = std::move(enqueue);
     h.emit_dlg_files = emit_dlg_files;
+    h.strings = string_saving();
     return h;
 }
 

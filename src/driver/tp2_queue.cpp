@@ -12,6 +12,7 @@
 #include "foundation/files.h"
 #include "foundation/util.h"
 #include "tp2/install/tp_options.h"
+#include "tp2/install/tp_recover.h"
 
 namespace Main {
 
@@ -160,6 +161,7 @@ void install_tp2_files(Load::game& g, const cells& c, const tp_runner& run) {
         Util::log_only("Enqueuing [%s] for TP2 processing.\n", name.c_str());
         queue.push_back(name);
     };
+    Tp::recover_stopped_run(g, tp_handlers_for(g, enqueue));
     while (!queue.empty()) {
         const std::string name = std::move(queue.front());
         queue.pop_front();
@@ -179,6 +181,9 @@ void install_tp2_files(Load::game& g, const cells& c, const tp_runner& run) {
 void process_script(Load::game& g, const std::string& file, const tp_runner& run) {
     st().pause_at_exit = false;
     load_log();
+    std::deque<std::string> queued;
+    Tp::recover_stopped_run(
+        g, tp_handlers_for(g, [&queued](const std::string& name) { queued.push_back(name + " 0"); }));
     std::string text;
     try {
         text = Util::read_whole_file(file);
@@ -187,6 +192,7 @@ void process_script(Load::game& g, const std::string& file, const tp_runner& run
     }
     std::vector<std::string> first = script_lines(text);
     std::deque<std::string> lines(first.begin(), first.end());
+    lines.insert(lines.end(), queued.begin(), queued.end());
     while (!lines.empty()) {
         const std::string line = std::move(lines.front());
         lines.pop_front();

@@ -80,12 +80,11 @@ std::unique_ptr<lexbuf> open_lexbuf(const std::string& file_name);
 void parse_file_failed(const std::string& file_name);
 void parse_file_succeeded(const std::string& file_name);
 
-// Parses a whole file under a timer label, with its own context and the two
-// extra messages on failure.
+// Parses a whole file (or text read from it) under a timer label, with its own
+// context and the two extra messages on failure.
 template <class T>
-T parse_file(const std::string& file_name, const std::string& timer_label,
-             const std::function<T(lexbuf&)>& parser) {
-    std::unique_ptr<lexbuf> lb = open_lexbuf(file_name);
+T parse_text(const std::string& file_name, std::unique_ptr<lexbuf> lb,
+             const std::string& timer_label, const std::function<T(lexbuf&)>& parser) {
     push_context(file_name, *lb);
     try {
         T result = Stats::time(timer_label, [&] { return parser(*lb); });
@@ -96,6 +95,12 @@ T parse_file(const std::string& file_name, const std::string& timer_label,
         parse_file_failed(file_name);
         throw;
     }
+}
+
+template <class T>
+T parse_file(const std::string& file_name, const std::string& timer_label,
+             const std::function<T(lexbuf&)>& parser) {
+    return parse_text<T>(file_name, open_lexbuf(file_name), timer_label, parser);
 }
 
 void reset_contexts();

@@ -1,6 +1,7 @@
 #include "foundation/files.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,7 +11,9 @@
 #include "foundation/case_ins.h"
 #include "foundation/context.h"
 #include "foundation/failure.h"
+#include "foundation/fault.h"
 #include "foundation/stats.h"
+#include "foundation/stop.h"
 
 namespace Util {
 
@@ -37,56 +40,50 @@ std::string folder_prefix(const std::string& path) {
     return s == std::string::npos ? std::string() : path.substr(0, s + 1);
 }
 
-struct backup_state {
-    std::optional<std::string> dir;
-    std::FILE* list = nullptr;
-    std::string list_path;
-    // Upper-cased paths handled since the last set_backup_dir.
-    std::unordered_set<std::string> backed_up_files = std::unordered_set<std::string>(511);
-    // Upper-cased names of the backup folder taken in this component.
-    std::unordered_set<std::string> used_names;
+constexpr std::string_view temp_prefix = ".quenk-tmp-";
+
+// Makes the folder entry of a name just created or renamed durable.
+void sync_folder_of(const std::string& path) {
+    std::string folder = folder_prefix(path);
+    int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+// The pid written in a temporary file's name, or 0 when it is not one of ours.
+pid_t temp_owner(std::string_view name) {
+    if (name.substr(0, temp_prefix.size()) != temp_prefix) {
+        return 0;
+    }
+    name.remove_prefix(temp_prefix.size());
+    long long pid = 0;
+    std::size_t i = 0;
+    for (; i < name.size() && name[i] >= '0' && name[i] <= '9' && i < 9; ++i) {
+        pid = pid * 10 + (name[i] - '0');
+    }
+    if (i == 0 || i >= name.size() || name[i] != '-' || name.size() - i - 1 != 6) {
+        return 0;
+    }
+    return static_cast<pid_t>(pid);
+}
+
+struct writer_state {
+    // The "--backup" writer, for the whole run.
+    std::unique_ptr<backup_writer> run;
+    // The writer set_backup_dir made.
+    std::unique_ptr<backup_writer> legacy;
+    // The writer in force when it is not the run's (null: the run's).
+    backup_writer* current = nullptr;
+    bool scoped = false;  // current set by a backup_scope, null meaning none
+    // Folders whose stale temporary files were looked for in this run.
+    std::unordered_set<std::string> swept;
 };
 
-backup_state& bs() {
-    static backup_state s;
+writer_state& ws() {
+    static writer_state s;
     return s;
-}
-
-void close_list() {
-    backup_state& s = bs();
-    if (s.list != nullptr) {
-        std::fclose(s.list);
-        s.list = nullptr;
-    }
-}
-
-// The name of path's backup copy in the folder, and whether the list must
-// record it because it is not the plain base name.
-std::pair<std::string, bool> backup_name_for(const std::string& path) {
-    backup_state& s = bs();
-    std::string base = base_name(slashes(path));
-    std::string name = base;
-    for (char& c : name) {
-        if (c == '\t') {
-            c = '_';
-        }
-    }
-    bool record = name != base || path.find('\t') != std::string::npos;
-    if (!s.used_names.count(uppercase(name))) {
-        return {name, record};
-    }
-    for (int k = 2;; ++k) {
-        std::string candidate = name + "~" + std::to_string(k);
-        if (s.used_names.count(uppercase(candidate))) {
-            continue;
-        }
-        // A stale file under the candidate name would be restored as this
-        // path's old contents; pass it by.
-        if (s.dir && file_size(*s.dir + "/" + candidate) >= 0) {
-            continue;
-        }
-        return {candidate, true};
-    }
 }
 
 }  // namespace
@@ -274,13 +271,16 @@ out_file out_file::create_with_mode(const std::string& path, mode_t mode) {
         errno = EISDIR;
         raise_sys_error(f.target_);
     }
-    f.temp_ = folder_prefix(f.target_) + ".quenk-tmp-XXXXXX";
+    remove_stale_temps(folder_prefix(f.target_));
+    f.temp_ = temp_pattern(folder_prefix(f.target_));
+    fault_before(f.target_);
     int fd = ::mkostemp(f.temp_.data(), O_CLOEXEC);
     if (fd < 0) {
         raise_sys_error(f.target_);
     }
     f.fd_ = fd;
     f.mode_ = mode;
+    fault_after();
     return f;
 }
 
@@ -335,14 +335,20 @@ void out_file::printf(const char* fmt, ...) {
     write(text);
 }
 
-void out_file::commit() {
+void out_file::commit(bool durable) {
     if (fd_ < 0) {
         throw Failure("commit of a closed file " + target_);
     }
-    flush_buffer();
+    try {
+        flush_buffer();
+        fault_before(target_);
+    } catch (...) {
+        close_and_remove();
+        throw;
+    }
     int fd = fd_;
     fd_ = -1;
-    if (::fchmod(fd, mode_) != 0 || ::close(fd) != 0 ||
+    if (::fchmod(fd, mode_) != 0 || (durable && ::fsync(fd) != 0) || ::close(fd) != 0 ||
         ::rename(temp_.c_str(), target_.c_str()) != 0) {
         int e = errno;
         ::unlink(temp_.c_str());
@@ -352,11 +358,15 @@ void out_file::commit() {
     }
     Case_ins::note_removed(temp_);
     Case_ins::note_created(target_);
+    if (durable) {
+        sync_folder_of(target_);
+    }
+    fault_after();
 }
 
 void out_file::abandon() { close_and_remove(); }
 
-void copy_large_file(const std::string& source, const std::string& destination) {
+void copy_large_file(const std::string& source, const std::string& destination, bool durable) {
     Stats::timer t("loading files");
     int in = -1;
     try {
@@ -396,7 +406,7 @@ void copy_large_file(const std::string& source, const std::string& destination) 
         }
         ::close(in);
         in = -1;
-        out.commit();
+        out.commit(durable);
         log_only("%s copied to %s, %lld bytes\n", source.c_str(), destination.c_str(), size);
     } catch (...) {
         if (in >= 0) {
@@ -459,74 +469,238 @@ std::vector<std::string> list_of_files_in_directory(const std::string& folder) {
     return std::vector<std::string>(out.rbegin(), out.rend());
 }
 
+std::string temp_pattern(const std::string& folder) {
+    return folder + std::string(temp_prefix) + std::to_string(::getpid()) + "-XXXXXX";
+}
+
+void remove_stale_temps(const std::string& folder) {
+    if (!ws().swept.insert(folder).second) {
+        return;
+    }
+    DIR* d = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (d == nullptr) {
+        return;
+    }
+    std::vector<std::string> stale;
+    const pid_t self = ::getpid();
+    while (const dirent* e = ::readdir(d)) {
+        pid_t owner = temp_owner(e->d_name);
+        // Only a process that is gone: another run may be writing this one.
+        if (owner > 0 && owner != self && ::kill(owner, 0) != 0 && errno == ESRCH) {
+            stale.emplace_back(e->d_name);
+        }
+    }
+    ::closedir(d);
+    for (const std::string& name : stale) {
+        std::string path = folder + name;
+        if (::unlink(path.c_str()) == 0) {
+            Case_ins::note_removed(path);
+            log_only("Removed [%s], left by a stopped run\n", path.c_str());
+        }
+    }
+}
+
+void remove_file(const std::string& path) {
+    std::string p = Case_ins::resolve(path);
+    fault_before(p);
+    Case_ins::unix_unlink(p);
+    fault_after();
+}
+
+void sync_files() {
+    int fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::syncfs(fd);
+        ::close(fd);
+    }
+}
+
+std::string component_folder(const std::string& backup, long long n) {
+    return slashes(backup) + "/" + std::to_string(n);
+}
+
+std::string record_path(const std::string& backup, long long n, const char* name) {
+    return component_folder(backup, n) + "/" + name + "." + std::to_string(n);
+}
+
 // The backed-up writer.
 
-const std::optional<std::string>& backup_dir() { return bs().dir; }
-
-bool has_backup_list() { return bs().list != nullptr; }
-
-void set_backup_dir(const std::string& folder, int n) {
-    backup_state& s = bs();
-    std::string d = folder + "/" + std::to_string(n);
-    recursive_mkdir(d, 0777);
-    s.dir = d;
-    close_list();
-    s.backed_up_files.clear();
-    s.used_names.clear();
+std::unique_ptr<backup_writer> backup_writer::component(const std::string& folder, int n) {
+    std::unique_ptr<backup_writer> w(new backup_writer);
+    w->dir_ = component_folder(folder, n);
+    recursive_mkdir(w->dir_, 0777);
     // The folder's own records are never overwritten by a backup copy.
-    for (const char* record : {"UNINSTALL.", "UNSETSTR.", "ARGS.", "READLN."}) {
-        s.used_names.insert(record + std::to_string(n));
+    for (const char* record : {"UNINSTALL", "UNSETSTR", "ARGS", "READLN"}) {
+        w->used_names_.insert(record + ("." + std::to_string(n)));
     }
-    s.list_path = d + "/UNINSTALL." + std::to_string(n);
-    std::string r = Case_ins::resolve(s.list_path);
-    s.list = std::fopen(r.c_str(), "wb");
-    if (s.list == nullptr) {
+    w->list_path_ = record_path(folder, n, "UNINSTALL");
+    std::string r = Case_ins::resolve(w->list_path_);
+    try {
+        fault_before(r);
+        w->list_ = std::fopen(r.c_str(), "wb");
+    } catch (const Error&) {
+        w->list_ = nullptr;
+    }
+    if (w->list_ == nullptr) {
         std::string err = std::strerror(errno);
         log_and_print("WARNING: unable to open [%s]: %s\nWill be unable to UNINSTALL later.\n",
-                      s.list_path.c_str(), err.c_str());
-        return;
+                      w->list_path_.c_str(), err.c_str());
+        return w;
     }
     Case_ins::note_created(r);
+    // The empty list is on disk before anything it would name changes.
+    if (::fsync(fileno(w->list_)) == 0) {
+        sync_folder_of(r);
+    }
+    fault_after();
+    return w;
 }
 
-void use_backup_dir(const std::string& folder) { bs().dir = folder; }
-
-void end_backup() {
-    close_list();
-    bs().dir.reset();
+std::unique_ptr<backup_writer> backup_writer::copies_only(const std::string& folder) {
+    std::unique_ptr<backup_writer> w(new backup_writer);
+    w->dir_ = folder;
+    return w;
 }
 
-void backup_if_extant(const std::string& path) {
-    backup_state& s = bs();
+backup_writer::~backup_writer() { close_list(); }
+
+void backup_writer::close_list() {
+    if (list_ != nullptr) {
+        std::fclose(list_);
+        list_ = nullptr;
+    }
+}
+
+// The name of path's backup copy in the folder, and whether the list must
+// record it because it is not the plain base name.
+std::pair<std::string, bool> backup_writer::copy_name_for(const std::string& path,
+                                                          bool will_copy) const {
+    std::string base = base_name(slashes(path));
+    std::string name = base;
+    for (char& c : name) {
+        if (c == '\t') {
+            c = '_';
+        }
+    }
+    bool record = name != base || path.find('\t') != std::string::npos;
+    // A file already under the plain name would read as the old contents of a
+    // path that has none.
+    if (!used_names_.count(uppercase(name)) && (will_copy || file_size(dir_ + "/" + name) < 0)) {
+        return {name, record};
+    }
+    for (int k = 2;; ++k) {
+        std::string candidate = name + "~" + std::to_string(k);
+        if (used_names_.count(uppercase(candidate))) {
+            continue;
+        }
+        // A stale file under the candidate name would be restored as this
+        // path's old contents; pass it by.
+        if (file_size(dir_ + "/" + candidate) >= 0) {
+            continue;
+        }
+        return {candidate, true};
+    }
+}
+
+void backup_writer::backup_if_extant(const std::string& path) {
+    check_stop();
     std::string key = uppercase(path);
-    if (s.backed_up_files.count(key)) {
+    if (backed_up_files_.count(key)) {
         return;
     }
-    auto [name, record] = backup_name_for(path);
-    // The copy is complete before the path is listed, so a failed copy never
-    // leaves a listed path that the uninstaller would delete or truncate.
-    if (s.dir && file_size(path) >= 0) {
+    const bool exists = file_size(path) >= 0;
+    auto [name, record] = copy_name_for(path, exists);
+    // The copy is complete and on disk before the path is listed, so a failed
+    // copy never leaves a listed path that the uninstaller would delete or
+    // truncate.
+    if (exists) {
         try {
-            copy_large_file(path, *s.dir + "/" + name);
+            copy_large_file(path, dir_ + "/" + name, /*durable=*/list_ != nullptr);
         } catch (...) {
             log_and_print("ERROR: error copying [%s]\n", path.c_str());
             throw;
         }
     }
-    s.backed_up_files.insert(key);
-    s.used_names.insert(uppercase(name));
-    if (s.list != nullptr) {
+    backed_up_files_.insert(key);
+    used_names_.insert(uppercase(name));
+    if (list_ != nullptr) {
         std::string line = path;
         if (record) {
             line += '\t';
             line += name;
         }
         line += '\n';
-        if (std::fwrite(line.data(), 1, line.size(), s.list) != line.size() ||
-            std::fflush(s.list) != 0) {
-            // Writing on without the line would make the change impossible to undo.
-            raise_sys_error(s.list_path);
+        fault_before(list_path_);
+        // Writing on without the line would make the change impossible to undo.
+        if (std::fwrite(line.data(), 1, line.size(), list_) != line.size() ||
+            std::fflush(list_) != 0 || ::fsync(fileno(list_)) != 0) {
+            raise_sys_error(list_path_);
         }
+        fault_after();
+    }
+}
+
+backup_writer* current_backup() {
+    writer_state& s = ws();
+    return s.current != nullptr || s.scoped ? s.current : s.run.get();
+}
+
+backup_writer* run_backup() { return ws().run.get(); }
+
+component_backup::component_backup(const std::string& folder, int n)
+    : writer_(backup_writer::component(folder, n)), previous_(ws().current) {
+    ws().current = writer_.get();
+}
+
+component_backup::~component_backup() {
+    writer_->close_list();
+    ws().current = previous_;
+}
+
+backup_scope::backup_scope(backup_writer* w) : previous_(ws().current) {
+    ws().current = w;
+    ws().scoped = true;
+}
+
+backup_scope::~backup_scope() {
+    ws().current = previous_;
+    ws().scoped = false;
+}
+
+std::optional<std::string> backup_dir() {
+    backup_writer* w = current_backup();
+    return w != nullptr ? std::optional<std::string>(w->dir()) : std::nullopt;
+}
+
+bool has_backup_list() {
+    backup_writer* w = current_backup();
+    return w != nullptr && w->has_list();
+}
+
+void set_backup_dir(const std::string& folder, int n) {
+    writer_state& s = ws();
+    if (s.current == s.legacy.get()) {
+        s.current = nullptr;
+    }
+    s.legacy.reset();
+    s.legacy = backup_writer::component(folder, n);
+    s.current = s.legacy.get();
+}
+
+void use_backup_dir(const std::string& folder) { ws().run = backup_writer::copies_only(folder); }
+
+void end_backup() {
+    writer_state& s = ws();
+    if (s.current == s.legacy.get()) {
+        s.current = nullptr;
+    }
+    s.legacy.reset();
+    s.run.reset();
+}
+
+void backup_if_extant(const std::string& path) {
+    if (backup_writer* w = current_backup()) {
+        w->backup_if_extant(path);
     }
 }
 
@@ -548,18 +722,19 @@ void write_file(const std::string& path, std::string_view bytes) {
     f.commit();
 }
 
-void write_file_atomically(const std::string& path, const std::string& bytes, bool executable) {
+void write_file_atomically(const std::string& path, const std::string& bytes, bool executable,
+                           bool durable) {
     out_file f = out_file::create(path, true, executable);
     f.write(bytes);
-    f.commit();
+    f.commit(durable);
 }
 
 void reset_files() {
     end_backup();
-    backup_state& s = bs();
-    s.backed_up_files.clear();
-    s.used_names.clear();
-    s.list_path.clear();
+    writer_state& s = ws();
+    s.current = nullptr;
+    s.scoped = false;
+    s.swept.clear();
 }
 
 }  // namespace Util

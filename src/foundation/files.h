@@ -7,12 +7,13 @@
 // so a write to a name that exists in another letter case goes to the existing
 // spelling.
 //
-// The backed-up writer. While a backup folder <backup>/<n> is set for component
-// n, the first opening for writing of a path in that component copies the file's
-// old contents into the folder (when there is a file) and then appends the path
-// to the uninstall list <backup>/<n>/UNINSTALL.<n>, flushed at once. The list is
-// plain text, one entry per line, each line ending in a line feed, in the order
-// of first opening; a path stands once however its letter case is written:
+// The backed-up writer (backup_writer). While component n of a TP2 file runs,
+// its writer owns the backup folder <backup>/<n>: the first opening for writing
+// of a path in that component copies the file's old contents into the folder
+// (when there is a file) and then appends the path to the uninstall list
+// <backup>/<n>/UNINSTALL.<n>. The list is plain text, one entry per line, each
+// line ending in a line feed, in the order of first opening; a path stands once
+// however its letter case is written:
 //
 //   <path>                the path as the caller gave it; its backup copy, if
 //                         the file existed, is <backup>/<n>/<base name>, the
@@ -25,20 +26,30 @@
 // The second form is written when the first form's copy name is taken already in
 // this component (another path with the same base name, compared without regard
 // to case, or one of the folder's own records UNINSTALL.<n>, UNSETSTR.<n>,
-// ARGS.<n>, READLN.<n>), and for a path holding a tab; the copy is then named
-// <base name>~<k> with the smallest k from 2 up that is free. Lists written
-// before the second form existed hold only the first form and read as before.
+// ARGS.<n>, READLN.<n>), when a file of that name is already in the folder but
+// the path has nothing to copy (a copy left behind by a stopped uninstall must
+// not be taken for the path's old contents), and for a path holding a tab; the
+// copy is then named <base name>~<k> with the smallest k from 2 up that is free.
+// Lists written before the second form existed hold only the first form.
 //
-// A copy is complete before its path is listed, so the uninstaller never finds a
-// listed path whose copy is missing or partial because a copy failed. Every file
-// is written to a temporary name in its own folder and renamed over the target
-// when the writer commits, so a failure or an abandoned write leaves the old file.
+// Order makes every step safe to stop: a copy is complete and on disk before its
+// path is listed, and the line is on disk before the caller changes the file, so
+// the uninstaller never finds a changed file it does not know, nor a listed path
+// whose copy is missing or partial. Every file is written to a temporary name in
+// its own folder (".quenk-tmp-<pid>-XXXXXX") and renamed over the target when the
+// writer commits, so a failure or an abandoned write leaves the old file; the
+// temporary files of a process that no longer runs are removed by the next run
+// that writes into their folder.
+//
+// Outside a component, the folder named by "--backup" gets copies but no list.
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
+#include <unordered_set>
 #include <vector>
 
 #include "foundation/util.h"
@@ -67,8 +78,9 @@ bool is_directory(const std::string& path);
 // Copies a file of any size through one 10,240-byte buffer. The destination is
 // replaced whole at the end (a failed copy leaves it as it was); copying a file
 // onto itself leaves it alone. A new copy gets the process's default mode plus
-// the source's execute bits.
-void copy_large_file(const std::string& source, const std::string& destination);
+// the source's execute bits. durable: the copy is on disk before this returns.
+void copy_large_file(const std::string& source, const std::string& destination,
+                     bool durable = false);
 constexpr std::size_t copy_buffer_size = 10240;
 
 // Creates every folder along path; existing ones are fine, other failures print
@@ -99,7 +111,8 @@ public:
     void write(std::string_view bytes);
     void printf(const char* fmt, ...) QUENK_PRINTF(2, 3);
     // Puts the bytes in place. A failure leaves the old target and raises.
-    void commit();
+    // durable: the bytes and the new name are on disk before it returns.
+    void commit(bool durable = false);
     // Drops what was written; the target stays as it was.
     void abandon();
 
@@ -125,19 +138,111 @@ private:
     mode_t mode_ = 0;
 };
 
-// The backup folder of the running component, or of "--backup"; none when unset.
-const std::optional<std::string>& backup_dir();
+// The name pattern of a temporary file in folder (a prefix ending in '/', or
+// empty for the current folder), for mkstemp: ".quenk-tmp-<pid>-XXXXXX".
+std::string temp_pattern(const std::string& folder);
+// Removes from folder the temporary files of our own name pattern whose
+// process no longer runs; once per folder and run.
+void remove_stale_temps(const std::string& folder);
+
+// Deletes path (Sys_error when it cannot), as one counted file operation.
+void remove_file(const std::string& path);
+// Puts everything written so far on disk (the file system of the current
+// folder), so a later record can rely on it surviving a power loss.
+void sync_files();
+
+// The folder <backup>/<n> of component n, and the path of one of its records,
+// <backup>/<n>/<name>.<n> (UNINSTALL, UNSETSTR, ARGS, READLN).
+std::string component_folder(const std::string& backup, long long n);
+std::string record_path(const std::string& backup, long long n, const char* name);
+
+// The backed-up writer of one backup folder.
+class backup_writer {
+public:
+    // Component n's folder <folder>/<n>, made if missing, with its uninstall
+    // list started afresh: the caller has put back whatever an older list
+    // named. A list that cannot be opened prints "WARNING: unable to open
+    // [%s]: %s\nWill be unable to UNINSTALL later.\n" and the component runs
+    // without one (copies are still made).
+    static std::unique_ptr<backup_writer> component(const std::string& folder, int n);
+    // The folder "--backup" names: copies, no list.
+    static std::unique_ptr<backup_writer> copies_only(const std::string& folder);
+    ~backup_writer();
+    backup_writer(const backup_writer&) = delete;
+    backup_writer& operator=(const backup_writer&) = delete;
+
+    const std::string& dir() const { return dir_; }
+    bool has_list() const { return list_ != nullptr; }
+    // The backup step: the first time path is seen, copies it into the folder
+    // when it exists and lists it. A failed copy prints "ERROR: error copying
+    // [%s]\n" and is raised; a line that cannot be written is raised.
+    void backup_if_extant(const std::string& path);
+    // Closes the list; later backups list nothing.
+    void close_list();
+
+private:
+    backup_writer() = default;
+    std::pair<std::string, bool> copy_name_for(const std::string& path, bool will_copy) const;
+
+    std::string dir_;
+    std::FILE* list_ = nullptr;
+    std::string list_path_;
+    // Upper-cased paths handled since the writer began.
+    std::unordered_set<std::string> backed_up_files_ = std::unordered_set<std::string>(511);
+    // Upper-cased names of the folder taken in this component.
+    std::unordered_set<std::string> used_names_;
+};
+
+// The writer that backs up the program's writes now: the running component's,
+// else the "--backup" one, else none.
+backup_writer* current_backup();
+
+// Component n's writer in force for the life of the object (the component
+// runs inside it); the writer in force before comes back at its end.
+class component_backup {
+public:
+    component_backup(const std::string& folder, int n);
+    ~component_backup();
+    component_backup(const component_backup&) = delete;
+    component_backup& operator=(const component_backup&) = delete;
+    backup_writer& writer() { return *writer_; }
+
+private:
+    std::unique_ptr<backup_writer> writer_;
+    backup_writer* previous_;
+};
+
+// Writes made inside its life are backed up by w (none when null), whatever
+// component is running: the string tables, saved for the whole run, never
+// belong to one component's backups.
+class backup_scope {
+public:
+    explicit backup_scope(backup_writer* w);
+    ~backup_scope();
+    backup_scope(const backup_scope&) = delete;
+    backup_scope& operator=(const backup_scope&) = delete;
+
+private:
+    backup_writer* previous_;
+};
+
+// The "--backup" writer, or null.
+backup_writer* run_backup();
+
+// The backup folder of the writer in force; none when there is none.
+std::optional<std::string> backup_dir();
 // True while an uninstall list is open.
 bool has_backup_list();
-// Begins the backup folder folder/n of component n and its uninstall list.
+// Begins the backup folder folder/n of component n and its uninstall list, as
+// the writer in force until end_backup (tests and tools; the installer uses
+// component_backup).
 void set_backup_dir(const std::string& folder, int n);
 // Sets the backup folder alone, without a list ("--backup").
 void use_backup_dir(const std::string& folder);
-// Closes the uninstall list and clears the backup folder (after the TP2 queue).
+// Closes the uninstall list and clears the backup folders (after the TP2 queue).
 void end_backup();
-// The backup step of the writer: copies path into the backup folder and lists it,
-// the first time in a component. Also called before a file is replaced by other
-// means. A failed copy prints "ERROR: error copying [%s]\n" and is raised.
+// The backup step of the writer in force; nothing without one. Also called
+// before a file is replaced by other means.
 void backup_if_extant(const std::string& path);
 // Opens path for writing, after the backup step when backup is true. bytes_mode
 // selects a byte stream; text is written unchanged on this platform too.
@@ -149,9 +254,10 @@ void write_file(const std::string& path, std::string_view bytes);
 // Replaces path with bytes through a temporary file in the same folder renamed
 // over it, so a failure never leaves a half-written or missing file. A new file
 // gets the process's default mode (executable when asked); an existing one keeps
-// its mode. No backup: for the program's own records.
+// its mode. No backup: for the program's own records. durable: on disk before
+// it returns (the records a stopped run is put right from).
 void write_file_atomically(const std::string& path, const std::string& bytes,
-                           bool executable = false);
+                           bool executable = false, bool durable = false);
 
 // Forgets the backup state, for tests.
 void reset_files();

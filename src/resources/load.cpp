@@ -428,7 +428,7 @@ void create_dialog_search(game& g) {
     g.dialog_search.bind_table(g.dialog);
 }
 
-void append_strings(game& g, std::vector<Tlk::lse>& queue) {
+long long append_strings(game& g, std::vector<Tlk::lse>& queue, bool announce) {
     Stats::timer t("add strings to TLK");
     std::size_t n = queue.size();
     Tlk::table male(n, Tlk::blank_entry);
@@ -440,8 +440,10 @@ void append_strings(game& g, std::vector<Tlk::lse>& queue) {
         male[k] = std::move(m);
         female[k] = std::move(f);
     }
-    Util::log_or_print("%lld characters, %d entries added to DIALOG.TLK\n", chars,
-                       static_cast<int>(n));
+    if (announce) {
+        Util::log_or_print("%lld characters, %d entries added to DIALOG.TLK\n", chars,
+                           static_cast<int>(n));
+    }
     queue.clear();
     g.dialog.insert(g.dialog.end(), std::make_move_iterator(male.begin()),
                     std::make_move_iterator(male.end()));
@@ -452,6 +454,7 @@ void append_strings(game& g, std::vector<Tlk::lse>& queue) {
         g.dialogf_mod = true;
     }
     g.dialog_mod = true;
+    return chars;
 }
 
 void search_biff_contents_fun(game& g, const printer& print,

@@ -123,8 +123,9 @@ bool ok_missing(const std::string& name);
 // Fills dialog_search from dialog.
 void create_dialog_search(game& g);
 // Appends the queued strings to the tables (female texts into dialogf.tlk at
-// the same numbers) and empties the queue.
-void append_strings(game& g, std::vector<Tlk::lse>& queue);
+// the same numbers) and empties the queue. announce: prints "%lld characters,
+// %d entries added to DIALOG.TLK\n". Returns the characters added.
+long long append_strings(game& g, std::vector<Tlk::lse>& queue, bool announce = true);
 
 using printer = std::function<void(const std::string&)>;
 void search_biff_contents(game& g, const printer& print, const std::vector<std::string>& extensions,

@@ -100,8 +100,9 @@ bool staged_file::open(const std::string& path) {
     discard();
     path_ = path;
     std::size_t slash = path.rfind('/');
-    tmp_ = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) +
-           ".quenk-tmp-XXXXXX";
+    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    Util::remove_stale_temps(folder);
+    tmp_ = Util::temp_pattern(folder);
     fd_ = ::mkstemp(tmp_.data());
     if (fd_ < 0) {
         tmp_.clear();

@@ -304,6 +304,8 @@ void finish_tlk(const std::string& path, const std::vector<std::string>& notes, 
 std::string marshal_tlk(const table& t);
 // Writes the table at path (replacing it whole); name is used in the message.
 void save_tlk(const std::string& name, const table& t, const std::string& path);
+// The same without the message; durable: on disk before it returns.
+void write_tlk(const table& t, const std::string& path, bool durable);
 
 // The game's search table over its dialog table: a text to the strrefs whose
 // male text it was when bound. It holds a 64-bit hash of each text rather than

@@ -75,6 +75,10 @@ TEST_F(LoadLog, entries_are_read_in_file_order_with_their_paths_upper_cased) {
         {"odd.log", odd},
         {"named.log", named},
         {"header_only.log", {}},
+        {"temporary.log",
+         {{"SETUP-MYMOD.TP2", 0, 0, std::nullopt, I},
+          {"SETUP-B.TP2", 2, 3, std::nullopt, T},
+          {"MODS/SETUP-A.TP2", 1, 2, std::nullopt, I}}},
     };
     for (const auto& r : rows) {
         put_log(r.fixture);
@@ -86,35 +90,39 @@ TEST_F(LoadLog, entries_are_read_in_file_order_with_their_paths_upper_cased) {
     }
 }
 
-TEST_F(LoadLog, a_missing_or_broken_log_warns_and_leaves_the_log_empty) {
-    const struct {
-        const char* fixture;  // none: no log at all
-        const char* warning;
-    } rows[] = {
-        {nullptr,
-         "WARNING: parsing log [Quenk.log]: Sys_error(\"Quenk.log: No such file or directory\")\n"},
-        // Not the entries before the error either.
-        {"malformed.log", "WARNING: parsing log [Quenk.log]: Parsing.Parse_error\n"},
-    };
-    for (const auto& r : rows) {
-        std::filesystem::remove(Tp::log_file_name);
-        if (r.fixture != nullptr) {
-            put_log(r.fixture);
-        }
+TEST_F(LoadLog, a_missing_log_warns_and_leaves_the_log_empty) {
+    Tp::installed_log() = {{"STALE.TP2", 0, 0, std::nullopt, I}};
+    Capture::screen screen;
+    Main::load_log();
+    EXPECT_TRUE(Tp::installed_log().empty());
+    const std::string warning =
+        "WARNING: parsing log [Quenk.log]: Sys_error(\"Quenk.log: No such file or directory\")\n";
+    EXPECT_EQ(screen.text(), warning);
+    EXPECT_EQ(Util::context_depth(), 0u);
+}
+
+// Saving over a log that cannot be read would lose every component it lists:
+// the run stops with the file as it was.
+TEST_F(LoadLog, a_broken_log_stops_the_run_and_stays_as_it_was) {
+    for (const char* fixture : {"malformed.log", "broken_temporary.log"}) {
+        put_log(fixture);
+        const std::string before = Util::read_whole_file(Tp::log_file_name);
         Tp::installed_log() = {{"STALE.TP2", 0, 0, std::nullopt, I}};
         Capture::screen screen;
-        Main::load_log();
-        EXPECT_TRUE(Tp::installed_log().empty());
+        EXPECT_THROW(Main::load_log(), Util::Failure) << fixture;
+        EXPECT_EQ(Util::read_whole_file(Tp::log_file_name), before) << fixture;
         const std::string out = screen.text();
-        ASSERT_GE(out.size(), std::string(r.warning).size()) << out;
-        EXPECT_EQ(out.substr(out.size() - std::string(r.warning).size()), r.warning) << out;
-        EXPECT_EQ(Util::context_depth(), 0u);
+        EXPECT_NE(out.find("ERROR: [Quenk.log] cannot be read: Parsing.Parse_error\n"),
+                  std::string::npos)
+            << out;
+        EXPECT_EQ(Util::context_depth(), 0u) << fixture;
     }
 }
 
 // Saved without TP2 files at hand (every name a placeholder), then read: the
-// entries still installed come back whole, in order, the uninstalled ones are
-// gone, and saving what was read gives the same file again.
+// entries still installed or removed for a while come back whole, in order,
+// the uninstalled ones are gone, and saving what was read gives the same file
+// again.
 TEST_F(LoadLog, saved_logs_read_back) {
     const std::vector<log_entry> saved = {
         {"SETUP-~1.TP2", 0, 1, std::string("Cloaks"), I},
@@ -129,8 +137,8 @@ TEST_F(LoadLog, saved_logs_read_back) {
     };
     std::vector<log_entry> expected;
     for (const log_entry& e : saved) {
-        if (e.status == I) {
-            expected.push_back({e.tp2, e.language, e.component, std::nullopt, I});
+        if (e.status != P) {
+            expected.push_back({e.tp2, e.language, e.component, std::nullopt, e.status});
         }
     }
     Load::game game;

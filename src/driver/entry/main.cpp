@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "driver/init.h"
+#include "foundation/stop.h"
 
 namespace {
 
@@ -23,6 +24,9 @@ struct job {
 };
 
 void* run(void* arg) {
+    // The stop signals reach this thread only: a read waiting for an answer
+    // must be the call they interrupt.
+    Util::unblock_stop_signals();
     job* j = static_cast<job*>(arg);
     Main::init_modules(j->words);
     j->status = Main::entry();
@@ -69,6 +73,7 @@ int main(int argc, char** argv) {
     prepare_heap();
     job j;
     j.words.assign(argv, argv + argc);
+    Util::block_stop_signals();
     pthread_attr_t attr;
     pthread_t thread;
     if (pthread_attr_init(&attr) == 0 && pthread_attr_setstacksize(&attr, run_stack_size) == 0 &&

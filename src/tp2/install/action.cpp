@@ -3,6 +3,7 @@
 #include "foundation/failure.h"
 #include "foundation/nesting.h"
 #include "foundation/stats.h"
+#include "foundation/stop.h"
 #include "foundation/util.h"
 #include "tp2/install/action_cases.h"
 #include "tp2/install/tp_options.h"
@@ -57,6 +58,7 @@ std::string tp_run::patch(const std::string& file, std::string contents,
     // PATCH_READLN reads the flag from the engine; it follows this file's.
     engine().interactive = interactive;
     for (const tp_patch& p : list) {
+        Util::check_stop();
         contents = patches.process_patch2(file, game, std::move(contents), p);
     }
     return contents;
@@ -71,6 +73,7 @@ int action_depth = 0;
 
 void process_action(tp_run& run, const tp_action& action) {
     try {
+        Util::check_stop();
         const Util::nesting_guard depth(action_depth, max_action_depth, "actions");
         Stats::timer t(action_to_str(action));
         std::visit([&](const auto& node) { run_action(run, node); }, *action);

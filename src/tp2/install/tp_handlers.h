@@ -9,6 +9,7 @@
 
 #include "dialogues/dc.h"
 #include "scripts/bcs.h"
+#include "tp2/install/tp_uninstall.h"
 #include "tp2/language/tp.h"
 
 namespace Load {
@@ -42,6 +43,8 @@ struct tp_handlers {
     std::function<void(const std::string&)> enqueue_tp2;
     // Compiles the queued D statements and saves every dialogue in the folder.
     std::function<void(Load::game&, const std::string&)> emit_dlg_files;
+    // The string tables the run writes, saved after every component.
+    string_saving strings;
 };
 
 }  // namespace Tp

@@ -8,9 +8,11 @@
 #include "foundation/context.h"
 #include "foundation/failure.h"
 #include "foundation/files.h"
+#include "foundation/stop.h"
 #include "foundation/util.h"
 #include "foundation/var.h"
 #include "resources/load.h"
+#include "tp2/install/tp_journal.h"
 #include "tp2/install/tp_modules.h"
 #include "tp2/install/tp_options.h"
 #include "tp2/install/tp_questions.h"
@@ -42,6 +44,10 @@ uninstall_hooks make_uninstall_hooks(const tp_handlers& handlers) {
     if (handlers.enqueue_tp2) {
         hooks.recursive_tp2 = handlers.enqueue_tp2;
     }
+    if (handlers.get_tra_list_filename) {
+        hooks.load_tra = handlers.get_tra_list_filename;
+    }
+    hooks.strings = handlers.strings;
     return hooks;
 }
 
@@ -660,12 +666,16 @@ void handle_tp(Load::game& game, const tp_handlers& handlers, const std::string&
 
     // Whatever ends the component pass, the components it removed on the way
     // are put back and the log is written, so the log always says what the
-    // game holds.
-    auto finish = [&] {
+    // game holds. A run that must stop (a signal, or files it could not put
+    // back) puts nothing back: the log keeps those components as temporarily
+    // uninstalled and the next run installs them again.
+    auto finish = [&](bool stopping) {
         run.interactive = false;
         engine().interactive = false;
-        std::vector<log_entry> log = installed_log();
-        installed_log() = process(game, handlers, log);
+        if (!stopping && !the_journal().blocked) {
+            std::vector<log_entry> log = installed_log();
+            installed_log() = process(game, handlers, log);
+        }
         save_log(
             game,
             [&handlers](const std::string& f) {
@@ -682,6 +692,7 @@ void handle_tp(Load::game& game, const tp_handlers& handlers, const std::string&
             });
     };
     std::exception_ptr failure;
+    bool stopping = false;
     try {
         component_pass(st);
     } catch (const answers_ended&) {
@@ -692,17 +703,22 @@ void handle_tp(Load::game& game, const tp_handlers& handlers, const std::string&
         // table.
         Util::st().exit_status = 1;
         Util::log_and_print("ERROR: %s\n", Util::printable_current().c_str());
-        finish();
+        finish(false);
         return;
+    } catch (const Util::Stopped&) {
+        Util::st().exit_status = 1;
+        failure = std::current_exception();
+        stopping = true;
     } catch (...) {
         failure = std::current_exception();
     }
     if (!failure) {
-        finish();
+        finish(false);
         return;
     }
     try {
-        finish();
+        Util::stop_hold hold;
+        finish(stopping);
     } catch (...) {
         Util::log_and_print("ERROR: %s\n", Util::printable_current().c_str());
     }

@@ -2,15 +2,18 @@
 // rollback, reinstall, uninstall, skip, quit) and the re-install pass.
 #include <climits>
 #include <deque>
+#include <optional>
 
 #include "dialogues/dc.h"
 #include "dialogues/dc_compile.h"
 #include "foundation/failure.h"
 #include "foundation/files.h"
+#include "foundation/stop.h"
 #include "foundation/util.h"
 #include "foundation/var.h"
 #include "resources/load.h"
 #include "tp2/install/tp_install.h"
+#include "tp2/install/tp_journal.h"
 #include "tp2/install/tp_log.h"
 #include "tp2/install/tp_macros.h"
 #include "tp2/install/tp_modules.h"
@@ -38,10 +41,6 @@ tp2_parser parser_of(const tp_handlers& handlers) {
         }
         return handlers.handle_tp2_filename(file);
     };
-}
-
-std::string record_path(const tp_file& tp, const char* record, long long n) {
-    return Util::sprintf("%s/%lld/%s.%lld", tp.backup_dir.c_str(), n, record, n);
 }
 
 std::string argv_name(std::size_t i) {
@@ -131,14 +130,139 @@ void uninstall_or_fail(install_state& st, long long n) {
     tp_run& run = st.run;
     if (!uninstall(run.game, parser_of(run.handlers), run.tp2_name, component_int(n),
                    run.interactive, st.hooks)) {
+        if (the_journal().blocked) {
+            throw Util::Stopped("Failure(\"a component could not be uninstalled\")");
+        }
         throw Util::Failure("uninstallation error");
     }
+}
+
+// A component the game folder holds a list for although neither the log nor
+// the journal knows it (a stopped run of an older version left it, or the log
+// was removed by hand): what the list names is put back first, or the new
+// backups would take the changed files for the originals.
+void put_right_stale_list(install_state& st, const pending_work& work, const std::string& name) {
+    tp_run& run = st.run;
+    const std::string list = Util::record_path(work.backup, work.component, "UNINSTALL");
+    if (!work.logged_or_permanent || Util::file_size(list) <= 0) {
+        return;
+    }
+    for (const pending_work& w : the_journal().work()) {
+        if (w.same_work(work)) {
+            return;
+        }
+    }
+    // Another mod may keep its backups in the same folder: its list is not
+    // ours to put back, and starting ours afresh would lose it.
+    for (const log_entry& e : installed_log()) {
+        if (e.status == mod_status::Installed && e.component == work.component &&
+            !log_match(e.tp2, run.tp2_name)) {
+            std::optional<tp_file> other;
+            try {
+                other = parser_of(run.handlers)(find_best_file({e.tp2}));
+            } catch (const Util::Error&) {
+                continue;
+            }
+            if (Util::equal_ci(Util::slashes(other->backup_dir), Util::slashes(work.backup))) {
+                Util::failwith(
+                    "cannot install [%s]: its backup folder [%s] holds the backups of [%s] "
+                    "component %lld",
+                    name.c_str(), Util::component_folder(work.backup, work.component).c_str(),
+                    e.tp2.c_str(), e.component);
+            }
+        }
+    }
+    Util::log_and_print("[%s] lists files that [%s] changed without being installed: putting "
+                        "them back first\n",
+                        list.c_str(), name.c_str());
+    pending_work stale = work;
+    the_journal().begin(stale);
+    if (!uninstall_tp2_component(run.game, run.tp, run.tp2_name,
+                                 static_cast<int>(work.component), false, st.hooks, &stale,
+                                 strings_save::when_changed)) {
+        the_journal().blocked = true;
+        throw Util::Stopped("Failure(\"the files of an earlier installation could not be put back\")");
+    }
+    the_journal().end(stale);
+}
+
+// Installing stops at once when the game folder still holds something this
+// run could not put back.
+void refuse_when_blocked(const std::string& name) {
+    if (the_journal().blocked) {
+        Util::log_and_print("Not installing [%s]: files of this run could not be put back\n",
+                            name.c_str());
+        throw Util::Stopped("Failure(\"files of this run could not be put back\")");
+    }
+}
+
+// The component's records and strings are on disk, then the log: a logged
+// component is installed once the log says so, an unlogged one once its
+// journal entry is gone.
+void commit_component(install_state& st, const pending_work& work, const std::string& name,
+                      bool& logged_in_memory) {
+    tp_run& run = st.run;
+    Load::game& game = run.game;
+    Util::sync_files();
+    save_string_tables(game, run.handlers.strings);
+    if (work.logged_or_permanent) {
+        auto& log = installed_log();
+        // A component put back after a temporary removal leaves its old place.
+        for (auto it = log.begin(); it != log.end(); ++it) {
+            if (it->status == mod_status::Temporarily_Uninstalled &&
+                log_match(it->tp2, run.tp2_name) && it->component == work.component) {
+                log.erase(it);
+                break;
+            }
+        }
+        log.push_back(log_entry{Util::uppercase(run.tp2_name), run.language_index,
+                                work.component, name, mod_status::Installed});
+        logged_in_memory = true;
+        checkpoint_log(game, parser_of(run.handlers), st.hooks.load_tra);
+        try {
+            the_journal().end(work);
+        } catch (const Util::Error& e) {
+            // The log says it is installed: the next run drops the entry.
+            Util::log_and_print("WARNING: cannot update [%s]: %s\n", journal_file_name,
+                                e.printable().c_str());
+        }
+    } else {
+        the_journal().end(work);
+    }
+}
+
+// The rollback of a component that failed: its queued strings and string
+// changes taken back, its files restored, its backups deleted. False when
+// something could not be put back: the journal then keeps it for the next run.
+bool roll_back(install_state& st, const pending_work& work, const Dc::strings_mark& strings,
+               long long saves_before) {
+    tp_run& run = st.run;
+    Load::game& game = run.game;
+    Util::stop_hold hold;
+    Dc::drop_strings_since(strings, game);
+    undo_pending_strsets(game);
+    // The tables on disk hold what is taken back only when they were saved
+    // since the component began.
+    const bool saved = string_table_saves() != saves_before;
+    if (!uninstall_tp2_component(game, run.tp, run.tp2_name, static_cast<int>(work.component),
+                                 run.interactive, st.hooks, &work,
+                                 saved ? strings_save::always : strings_save::never)) {
+        return false;
+    }
+    try {
+        the_journal().end(work);
+    } catch (const Util::Error& e) {
+        Util::log_and_print("WARNING: cannot update [%s]: %s\n", journal_file_name,
+                            e.printable().c_str());
+    }
+    return true;
 }
 
 void install_path(install_state& st, bool installed, const std::string& name, const tp_mod& mod,
                   bool& accepted, long long n) {
     tp_run& run = st.run;
     Load::game& game = run.game;
+    refuse_when_blocked(name);
     if (installed) {
         bool removed = true;
         try {
@@ -155,6 +279,7 @@ void install_path(install_state& st, bool installed, const std::string& name, co
                                 Util::printable_current().c_str());
             removed = false;
         }
+        refuse_when_blocked(name);
         // Installing over a component that is still in place would start its
         // backup folder afresh: the list of what to restore and the copies of
         // the original files would be replaced by the modded ones.
@@ -169,14 +294,34 @@ void install_path(install_state& st, bool installed, const std::string& name, co
     if (run.tp.backup_dir.empty()) {
         Util::failwith("%s has an empty BACKUP folder", run.tp2_name.c_str());
     }
-    Util::set_backup_dir(run.tp.backup_dir, component_int(n));
-    const std::string unsetstr = record_path(run.tp, "UNSETSTR", n);
-    const std::string args = record_path(run.tp, "ARGS", n);
-    const std::string readln = record_path(run.tp, "READLN", n);
-    handle_args(run, args);
-    Util::log_and_print("\n%s [%s]\n", get_trans(game, -1016).c_str(), name.c_str());
+    const int number = component_int(n);
+    pending_work work;
+    work.what = pending_work::kind::installing;
+    work.tp2 = Util::uppercase(run.tp2_name);
+    work.backup = run.tp.backup_dir;
+    work.component = n;
+    work.logged_or_permanent = !has_no_log_record(mod);
+    put_right_stale_list(st, work, name);
+    // From here until the component is committed, a stop anywhere is rolled
+    // back by the next run.
+    the_journal().begin(work);
+    const std::string unsetstr = Util::record_path(run.tp.backup_dir, n, "UNSETSTR");
+    const std::string args = Util::record_path(run.tp.backup_dir, n, "ARGS");
+    const std::string readln = Util::record_path(run.tp.backup_dir, n, "READLN");
+    const Dc::strings_mark strings = Dc::mark_strings();
+    const long long saves_before = string_table_saves();
     engine_state& e = engine();
+    std::optional<Util::component_backup> writer;
+    bool logged = false;
     try {
+        writer.emplace(run.tp.backup_dir, number);
+        if (!writer->writer().has_list()) {
+            Util::failwith("cannot install [%s]: its uninstall list cannot be written",
+                           name.c_str());
+        }
+        strset_record_of_running() = unsetstr;
+        handle_args(run, args);
+        Util::log_and_print("\n%s [%s]\n", get_trans(game, -1016).c_str(), name.c_str());
         Var::set_int32("COMPONENT_NUMBER", static_cast<std::int32_t>(n));
         Var::set_int32("INTERACTIVE", run.interactive ? 1 : 0);
         preprocess_tp_flags(run);
@@ -190,6 +335,7 @@ void install_path(install_state& st, bool installed, const std::string& name, co
             }
         }
         process_actions(run, mod.mod_actions);
+        Util::check_stop();
         if (run.interactive) {
             // The engine keeps the newest reply first.
             write_record(readln, readln_record_bytes(std::vector<readln_reply>(
@@ -199,29 +345,63 @@ void install_path(install_state& st, bool installed, const std::string& name, co
         Util::st().silent_mode = false;
         Util::log_and_print("\n\n");
         record_strset_uninstall_info(game, unsetstr);
-        the_installed_this_run.insert(
-            the_installed_this_run.begin(),
-            Util::sprintf("\n%s [%s]\n", get_trans(game, -1019).c_str(), name.c_str()));
-        if (!has_no_log_record(mod)) {
-            installed_log().push_back(log_entry{Util::uppercase(run.tp2_name), run.language_index,
-                                                n, name, mod_status::Installed});
-        }
-        accepted = true;
+        strset_record_of_running().clear();
+        writer.reset();
+        commit_component(st, work, name, logged);
     } catch (...) {
         // Replies of a failed component must not reach the next one.
         e.readln_replies.clear();
+        strset_record_of_running().clear();
+        writer.reset();
         Util::st().silent_mode = false;
         Util::st().exit_status = 1;
         Util::log_and_print("\n%s%s%s\n", get_trans(game, -1017).c_str(), name.c_str(),
                             get_trans(game, -1018).c_str());
         Dc::clear_state();
-        record_strset_uninstall_info(game, unsetstr);
-        Util::end_backup();
-        uninstall_tp2_component(game, run.tp, run.tp2_name, component_int(n), run.interactive,
-                                st.hooks);
+        if (logged) {
+            installed_log().pop_back();
+        }
+        const bool back = roll_back(st, work, strings, saves_before);
         print_log();
+        if (!back) {
+            the_journal().blocked = true;
+            Util::log_and_print(
+                "ERROR: [%s] could not be rolled back: some of its files are not as they were "
+                "(see above). Nothing more is installed or uninstalled in this run. Free some "
+                "space or mend the files named above, then run again: the next run puts the "
+                "rest back first.\n",
+                name.c_str());
+            throw Util::Stopped("Failure(\"a component could not be rolled back\")");
+        }
         throw;
     }
+    the_installed_this_run.insert(
+        the_installed_this_run.begin(),
+        Util::sprintf("\n%s [%s]\n", get_trans(game, -1019).c_str(), name.c_str()));
+    accepted = true;
+}
+
+// A component removed for a while is put back the way the re-install pass
+// puts it back: with its recorded answers and --args, never asking again, and
+// its records kept as they are.
+void reinstall_removed(install_state& st, bool installed, const std::string& name,
+                       const tp_mod& mod, bool& accepted, long long n) {
+    tp_run& run = st.run;
+    struct interactive_off {
+        tp_run& run;
+        bool was;
+        bool engine_was;
+        explicit interactive_off(tp_run& r)
+            : run(r), was(r.interactive), engine_was(engine().interactive) {
+            run.interactive = false;
+            engine().interactive = false;
+        }
+        ~interactive_off() {
+            run.interactive = was;
+            engine().interactive = engine_was;
+        }
+    } off(run);
+    install_path(st, installed, name, mod, accepted, n);
 }
 
 }  // namespace
@@ -263,9 +443,17 @@ void handle_letter(install_state& st, const std::string& letter, bool installed,
             accepted = true;
             return;
         }
-        install_path(st, installed, name, mod, accepted, n);
+        if (temporarily) {
+            reinstall_removed(st, installed, name, mod, accepted, n);
+        } else {
+            install_path(st, installed, name, mod, accepted, n);
+        }
     } else if (l == "R") {
-        install_path(st, installed, name, mod, accepted, n);
+        if (temporarily) {
+            reinstall_removed(st, installed, name, mod, accepted, n);
+        } else {
+            install_path(st, installed, name, mod, accepted, n);
+        }
     } else if (l == "N") {
         Util::log_and_print("\n%s [%s]\n", get_trans(game, -1020).c_str(), name.c_str());
         accepted = true;

@@ -2,9 +2,11 @@
 
 #include <exception>
 #include <map>
+#include <tuple>
 
 #include "foundation/failure.h"
 #include "foundation/files.h"
+#include "foundation/stop.h"
 #include "foundation/util.h"
 #include "resources/load.h"
 #include "tp2/install/tp_modules.h"
@@ -15,6 +17,11 @@ namespace Tp {
 namespace {
 
 std::vector<log_entry> the_log;
+
+// Group prefix and name of each component, by TP2 file, language and number,
+// as worked out by the saves of this run.
+using name_key = std::tuple<std::string, long long, long long>;
+std::map<name_key, std::pair<std::string, std::string>> the_names;
 
 std::string_view base_name(std::string_view path) {
     const std::size_t slash = path.find_last_of("/\\");
@@ -156,6 +163,7 @@ std::vector<log_entry>& installed_log() {
 
 void reset_log() {
     the_log.clear();
+    the_names.clear();
 }
 
 bool log_match(std::string_view a, std::string_view b) {
@@ -199,16 +207,18 @@ void print_log() {
     }
 }
 
-void save_log(Load::game& game, const tp2_parser& parse_tp2, const tra_loader& load_tra) {
-    Util::out_file out = Util::out_file::create(Util::slashes(log_file_name), true);
-    Util::log_or_print("Saving This Log:\n");
-    print_log();
+namespace {
+
+// The log's text. cached: names already worked out in this run are reused.
+std::string log_text(Load::game& game, const tp2_parser& parse_tp2, const tra_loader& load_tra,
+                     bool cached) {
     const bool quick = install_opts().quick_log;
-    out.write("// Log of Currently Installed Quenk Mods\n");
-    out.write("// The top of the file is the 'oldest' mod\n");
-    out.write(quick ? "// ~TP2_File~ #language_number #component_number\n"
-                    : "// ~TP2_File~ #language_number #component_number // [Subcomponent Name "
-                      "-> ] Component Name\n");
+    std::string out;
+    out += "// Log of Currently Installed Quenk Mods\n";
+    out += "// The top of the file is the 'oldest' mod\n";
+    out += quick ? "// ~TP2_File~ #language_number #component_number\n"
+                 : "// ~TP2_File~ #language_number #component_number // [Subcomponent Name "
+                   "-> ] Component Name\n";
     namer names(game, parse_tp2, load_tra);
     // A copy: the parsers handed in run code of their own.
     const std::vector<log_entry> entries = the_log;
@@ -217,25 +227,65 @@ void save_log(Load::game& game, const tp2_parser& parse_tp2, const tra_loader& l
         if (quick) {
             line = entry_line(e, true, "", "");
         } else {
-            auto [prefix, name] = names.group_and_name(e);
-            line = entry_line(e, false, prefix, name);
+            const name_key key{Util::uppercase(e.tp2), e.language, e.component};
+            auto it = cached ? the_names.find(key) : the_names.end();
+            if (it == the_names.end()) {
+                it = the_names.insert_or_assign(key, names.group_and_name(e)).first;
+            }
+            line = entry_line(e, false, it->second.first, it->second.second);
         }
         switch (e.status) {
             case mod_status::Installed:
-                out.write(line);
+                out += line;
                 break;
             case mod_status::Permanently_Uninstalled:
-                out.write("// Recently Uninstalled: " + line);
+                out += "// Recently Uninstalled: " + line;
                 break;
             case mod_status::Temporarily_Uninstalled:
-                Util::log_and_print(
-                    "Internal Error: saving a log with temporarily uninstalled "
-                    "module %s",
-                    line.c_str());
+                out += temporarily_uninstalled_mark + line;
                 break;
         }
     }
-    out.commit();
+    return out;
+}
+
+// The log being written; commit puts it in place, on disk before it returns.
+Util::out_file open_log() {
+    return Util::out_file::create(Util::slashes(log_file_name), true);
+}
+
+void commit_log(Util::out_file& out, const std::string& text) {
+    Util::stop_hold hold;
+    out.write(text);
+    out.commit(true);
+}
+
+}  // namespace
+
+std::string log_entry_text(const log_entry& e) {
+    return quoted_tp2(e.tp2) + Util::sprintf(" #%lld #%lld", e.language, e.component);
+}
+
+void save_log(Load::game& game, const tp2_parser& parse_tp2, const tra_loader& load_tra) {
+    Util::out_file out = open_log();
+    Util::log_or_print("Saving This Log:\n");
+    print_log();
+    commit_log(out, log_text(game, parse_tp2, load_tra, false));
+}
+
+void checkpoint_log(Load::game& game, const tp2_parser& parse_tp2, const tra_loader& load_tra) {
+    // Working out a name parses TP2 files: one that says MODDER must not turn
+    // modder mode on in the middle of an installation.
+    const bool modder = Util::st().modder_mode;
+    try {
+        std::string text = log_text(game, parse_tp2, load_tra, true);
+        Util::st().modder_mode = modder;
+        Util::out_file out = open_log();
+        commit_log(out, text);
+    } catch (...) {
+        Util::st().modder_mode = modder;
+        throw;
+    }
 }
 
 }  // namespace Tp

@@ -17,8 +17,12 @@
 // one line per entry, the TP2 path upper-cased, the language index and the
 // component number in decimal. Everything after "//" is a comment to the
 // reader, so the names are only for people and the uninstalled lines vanish
-// on the next read. With --quick-log the third header line and the entry
-// lines stop before their " // " part. A path holding '~' is written between
+// on the next read. A component removed only for a while (to uninstall an
+// older one; a stopped run may leave it so) is written as a comment too,
+// "// Temporarily Uninstalled: " and its line: readers that do not know it
+// take it for not installed, which is what the game holds; this program reads
+// it back as temporarily uninstalled and installs it again. With --quick-log
+// the third header line and the entry lines stop before their " // " part. A path holding '~' is written between
 // '"' instead (or '%', or "~~~~~"), the reader's other string forms, so that
 // it reads back as the same path.
 
@@ -90,5 +94,16 @@ using tra_loader = std::function<Dc::trans_pairs(const std::string&)>;
 // "??? -> " and "???" when the file or the component cannot be found. A failure
 // to write leaves the old file and reaches the caller.
 void save_log(Load::game& game, const tp2_parser& parse_tp2, const tra_loader& load_tra);
+
+// The same file without the messages, saved after every component installed
+// or uninstalled, so that a stopped run leaves a log that says what the game
+// holds. Component names are worked out once per run.
+void checkpoint_log(Load::game& game, const tp2_parser& parse_tp2, const tra_loader& load_tra);
+
+// The prefix of a temporarily uninstalled component's line.
+inline constexpr const char* temporarily_uninstalled_mark = "// Temporarily Uninstalled: ";
+// The line of entry e in its normal form without the " // " part, the form a
+// temporarily uninstalled line is read back from.
+std::string log_entry_text(const log_entry& e);
 
 }  // namespace Tp

@@ -1,6 +1,10 @@
 #include "tp2/install/tp_uninstall.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <optional>
 #include <set>
 
 #include "foundation/arch.h"
@@ -10,6 +14,7 @@
 #include "foundation/fields.h"
 #include "foundation/files.h"
 #include "foundation/stats.h"
+#include "foundation/stop.h"
 #include "foundation/util.h"
 #include "foundation/var.h"
 #include "resources/key.h"
@@ -27,13 +32,56 @@ std::string base_name(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Deletes path, reporting a failure and going on.
-void unlink_noisy(const std::string& path) {
+// Deletes path, reporting a failure and going on. False when a file is still
+// there; one already gone is reported but gone is what was wanted.
+bool unlink_noisy(const std::string& path) {
     try {
-        Case_ins::unix_unlink(Case_ins::resolve(path));
+        Util::remove_file(path);
+        return true;
     } catch (const Util::Error& e) {
         Util::log_and_print("Unable to Unlink [%s]: %s", path.c_str(), e.printable().c_str());
+        return Util::file_size(path) < 0 && !Util::is_directory(path);
     }
+}
+
+// Deletes what only the program reads (a copy, a record, the list): a failure
+// leaves a file that nothing refers to any more.
+void unlink_quietly(const std::string& path) {
+    if (Util::file_size(path) < 0) {
+        return;
+    }
+    try {
+        Util::remove_file(path);
+    } catch (const Util::Error& e) {
+        Util::log_only("Unable to Unlink [%s]: %s\n", path.c_str(), e.printable().c_str());
+    }
+}
+
+// Whether two files hold the same bytes, read a block at a time.
+bool same_contents(const std::string& a, const std::string& b) {
+    if (Util::file_size(a) != Util::file_size(b) || Util::file_size(a) < 0) {
+        return false;
+    }
+    Case_ins::file_ptr fa = Case_ins::perv_open_in_bin(a);
+    Case_ins::file_ptr fb = Case_ins::perv_open_in_bin(b);
+    char ba[Util::copy_buffer_size];
+    char bb[Util::copy_buffer_size];
+    for (;;) {
+        std::size_t na = std::fread(ba, 1, sizeof ba, fa.get());
+        std::size_t nb = std::fread(bb, 1, sizeof bb, fb.get());
+        if (na != nb || std::memcmp(ba, bb, na) != 0) {
+            return false;
+        }
+        if (na < sizeof ba) {
+            return std::ferror(fa.get()) == 0 && std::ferror(fb.get()) == 0;
+        }
+    }
+}
+
+// The folder of path with its trailing slash ("" for the current folder).
+std::string folder_of(const std::string& path) {
+    auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
 bool is_record_name(const std::string& name, int n) {
@@ -85,12 +133,6 @@ Tlk::tlk_entry get_entry(Util::byte_reader& r) {
     return e;
 }
 
-struct strset_change {
-    int strref;
-    Tlk::tlk_entry dialog;
-    Tlk::tlk_entry dialogf;
-};
-
 std::vector<strset_change> read_strset_record(const std::string& bytes) {
     Util::byte_reader r(bytes);
     if (r.bytes(strset_magic.size()) != strset_magic) {
@@ -130,12 +172,62 @@ void record_strset_uninstall_info(Load::game& game, const std::string& path) {
         return;
     }
     try {
-        Util::write_file_atomically(Case_ins::resolve(path), strset_record_bytes(game));
+        std::string bytes = strset_record_bytes(game);
+        if (Util::file_exists(path)) {
+            // Newest first: this component's earlier changes go after these.
+            std::vector<strset_change> older = read_strset_record_file(path);
+            Load::game both;
+            both.str_sets = game.str_sets;
+            for (const strset_change& c : older) {
+                both.str_sets.push_back(Load::str_set{c.strref, c.dialog, c.dialogf});
+            }
+            bytes = strset_record_bytes(both);
+        }
+        Util::write_file_atomically(Case_ins::resolve(path), bytes, false, true);
         game.str_sets.clear();
     } catch (const Util::Error& e) {
         Util::log_and_print("WARNING: Unable to write STRING_SET uninstall info to [%s]: %s\n",
                             path.c_str(), e.printable().c_str());
+        throw;
     }
+}
+
+std::vector<strset_change> read_strset_record_file(const std::string& path) {
+    return read_strset_record(Util::read_whole_file(Case_ins::resolve(path)));
+}
+
+bool undo_strset_changes(Load::game& game, const std::vector<strset_change>& changes) {
+    bool changed = false;
+    for (const auto& c : changes) {
+        if (c.strref >= 0 && static_cast<std::size_t>(c.strref) < game.dialog.size()) {
+            const auto i = static_cast<std::size_t>(c.strref);
+            if (!(game.dialog[i] == c.dialog)) {
+                game.dialog[i] = c.dialog;
+                changed = true;
+            }
+            game.dialog_mod = true;
+            if (game.dialogf) {
+                if (i < game.dialogf->size() && !((*game.dialogf)[i] == c.dialogf)) {
+                    (*game.dialogf)[i] = c.dialogf;
+                    changed = true;
+                }
+                game.dialogf_mod = true;
+            }
+        } else {
+            Util::log_only("WARNING: Cannot uninstall STRING_SET #%d, out of range 0 -- %d\n",
+                           c.strref, static_cast<int>(game.dialog.size()));
+        }
+    }
+    return changed;
+}
+
+bool undo_pending_strsets(Load::game& game) {
+    std::vector<strset_change> changes;
+    for (const Load::str_set& s : game.str_sets) {
+        changes.push_back({s.strref, s.old_dialog, s.old_dialogf ? *s.old_dialogf : s.old_dialog});
+    }
+    game.str_sets.clear();
+    return undo_strset_changes(game, changes);
 }
 
 void uninstall_strset(Load::game& game, const std::string& path) {
@@ -145,27 +237,40 @@ void uninstall_strset(Load::game& game, const std::string& path) {
     }
     try {
         // Read whole before anything changes, so a damaged record changes nothing.
-        auto changes = read_strset_record(Util::read_whole_file(Case_ins::resolve(path)));
-        for (const auto& c : changes) {
-            if (c.strref >= 0 && static_cast<std::size_t>(c.strref) < game.dialog.size()) {
-                game.dialog[c.strref] = c.dialog;
-                game.dialog_mod = true;
-                if (game.dialogf) {
-                    if (static_cast<std::size_t>(c.strref) < game.dialogf->size()) {
-                        (*game.dialogf)[c.strref] = c.dialogf;
-                    }
-                    game.dialogf_mod = true;
-                }
-            } else {
-                Util::log_only("WARNING: Cannot uninstall STRING_SET #%d, out of range 0 -- %d\n",
-                               c.strref, static_cast<int>(game.dialog.size()));
-            }
-        }
+        undo_strset_changes(game, read_strset_record_file(path));
     } catch (const Util::Error& e) {
         Util::log_and_print("WARNING: Unable to uninstall STRING_SET references from [%s]: %s\n",
                             path.c_str(), e.printable().c_str());
     }
     unlink_noisy(path);
+}
+
+namespace {
+
+long long the_saves = 0;
+
+}  // namespace
+
+std::string& strset_record_of_running() {
+    static std::string path;
+    return path;
+}
+
+void save_string_tables(Load::game& game, const string_saving& saving) {
+    if (!saving.saves()) {
+        return;
+    }
+    // The tables on disk will hold the running component's changes: its
+    // record must hold how to undo them first.
+    if (!strset_record_of_running().empty()) {
+        record_strset_uninstall_info(game, strset_record_of_running());
+    }
+    ++the_saves;
+    saving.save(game);
+}
+
+long long string_table_saves() {
+    return the_saves;
 }
 
 uninstall_list parse_uninstall_list(const std::string& text) {
@@ -199,16 +304,39 @@ uninstall_list parse_uninstall_list(const std::string& text) {
     return list;
 }
 
-int restore_backup_folder(const std::string& folder, const std::string& tp2_name, int n) {
+restore_outcome restore_files(const std::string& folder, const std::string& tp2_name, int n,
+                              bool quiet) {
+    restore_outcome out;
     std::string list_path = Util::sprintf("%s/UNINSTALL.%d", folder.c_str(), n);
-    uninstall_list list = parse_uninstall_list(Util::read_whole_file(Case_ins::resolve(list_path)));
-    int count = static_cast<int>(list.lines.size());
-    Util::log_and_print("Will uninstall %3d files for [%s] component %d.\n", count, tp2_name.c_str(),
-                        n);
+    std::string text;
+    if (Util::file_size(list_path) >= 0) {
+        text = Util::read_whole_file(Case_ins::resolve(list_path));
+        out.had_list = true;
+    }
+    uninstall_list list = parse_uninstall_list(text);
+    out.lines = static_cast<int>(list.lines.size());
+    auto say = [quiet](const char* fmt, const std::string& a) {
+        if (quiet) {
+            Util::log_only(fmt, a.c_str());
+        } else {
+            Util::log_or_print(fmt, a.c_str());
+        }
+    };
+    if (quiet) {
+        Util::log_only("Will uninstall %3d files for [%s] component %d.\n", out.lines,
+                       tp2_name.c_str(), n);
+    } else {
+        Util::log_and_print("Will uninstall %3d files for [%s] component %d.\n", out.lines,
+                            tp2_name.c_str(), n);
+    }
+    if (!out.had_list) {
+        return out;
+    }
     if (list.truncated) {
         Util::log_and_print("WARNING: [%s] ends in an unterminated line: skipped\n",
                             list_path.c_str());
     }
+    Util::remove_stale_temps(folder + "/");
     // Copy names already given back in this restore, upper-cased: an old list
     // naming two paths of one base name shares one copy, and the second path
     // must not be taken for a new file and deleted.
@@ -224,29 +352,190 @@ int restore_backup_folder(const std::string& folder, const std::string& tp2_name
             continue;
         }
         std::string copy = folder + "/" + line.copy;
+        Util::remove_stale_temps(folder_of(Case_ins::resolve(line.path)));
         if (Util::file_exists(copy)) {
-            Util::log_or_print("  Restoring backed-up [%s]\n", copy.c_str());
-            // Replaces the file whole, so a failed copy leaves the game file.
-            Util::copy_large_file(copy, line.path);
+            say("  Restoring backed-up [%s]\n", copy);
             used.insert(key);
-            unlink_noisy(copy);
+            try {
+                if (!same_contents(copy, line.path)) {
+                    // Replaces the file whole, so a failed copy leaves the game file.
+                    Util::copy_large_file(copy, line.path);
+                }
+            } catch (const Util::Error& e) {
+                Util::log_and_print("ERROR: cannot put back [%s]: %s\n", line.path.c_str(),
+                                    e.printable().c_str());
+                ++out.failed;
+            }
         } else {
-            Util::log_or_print("  Deleting [%s] (to restore original game condition)\n",
-                               line.path.c_str());
-            unlink_noisy(line.path);
+            say("  Deleting [%s] (to restore original game condition)\n", line.path);
+            if (!unlink_noisy(line.path)) {
+                ++out.failed;
+            }
+        }
+    }
+    return out;
+}
+
+void remove_backups(const std::string& folder, int n) {
+    std::string list_path = Util::sprintf("%s/UNINSTALL.%d", folder.c_str(), n);
+    if (Util::file_size(list_path) < 0) {
+        return;
+    }
+    uninstall_list list;
+    try {
+        list = parse_uninstall_list(Util::read_whole_file(Case_ins::resolve(list_path)));
+    } catch (const Util::Error& e) {
+        Util::log_only("WARNING: cannot read [%s]: %s\n", list_path.c_str(), e.printable().c_str());
+    }
+    // The copies first: a list never names a copy that is gone unless the
+    // journal says the files are back.
+    std::set<std::string> done;
+    for (const uninstall_line& line : list.lines) {
+        if (plain_name(line.copy) && (line.explicit_copy || !is_record_name(line.copy, n)) &&
+            done.insert(Util::uppercase(line.copy)).second) {
+            unlink_quietly(folder + "/" + line.copy);
         }
     }
     unlink_noisy(list_path);
-    return count;
 }
 
-void uninstall_tp2_component(Load::game& game, const tp_file& tp, const std::string& tp2_name,
-                             int n, bool interactive, const uninstall_hooks& hooks) {
-    Stats::timer timer("tp2 uninstall");
-    std::string folder = Util::sprintf("%s/%d", Util::slashes(tp.backup_dir).c_str(), n);
+int restore_backup_folder(const std::string& folder, const std::string& tp2_name, int n) {
+    restore_outcome r = restore_files(folder, tp2_name, n);
+    if (!r.had_list) {
+        std::string list_path = Util::sprintf("%s/UNINSTALL.%d", folder.c_str(), n);
+        errno = ENOENT;
+        Util::raise_sys_error(list_path);
+    }
+    if (r.failed > 0) {
+        Util::failwith("%d of %d files could not be put back", r.failed, r.lines);
+    }
+    remove_backups(folder, n);
+    return r.lines;
+}
+
+bool strings_would_be_lost(const Load::game& game, const std::string& backup, int n,
+                           const string_saving& saving) {
+    const std::string record = Util::record_path(backup, n, "UNSETSTR");
+    if (!Util::file_exists(record)) {
+        return false;
+    }
+    std::vector<strset_change> changes;
     try {
-        uninstall_strset(game, Util::sprintf("%s/UNSETSTR.%d", folder.c_str(), n));
-        int count = restore_backup_folder(folder, tp2_name, n);
+        changes = read_strset_record_file(record);
+    } catch (const Util::Error&) {
+        return false;  // reported and skipped when the strings are put back
+    }
+    for (const strset_change& c : changes) {
+        if (c.strref < 0 || static_cast<std::size_t>(c.strref) >= game.dialog.size()) {
+            continue;
+        }
+        const auto i = static_cast<std::size_t>(c.strref);
+        if (!(game.dialog[i] == c.dialog) && !saving.dialog) {
+            return true;
+        }
+        if (game.dialogf && i < game.dialogf->size() && !((*game.dialogf)[i] == c.dialogf) &&
+            !saving.dialogf) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool put_back(Load::game& game, const std::string& backup, const std::string& tp2_name, int n,
+              const pending_work* work, const uninstall_hooks& hooks, strings_save save_when,
+              bool quiet) {
+    Util::stop_hold hold;
+    const std::string folder = Util::component_folder(backup, n);
+    const std::string record = Util::record_path(backup, n, "UNSETSTR");
+    if (work == nullptr || work->at == pending_work::phase::files) {
+        restore_outcome r = restore_files(folder, tp2_name, n, quiet);
+        if (r.failed > 0) {
+            Util::log_and_print(
+                "ERROR: %d of %d files of [%s] component %d could not be put back; they and "
+                "the backups stay for another try\n",
+                r.failed, r.lines, tp2_name.c_str(), n);
+            return false;
+        }
+        bool changed = false;
+        if (Util::file_exists(record)) {
+            try {
+                changed = undo_strset_changes(game, read_strset_record_file(record));
+            } catch (const Util::Error& e) {
+                Util::log_and_print(
+                    "WARNING: Unable to uninstall STRING_SET references from [%s]: %s\n",
+                    record.c_str(), e.printable().c_str());
+            }
+        } else {
+            Util::log_only("[%s] SET_STRING uninstall info not found\n", record.c_str());
+        }
+        const bool must_save = save_when == strings_save::always ||
+                               (save_when == strings_save::when_changed && changed);
+        if (must_save) {
+            if (!hooks.strings.saves()) {
+                Util::log_and_print(
+                    "ERROR: the strings of [%s] component %d are put back, but this run does "
+                    "not save dialog.tlk: add '--tlkout dialog.tlk' and run again\n",
+                    tp2_name.c_str(), n);
+                return false;
+            }
+            try {
+                save_string_tables(game, hooks.strings);
+            } catch (const Util::Error& e) {
+                Util::log_and_print("ERROR: cannot save the string tables: %s\n",
+                                    e.printable().c_str());
+                return false;
+            }
+        }
+        // Everything is back: from here on a stop must only finish deleting.
+        Util::sync_files();
+        if (work != nullptr) {
+            try {
+                the_journal().set_phase(*work, pending_work::phase::cleanup);
+            } catch (const Util::Error& e) {
+                // The backups stay; the next run repeats the restore, which
+                // changes nothing now, and deletes them.
+                Util::log_and_print("WARNING: cannot note the restore in [%s]: %s\n",
+                                    journal_file_name, e.printable().c_str());
+                return true;
+            }
+        }
+    }
+    unlink_quietly(record);
+    remove_backups(folder, n);
+    return true;
+}
+
+bool uninstall_tp2_component(Load::game& game, const tp_file& tp, const std::string& tp2_name,
+                             int n, bool interactive, const uninstall_hooks& hooks,
+                             const pending_work* work, strings_save save_when) {
+    Stats::timer timer("tp2 uninstall");
+    const std::string list_path = Util::record_path(tp.backup_dir, n, "UNINSTALL");
+    if (Util::file_size(list_path) < 0) {
+        // Nothing to restore (a stopped run may have finished that part): the
+        // strings are still put back, the commands are not run.
+        const bool done = put_back(game, tp.backup_dir, tp2_name, n, work, hooks, save_when, true);
+        errno = ENOENT;
+        try {
+            Util::raise_sys_error(list_path);
+        } catch (const Util::Error& e) {
+            Util::log_and_print("Error Uninstalling [%s] component %d:\n%s\n", tp2_name.c_str(),
+                                n, e.printable().c_str());
+        }
+        return done;
+    }
+    int count = 0;
+    try {
+        count = static_cast<int>(
+            parse_uninstall_list(Util::read_whole_file(Case_ins::resolve(list_path))).lines.size());
+        if (!put_back(game, tp.backup_dir, tp2_name, n, work, hooks, save_when)) {
+            Util::failwith("not every file or string of the component could be put back");
+        }
+    } catch (const Util::Error& e) {
+        Util::log_and_print("Error Uninstalling [%s] component %d:\n%s\n", tp2_name.c_str(), n,
+                            e.printable().c_str());
+        return false;
+    }
+    try {
         if (hooks.handle_at_uninstall) {
             hooks.handle_at_uninstall(game, tp, n, true, interactive);
         } else {
@@ -255,9 +544,11 @@ void uninstall_tp2_component(Load::game& game, const tp_file& tp, const std::str
         Util::log_and_print("Uninstalled    %3d files for [%s] component %d.\n", count,
                             tp2_name.c_str(), n);
     } catch (const Util::Error& e) {
+        // The files and strings are back: only the commands went wrong.
         Util::log_and_print("Error Uninstalling [%s] component %d:\n%s\n", tp2_name.c_str(), n,
                             e.printable().c_str());
     }
+    return true;
 }
 
 std::string find_best_file(const std::vector<std::string>& candidates) {
@@ -273,6 +564,95 @@ std::string find_best_file(const std::vector<std::string>& candidates) {
     Util::failwith("TP2 not found!");
 }
 
+namespace {
+
+// The log's and the journal's view after one component's uninstall: the log
+// first, so that once the journal entry goes the log says what the game holds.
+void note_uninstalled(Load::game& game, const tp2_parser& parse_tp2, const uninstall_hooks& hooks,
+                      const pending_work& work) {
+    checkpoint_log(game, parse_tp2, hooks.load_tra);
+    try {
+        the_journal().end(work);
+    } catch (const Util::Error& e) {
+        // The log says it already; the next run drops the entry.
+        Util::log_and_print("WARNING: cannot update [%s]: %s\n", journal_file_name,
+                            e.printable().c_str());
+    }
+}
+
+// One component's uninstall inside the chain, journaled. False when its files
+// could not all be put back: the run stops installing.
+bool uninstall_journaled(Load::game& game, const tp_file& tree, const log_entry& e, bool interactive,
+                         bool permanently, const uninstall_hooks& hooks) {
+    pending_work work;
+    work.what = pending_work::kind::uninstalling;
+    work.tp2 = e.tp2;
+    work.backup = tree.backup_dir;
+    work.component = e.component;
+    work.logged_or_permanent = permanently;
+    try {
+        the_journal().begin(work);
+    } catch (const Util::Error& err) {
+        // Nothing has changed: the uninstall does not start.
+        Util::log_and_print("ERROR: cannot write [%s]: %s\n", journal_file_name,
+                            err.printable().c_str());
+        return false;
+    }
+    if (!uninstall_tp2_component(game, tree, e.tp2, static_cast<int>(e.component), interactive,
+                                 hooks, &work)) {
+        the_journal().blocked = true;
+        return false;
+    }
+    return true;
+}
+
+// A component the chain uninstalls: its log entry and its parsed TP2 file, or
+// the failure of finding or parsing it.
+struct chain_member {
+    std::size_t index;
+    std::optional<tp_file> tree;
+    std::exception_ptr error;
+
+    const tp_file& get() const {
+        if (error) {
+            std::rethrow_exception(error);
+        }
+        return *tree;
+    }
+};
+
+// The components the chain for (tp2, n) uninstalls, newest first, parsed
+// before anything changes; the list ends at the target or at the first that
+// cannot be parsed.
+std::vector<chain_member> chain_of(const tp2_parser& parse_tp2, const std::string& tp2, int n) {
+    std::vector<chain_member> chain;
+    const auto& log = installed_log();
+    for (std::size_t k = log.size(); k-- > 0;) {
+        const log_entry& e = log[k];
+        const bool target = log_match(e.tp2, tp2) && e.component == n;
+        if (e.status != mod_status::Installed) {
+            if (target) {
+                break;
+            }
+            continue;
+        }
+        chain_member m{k, std::nullopt, nullptr};
+        try {
+            m.tree = parse_tp2(target ? find_best_file({e.tp2, tp2}) : find_best_file({e.tp2}));
+        } catch (const Util::Error&) {
+            m.error = std::current_exception();
+        }
+        const bool failed = m.error != nullptr;
+        chain.push_back(std::move(m));
+        if (target || failed) {
+            break;
+        }
+    }
+    return chain;
+}
+
+}  // namespace
+
 bool uninstall(Load::game& game, const tp2_parser& parse_tp2, const std::string& tp2, int n,
                bool interactive, const uninstall_hooks& hooks) {
     Util::log_or_print("uninstall: %s %d\n", tp2.c_str(), n);
@@ -282,55 +662,85 @@ bool uninstall(Load::game& game, const tp2_parser& parse_tp2, const std::string&
             tp2.c_str(), n);
         return false;
     }
+    if (the_journal().blocked) {
+        Util::log_and_print(
+            "ERROR: [%s] component %d is not uninstalled: files of this run could not be put "
+            "back (see above)\n",
+            tp2.c_str(), n);
+        return false;
+    }
     if (temporarily_uninstalled(tp2, n)) {
         Util::log_or_print("uninstall: %s %d already temporarily uninstalled\n", tp2.c_str(), n);
         temp_to_perm_uninstalled(tp2, n, parse_tp2, game, hooks);
+        checkpoint_log(game, parse_tp2, hooks.load_tra);
         return true;
     }
-    bool success = true;
+    const std::vector<chain_member> chain = chain_of(parse_tp2, tp2, n);
+    auto& log = installed_log();
+    for (const chain_member& m : chain) {
+        const log_entry& e = log[m.index];
+        if (m.tree && strings_would_be_lost(game, m.tree->backup_dir,
+                                            static_cast<int>(e.component), hooks.strings)) {
+            Util::log_and_print(
+                "ERROR: uninstalling [%s] component %lld would put back strings of dialog.tlk "
+                "that this run does not save: nothing is uninstalled. Add '--tlkout "
+                "dialog.tlk' (and '--ftlkout dialogf.tlk' for a game that has one) and run "
+                "again.\n",
+                e.tp2.c_str(), e.component);
+            return false;
+        }
+    }
     // Statuses change in place, each only once its component's files are back,
     // so a failure half-way leaves the log telling what is installed.
-    auto& log = installed_log();
+    bool success = true;
+    std::size_t next = 0;
     for (std::size_t k = log.size(); k-- > 0;) {
         log_entry& e = log[k];
-        if (log_match(e.tp2, tp2) && e.component == n) {
-            if (e.status == mod_status::Installed) {
-                try {
-                    std::string file = find_best_file({e.tp2, tp2});
-                    tp_file tree = parse_tp2(file);
-                    uninstall_tp2_component(game, tree, e.tp2, n, interactive, hooks);
-                    e.status = mod_status::Permanently_Uninstalled;
-                } catch (const Util::Error&) {
-                    Util::log_and_print(
-                        "ERROR: This Mod is too old (or too new) to uninstall that component for "
-                        "you.\nUpgrade to the newest versions of this mod and that one and try "
-                        "again.\n");
-                    success = false;
-                }
-            } else if (e.status == mod_status::Temporarily_Uninstalled) {
-                e.status = mod_status::Permanently_Uninstalled;
-            } else {
-                Util::log_and_print("Internal Error: mod component [%s] %d already uninstalled\n",
-                                    tp2.c_str(), n);
-            }
+        const bool target = log_match(e.tp2, tp2) && e.component == n;
+        if (target && e.status == mod_status::Temporarily_Uninstalled) {
+            e.status = mod_status::Permanently_Uninstalled;
+            checkpoint_log(game, parse_tp2, hooks.load_tra);
+            break;
+        }
+        if (target && e.status == mod_status::Permanently_Uninstalled) {
+            Util::log_and_print("Internal Error: mod component [%s] %d already uninstalled\n",
+                                tp2.c_str(), n);
             break;
         }
         if (e.status != mod_status::Installed) {
             continue;
         }
-        Util::log_or_print("We must temporarily uninstall [%s] component %d\n", e.tp2.c_str(),
-                           static_cast<int>(e.component));
+        if (!target) {
+            Util::log_or_print("We must temporarily uninstall [%s] component %d\n",
+                               e.tp2.c_str(), static_cast<int>(e.component));
+        }
+        const chain_member& m = chain[next++];
         try {
-            tp_file tree = parse_tp2(find_best_file({e.tp2}));
-            uninstall_tp2_component(game, tree, e.tp2, static_cast<int>(e.component), false,
-                                    hooks);
-            e.status = mod_status::Temporarily_Uninstalled;
+            const tp_file& tree = m.get();
+            if (!uninstall_journaled(game, tree, e, target && interactive, target, hooks)) {
+                return false;
+            }
+            e.status = target ? mod_status::Permanently_Uninstalled
+                              : mod_status::Temporarily_Uninstalled;
+            pending_work done{pending_work::kind::uninstalling, e.tp2, tree.backup_dir,
+                              e.component, pending_work::phase::cleanup, target};
+            note_uninstalled(game, parse_tp2, hooks, done);
         } catch (const Util::Error& err) {
-            Util::log_and_print(
-                "ERROR: This Mod is too old (or too new) to uninstall that component for you.\n"
-                "Upgrade to the newest versions of this mod and that one and try again.\n[%s]\n",
-                err.printable().c_str());
+            if (target) {
+                Util::log_and_print(
+                    "ERROR: This Mod is too old (or too new) to uninstall that component for "
+                    "you.\nUpgrade to the newest versions of this mod and that one and try "
+                    "again.\n");
+            } else {
+                Util::log_and_print(
+                    "ERROR: This Mod is too old (or too new) to uninstall that component for "
+                    "you.\nUpgrade to the newest versions of this mod and that one and try "
+                    "again.\n[%s]\n",
+                    err.printable().c_str());
+            }
             success = false;
+        }
+        if (target || !success) {
             break;
         }
     }

@@ -14,12 +14,19 @@
 // two paths of one base name, or a base name equal to one of the folder's own
 // records) leaves its file as it is, with a warning. An unterminated last line
 // was cut short while being written and is skipped.
+//
+// Every step can be repeated after a stop. The restore goes on past a path it
+// cannot put back and keeps the list and every copy until all paths are back
+// and the strings saved; only then (the journal moved to its cleanup phase) are
+// the copies deleted, and the list last. A file that already holds its copy's
+// bytes is left as it is, so a repeated restore writes nothing twice.
 
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "tp2/install/tp_journal.h"
 #include "tp2/install/tp_log.h"
 #include "tp2/language/tp.h"
 
@@ -52,15 +59,51 @@ uninstall_list parse_uninstall_list(const std::string& text);
 // the sound and text as u32 length and bytes; little-endian throughout.
 std::string strset_record_bytes(const Load::game& game);
 
-// Writes the game's overwritten strings to path when there are any, then
-// forgets them. A failure prints "WARNING: Unable to write STRING_SET uninstall
-// info to [%s]: %s\n" and keeps them for the next component's record.
+// Writes the game's overwritten strings to path when there are any, in front of
+// those a record already at path holds (changes saved on the way belong to the
+// same component), then forgets them. A failure prints "WARNING: Unable to
+// write STRING_SET uninstall info to [%s]: %s\n", keeps them and is raised:
+// a component whose string changes cannot be undone is not installed.
 void record_strset_uninstall_info(Load::game& game, const std::string& path);
+
+// One overwritten string: its number and the entries it had before.
+struct strset_change {
+    int strref = 0;
+    Tlk::tlk_entry dialog;
+    Tlk::tlk_entry dialogf;
+};
+// The changes of the record at path, newest first (Failure when unreadable).
+std::vector<strset_change> read_strset_record_file(const std::string& path);
+// Puts the old entries back in order, so the oldest previous value stays;
+// numbers outside the dialog table print "WARNING: Cannot uninstall STRING_SET
+// #%d, out of range 0 -- %d\n" (log only). True when an entry changed.
+bool undo_strset_changes(Load::game& game, const std::vector<strset_change>& changes);
+// The same for the changes still held by the game (game.str_sets), which it
+// then forgets.
+bool undo_pending_strsets(Load::game& game);
 
 // Puts back the entries of the record at path, in record order so the oldest
 // previous value stays, then deletes the record. A missing record, numbers
 // outside the dialog table and an unreadable record are reported and skipped.
 void uninstall_strset(Load::game& game, const std::string& path);
+
+// How the run keeps the string tables: which of them it writes (--tlkout,
+// --ftlkout) and the write itself, which first appends the queued new
+// strings. A run that writes neither keeps them in memory to its end.
+struct string_saving {
+    bool dialog = false;
+    bool dialogf = false;
+    std::function<void(Load::game&)> save;
+    bool saves() const { return (dialog || dialogf) && save; }
+};
+// Saves the tables through saving (after moving the string changes of the
+// component running into its record, see strset_record_of_running); nothing
+// when it saves none. Counted, so a rollback knows whether the tables on disk
+// hold what it takes back.
+void save_string_tables(Load::game& game, const string_saving& saving);
+long long string_table_saves();
+// The UNSETSTR record of the component being installed, while it runs.
+std::string& strset_record_of_running();
 
 // What the uninstall needs from the installer and the driver, which sit above
 // this code. Each default is noted.
@@ -75,6 +118,10 @@ struct uninstall_hooks {
     // Queues another TP2 file; unset: Failure("cannot handle recursive\nTP2
     // invocation at this time").
     std::function<void(const std::string&)> recursive_tp2;
+    // Reads a TRA file's pairs for the log's component names; unset: none.
+    tra_loader load_tra;
+    // The string tables; unset: not saved.
+    string_saving strings;
 };
 
 // Action files parsed in this run by name, shared with the action interpreter.
@@ -91,18 +138,57 @@ void handle_al(Load::game& game, const tp_actions& actions, bool at_uninstall, b
 void handle_at_uninstall(const tp_file& tp, int n, bool at_uninstall, bool interactive,
                          Load::game& game, const uninstall_hooks& hooks = {});
 
+// What restoring the files of a backup folder came to.
+struct restore_outcome {
+    bool had_list = false;
+    int lines = 0;   // the list's lines
+    int failed = 0;  // paths that could not be put back
+};
 // Restores the files of the backup folder folder (the component's <backup>/<n>)
-// listed in UNINSTALL.<n>, newest first, then deletes the list, printing
-// "Will uninstall %3d files for [%s] component %d.\n" (with tp2_name) first.
-// Returns the number of lines. A failure to read the list or to restore a copy
-// reaches the caller and leaves the later paths and the list untouched.
+// listed in UNINSTALL.<n>, newest first, printing "Will uninstall %3d files for
+// [%s] component %d.\n" (with tp2_name) first (in the log only when quiet).
+// Goes on past a path it cannot put back; the list and the copies stay.
+restore_outcome restore_files(const std::string& folder, const std::string& tp2_name, int n,
+                              bool quiet = false);
+// After a complete restore: deletes the copies the list names, then the list.
+void remove_backups(const std::string& folder, int n);
+
+// restore_files, then, when every path is back, remove_backups. Returns the
+// number of lines. A missing list, or paths that could not be put back, fail
+// (the list and the copies then stay).
 int restore_backup_folder(const std::string& folder, const std::string& tp2_name, int n);
 
-// The uninstall of component n of tp: strings, files, AT_UNINSTALL commands,
-// with the messages "Will uninstall ..." and "Uninstalled ...". A failure
-// prints "Error Uninstalling [%s] component %d:\n%s\n" and is not raised.
-void uninstall_tp2_component(Load::game& game, const tp_file& tp, const std::string& tp2_name,
-                             int n, bool interactive, const uninstall_hooks& hooks = {});
+// When the string tables must be written after strings are put back.
+enum class strings_save {
+    never,            // the tables on disk never held the changes
+    when_changed,     // only when the record changed an entry
+    always,           // the tables on disk hold changes taken back in memory
+};
+
+// The work shared by an uninstall, a rollback and a recovery: the files of
+// component n (backup folder backup) back from its list, then its strings from
+// its UNSETSTR record (saved as save_when says), then its backups deleted,
+// work (when given) moved to its cleanup phase first. False when a path could
+// not be put back or the strings not saved: everything then stays for
+// another try. A work already in its cleanup phase only deletes what is left.
+bool put_back(Load::game& game, const std::string& backup, const std::string& tp2_name, int n,
+              const pending_work* work, const uninstall_hooks& hooks, strings_save save_when,
+              bool quiet = false);
+
+// Whether undoing component n's UNSETSTR record would change the tables the
+// run does not write: such an uninstall must not start.
+bool strings_would_be_lost(const Load::game& game, const std::string& backup, int n,
+                           const string_saving& saving);
+
+// The uninstall of component n of tp: files, strings, AT_UNINSTALL commands,
+// with the messages "Will uninstall ..." and "Uninstalled ...". True when the
+// component's files and strings are all back. A failure prints "Error
+// Uninstalling [%s] component %d:\n%s\n" and is not raised; it returns false
+// when something could not be put back (then the backups stay).
+bool uninstall_tp2_component(Load::game& game, const tp_file& tp, const std::string& tp2_name,
+                             int n, bool interactive, const uninstall_hooks& hooks = {},
+                             const pending_work* work = nullptr,
+                             strings_save save_when = strings_save::when_changed);
 
 // The TP2 file to parse for a log entry: for each candidate in order, the path
 // when it exists, else its base name in the current folder when that exists;
@@ -114,7 +200,12 @@ std::string find_best_file(const std::vector<std::string>& candidates);
 // temporarily uninstalled (the installer reinstalls those); the target is then
 // uninstalled and marked permanently uninstalled in installed_log(). False
 // when it was not installed or something on the way could not be uninstalled;
-// the entries from that one down are then left as they were.
+// the entries from that one down are then left as they were. Each component's
+// uninstall is journaled and the log saved after it, so a stop leaves the
+// chain where it was; one whose strings would be put back into tables the run
+// does not write stops the chain before anything changes. A component whose
+// files could not all be put back stops the run's installing
+// (journal().blocked).
 bool uninstall(Load::game& game, const tp2_parser& parse_tp2, const std::string& tp2, int n,
                bool interactive, const uninstall_hooks& hooks = {});
 

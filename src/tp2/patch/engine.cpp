@@ -4,6 +4,8 @@
 
 #include <cerrno>
 
+#include "foundation/stop.h"
+
 namespace Tp {
 
 namespace {
@@ -37,6 +39,8 @@ std::optional<std::string> read_stdin_line_or_end() {
     for (;;) {
         const ssize_t n = ::read(0, &c, 1);
         if (n < 0 && errno == EINTR) {
+            // Ctrl-C while waiting for an answer stops the run here.
+            Util::check_stop();
             continue;
         }
         if (n <= 0) {

@@ -30,7 +30,7 @@ ODD = [
 
 # What the save test writes: the prefix and name of each entry come from its
 # TP2 file and translation; unknown files and components get placeholders;
-# the temporarily uninstalled entry is not written.
+# the temporarily uninstalled entry is written as a comment of its own kind.
 UNKNOWN = "??? -> ???"
 SAVED = [
     ("SETUP-MYMOD.TP2", 0, 0, "Cloaks"),
@@ -40,6 +40,7 @@ SAVED = [
     ("SETUP-MYMOD.TP2", 0, 11, "Gr oup -> Last"),
     ("SETUP-MYMOD.TP2", 0, 12, UNKNOWN),
     ("MISSING.TP2", 0, 0, UNKNOWN),
+    ("SETUP-MYMOD.TP2", 0, 1, "Armour -> Doors", "temporarily"),
     ("SETUP-MYMOD.TP2", 7, 0, UNKNOWN),
     ("MISSING.TP2", 0, 1, UNKNOWN),
     ("SETUP-~1.TP2", 0, 0, UNKNOWN),
@@ -49,6 +50,12 @@ SAVED = [
 NAMED = (L.HEADER + b"\n"
          b"~SETUP-A.TP2~ #0 #1 ~Named~\n"
          b"~SETUP-A.TP2~ #0 #2 \"two words\" ~SETUP-B.TP2~ #3 #4\n")
+
+# A component removed for a while keeps its place and reads back as such.
+TEMPORARY = L.log(READ[:1] + [("SETUP-B.TP2", 2, 3, "Doors", "temporarily")] + READ[1:2])
+
+# A temporarily uninstalled line whose entry is broken makes the log unreadable.
+BROKEN_TEMPORARY = L.log(READ[:1]) + L.TEMPORARILY + b"~SETUP-B.TP2~ #2 oops\n"
 
 # The entry in the middle is broken: the whole log is refused.
 MALFORMED = (L.log(READ[:2])
@@ -63,6 +70,8 @@ def main(out):
         "odd.log": L.log(ODD),
         "named.log": NAMED,
         "malformed.log": MALFORMED,
+        "temporary.log": TEMPORARY,
+        "broken_temporary.log": BROKEN_TEMPORARY,
         "header_only.log": L.log([]),
         "saved_normal.log": L.log(SAVED),
         "saved_quick.log": L.log(SAVED, quick=True),

@@ -202,10 +202,8 @@ TEST_F(TpLogSave, names_come_from_each_entry_s_file_and_translation) {
               0u)
         << out;
     EXPECT_NE(out.find("SETUP-MYMOD.TP2's 12th component not found."), std::string::npos) << out;
-    EXPECT_NE(out.find("Internal Error: saving a log with temporarily uninstalled module "
-                       "~SETUP-MYMOD.TP2~ #0 #1 // Armour -> Doors\n"),
-              std::string::npos)
-        << out;
+    // A component removed for a while is saved as such, not as an error.
+    EXPECT_EQ(out.find("Internal Error"), std::string::npos) << out;
     // Each file once per save, even those that failed.
     EXPECT_EQ(parsed, (std::map<std::string, int>{
                           {"MISSING.TP2", 1}, {"SETUP-MYMOD.TP2", 1}, {"SETUP-~1.TP2", 1}}));
@@ -225,9 +223,6 @@ TEST_F(TpLogSave, quick_log_writes_no_names) {
     Capture::screen screen;
     Tp::save_log(game, parser(), loader());
     EXPECT_EQ(Util::read_whole_file("Quenk.log"), fixture("saved_quick.log"));
-    EXPECT_NE(screen.text().find("Internal Error: saving a log with temporarily uninstalled "
-                                 "module ~SETUP-MYMOD.TP2~ #0 #1\n"),
-              std::string::npos);
 }
 
 TEST_F(TpLogSave, saving_again_replaces_the_whole_file) {

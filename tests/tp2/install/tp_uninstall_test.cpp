@@ -105,28 +105,37 @@ TEST(Restore, ListLinesSplitAtTheLastTab) {
     EXPECT_TRUE(list.truncated);
 }
 
-// A copy that cannot be read stops the restore: the game file, the later
-// paths and the list stay for another try.
-TEST(Restore, FailedCopyLeavesGameFileAndList) {
+// A copy that cannot be read does not stop the restore: every other path is
+// put back, and the list and the copies stay so that another try finishes it.
+TEST(Restore, FailedCopyGoesOnAndKeepsTheBackups) {
     Support::temp_cwd cwd;
     Capture::screen screen;
     enter_case("replaced_and_created");
+    const std::string copy = Util::read_whole_file("bak/3/a.itm");
     fs::remove("bak/3/a.itm");
     fs::create_directory("bak/3/a.itm");
     auto before = tree(".");
     Tp::tp_file tp;
     tp.backup_dir = "bak";
     Load::game game;
-    Tp::uninstall_tp2_component(game, tp, "SETUP-T.TP2", 3, false);
-    before.erase("override/b.itm");  // newest first: deleted before the copy failed
+    EXPECT_FALSE(Tp::uninstall_tp2_component(game, tp, "SETUP-T.TP2", 3, false));
+    before.erase("override/b.itm");
     EXPECT_EQ(tree("."), before);
     EXPECT_EQ(Util::read_whole_file("override/a.itm"), "new A");
     EXPECT_TRUE(fs::exists("bak/3/UNINSTALL.3"));
     EXPECT_NE(screen.text().find("Error Uninstalling [SETUP-T.TP2] component 3:\n"),
               std::string::npos);
+    // Once the copy can be read, the same uninstall finishes the work.
+    fs::remove("bak/3/a.itm");
+    Util::write_file_atomically("bak/3/a.itm", copy);
+    EXPECT_TRUE(Tp::uninstall_tp2_component(game, tp, "SETUP-T.TP2", 3, false));
+    EXPECT_EQ(Util::read_whole_file("override/a.itm"), "old A");
+    EXPECT_FALSE(fs::exists("override/b.itm"));
+    EXPECT_FALSE(fs::exists("bak/3/UNINSTALL.3"));
+    EXPECT_FALSE(fs::exists("bak/3/a.itm"));
 }
 
-TEST(Uninstall, ComponentRunsStringsFilesCommandsInOrder) {
+TEST(Uninstall, ComponentRunsFilesStringsCommandsInOrder) {
     Support::temp_cwd cwd;
     Capture::screen screen;
     enter_case("replaced_and_created");
@@ -137,19 +146,49 @@ TEST(Uninstall, ComponentRunsStringsFilesCommandsInOrder) {
     game.str_sets = {Load::str_set{0, Tlk::tlk_entry{0, "", 0, 0, "old"}, std::nullopt}};
     Tp::record_strset_uninstall_info(game, "bak/3/UNSETSTR.3");
     std::vector<std::string> calls;
-    Tp::uninstall_hooks hooks;
-    hooks.handle_at_uninstall = [&](Load::game&, const Tp::tp_file&, int n, bool at, bool inter) {
-        calls.push_back(Util::sprintf("commands %d %d %d %d %s", n, at, inter,
-                                      fs::exists("override/b.itm") ? 1 : 0,
-                                      game.dialog[0].text.c_str()));
+    auto state = [&] {
+        return Util::sprintf("%d %s %d", fs::exists("override/b.itm") ? 1 : 0,
+                             game.dialog[0].text.c_str(), fs::exists("bak/3/UNSETSTR.3") ? 1 : 0);
     };
-    Tp::uninstall_tp2_component(game, tp, "SETUP-T.TP2", 3, true, hooks);
-    // Strings and files are back before the commands run.
-    EXPECT_EQ(calls, (std::vector<std::string>{"commands 3 1 1 0 old"}));
+    Tp::uninstall_hooks hooks;
+    hooks.strings.dialog = true;
+    hooks.strings.save = [&](Load::game&) { calls.push_back("save " + state()); };
+    hooks.handle_at_uninstall = [&](Load::game&, const Tp::tp_file&, int n, bool at, bool inter) {
+        calls.push_back(Util::sprintf("commands %d %d %d ", n, at, inter) + state());
+    };
+    EXPECT_TRUE(Tp::uninstall_tp2_component(game, tp, "SETUP-T.TP2", 3, true, hooks));
+    // The strings are saved once the files are back and before their record
+    // goes; the commands run last.
+    EXPECT_EQ(calls, (std::vector<std::string>{"save 0 old 1", "commands 3 1 1 0 old 0"}));
     EXPECT_FALSE(fs::exists("bak/3/UNSETSTR.3"));
     std::string text = screen.text();
     EXPECT_NE(text.find("Uninstalled      2 files for [SETUP-T.TP2] component 3.\n"),
               std::string::npos);
+}
+
+// Strings put back into tables the run does not write would be lost with
+// their record: the uninstall stops, the record and the backups stay.
+TEST(Uninstall, StringsTheRunDoesNotSaveStopIt) {
+    Support::temp_cwd cwd;
+    Capture::screen screen;
+    enter_case("replaced_and_created");
+    Tp::tp_file tp;
+    tp.backup_dir = "bak";
+    Load::game game;
+    game.dialog = {Tlk::tlk_entry{0, "", 0, 0, "new"}};
+    game.str_sets = {Load::str_set{0, Tlk::tlk_entry{0, "", 0, 0, "old"}, std::nullopt}};
+    Tp::record_strset_uninstall_info(game, "bak/3/UNSETSTR.3");
+    EXPECT_TRUE(Tp::strings_would_be_lost(game, "bak", 3, Tp::string_saving{}));
+    Tp::string_saving dialog_only;
+    dialog_only.dialog = true;
+    EXPECT_FALSE(Tp::strings_would_be_lost(game, "bak", 3, dialog_only));
+    EXPECT_FALSE(Tp::uninstall_tp2_component(game, tp, "SETUP-T.TP2", 3, false));
+    EXPECT_TRUE(fs::exists("bak/3/UNSETSTR.3"));
+    EXPECT_TRUE(fs::exists("bak/3/UNINSTALL.3"));
+    EXPECT_NE(screen.text().find("this run does not save dialog.tlk"), std::string::npos);
+    // A record that changes nothing any more loses nothing.
+    game.dialog[0].text = "old";
+    EXPECT_FALSE(Tp::strings_would_be_lost(game, "bak", 3, Tp::string_saving{}));
 }
 
 TEST(Uninstall, MissingListRestoresNothing) {
@@ -235,12 +274,15 @@ TEST(Strings, DamagedOrMissingRecords) {
     Tp::uninstall_strset(game, "UNSETSTR.4");
 }
 
+// A component whose string changes cannot be recorded is not installed: the
+// failure is raised after the warning.
 TEST(Strings, FailedWriteKeepsChanges) {
     Support::temp_cwd cwd;
     Capture::screen screen;
     Load::game game;
     game.str_sets = {Load::str_set{0, entry("old"), std::nullopt}};
-    Tp::record_strset_uninstall_info(game, "no/such/folder/UNSETSTR.5");
+    EXPECT_THROW(Tp::record_strset_uninstall_info(game, "no/such/folder/UNSETSTR.5"),
+                 Util::Sys_error);
     EXPECT_EQ(game.str_sets.size(), 1u);
     EXPECT_EQ(screen.text().rfind("WARNING: Unable to write STRING_SET uninstall info to "
                                   "[no/such/folder/UNSETSTR.5]: ", 0), 0u);

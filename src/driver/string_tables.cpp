@@ -1,0 +1,117 @@
+#include "driver/string_tables.h"
+
+#include "dialogues/dc.h"
+#include "foundation/files.h"
+#include "foundation/util.h"
+#include "resources/load.h"
+#include "resources/tlk.h"
+
+namespace Main {
+
+namespace {
+
+struct tables_state {
+    std::optional<std::string> tlkout;
+    std::optional<std::string> ftlkout;
+    // What the saves during the run appended and wrote.
+    long long chars_added = 0;
+    long long entries_added = 0;
+    bool dialog_written = false;
+    bool dialogf_written = false;
+};
+
+tables_state& ts() {
+    static tables_state s;
+    return s;
+}
+
+void append_quietly(Load::game& g) {
+    std::vector<Tlk::lse>& queue = Dc::st().strings_to_add;
+    if (queue.empty()) {
+        return;
+    }
+    ts().entries_added += static_cast<long long>(queue.size());
+    ts().chars_added += Load::append_strings(g, queue, /*announce=*/false);
+}
+
+// A save after a component: on disk before the log says the component is
+// installed, and backed up only by "--backup", never as a component's file.
+void save_during_run(Load::game& g) {
+    tables_state& s = ts();
+    append_quietly(g);
+    const Util::backup_scope scope(Util::run_backup());
+    if (s.tlkout && g.dialog_mod) {
+        Tlk::write_tlk(g.dialog, *s.tlkout, true);
+        Util::log_only("[%s] saved, %d string entries\n", s.tlkout->c_str(),
+                       static_cast<int>(g.dialog.size()));
+        g.dialog_mod = false;
+        s.dialog_written = true;
+    }
+    if (s.ftlkout && g.dialogf && g.dialogf_mod) {
+        Tlk::write_tlk(*g.dialogf, *s.ftlkout, true);
+        Util::log_only("[%s] saved, %d string entries\n", s.ftlkout->c_str(),
+                       static_cast<int>(g.dialogf->size()));
+        g.dialogf_mod = false;
+        s.dialogf_written = true;
+    }
+}
+
+}  // namespace
+
+void set_string_outputs(const std::optional<std::string>& tlkout,
+                        const std::optional<std::string>& ftlkout) {
+    ts().tlkout = tlkout;
+    ts().ftlkout = ftlkout;
+}
+
+Tp::string_saving string_saving() {
+    Tp::string_saving s;
+    s.dialog = ts().tlkout.has_value();
+    s.dialogf = ts().ftlkout.has_value();
+    s.save = save_during_run;
+    return s;
+}
+
+void append_queued_strings(Load::game& g) {
+    tables_state& s = ts();
+    std::vector<Tlk::lse>& queue = Dc::st().strings_to_add;
+    if (!s.tlkout && !s.ftlkout) {
+        if (!queue.empty()) {
+            Util::log_or_print(
+                "You did not specify '--tlkout dialog.tlk', so %d strings were not saved.\n",
+                static_cast<int>(queue.size()));
+        }
+        return;
+    }
+    append_quietly(g);
+    if (s.entries_added > 0) {
+        Util::log_or_print("%lld characters, %d entries added to DIALOG.TLK\n", s.chars_added,
+                           static_cast<int>(s.entries_added));
+    }
+}
+
+void save_changed_tables(Load::game& g) {
+    tables_state& s = ts();
+    if (s.tlkout && (g.dialog_mod || s.dialog_written)) {
+        if (g.dialog_mod) {
+            Tlk::save_tlk(*s.tlkout, g.dialog, *s.tlkout);
+        } else {
+            Util::log_and_print("[%s] created, %d string entries\n", s.tlkout->c_str(),
+                                static_cast<int>(g.dialog.size()));
+        }
+    }
+    if (s.ftlkout && g.dialogf && (g.dialogf_mod || s.dialogf_written)) {
+        if (g.dialogf_mod) {
+            Tlk::save_tlk(*s.ftlkout, *g.dialogf, *s.ftlkout);
+        } else {
+            Util::log_and_print("[%s] created, %d string entries\n", s.ftlkout->c_str(),
+                                static_cast<int>(g.dialogf->size()));
+        }
+    }
+}
+
+void reset_string_tables() {
+    ts() = tables_state();
+}
+
+}  // namespace Main

@@ -1,0 +1,45 @@
+#pragma once
+// The string tables through the run. The tables the run writes (--tlkout,
+// --ftlkout) are saved after every component that changed them, so that a
+// component is never logged as installed while the strings it uses are not in
+// the saved tables; those saves say nothing on the screen. The end of the run
+// says, as one summary, how many strings were added and which tables were
+// written, and saves what changed since.
+
+#include <optional>
+#include <string>
+
+#include "tp2/install/tp_uninstall.h"
+
+namespace Load {
+struct game;
+}
+
+namespace Main {
+
+// Where the run writes its tables; set once the options are read.
+void set_string_outputs(const std::optional<std::string>& tlkout,
+                        const std::optional<std::string>& ftlkout);
+// The saving handed to the installer.
+Tp::string_saving string_saving();
+
+// The end of the run's share: appends the queued strings ("%lld characters,
+// %d entries added to DIALOG.TLK\n" for all the run added), then, after
+// between_steps (the merges of --tlkmerge), saves each written table that
+// changed ("[%s] created, %d string entries\n" for each the run wrote).
+template <class F>
+void finish_string_tables(Load::game& g, F between_steps);
+
+void append_queued_strings(Load::game& g);
+void save_changed_tables(Load::game& g);
+
+template <class F>
+void finish_string_tables(Load::game& g, F between_steps) {
+    append_queued_strings(g);
+    between_steps();
+    save_changed_tables(g);
+}
+
+void reset_string_tables();
+
+}  // namespace Main

@@ -1,0 +1,104 @@
+#pragma once
+// The journal: what a run is in the middle of changing, kept on disk so that a
+// run stopped at any point (killed, out of power, out of disk) is put right by
+// the next one that installs or uninstalls. It is the file Quenk.journal beside
+// Quenk.log, present only while there is something in it.
+//
+// Each entry names a component whose files are in flux, by its TP2 file (as the
+// log names it), its backup folder and its number:
+//
+//   installing    the component's actions are running, or it is being rolled
+//                 back. Until the entry goes, the component is not installed,
+//                 whatever the log says: the next run rolls it back from its
+//                 uninstall list and backup copies.
+//   uninstalling  the component's files are being put back (for good, or
+//                 temporarily so that an older component can go). The next run
+//                 finishes the uninstall.
+//
+// and is in one of two phases: "files" while game files may differ from what
+// the backups say, "cleanup" once every file and string is back and only the
+// backups remain to be deleted (a stop then must not restore from a list whose
+// copies are half gone). Besides, the journal lists the components that the
+// run removed temporarily and has not yet installed again ("removed"): the next
+// run installs them again in its re-install pass.
+//
+// Concretely, the file is text, one record per line, fields separated by one
+// blank, each field with '%', blanks, tabs, line breaks and NUL written as %XX:
+//
+//   // Quenk journal: work a stopped run left unfinished
+//   version 1
+//   installing <tp2> <backup folder> <n> files|cleanup logged|unlogged
+//   uninstalling <tp2> <backup folder> <n> files|cleanup temporarily|permanently
+//   removed <tp2> <language> <n> -|=<component name>
+//
+// Every change of the journal replaces the file (temporary file, on disk, then
+// renamed), so a reader sees the old journal or the new one.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tp2/install/tp_log.h"
+
+namespace Tp {
+
+inline constexpr const char* journal_file_name = "Quenk.journal";
+
+struct pending_work {
+    enum class kind { installing, uninstalling };
+    enum class phase { files, cleanup };
+    kind what = kind::installing;
+    std::string tp2;     // the TP2 file as the log names it, upper-cased
+    std::string backup;  // the TP2 file's backup folder
+    long long component = 0;
+    phase at = phase::files;
+    // installing: the component makes a log entry; uninstalling: for good
+    // (not temporarily).
+    bool logged_or_permanent = true;
+
+    // Two entries of one piece of work, whatever their phase.
+    bool same_work(const pending_work& o) const;
+};
+
+class journal {
+public:
+    // Reads journal_file_name; none means nothing pending. A journal that
+    // cannot be read fails (Failure naming the file): nothing may change
+    // until it is mended.
+    void load();
+    // The work in progress, oldest first, and the components a stopped run
+    // had removed temporarily, as read.
+    const std::vector<pending_work>& work() const { return work_; }
+    const std::vector<log_entry>& removed_at_load() const { return removed_; }
+
+    // Adds, moves to a phase or drops one piece of work, and saves.
+    void begin(const pending_work& w);
+    void set_phase(const pending_work& w, pending_work::phase p);
+    void end(const pending_work& w);
+    // Writes the work and the temporarily uninstalled entries of
+    // installed_log() (the file goes when both are empty).
+    void save();
+    // Forgets what was read of removed components once they are in the log.
+    void clear_removed_at_load() { removed_.clear(); }
+
+    // Set when something could not be put back in this run: nothing more may
+    // change until a later run finishes it.
+    bool blocked = false;
+
+private:
+    std::vector<pending_work> work_;
+    std::vector<log_entry> removed_;
+    bool on_disk_ = false;
+};
+
+journal& the_journal();
+void reset_journal();
+
+// The journal's text, and the journal read back from it (Failure when it is
+// not one).
+std::string journal_text(const std::vector<pending_work>& work,
+                         const std::vector<log_entry>& removed);
+void parse_journal(const std::string& text, std::vector<pending_work>& work,
+                   std::vector<log_entry>& removed);
+
+}  // namespace Tp
