@@ -100,8 +100,7 @@ bool pending_work::same_work(const pending_work& o) const {
            Util::slashes(backup) == Util::slashes(o.backup);
 }
 
-std::string journal_text(const std::vector<pending_work>& work,
-                         const std::vector<log_entry>& removed) {
+std::string journal_text(const std::vector<pending_work>& work) {
     std::string out = journal_head;
     out += journal_version;
     out += '\n';
@@ -117,17 +116,11 @@ std::string journal_text(const std::vector<pending_work>& work,
         }
         out += '\n';
     }
-    for (const log_entry& e : removed) {
-        out += "removed " + escape(e.tp2) + " " + std::to_string(e.language) + " " +
-               std::to_string(e.component) + " " + (e.name ? "=" + escape(*e.name) : "-") + "\n";
-    }
     return out;
 }
 
-void parse_journal(const std::string& text, std::vector<pending_work>& work,
-                   std::vector<log_entry>& removed) {
-    work.clear();
-    removed.clear();
+std::vector<pending_work> parse_journal(const std::string& text) {
+    std::vector<pending_work> work;
     std::size_t pos = 0;
     bool versioned = false;
     while (pos < text.size()) {
@@ -166,20 +159,6 @@ void parse_journal(const std::string& text, std::vector<pending_work>& work,
             }
             w.logged_or_permanent = f[5] == yes;
             work.push_back(std::move(w));
-        } else if (f[0] == "removed" && f.size() == 5) {
-            log_entry e;
-            e.tp2 = unescape(f[1]);
-            e.language = number(f[2]);
-            e.component = number(f[3]);
-            if (f[4] == "-") {
-                e.name.reset();
-            } else if (!f[4].empty() && f[4][0] == '=') {
-                e.name = unescape(f[4].substr(1));
-            } else {
-                bad_journal("a component name without its mark");
-            }
-            e.status = mod_status::Temporarily_Uninstalled;
-            removed.push_back(std::move(e));
         } else {
             bad_journal("an unknown line \"" + Util::escaped(line) + "\"");
         }
@@ -187,11 +166,11 @@ void parse_journal(const std::string& text, std::vector<pending_work>& work,
     if (!versioned) {
         bad_journal("it has no version line");
     }
+    return work;
 }
 
 void journal::load() {
     work_.clear();
-    removed_.clear();
     blocked = false;
     on_disk_ = Util::file_size(journal_file_name) >= 0;
     if (!on_disk_) {
@@ -203,7 +182,7 @@ void journal::load() {
     } catch (const Util::Error& e) {
         bad_journal(e.printable());
     }
-    parse_journal(text, work_, removed_);
+    work_ = parse_journal(text);
 }
 
 void journal::begin(const pending_work& w) {
@@ -250,20 +229,14 @@ void journal::end(const pending_work& w) {
 }
 
 void journal::save() {
-    std::vector<log_entry> removed = removed_;
-    for (const log_entry& e : installed_log()) {
-        if (e.status == mod_status::Temporarily_Uninstalled) {
-            removed.push_back(e);
-        }
-    }
-    if (work_.empty() && removed.empty()) {
+    if (work_.empty()) {
         if (on_disk_ && Util::file_size(journal_file_name) >= 0) {
             Util::remove_file(journal_file_name);
         }
         on_disk_ = false;
         return;
     }
-    Util::write_file_atomically(journal_file_name, journal_text(work_, removed), false, true);
+    Util::write_file_atomically(journal_file_name, journal_text(work_), false, true);
     on_disk_ = true;
 }
 

@@ -18,9 +18,9 @@
 // and is in one of two phases: "files" while game files may differ from what
 // the backups say, "cleanup" once every file and string is back and only the
 // backups remain to be deleted (a stop then must not restore from a list whose
-// copies are half gone). Besides, the journal lists the components that the
-// run removed temporarily and has not yet installed again ("removed"): the next
-// run installs them again in its re-install pass.
+// copies are half gone). Which components are installed, or removed for a
+// while, is the log's to say (tp_log.h); the journal says only what is in
+// flux.
 //
 // Concretely, the file is text, one record per line, fields separated by one
 // blank, each field with '%', blanks, tabs, line breaks and NUL written as %XX:
@@ -29,7 +29,6 @@
 //   version 1
 //   installing <tp2> <backup folder> <n> files|cleanup logged|unlogged
 //   uninstalling <tp2> <backup folder> <n> files|cleanup temporarily|permanently
-//   removed <tp2> <language> <n> -|=<component name>
 //
 // Every change of the journal replaces the file (temporary file, on disk, then
 // renamed), so a reader sees the old journal or the new one.
@@ -66,20 +65,15 @@ public:
     // cannot be read fails (Failure naming the file): nothing may change
     // until it is mended.
     void load();
-    // The work in progress, oldest first, and the components a stopped run
-    // had removed temporarily, as read.
+    // The work in progress, oldest first.
     const std::vector<pending_work>& work() const { return work_; }
-    const std::vector<log_entry>& removed_at_load() const { return removed_; }
 
     // Adds, moves to a phase or drops one piece of work, and saves.
     void begin(const pending_work& w);
     void set_phase(const pending_work& w, pending_work::phase p);
     void end(const pending_work& w);
-    // Writes the work and the temporarily uninstalled entries of
-    // installed_log() (the file goes when both are empty).
+    // Writes the work (the file goes when there is none).
     void save();
-    // Forgets what was read of removed components once they are in the log.
-    void clear_removed_at_load() { removed_.clear(); }
 
     // Set when something could not be put back in this run: nothing more may
     // change until a later run finishes it.
@@ -87,7 +81,6 @@ public:
 
 private:
     std::vector<pending_work> work_;
-    std::vector<log_entry> removed_;
     bool on_disk_ = false;
 };
 
@@ -96,9 +89,7 @@ void reset_journal();
 
 // The journal's text, and the journal read back from it (Failure when it is
 // not one).
-std::string journal_text(const std::vector<pending_work>& work,
-                         const std::vector<log_entry>& removed);
-void parse_journal(const std::string& text, std::vector<pending_work>& work,
-                   std::vector<log_entry>& removed);
+std::string journal_text(const std::vector<pending_work>& work);
+std::vector<pending_work> parse_journal(const std::string& text);
 
 }  // namespace Tp

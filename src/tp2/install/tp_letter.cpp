@@ -179,7 +179,7 @@ void put_right_stale_list(install_state& st, const pending_work& work, const std
     the_journal().begin(stale);
     if (!uninstall_tp2_component(run.game, run.tp, run.tp2_name,
                                  static_cast<int>(work.component), false, st.hooks, &stale,
-                                 strings_save::when_changed)) {
+                                 strings_save::when_changed, /*sure_of_copies=*/false)) {
         the_journal().blocked = true;
         throw Util::Stopped("Failure(\"the files of an earlier installation could not be put back\")");
     }
@@ -308,6 +308,11 @@ void install_path(install_state& st, bool installed, const std::string& name, co
     const std::string unsetstr = Util::record_path(run.tp.backup_dir, n, "UNSETSTR");
     const std::string args = Util::record_path(run.tp.backup_dir, n, "ARGS");
     const std::string readln = Util::record_path(run.tp.backup_dir, n, "READLN");
+    // A string record of an earlier installation that is no longer there
+    // would be taken for this one's.
+    if (Util::file_size(unsetstr) >= 0) {
+        Util::remove_file(unsetstr);
+    }
     const Dc::strings_mark strings = Dc::mark_strings();
     const long long saves_before = string_table_saves();
     engine_state& e = engine();
@@ -366,10 +371,9 @@ void install_path(install_state& st, bool installed, const std::string& name, co
         if (!back) {
             the_journal().blocked = true;
             Util::log_and_print(
-                "ERROR: [%s] could not be rolled back: some of its files are not as they were "
-                "(see above). Nothing more is installed or uninstalled in this run. Free some "
-                "space or mend the files named above, then run again: the next run puts the "
-                "rest back first.\n",
+                "ERROR: [%s] could not be rolled back completely (see above). Nothing more is "
+                "installed or uninstalled in this run. Free some space or mend the files named "
+                "above, then run again: the next run finishes the rollback first.\n",
                 name.c_str());
             throw Util::Stopped("Failure(\"a component could not be rolled back\")");
         }

@@ -305,7 +305,7 @@ uninstall_list parse_uninstall_list(const std::string& text) {
 }
 
 restore_outcome restore_files(const std::string& folder, const std::string& tp2_name, int n,
-                              bool quiet) {
+                              bool quiet, bool sure_of_copies) {
     restore_outcome out;
     std::string list_path = Util::sprintf("%s/UNINSTALL.%d", folder.c_str(), n);
     std::string text;
@@ -366,6 +366,11 @@ restore_outcome restore_files(const std::string& folder, const std::string& tp2_
                                     e.printable().c_str());
                 ++out.failed;
             }
+        } else if (!sure_of_copies) {
+            if (Util::file_size(line.path) >= 0) {
+                Util::log_and_print("WARNING: no backup copy of [%s]: left as it is\n",
+                                    line.path.c_str());
+            }
         } else {
             say("  Deleting [%s] (to restore original game condition)\n", line.path);
             if (!unlink_noisy(line.path)) {
@@ -376,10 +381,10 @@ restore_outcome restore_files(const std::string& folder, const std::string& tp2_
     return out;
 }
 
-void remove_backups(const std::string& folder, int n) {
+bool remove_backups(const std::string& folder, int n) {
     std::string list_path = Util::sprintf("%s/UNINSTALL.%d", folder.c_str(), n);
     if (Util::file_size(list_path) < 0) {
-        return;
+        return true;
     }
     uninstall_list list;
     try {
@@ -396,7 +401,20 @@ void remove_backups(const std::string& folder, int n) {
             unlink_quietly(folder + "/" + line.copy);
         }
     }
-    unlink_noisy(list_path);
+    // A copy made just before a stop, whose line was never written, names no
+    // file of the game: with every listed path back, the folder keeps only
+    // the records that outlive an uninstall.
+    for (const std::string& name : Util::list_of_files_in_directory(folder)) {
+        const std::string path = folder + "/" + name;
+        if (name == "." || name == ".." || Util::is_directory(path) ||
+            is_record_name(name, n)) {
+            continue;
+        }
+        unlink_quietly(path);
+    }
+    // A list must never outlive its copies: it would send a later restore
+    // deleting files instead of putting them back.
+    return unlink_noisy(list_path);
 }
 
 int restore_backup_folder(const std::string& folder, const std::string& tp2_name, int n) {
@@ -409,7 +427,9 @@ int restore_backup_folder(const std::string& folder, const std::string& tp2_name
     if (r.failed > 0) {
         Util::failwith("%d of %d files could not be put back", r.failed, r.lines);
     }
-    remove_backups(folder, n);
+    if (!remove_backups(folder, n)) {
+        Util::failwith("the list [%s/UNINSTALL.%d] cannot be deleted", folder.c_str(), n);
+    }
     return r.lines;
 }
 
@@ -443,12 +463,12 @@ bool strings_would_be_lost(const Load::game& game, const std::string& backup, in
 
 bool put_back(Load::game& game, const std::string& backup, const std::string& tp2_name, int n,
               const pending_work* work, const uninstall_hooks& hooks, strings_save save_when,
-              bool quiet) {
+              bool quiet, bool sure_of_copies) {
     Util::stop_hold hold;
     const std::string folder = Util::component_folder(backup, n);
     const std::string record = Util::record_path(backup, n, "UNSETSTR");
     if (work == nullptr || work->at == pending_work::phase::files) {
-        restore_outcome r = restore_files(folder, tp2_name, n, quiet);
+        restore_outcome r = restore_files(folder, tp2_name, n, quiet, sure_of_copies);
         if (r.failed > 0) {
             Util::log_and_print(
                 "ERROR: %d of %d files of [%s] component %d could not be put back; they and "
@@ -492,28 +512,41 @@ bool put_back(Load::game& game, const std::string& backup, const std::string& tp
             try {
                 the_journal().set_phase(*work, pending_work::phase::cleanup);
             } catch (const Util::Error& e) {
-                // The backups stay; the next run repeats the restore, which
-                // changes nothing now, and deletes them.
-                Util::log_and_print("WARNING: cannot note the restore in [%s]: %s\n",
-                                    journal_file_name, e.printable().c_str());
-                return true;
+                // Deleting copies the journal does not know are done with
+                // could let a stop make the next run delete files instead of
+                // restoring them: the backups stay, and the next run repeats
+                // the restore (which now changes nothing) and deletes them.
+                Util::log_and_print(
+                    "ERROR: the files of [%s] component %d are back, but [%s] cannot say so: "
+                    "%s\n",
+                    tp2_name.c_str(), n, journal_file_name, e.printable().c_str());
+                return false;
             }
         }
     }
-    unlink_quietly(record);
-    remove_backups(folder, n);
+    // A record left behind would be taken for the next installation's.
+    if (Util::file_size(record) >= 0 && !unlink_noisy(record)) {
+        return false;
+    }
+    if (!remove_backups(folder, n)) {
+        Util::log_and_print("ERROR: the backups of [%s] component %d cannot be deleted\n",
+                            tp2_name.c_str(), n);
+        return false;
+    }
     return true;
 }
 
 bool uninstall_tp2_component(Load::game& game, const tp_file& tp, const std::string& tp2_name,
                              int n, bool interactive, const uninstall_hooks& hooks,
-                             const pending_work* work, strings_save save_when) {
+                             const pending_work* work, strings_save save_when,
+                             bool sure_of_copies) {
     Stats::timer timer("tp2 uninstall");
     const std::string list_path = Util::record_path(tp.backup_dir, n, "UNINSTALL");
     if (Util::file_size(list_path) < 0) {
         // Nothing to restore (a stopped run may have finished that part): the
         // strings are still put back, the commands are not run.
-        const bool done = put_back(game, tp.backup_dir, tp2_name, n, work, hooks, save_when, true);
+        const bool done =
+            put_back(game, tp.backup_dir, tp2_name, n, work, hooks, save_when, true, sure_of_copies);
         errno = ENOENT;
         try {
             Util::raise_sys_error(list_path);
@@ -527,7 +560,8 @@ bool uninstall_tp2_component(Load::game& game, const tp_file& tp, const std::str
     try {
         count = static_cast<int>(
             parse_uninstall_list(Util::read_whole_file(Case_ins::resolve(list_path))).lines.size());
-        if (!put_back(game, tp.backup_dir, tp2_name, n, work, hooks, save_when)) {
+        if (!put_back(game, tp.backup_dir, tp2_name, n, work, hooks, save_when, false,
+                      sure_of_copies)) {
             Util::failwith("not every file or string of the component could be put back");
         }
     } catch (const Util::Error& e) {

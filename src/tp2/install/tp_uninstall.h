@@ -148,10 +148,15 @@ struct restore_outcome {
 // listed in UNINSTALL.<n>, newest first, printing "Will uninstall %3d files for
 // [%s] component %d.\n" (with tp2_name) first (in the log only when quiet).
 // Goes on past a path it cannot put back; the list and the copies stay.
+// sure_of_copies false (a list nothing else vouches for, which a stopped
+// uninstall of an older version may have left with copies gone): a path
+// without a copy is left as it is rather than deleted.
 restore_outcome restore_files(const std::string& folder, const std::string& tp2_name, int n,
-                              bool quiet = false);
-// After a complete restore: deletes the copies the list names, then the list.
-void remove_backups(const std::string& folder, int n);
+                              bool quiet = false, bool sure_of_copies = true);
+// After a complete restore: deletes the copies the list names and any other
+// file of the folder but its records, then the list. False when the list
+// could not be deleted.
+bool remove_backups(const std::string& folder, int n);
 
 // restore_files, then, when every path is back, remove_backups. Returns the
 // number of lines. A missing list, or paths that could not be put back, fail
@@ -173,7 +178,7 @@ enum class strings_save {
 // another try. A work already in its cleanup phase only deletes what is left.
 bool put_back(Load::game& game, const std::string& backup, const std::string& tp2_name, int n,
               const pending_work* work, const uninstall_hooks& hooks, strings_save save_when,
-              bool quiet = false);
+              bool quiet = false, bool sure_of_copies = true);
 
 // Whether undoing component n's UNSETSTR record would change the tables the
 // run does not write: such an uninstall must not start.
@@ -188,7 +193,8 @@ bool strings_would_be_lost(const Load::game& game, const std::string& backup, in
 bool uninstall_tp2_component(Load::game& game, const tp_file& tp, const std::string& tp2_name,
                              int n, bool interactive, const uninstall_hooks& hooks = {},
                              const pending_work* work = nullptr,
-                             strings_save save_when = strings_save::when_changed);
+                             strings_save save_when = strings_save::when_changed,
+                             bool sure_of_copies = true);
 
 // The TP2 file to parse for a log entry: for each candidate in order, the path
 // when it exists, else its base name in the current folder when that exists;

@@ -1,0 +1,579 @@
+#!/usr/bin/env python3
+"""A mod installed and uninstalled with the program stopped at every one of its
+file operations, and the next runs putting the game folder right.
+
+The program counts its file operations (a temporary file made, a file put in
+place, a backup copy, an uninstall-list line, a deletion, a record, the log,
+the journal); QUENK_FAULT_AFTER=N ends it with _exit right after the N-th, as
+a kill would, and QUENK_FAULT_FAIL=N makes the N-th fail as on a full disk.
+For every N up to the number of operations of the whole run, the stopped run
+is followed by the runs a player would make, and a full uninstall must then
+give back the original game folder byte for byte (SHA-256 of every file) with
+no stray files: only Quenk.log and the ARGS and READLN records of the mod's
+backup folder may remain.
+
+Usage: crash_safety.py --quenk PATH
+"""
+import argparse
+import concurrent.futures
+import hashlib
+import os
+import random
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "fixtures"))
+
+from quenkfix import sample  # noqa: E402
+
+FAULT_EXIT = 86
+
+# Four components: new files, a patched original (an override file that was
+# there before), a table appended to, strings changed in both tables; the
+# second patches what the first wrote; the third fails half-way and is rolled
+# back; the last comes after the failure.
+TP2 = """BACKUP ~crash/backup~
+AUTHOR ~crash@example.org~
+
+BEGIN ~Copies and patches~
+COPY ~crash/note.txt~ ~override/note0.txt~
+COPY_EXISTING ~sw1h02.itm~ ~override~
+  WRITE_LONG 0x34 250
+COPY_EXISTING ~sw1h01.itm~ ~override~
+  WRITE_LONG 0x34 77
+APPEND ~kitlist.2da~ ~2         CRASHKIT  12  13  14  0x4001  0x00000001  2~
+STRING_SET 1 ~Crash Sword~
+
+BEGIN ~Patches what the first wrote~
+COPY_EXISTING ~sw1h02.itm~ ~override~
+  WRITE_LONG 0x34 999
+COPY ~crash/note.txt~ ~override/note1.txt~
+STRING_SET 2 ~Crash Sword +1~
+APPEND ~kitlist.2da~ ~3         OTHERKIT  12  13  14  0x4002  0x00000001  2~
+
+BEGIN ~Fails half-way~
+COPY ~crash/note.txt~ ~override/note2.txt~
+COPY_EXISTING ~sw1h02.itm~ ~override~
+  WRITE_LONG 0x34 1
+STRING_SET 3 ~Never seen~
+FAIL ~on purpose~
+
+BEGIN ~After the failure~
+COPY ~crash/note.txt~ ~override/note3.txt~
+COPY_EXISTING ~sw1h01.itm~ ~override~
+  WRITE_LONG 0x34 78
+"""
+
+TABLES = ["--tlkout", "dialog.tlk", "--ftlkout", "dialogf.tlk"]
+INSTALL = ["--yes"] + TABLES + ["setup-crash.tp2"]
+UNINSTALL = ["--uninstall"] + TABLES + ["setup-crash.tp2"]
+# Uninstalls the oldest component: the newer ones go for a while and come back.
+CHAIN = ["--force-uninstall", "0"] + TABLES + ["setup-crash.tp2"]
+
+
+def write_game(folder):
+    sample.write(folder)
+    os.makedirs(os.path.join(folder, "crash"))
+    with open(os.path.join(folder, "crash", "note.txt"), "w") as f:
+        f.write("a note\n")
+    with open(os.path.join(folder, "setup-crash.tp2"), "w") as f:
+        f.write(TP2)
+
+
+def snapshot(folder):
+    files = {}
+    for root, dirs, names in os.walk(folder):
+        for n in names:
+            path = os.path.join(root, n)
+            with open(path, "rb") as f:
+                files[os.path.relpath(path, folder)] = hashlib.sha256(f.read()).hexdigest()
+    return files
+
+
+def allowed_leftover(rel):
+    """What a full uninstall may leave besides the original files."""
+    if rel == "Quenk.log":
+        return True
+    parts = rel.split(os.sep)
+    return (len(parts) == 4 and parts[1] == "backup"
+            and parts[3] in ("ARGS." + parts[2], "READLN." + parts[2]))
+
+
+def run(quenk, folder, args, env=None):
+    full = dict(os.environ, TERM="xterm")
+    full.pop("QUENK_FAULT_AFTER", None)
+    full.pop("QUENK_FAULT_FAIL", None)
+    full.update(env or {})
+    p = subprocess.run([quenk] + args, cwd=folder, env=full, stdin=subprocess.DEVNULL,
+                       stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120)
+    return p.returncode, p.stdout.decode("latin-1") + p.stderr.decode("latin-1")
+
+
+def check_original(folder, original, what):
+    now = snapshot(folder)
+    problems = []
+    for rel, digest in original.items():
+        if rel not in now:
+            problems.append("missing " + rel)
+        elif now[rel] != digest:
+            problems.append("changed " + rel)
+    for rel in now:
+        if rel not in original and not allowed_leftover(rel):
+            problems.append("stray " + rel)
+    with open(os.path.join(folder, "Quenk.log"), "rb") as f:
+        for line in f.read().decode("latin-1").splitlines():
+            if line and not line.startswith("//"):
+                problems.append("still logged: " + line)
+    if problems:
+        raise AssertionError("%s: %s" % (what, "; ".join(problems)))
+
+
+class Scenario:
+    def __init__(self, quenk, pristine, original, base):
+        self.quenk = quenk
+        self.pristine = pristine
+        self.original = original
+        self.base = base
+        self.operations = {}
+
+    def folder(self, name):
+        path = os.path.join(self.base, name)
+        shutil.copytree(self.pristine, path, symlinks=True)
+        return path
+
+    def expect(self, folder, args, statuses, what, env=None):
+        status, out = run(self.quenk, folder, args, env)
+        if status not in statuses:
+            raise AssertionError("%s: exit %d, expected %s\n%s" % (what, status, statuses, out))
+        return status, out
+
+    def stop_at(self, folder, args, n, mode="AFTER"):
+        """Runs args with the n-th file operation stopped; True when the run
+        got that far (it was stopped or the operation failed)."""
+        status, out = run(self.quenk, folder, args, {"QUENK_FAULT_" + mode: str(n)})
+        if mode == "AFTER":
+            return status == FAULT_EXIT, out
+        return "No space left on device" in out, out
+
+    def finish(self, folder, what):
+        """The player's next step after any stop: uninstall everything."""
+        self.expect(folder, UNINSTALL, (0,), what + ", then --uninstall")
+        check_original(folder, self.original, what)
+
+
+def installed(scenario, name):
+    folder = scenario.folder(name)
+    scenario.expect(folder, INSTALL, (1,), name + ": install")
+    return folder
+
+
+def case_install_stopped(s, n):
+    """Killed after operation n of an install: uninstall everything."""
+    folder = s.folder("install-%d" % n)
+    reached, out = s.stop_at(folder, INSTALL, n)
+    if not reached:
+        return False
+    s.finish(folder, "install stopped at %d" % n)
+    return True
+
+
+def case_install_stopped_then_again(s, n):
+    """Killed after operation n of an install, installed again, then
+    uninstalled: the second install must not take the first's changes for
+    the originals."""
+    folder = s.folder("again-%d" % n)
+    reached, _ = s.stop_at(folder, INSTALL, n)
+    if not reached:
+        return False
+    s.expect(folder, INSTALL, (1,), "install stopped at %d, then again" % n)
+    s.finish(folder, "install stopped at %d, then installed again" % n)
+    return True
+
+
+def case_uninstall_stopped(s, n):
+    """A complete install whose --uninstall is killed after operation n."""
+    folder = installed(s, "uninstall-%d" % n)
+    reached, _ = s.stop_at(folder, UNINSTALL, n)
+    if not reached:
+        return False
+    s.finish(folder, "uninstall stopped at %d" % n)
+    return True
+
+
+def case_chain_stopped(s, n):
+    """Uninstalling the oldest component (the newer ones removed for a while
+    and put back) killed after operation n; the next run puts back what was
+    removed for the while, the one after uninstalls everything."""
+    folder = installed(s, "chain-%d" % n)
+    reached, _ = s.stop_at(folder, CHAIN, n)
+    if not reached:
+        return False
+    s.expect(folder, INSTALL, (0, 1), "chain stopped at %d, then --yes" % n)
+    s.finish(folder, "chain stopped at %d" % n)
+    return True
+
+
+def case_install_disk_full(s, n):
+    """Operation n of an install fails as on a full disk."""
+    folder = s.folder("full-%d" % n)
+    reached, out = s.stop_at(folder, INSTALL, n, "FAIL")
+    if not reached:
+        return False
+    s.finish(folder, "install with operation %d failing" % n)
+    return True
+
+
+def case_uninstall_disk_full(s, n):
+    """Operation n of an uninstall fails as on a full disk; the next
+    uninstall finishes it."""
+    folder = installed(s, "ufull-%d" % n)
+    reached, out = s.stop_at(folder, UNINSTALL, n, "FAIL")
+    if not reached:
+        return False
+    s.finish(folder, "uninstall with operation %d failing" % n)
+    return True
+
+
+# A component that waits for an answer after writing: where the signal comes.
+WAITING_TP2 = """BACKUP ~wait/backup~
+AUTHOR ~wait@example.org~
+BEGIN ~Before~
+COPY ~wait/note.txt~ ~override/before.txt~
+BEGIN ~Waits~
+COPY ~wait/note.txt~ ~override/waiting.txt~
+COPY_EXISTING ~sw1h02.itm~ ~override~
+  WRITE_LONG 0x34 31
+ACTION_READLN answer
+"""
+
+
+def write_waiting_mod(folder):
+    os.makedirs(os.path.join(folder, "wait"), exist_ok=True)
+    with open(os.path.join(folder, "wait", "note.txt"), "w") as f:
+        f.write("waiting\n")
+    with open(os.path.join(folder, "setup-wait.tp2"), "w") as f:
+        f.write(WAITING_TP2)
+
+
+def start(quenk, folder, args, stdin=subprocess.PIPE):
+    env = dict(os.environ, TERM="xterm")
+    return subprocess.Popen([quenk] + args, cwd=folder, env=env, stdin=stdin,
+                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+
+
+def wait_for(path, proc, seconds=60):
+    deadline = time.time() + seconds
+    while not os.path.exists(path):
+        if proc.poll() is not None or time.time() > deadline:
+            raise AssertionError("%s never appeared (exit %s)" % (path, proc.poll()))
+        time.sleep(0.02)
+
+
+def check_signals(s):
+    """Ctrl-C, SIGTERM and a closed terminal while a component waits for an
+    answer: it is rolled back, the log saved, the status 1, nothing stray."""
+    for signo in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+        folder = s.folder("signal-%d" % signo)
+        write_waiting_mod(folder)
+        proc = start(s.quenk, folder, TABLES + ["setup-wait.tp2"])
+        proc.stdin.write(b"I\nI\n")
+        proc.stdin.flush()
+        wait_for(os.path.join(folder, "override", "waiting.txt"), proc)
+        time.sleep(0.2)
+        proc.send_signal(signo)
+        out = proc.communicate(timeout=60)[0].decode("latin-1")
+        name = signal.Signals(signo).name
+        for part in ("Stopping: %s received." % name, "ERROR Installing [Waits]",
+                     "FATAL ERROR: Interrupted(\"%s\")" % name):
+            if part not in out:
+                raise AssertionError("%s: %r missing\n%s" % (name, part, out))
+        if proc.returncode != 1:
+            raise AssertionError("%s: exit %d\n%s" % (name, proc.returncode, out))
+        with open(os.path.join(folder, "Quenk.log"), "rb") as f:
+            log = f.read()
+        if b"~SETUP-WAIT.TP2~ #0 #0" not in log or b"#0 #1" in log:
+            raise AssertionError("%s: log %r" % (name, log))
+        for stray in ("override/waiting.txt", "Quenk.lock", "Quenk.journal"):
+            if os.path.exists(os.path.join(folder, stray)):
+                raise AssertionError("%s: %s left" % (name, stray))
+        s.expect(folder, ["--uninstall"] + TABLES + ["setup-wait.tp2"], (0,), name + " uninstall")
+        check_original_with(folder, s, name)
+
+
+def check_original_with(folder, s, what):
+    """The original game besides the waiting mod's own files."""
+    original = dict(s.original)
+    for rel in ("setup-wait.tp2", os.path.join("wait", "note.txt")):
+        with open(os.path.join(folder, rel), "rb") as f:
+            original[rel] = hashlib.sha256(f.read()).hexdigest()
+    check_original(folder, original, what)
+
+
+def check_one_run_at_a_time(s):
+    """A second installing run in the same folder is refused at once; once
+    the first is killed, the next one goes ahead and puts its work right."""
+    folder = s.folder("two-runs")
+    write_waiting_mod(folder)
+    first = start(s.quenk, folder, TABLES + ["setup-wait.tp2"])
+    first.stdin.write(b"I\nI\n")
+    first.stdin.flush()
+    wait_for(os.path.join(folder, "override", "waiting.txt"), first)
+    began = time.time()
+    status, out = run(s.quenk, folder, INSTALL)
+    if status != 1 or "another Quenk run is installing or uninstalling in this game folder" not in out:
+        raise AssertionError("second run: exit %d\n%s" % (status, out))
+    if time.time() - began > 30:
+        raise AssertionError("the second run waited")
+    if not os.path.exists(os.path.join(folder, "override", "waiting.txt")):
+        raise AssertionError("the second run changed the first one's files")
+    first.kill()
+    first.communicate()
+    status, out = run(s.quenk, folder, ["--uninstall"] + TABLES + ["setup-wait.tp2"])
+    if status != 0 or "rolled back [SETUP-WAIT.TP2] component 1" not in out:
+        raise AssertionError("after the kill: exit %d\n%s" % (status, out))
+    check_original_with(folder, s, "two runs")
+
+
+def write_large_mod(folder, components=6, files=150):
+    os.makedirs(os.path.join(folder, "big"), exist_ok=True)
+    lines = ["BACKUP ~big/backup~", "AUTHOR ~big@example.org~"]
+    for c in range(components):
+        lines.append("BEGIN ~Part %d~" % c)
+        for k in range(files):
+            name = "big/f%d_%d.txt" % (c, k)
+            with open(os.path.join(folder, name), "wb") as f:
+                f.write(os.urandom(2048))
+            lines.append("COPY ~%s~ ~override~" % name)
+        lines.append("COPY_EXISTING ~sw1h02.itm~ ~override~\n  WRITE_LONG 0x34 %d" % (100 + c))
+        lines.append("STRING_SET %d ~Big %d~" % (1 + c % 5, c))
+    with open(os.path.join(folder, "setup-big.tp2"), "w") as f:
+        f.write("\n".join(lines) + "\n")
+
+
+def check_sigkill(s):
+    """A real SIGKILL at random moments of a large install; the next run puts
+    the folder right and a full uninstall gives the original back."""
+    rng = random.Random(13)
+    big_args = ["--yes"] + TABLES + ["setup-big.tp2"]
+    folder = s.folder("big-timing")
+    write_large_mod(folder)
+    began = time.time()
+    s.expect(folder, big_args, (0,), "large install")
+    took = time.time() - began
+    for k in range(8):
+        folder = s.folder("big-%d" % k)
+        write_large_mod(folder)
+        original = snapshot(folder)
+        proc = start(s.quenk, folder, big_args, subprocess.DEVNULL)
+        time.sleep(rng.uniform(0.05, 0.95) * took)
+        proc.kill()
+        proc.communicate()
+        s.expect(folder, ["--uninstall"] + TABLES + ["setup-big.tp2"], (0,),
+                 "uninstall after the kill %d" % k)
+        check_original(folder, original, "large install killed (%d)" % k)
+
+
+def check_full_disk(s):
+    """A real full disk (a small tmpfs) in the middle of a component: it is
+    rolled back, the earlier one stays installed, and an uninstall once there
+    is room again gives the original back."""
+    mount = os.path.join(s.base, "small-disk")
+    os.makedirs(mount)
+    if subprocess.run(["mount", "-t", "tmpfs", "-o", "size=4m", "tmpfs", mount],
+                      stderr=subprocess.DEVNULL).returncode != 0:
+        print("skipped: a full disk needs a tmpfs mount")
+        return
+    try:
+        folder = os.path.join(mount, "game")
+        shutil.copytree(s.pristine, folder)
+        os.makedirs(os.path.join(folder, "full"))
+        with open(os.path.join(folder, "full", "small.bin"), "wb") as f:
+            f.write(os.urandom(200000))
+        with open(os.path.join(folder, "full", "large.bin"), "wb") as f:
+            f.write(os.urandom(1500000))
+        with open(os.path.join(folder, "setup-full.tp2"), "w") as f:
+            f.write("BACKUP ~full/backup~\nAUTHOR ~full@example.org~\nBEGIN ~Small~\nCOPY ~full/small.bin~ ~override~\n"
+                    "BEGIN ~Too large~\nCOPY_EXISTING ~sw1h02.itm~ ~override~\n"
+                    "  WRITE_LONG 0x34 5\n"
+                    "COPY ~full/large.bin~ ~override/a.bin~\n"
+                    "COPY ~full/large.bin~ ~override/b.bin~\n")
+        original = snapshot(folder)
+        status, out = run(s.quenk, folder, ["--yes"] + TABLES + ["setup-full.tp2"])
+        if status != 1 or "No space left on device" not in out:
+            raise AssertionError("full disk: exit %d\n%s" % (status, out))
+        with open(os.path.join(folder, "Quenk.log"), "rb") as f:
+            log = f.read()
+        if b"~SETUP-FULL.TP2~ #0 #0" not in log or b"#0 #1" in log:
+            raise AssertionError("full disk: log %r" % log)
+        for name in ("a.bin", "b.bin"):
+            if os.path.exists(os.path.join(folder, "override", name)):
+                raise AssertionError("full disk: override/%s left" % name)
+        os.remove(os.path.join(folder, "full", "large.bin"))
+        del original[os.path.join("full", "large.bin")]
+        s.expect(folder, ["--uninstall"] + TABLES + ["setup-full.tp2"], (0,), "full disk uninstall")
+        check_original(folder, original, "full disk")
+    finally:
+        subprocess.run(["umount", mount])
+
+
+def chattr(path, flag):
+    return subprocess.run(["chattr", flag, path], stderr=subprocess.DEVNULL).returncode == 0
+
+
+def check_unrestorable_files(s):
+    """A file that cannot be put back (made immutable): a rollback and an
+    uninstall go on past it, keep what they could not do, say so, end with
+    status 1, and the next run, the file writable again, finishes the work."""
+    folder = s.folder("immutable")
+    probe = os.path.join(folder, "probe")
+    open(probe, "w").close()
+    if not chattr(probe, "+i"):
+        os.remove(probe)
+        print("skipped: files that cannot be put back need chattr")
+        return
+    chattr(probe, "-i")
+    os.remove(probe)
+    sword = os.path.join(folder, "override", "sw1h02.itm")
+    # The component patches the sword, makes it immutable and fails.
+    with open(os.path.join(folder, "setup-stuck.tp2"), "w") as f:
+        f.write("BACKUP ~stuck/backup~\nAUTHOR ~stuck@example.org~\nBEGIN ~Stuck~\n"
+                "COPY ~crash/note.txt~ ~override/stuck.txt~\n"
+                "COPY_EXISTING ~sw1h02.itm~ ~override~\n  WRITE_LONG 0x34 3\n"
+                "AT_NOW ~chattr +i override/sw1h02.itm~\nFAIL ~stuck~\n"
+                "BEGIN ~Later~\nCOPY ~crash/note.txt~ ~override/later.txt~\n")
+    original = snapshot(folder)
+    try:
+        status, out = run(s.quenk, folder, ["--yes"] + TABLES + ["setup-stuck.tp2"])
+        for part in ("ERROR: cannot put back [override/sw1h02.itm]",
+                     "could not be rolled back completely"):
+            if part not in out:
+                raise AssertionError("stuck rollback: %r missing\n%s" % (part, out))
+        if status != 1 or os.path.exists(os.path.join(folder, "override", "stuck.txt")):
+            raise AssertionError("stuck rollback: exit %d, the new file stays\n%s" % (status, out))
+        if os.path.exists(os.path.join(folder, "override", "later.txt")):
+            raise AssertionError("stuck rollback: the run went on installing")
+        if not os.path.exists(os.path.join(folder, "Quenk.journal")):
+            raise AssertionError("stuck rollback: nothing kept for the next run")
+        chattr(sword, "-i")
+        s.expect(folder, UNINSTALL[:-1] + ["setup-stuck.tp2"], (0,), "after the stuck rollback")
+        check_original(folder, original, "stuck rollback")
+        # An uninstall that cannot delete what the component made.
+        s.expect(folder, ["--force-install", "1"] + TABLES + ["setup-stuck.tp2"], (0,),
+                 "later installed")
+        later = os.path.join(folder, "override", "later.txt")
+        chattr(later, "+i")
+        status, out = run(s.quenk, folder, UNINSTALL[:-1] + ["setup-stuck.tp2"])
+        with open(os.path.join(folder, "Quenk.log"), "rb") as f:
+            log = f.read()
+        if status != 1 or "Error Uninstalling [SETUP-STUCK.TP2] component 1" not in out or \
+                b"\n~SETUP-STUCK.TP2~ #0 #1" not in log:
+            raise AssertionError("stuck uninstall: exit %d, log %r\n%s" % (status, log, out))
+        chattr(later, "-i")
+        s.expect(folder, UNINSTALL[:-1] + ["setup-stuck.tp2"], (0,), "after the stuck uninstall")
+        check_original(folder, original, "stuck uninstall")
+    finally:
+        for root, dirs, names in os.walk(folder):
+            for n in names:
+                chattr(os.path.join(root, n), "-i")
+
+
+CHECKS = [check_signals, check_one_run_at_a_time, check_sigkill, check_full_disk,
+          check_unrestorable_files]
+
+CASES = [case_install_stopped, case_install_stopped_then_again, case_uninstall_stopped,
+         case_chain_stopped, case_install_disk_full, case_uninstall_disk_full]
+
+
+def sweep(scenario, case, pool):
+    """Runs case for n = 1, 2, ... until a run no longer gets as far as its
+    n-th operation; returns how many stops were checked. An operation whose
+    failure the program only notes (a stray file it cannot delete) may not
+    show in the output, so a case that fails operations goes on to the count
+    of operations a whole run has."""
+    done = 0
+    n = 1
+    batch = 8
+    last = scenario.operations.get(case.__name__, 0)
+    while True:
+        futures = [pool.submit(case, scenario, k) for k in range(n, n + batch)]
+        results = [f.result() for f in futures]
+        done += sum(results)
+        if not all(results) and n + batch > last:
+            return done
+        n += batch
+
+
+def count_operations(scenario, name, args, prepare):
+    """The file operations of a whole run: the largest n that QUENK_FAULT_AFTER
+    stops it at."""
+    lo, hi = 0, 1
+    while True:
+        folder = prepare("count-%s-%d" % (name, hi))
+        if not scenario.stop_at(folder, args, hi)[0]:
+            break
+        lo, hi = hi, hi * 2
+    while hi - lo > 1:
+        mid = (lo + hi) // 2
+        folder = prepare("count-%s-%d" % (name, mid))
+        if scenario.stop_at(folder, args, mid)[0]:
+            lo = mid
+        else:
+            hi = mid
+    return lo
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--quenk", required=True)
+    ap.add_argument("--only", help="run only the case of this name")
+    args = ap.parse_args()
+    quenk = os.path.abspath(args.quenk)
+    base = tempfile.mkdtemp(prefix="quenk-crash-")
+    failures = 0
+    try:
+        pristine = os.path.join(base, "pristine")
+        write_game(pristine)
+        original = snapshot(pristine)
+        scenario = Scenario(quenk, pristine, original, base)
+        # The uninterrupted runs first: installed, uninstalled, the original back.
+        folder = installed(scenario, "plain")
+        scenario.finish(folder, "plain install")
+        scenario.operations["case_install_disk_full"] = count_operations(
+            scenario, "install", INSTALL, scenario.folder)
+        scenario.operations["case_uninstall_disk_full"] = count_operations(
+            scenario, "uninstall", UNINSTALL, lambda name: installed(scenario, name))
+        workers = min(8, os.cpu_count() or 2)
+        with concurrent.futures.ThreadPoolExecutor(workers) as pool:
+            for case in CASES:
+                if args.only and case.__name__ != args.only:
+                    continue
+                try:
+                    count = sweep(scenario, case, pool)
+                    print("ok: %s (%d stops)" % (case.__doc__.split("\n")[0], count))
+                except AssertionError as e:
+                    failures += 1
+                    print("FAIL: %s\n%s" % (case.__name__, e))
+        for check in CHECKS:
+            if args.only and check.__name__ != args.only:
+                continue
+            try:
+                check(scenario)
+                print("ok: %s" % check.__doc__.split("\n")[0])
+            except AssertionError as e:
+                failures += 1
+                print("FAIL: %s\n%s" % (check.__name__, e))
+    finally:
+        if failures == 0:
+            shutil.rmtree(base, ignore_errors=True)
+        else:
+            print("folders kept in", base)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
