@@ -194,6 +194,11 @@ TEST_F(DlgEmitTest, comments_and_invalid_references_read_back) {
         EXPECT_EQ(said, r.d);
         EXPECT_EQ(tra, r.tra);
     }
+    // A female table without the entry: the male text alone.
+    dialogf_ = {Tlk::tlk_entry{}, opens, closes};
+    Dlg::emit_opts().comments = true;
+    Dlg::emit_opts().emit_text = true;
+    EXPECT_NE(emit(says({3})).find("  SAY ~/*/ //~ /* #3 */\n"), std::string::npos);
 }
 
 // Where D reads a word (the flags, FLAGS, a target state), a negative number
