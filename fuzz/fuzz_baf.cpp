@@ -1,11 +1,17 @@
-// Arbitrary bytes as BAF source, compiled against a small game made at start
-// (IDS files in an override folder of the null game). The first byte picks
-// the entry point: a whole file, a trigger list or an action list. Every input
-// compiles or fails with the compiler's own kinds, leaving no parse context or
-// running parse behind. A file that compiles is written as BCS, read, printed
-// as BAF and compiled again twice: the second and third compilations must
-// write the same bytes (the first may still lose what its layout cannot
-// carry, such as a trigger's point outside PST).
+// Arbitrary bytes as BAF source or as compiled-script text, against a small
+// game made at start (IDS files in an override folder of the null game). The
+// first byte picks the entry point (its value modulo 4: a whole BAF file, a
+// trigger list, an action list, or BCS text) and the script style (the next
+// two bits: BG, IWD1, IWD2, PST). Every input compiles or fails with the
+// compiler's own kinds, leaving no parse context or running parse behind.
+//
+// A BAF file that compiles is written as BCS, read, printed as BAF and
+// compiled again twice: the second and third compilations must write the same
+// bytes (the first may still lose what its layout cannot carry, such as a
+// trigger's point outside PST). BCS text that reads and prints must print as
+// BAF that compiles, and from there the round trip holds the same way. The
+// printed BAF carries only the fields the prototype of a line names, so the
+// first compilation of a read script drops every other field.
 
 #include <stdlib.h>
 #include <unistd.h>
@@ -26,6 +32,7 @@
 #include "resources/load.h"
 #include "scripts/bafparser.h"
 #include "scripts/bcs.h"
+#include "scripts/bcs_ids.h"
 #include "scripts/bcs_print.h"
 #include "scripts/bcsparser.h"
 
@@ -37,14 +44,16 @@ const char* const files[][2] = {
      "0x400F Global(S:Name*,S:Area*,I:Value*)\n0x4030 OR(I:OrCount*)\n0x4040 Dead(S:Name*)\n"
      "0x401C See(O:Object*)\n0x4050 Shared(S:Name*)\n0x4050 Shared(O:Object*)\n"
      "0x4053 Twice(O:First*,I:A*,I:B*,I:C*)\n0x4054 NearPoint(P:Point*)\n"
-     "0x40A6 Both(S:Name1*,S:Area1*,S:Name2*,S:Area2*)\n"},
+     "0x40A6 Both(S:Name1*,S:Area1*,S:Name2*,S:Area2*)\n0x0121 Scoped(S:Name*,S:Area*)\n"
+     "0x4056 FourInts(I:A*,I:B*,I:C*,I:D*)\n0x4057 Wraps(A:Action*)\n"},
     {"ACTION.IDS",
      "IDS V1.0\n0 NoAction()\n3 Attack(O:Target*)\n"
      "7 CreateCreature(S:NewObject*,P:Location*,I:Face*)\n"
      "30 SetGlobal(S:Name*,S:Area*,I:Value*)\n31 Spell(O:Target*,I:Spell*Spell)\n"
      "49 MoveViewPoint(P:Target*,I:ScrollSpeed*Scroll)\n85 RandomFly()\n"
      "161 DisplayStringHead(O:Object*,I:StrRef*)\n200 TwoStrings(S:First*,S:Second*)\n"
-     "201 TwoObjects(O:First*,O:Second*,I:N*)\n"},
+     "201 TwoObjects(O:First*,O:Second*,I:N*)\n243 Both2(S:Name1*,S:Area1*,S:Name2*,S:Area2*)\n"
+     "289 Joined(S:Both*)\n289 Joined3(S:First*,S:Name*,S:Scope*)\n"},
     {"OBJECT.IDS", "IDS V1.0\n0 NOTHING\n1 Myself\n17 LastAttackerOf\n18 NearestEnemyOf\n"},
     {"EA.IDS", "IDS V1.0\n0 ANYONE\n2 PC\n255 ENEMY\n"},
     {"GENERAL.IDS", "IDS V1.0\n1 HUMANOID\n"},
@@ -56,6 +65,12 @@ const char* const files[][2] = {
     {"SPELL.IDS", "1101 CLERIC_BLESS\n2101 WIZARD_ARMOR\n"},
     {"ASTYLES.IDS", "IDS V1.0\n1 MELEE\n"},
     {"SCROLL.IDS", "IDS V1.0\n0 NORMAL\n1 FAST\n"},
+    {"SUBRACE.IDS", "IDS V1.0\n1 DROW\n"},
+    {"ALIGNMNT.IDS", "IDS V1.0\n0x11 LAWFUL_GOOD\n"},
+    {"AVCLASS.IDS", "IDS V1.0\n1 BARBARIAN\n"},
+    {"CLASSMSK.IDS", "IDS V1.0\n1 MASK_ONE\n"},
+    {"FACTION.IDS", "IDS V1.0\n1 DUSTMEN\n"},
+    {"TEAM.IDS", "IDS V1.0\n1 BLUE\n"},
 };
 
 void make_game() {
@@ -99,13 +114,26 @@ std::string baf_of(const Bcs::script& s) {
     return out;
 }
 
-// What the text forms cannot carry: a double quote in a string, and a
-// negative weight (printed "#-5", which reads as a name).
+// What the text forms cannot carry: a double quote in a string (BAF strings
+// have no escape), a negative weight (printed "#-5", which reads as a name),
+// and an object function that OBJECT.IDS does not name (printed as its
+// number, which BAF cannot call). The compiler makes none of these.
 bool printable(const Bcs::script& s) {
+    auto object = [](const Bcs::object_param& o) {
+        if (o.name.find('"') != std::string::npos) {
+            return false;
+        }
+        for (std::int32_t id : o.identifiers) {
+            if (id != 0 && Bcs::sym_of_int(Load::the_game(), "OBJECT", id) == std::to_string(id)) {
+                return false;
+            }
+        }
+        return true;
+    };
     auto quote = [](const std::string& t) { return t.find('"') != std::string::npos; };
     for (const auto& cr : s) {
         for (const auto& t : cr.triggers) {
-            if (quote(t.str1) || quote(t.str2) || quote(t.object.name)) {
+            if (quote(t.str1) || quote(t.str2) || !object(t.object)) {
                 return false;
             }
         }
@@ -114,8 +142,8 @@ bool printable(const Bcs::script& s) {
                 return false;
             }
             for (const auto& a : r.actions) {
-                if (quote(a.str1) || quote(a.str2) || quote(a.actor.name) || quote(a.obj2.name) ||
-                    quote(a.obj3.name)) {
+                if (quote(a.str1) || quote(a.str2) || !object(a.actor) || !object(a.obj2) ||
+                    !object(a.obj3)) {
                     return false;
                 }
             }
@@ -139,11 +167,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0) {
         return 0;
     }
+    static const Load::script_style styles[] = {Load::script_style::BG, Load::script_style::IWD1,
+                                                Load::script_style::IWD2, Load::script_style::PST};
+    Load::the_game().script_style = styles[(data[0] / 4) % 4];
     const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
     Bcs::script s;
     bool compiled = false;
+    bool read = false;
     try {
-        switch (data[0] % 3) {
+        switch (data[0] % 4) {
             case 0:
                 s = parse<Bcs::script>(text, Bafparser::baf_file);
                 compiled = true;
@@ -151,14 +183,36 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             case 1:
                 parse<std::vector<Bcs::trigger>>(text, Bafparser::trigger_list);
                 break;
-            default:
+            case 2:
                 parse<std::vector<Bcs::action>>(text, Bafparser::action_list);
+                break;
+            default:
+                s = parse<Bcs::script>(text, Bcsparser::bcs_file);
+                read = true;
                 break;
         }
     } catch (const Util::Error&) {
     }
     if (Util::context_depth() != 0 || Parsing::depth() != 0) {
         std::abort();
+    }
+    if (read && printable(s)) {
+        // A script the reader accepts prints as BAF that compiles; only a
+        // number that TRIGGER.IDS or ACTION.IDS lacks stops the printer.
+        std::string baf;
+        try {
+            baf = baf_of(s);
+        } catch (const Util::Not_found&) {
+            return 0;
+        }
+        try {
+            s = parse<Bcs::script>(baf, Bafparser::baf_file);
+            compiled = true;
+        } catch (const Util::Error& e) {
+            std::fprintf(stderr, "printed script does not compile: %s\n%s", e.printable().c_str(),
+                         baf.c_str());
+            std::abort();
+        }
     }
     if (!compiled || !printable(s)) {
         return 0;

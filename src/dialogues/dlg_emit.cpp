@@ -39,6 +39,27 @@ std::string script_text(const std::string& text) {
     return d_string(convert_raw_text_out(text, substitute_vars));
 }
 
+// D comments nest, so a text shown inside one must neither open nor close
+// one: a blank goes between the two characters of every "/*" and "*/".
+std::string comment_safe(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        out += text[i];
+        if (i + 1 < text.size() &&
+            ((text[i] == '/' && text[i + 1] == '*') || (text[i] == '*' && text[i + 1] == '/'))) {
+            out += ' ';
+        }
+    }
+    return out;
+}
+
+// A number where D reads a word (the flags, a FLAGS value, a target state): a
+// word cannot begin with "-", so a negative one goes between tildes.
+std::string word_of(long long n) {
+    return n < 0 ? Util::sprintf("~%lld~", n) : std::to_string(n);
+}
+
 // Turns the comments off while it lives, and back to what they were after.
 class comments_off {
 public:
@@ -98,6 +119,8 @@ private:
     std::vector<long long> min_;
 };
 
+// Texts are bytes and may hold NUL: they are joined into the D text, never
+// passed through %s.
 class emitter {
 public:
     emitter(const dlg& main, const Tlk::table& dialog, const Tlk::table* dialogf, std::string& out,
@@ -117,18 +140,17 @@ public:
     void run() {
         const emit_options& o = emit_opts();
         if (tra_ != nullptr && o.comments) {
-            *tra_ += Util::sprintf("// %s translation file\n", main_.name.c_str());
+            *tra_ += "// " + main_.name + " translation file\n";
         }
         trivial_weights_ = weights_are_trivial(main_);
         if (!single_state_) {
             if (main_.flags == 0) {
-                out_ += Util::sprintf("BEGIN %s\n", d_string(main_.name).c_str());
+                out_ += "BEGIN " + d_string(main_.name) + "\n";
             } else if (o.comments) {
-                out_ += Util::sprintf(
-                    "BEGIN %s %lld // non-zero flags may indicate non-pausing dialogue\n",
-                    d_string(main_.name).c_str(), main_.flags);
+                out_ += "BEGIN " + d_string(main_.name) + " " + word_of(main_.flags) +
+                        " // non-zero flags may indicate non-pausing dialogue\n";
             } else {
-                out_ += Util::sprintf("BEGIN %s %lld\n", d_string(main_.name).c_str(), main_.flags);
+                out_ += "BEGIN " + d_string(main_.name) + " " + word_of(main_.flags) + "\n";
             }
             if (o.comments && !trivial_weights_) {
                 out_ +=
@@ -200,6 +222,33 @@ private:
         return it->second;
     }
 
+    // What goes into the D text unchanged, unless the state is commented
+    // out, where it must not open or close a comment either.
+    std::string shown(std::string text) const { return in_comment_ ? comment_safe(text) : text; }
+
+    // The @N number of a TRA value, writing its line when it is new. With
+    // transref the value is the reference, the text only a comment beside it.
+    long long tra_number(const std::string& value, long long n, const std::string& text) {
+        const emit_options& o = emit_opts();
+        // Keyed by the whole entry, female text included, so two strings that
+        // differ only in their female text keep their own entries; with
+        // transref by the reference too, so each keeps its own.
+        const std::string key = o.emit_transref ? Util::sprintf("#%lld ", n) + value : value;
+        auto [it, fresh] = the_tra.tra_texts.try_emplace(key, the_tra.tra_counter + 1);
+        const long long k = it->second;
+        if (fresh) {
+            the_tra.tra_counter = k;
+            *tra_ += Util::sprintf("@%-3lld = ", k);
+            if (o.emit_transref) {
+                *tra_ += Util::sprintf("#%lld /* ", n) + comment_safe(text) + " */";
+            } else {
+                *tra_ += value;
+            }
+            *tra_ += "\n";
+        }
+        return k;
+    }
+
     // The text of a string reference, as D source.
     std::string ts(const tlk_string& text) {
         const auto* index = std::get_if<Tlk_index>(&text);
@@ -209,45 +258,44 @@ private:
         }
         const long long n = index->index;
         const emit_options& o = emit_opts();
+        const std::string ref = Util::sprintf("#%lld", n);
+        // A reference past the table has no text that could stand for it: the
+        // reference itself stands in the D and the TRA text, and the comment
+        // says it is invalid.
+        if (n < 0 || n >= static_cast<long long>(dialog_.size())) {
+            const std::string invalid = Tlk::pretty_print_q(dialog_, n, true);
+            if (tra_ != nullptr) {
+                const long long k = tra_number(ref, n, invalid);
+                const std::string at = Util::sprintf("@%lld", k);
+                return o.comments ? at + " /* " + invalid + " " + ref + " */" : at;
+            }
+            return o.comments ? ref + " /* " + invalid + " */" : ref;
+        }
         const std::string male = Tlk::pretty_print_q(dialog_, n, true);
+        // A female table shorter than the dialog table has no text for n.
         const std::string female =
-            dialogf_ == nullptr ? std::string() : Tlk::pretty_print_q(*dialogf_, n, true);
+            dialogf_ == nullptr || n >= static_cast<long long>(dialogf_->size())
+                ? std::string()
+                : Tlk::pretty_print_q(*dialogf_, n, true);
         std::string both = male;
         if (!female.empty() && female != male) {
             both += " " + female;
         }
         if (tra_ != nullptr) {
-            // Keyed by the whole entry, female text included, so two strings
-            // that differ only in their female text keep their own entries.
-            auto [it, fresh] = the_tra.tra_texts.try_emplace(both, the_tra.tra_counter + 1);
-            const long long k = it->second;
-            if (fresh) {
-                the_tra.tra_counter = k;
-                *tra_ += Util::sprintf("@%-3lld = ", k);
-                if (o.emit_transref) {
-                    *tra_ += Util::sprintf("#%lld /* ", n);
-                }
-                *tra_ += both;
-                if (o.emit_transref) {
-                    *tra_ += " */";
-                }
-                *tra_ += "\n";
-            }
-            if (o.comments) {
-                return Util::sprintf("@%lld /* %s #%lld */", k, male.c_str(), n);
-            }
-            return Util::sprintf("@%lld", k);
+            const long long k = tra_number(both, n, both);
+            const std::string at = Util::sprintf("@%lld", k);
+            return o.comments ? at + " /* " + comment_safe(male) + " " + ref + " */" : at;
         }
         if (o.comments && o.emit_text) {
-            return Util::sprintf("%s /* #%lld */", both.c_str(), n);
+            return shown(both) + " /* " + ref + " */";
         }
         if (o.comments) {
-            return Util::sprintf("#%lld /* %s */", n, both.c_str());
+            return ref + " /* " + comment_safe(both) + " */";
         }
         if (o.emit_text) {
-            return both;
+            return shown(both);
         }
-        return Util::sprintf("#%lld", n);
+        return ref;
     }
 
     void print_state(const dlg& d, long long i, const std::string& prefix) {
@@ -259,6 +307,7 @@ private:
         }
         try {
             const bool commented = !prefix.empty() && o.comments;
+            in_comment_ = commented;
             std::string text = "\n";
             text += commented ? "/* " : "";
             text += "IF ";
@@ -277,8 +326,7 @@ private:
                     }
                 }
             }
-            text += Util::sprintf("%s THEN BEGIN %s%lld", script_text(s.trigger).c_str(),
-                                  prefix.c_str(), i);
+            text += shown(script_text(s.trigger)) + " THEN BEGIN " + prefix + std::to_string(i);
             if (o.emit_from && o.comments) {
                 text += " // from:";
                 std::set<std::tuple<std::string, long long, long long>> seen;
@@ -289,17 +337,19 @@ private:
                     if (f.dlg == d.name) {
                         text += Util::sprintf(" %lld.%lld", f.state, f.trans);
                     } else {
-                        text += Util::sprintf(" %s:%lld.%lld", f.dlg.c_str(), f.state, f.trans);
+                        text += " " + shown(f.dlg) + Util::sprintf(":%lld.%lld", f.state, f.trans);
                     }
                 }
             }
-            text += Util::sprintf("\n  SAY %s\n", ts(s.say).c_str());
+            text += "\n  SAY " + ts(s.say) + "\n";
             for (std::size_t j = 0; j < s.trans.size(); ++j) {
                 text += transition(d, static_cast<long long>(j), *s.trans[j]);
             }
             text += commented ? "END */\n" : "END\n";
+            in_comment_ = false;
             out_ += text;
         } catch (const Util::Error& e) {
+            in_comment_ = false;
             std::FILE* screen = Util::screen();
             std::fprintf(screen, "ERROR: problem emitting state %lld: %s\n", i,
                          e.printable().c_str());
@@ -317,9 +367,9 @@ private:
                 next = " EXIT";
             } else if (const auto* a = std::get_if<Absolute>(&t.next)) {
                 if (a->dlg == d.name) {
-                    next = Util::sprintf(" GOTO %lld", a->state);
+                    next = " GOTO " + word_of(a->state);
                 } else {
-                    next = Util::sprintf(" EXTERN %s %lld", d_string(a->dlg).c_str(), a->state);
+                    next = " EXTERN " + shown(d_string(a->dlg)) + " " + word_of(a->state);
                     if (transitive_) {
                         enqueue(a->dlg, a->state);
                     }
@@ -329,7 +379,7 @@ private:
             } else {
                 throw Util::Failure("emit_d : unresolved COPY_TRANS");
             }
-            const std::string flags = t.flags != 0 ? Util::sprintf(" FLAGS %lld", t.flags) : "";
+            const std::string flags = t.flags != 0 ? " FLAGS " + word_of(t.flags) : "";
             std::string journal;
             if (t.journal) {
                 static constexpr const char* words[] = {" JOURNAL ", " SOLVED_JOURNAL ",
@@ -339,16 +389,16 @@ private:
             std::string action;
             if (t.action) {
                 if (tra_ == nullptr) {
-                    action = " DO " + script_text(*t.action);
+                    action = " DO " + shown(script_text(*t.action));
                 } else {
                     comments_off off;
                     std::string reprinted =
                         reprint_(*t.action, [this](long long n) { return ts(Tlk_index{n}); });
-                    action = " DO " + d_string(reprinted);
+                    action = " DO " + shown(d_string(reprinted));
                 }
             }
             const std::string reply = t.reply ? " REPLY " + ts(*t.reply) : "";
-            const std::string trigger = script_text(t.trigger.value_or(""));
+            const std::string trigger = shown(script_text(t.trigger.value_or("")));
             return "  IF " + trigger + " THEN" + reply + action + journal + flags + next + "\n";
         } catch (const Util::Error& e) {
             std::FILE* screen = Util::screen();
@@ -370,6 +420,7 @@ private:
     bool toplevel_;
     const dlg_loader& load_;
     bool trivial_weights_ = true;
+    bool in_comment_ = false;    // printing a state that is commented out
     std::vector<target> queue_;  // newest last
     std::set<target> waiting_;   // what queue_ holds
     std::set<target> printed_;
@@ -420,7 +471,7 @@ void dlg_compare(std::string& buffer, const dlg& first, const dlg& second, const
     if (first.states.size() != second.states.size()) {
         throw Util::Failure("different number of states");
     }
-    std::string out = Util::sprintf("REPLACE %s\n\n", d_string(first.name).c_str());
+    std::string out = "REPLACE " + d_string(first.name) + "\n\n";
     for (std::size_t i = 0; i < first.states.size(); ++i) {
         if (!(first.states[i] == second.states[i])) {
             emit_d(second, "", dialog, dialogf, out, nullptr, static_cast<long long>(i), reprint,

@@ -1,6 +1,7 @@
 // The semantic half of the BAF compiler: a trigger or action name and its
 // arguments as written into the fixed fields of the script model.
 
+#include <algorithm>
 #include <cctype>
 
 #include "foundation/failure.h"
@@ -337,13 +338,39 @@ Ids::ids_entry prototype(Load::game& game, const char* file, const std::string& 
     Util::parse_error(Util::sprintf("[%s] not found in %s.IDS", name.c_str(), file));
 }
 
-void join_scopes(Load::game& game, const Ids::ids_entry& entry, Bcs::arg_list& cell) {
+// An action of the third kind keeps its first string and stores the next two,
+// name and scope, as "scope:name" (the name alone for an empty scope), when its
+// prototype has them; the printer splits them so again.
+void join_with_colon(const Ids::ids_entry& entry, Bcs::arg_list& cell) {
+    const auto strings = std::count_if(entry.args.begin(), entry.args.end(), [](const auto& f) {
+        return f.kind == Ids::arg_kind::string;
+    });
+    if (strings < 3) {
+        return;
+    }
+    std::string first = get_next_string(cell);
+    std::string name = get_next_string(cell);
+    std::string scope = get_next_string(cell);
+    cell.insert(cell.begin(), {{Ids::arg_kind::string, std::move(first)},
+                               {Ids::arg_kind::string, scope.empty() ? name : scope + ":" + name}});
+}
+
+// Triggers of the third kind are printed as one pair, like the first kind.
+void join_scopes(Load::game& game, const Ids::ids_entry& entry, Bcs::arg_list& cell,
+                 bool is_action) {
     switch (Bcs::is_concat_string(game.script_style, entry)) {
         case 1:
             fixup_concat(game, cell);
             break;
         case 2:
             fixup_concat2(game, cell);
+            break;
+        case 3:
+            if (is_action) {
+                join_with_colon(entry, cell);
+            } else {
+                fixup_concat(game, cell);
+            }
             break;
         default:
             break;
@@ -357,7 +384,7 @@ Bcs::trigger driver::trigger(bool negated, const std::string& name,
     Load::game& game = Load::the_game();
     const Ids::ids_entry entry = prototype(game, "TRIGGER", name);
     Bcs::arg_list cell = verify_arg_list(name, args, entry.args);
-    join_scopes(game, entry, cell);
+    join_scopes(game, entry, cell, false);
     Bcs::trigger t;
     t.id = entry.number;
     t.negated = negated;
@@ -375,7 +402,7 @@ Bcs::action driver::action(const std::string& name, const std::vector<arg_ptr>& 
     Load::game& game = Load::the_game();
     const Ids::ids_entry entry = prototype(game, "ACTION", name);
     Bcs::arg_list cell = verify_arg_list(name, args, entry.args);
-    join_scopes(game, entry, cell);
+    join_scopes(game, entry, cell, true);
     Bcs::action a;
     a.id = entry.number;
     a.obj2 = get_next_object(cell);

@@ -8,6 +8,7 @@
 #include "resources/load.h"
 #include "resources/resref.h"
 #include "resources/tlk.h"
+#include "scripts/bafparser.h"
 #include "scripts/bcs_ids.h"
 
 namespace Bcs {
@@ -149,11 +150,21 @@ void print_object(printer_state& p, const object_param& o) {
 void print_args(printer_state& p, const Ids::ids_entry& entry, arg_list& cell) {
     bool first = true;
     for (const Ids::formal_arg& f : entry.args) {
+        // No argument compiles into an action formal, so the compiler's lines
+        // stop before one and take the missing argument's values from there on.
+        if (f.kind == K::action) {
+            break;
+        }
         if (!first) {
             p.out.add(",");
         }
         first = false;
-        arg_value v = get_first_of_type(cell, f.kind);
+        // A prototype may take more values of a kind than the line's fields
+        // hold (four strings where the style joins no scope to a name). The
+        // compiler gave every formal past them the value it gives a missing
+        // argument, so that value is printed, and the text compiles back to
+        // the same line.
+        arg_value v = Bafparser::get_next_of_type(cell, f.kind);
         if (const auto* n = std::get_if<std::int32_t>(&v)) {
             if (!f.ids_file.empty()) {
                 p.out.add(sym_of_int(p.game, Util::uppercase(f.ids_file), *n));
@@ -367,8 +378,16 @@ arg_list action_to_arg_list(Load::script_style style, const action& a,
             break;
         }
         case 3: {
-            auto [name, scope] = splitc(a.str2);
+            // The second string is "scope:name" only for a prototype that
+            // takes the two apart (a third string formal), as the compiler
+            // joins them; one with nothing before a colon is all name.
             l.emplace_back(K::string, a.str1);
+            const std::size_t colon = a.str2.find(':');
+            if (string_formals(entry) < 3 || colon == std::string::npos || colon == 0) {
+                l.emplace_back(K::string, a.str2);
+                break;
+            }
+            auto [name, scope] = splitc(a.str2);
             l.emplace_back(K::string, std::move(name));
             l.emplace_back(K::string, std::move(scope));
             break;
@@ -379,17 +398,6 @@ arg_list action_to_arg_list(Load::script_style style, const action& a,
             break;
     }
     return l;
-}
-
-arg_value get_first_of_type(arg_list& cell, Ids::arg_kind kind) {
-    for (auto it = cell.begin(); it != cell.end(); ++it) {
-        if (it->first == kind) {
-            arg_value v = std::move(it->second);
-            cell.erase(it);
-            return v;
-        }
-    }
-    throw Util::Failure("cannot find an argument of the right type");
 }
 
 bool formal_arg_is_strref(const Ids::formal_arg& formal) {

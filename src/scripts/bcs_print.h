@@ -49,9 +49,6 @@ Ids::ids_entry best_ids_of_action(Load::game& game, const action& a);
 arg_list trigger_to_arg_list(Load::script_style style, const trigger& t,
                              const Ids::ids_entry& entry);
 arg_list action_to_arg_list(Load::script_style style, const action& a, const Ids::ids_entry& entry);
-// The first value of the kind, removed; Failure("cannot find an argument of
-// the right type") when there is none.
-arg_value get_first_of_type(arg_list& cell, Ids::arg_kind kind);
 bool formal_arg_is_strref(const Ids::formal_arg& formal);
 
 // (name, scope) of a joined string: the scope is its first six characters.

@@ -141,6 +141,84 @@ TEST_F(DlgEmitTest, texts_by_comment_and_text_settings) {
     EXPECT_NE(out.find("  SAY #2 /* ~Goodbye.~ */\n"), std::string::npos);
 }
 
+// D comments nest: a text shown inside a comment has its "/*" and "*/" broken
+// up, and only there; in ~...~ strings and in the TRA text it stays as it is.
+// A reference past the table keeps its number where D or TRA text is due and
+// says it is invalid only in the comment.
+TEST_F(DlgEmitTest, comments_and_invalid_references_read_back) {
+    Tlk::tlk_entry opens, closes, both;
+    opens.text = "a /* b";
+    opens.sound = "S*/";
+    closes.text = "*/";
+    both.text = "/*/ //";
+    dialog_ = {Tlk::tlk_entry{}, opens, closes, both};
+    dialogf_ = dialog_;
+    struct row {
+        bool comments, text, trans, transref;
+        const char* d;
+        const char* tra;
+    };
+    const row rows[] = {
+        {true, false, false, false,
+         "  SAY #1 /* ~a / * b~ [S* /] */\n  SAY #2 /* ~* /~ */\n  SAY #3 /* ~/ * / //~ */\n"
+         "  SAY #9 /* <Invalid Strref 9> */\n",
+         ""},
+        {true, true, false, false,
+         "  SAY ~a /* b~ [S*/] /* #1 */\n  SAY ~*/~ /* #2 */\n  SAY ~/*/ //~ /* #3 */\n"
+         "  SAY #9 /* <Invalid Strref 9> */\n",
+         ""},
+        {false, true, false, false, "  SAY ~a /* b~ [S*/]\n  SAY ~*/~\n  SAY ~/*/ //~\n  SAY #9\n",
+         ""},
+        {true, false, true, false,
+         "  SAY @1 /* ~a / * b~ [S* /] #1 */\n  SAY @2 /* ~* /~ #2 */\n"
+         "  SAY @3 /* ~/ * / //~ #3 */\n  SAY @4 /* <Invalid Strref 9> #9 */\n",
+         "// CODE translation file\n@1   = ~a /* b~ [S*/]\n@2   = ~*/~\n@3   = ~/*/ //~\n"
+         "@4   = #9\n"},
+        {false, false, true, true, "  SAY @1\n  SAY @2\n  SAY @3\n  SAY @4\n",
+         "@1   = #1 /* ~a / * b~ [S* /] */\n@2   = #2 /* ~* /~ */\n@3   = #3 /* ~/ * / //~ */\n"
+         "@4   = #9 /* <Invalid Strref 9> */\n"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.d);
+        Dlg::reset_tra();
+        Dlg::emit_opts().comments = r.comments;
+        Dlg::emit_opts().emit_text = r.text;
+        Dlg::emit_opts().emit_transref = r.transref;
+        std::string tra;
+        const std::string out = emit(says({1, 2, 3, 9}), r.trans ? &tra : nullptr);
+        std::string said;
+        for (std::size_t p = out.find("  SAY"); p != std::string::npos;
+             p = out.find("  SAY", p + 1)) {
+            said += out.substr(p, out.find('\n', p) + 1 - p);
+        }
+        EXPECT_EQ(said, r.d);
+        EXPECT_EQ(tra, r.tra);
+    }
+    // A female table without the entry: the male text alone.
+    dialogf_ = {Tlk::tlk_entry{}, opens, closes};
+    Dlg::emit_opts().comments = true;
+    Dlg::emit_opts().emit_text = true;
+    EXPECT_NE(emit(says({3})).find("  SAY ~/*/ //~ /* #3 */\n"), std::string::npos);
+}
+
+// Where D reads a word (the flags, FLAGS, a target state), a negative number
+// goes between tildes, since no word begins with "-"; and a text holding a NUL
+// byte is printed whole.
+TEST_F(DlgEmitTest, negative_numbers_and_nul_bytes_read_back) {
+    Dlg::dlg d = says({1, 1});
+    d.flags = -1;
+    d.states[0].trans[0]->next = Dlg::Absolute{"CODE", -1};
+    d.states[0].trans[0]->flags = -2147483616;
+    d.states[1].trans[0]->next = Dlg::Absolute{"ELSE", -2};
+    d.states[1].trans[0]->trigger = std::string("A()\0B()", 7);
+    Dlg::emit_opts().comments = false;
+    EXPECT_EQ(emit(d),
+              "BEGIN ~CODE~ ~-1~\n"
+              "\nIF ~~ THEN BEGIN 0\n  SAY #1\n  IF ~~ THEN FLAGS ~-2147483616~ GOTO ~-1~\nEND\n"
+              "\nIF ~~ THEN BEGIN 1\n  SAY #1\n  IF ~" +
+                  std::string("A()\0B()", 7) + "~ THEN EXTERN ~ELSE~ ~-2~\nEND\n");
+}
+
 TEST_F(DlgEmitTest, header_carries_the_flags) {
     Dlg::dlg d = says({});
     EXPECT_EQ(emit(d), "BEGIN ~CODE~\n");
@@ -221,15 +299,23 @@ TEST_F(DlgEmitTest, tra_output_numbers_each_text_once_across_dialogues) {
               "  IF ~~ THEN EXIT\nEND\n");
     EXPECT_EQ(tra, "// CODE translation file\n@1   = ~Hello there.~ [HELLO1]\n");
 
-    // The next dialogue goes on counting and reuses what was written.
+    // The next dialogue goes on counting and reuses what was written. With
+    // transref a TRA value is the reference, so the same text under another
+    // reference (1 and 6) takes a number of its own.
     std::string tra2;
     Dlg::emit_opts().comments = false;
     Dlg::emit_opts().emit_transref = true;
-    std::string out = emit(says({2, 1}), &tra2);
-    EXPECT_NE(out.find("  SAY @2\n"), std::string::npos);
-    EXPECT_NE(out.find("  SAY @1\n"), std::string::npos);
-    EXPECT_EQ(tra2, "@2   = #2 /* ~Goodbye.~ ~Farewell, lady.~ */\n");
-    EXPECT_EQ(Dlg::tra_state().tra_counter, 2);
+    std::string out = emit(says({2, 1, 6, 2}), &tra2);
+    std::vector<std::string> said;
+    for (std::size_t p = out.find("SAY "); p != std::string::npos; p = out.find("SAY ", p + 1)) {
+        said.push_back(out.substr(p + 4, out.find('\n', p) - p - 4));
+    }
+    EXPECT_EQ(said, (std::vector<std::string>{"@2", "@3", "@4", "@2"}));
+    EXPECT_EQ(tra2,
+              "@2   = #2 /* ~Goodbye.~ ~Farewell, lady.~ */\n"
+              "@3   = #1 /* ~Hello there.~ [HELLO1] */\n"
+              "@4   = #6 /* ~Hello there.~ [HELLO1] */\n");
+    EXPECT_EQ(Dlg::tra_state().tra_counter, 4);
 }
 
 TEST_F(DlgEmitTest, tra_numbers_journal_then_action_strings_then_reply) {

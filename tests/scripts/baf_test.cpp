@@ -313,8 +313,11 @@ TEST_F(Baf, joins_scopes_and_names) {
     EXPECT_TRUE(has(
         c.screen, "This expression has a typo in the second part: *Global*(\"two\",\"AR7777\")\n"))
         << c.screen;
-    // 289 keeps "scope:name" as written.
+    // 289 keeps "scope:name" as written, and joins a name and a scope given
+    // apart into it.
     EXPECT_EQ(action_of("Joined(\"AREA:name\")").str1, "AREA:name");
+    EXPECT_EQ(action_of("Joined3(\"a\",\"name\",\"AREA\")").str2, "AREA:name");
+    EXPECT_EQ(action_of("Joined3(\"a\",\"name\",\"\")").str2, "name");
 }
 
 TEST_F(Baf, reports_argument_problems_and_recovers) {
@@ -504,6 +507,42 @@ END
         compiled again = compile(baf);
         ASSERT_EQ(again.error, "") << again.screen;
         EXPECT_EQ(bcs_of(again.script), bcs) << style;
+    }
+}
+
+// Prototypes whose formals do not map one to one onto a line's fields: Both
+// has four strings, which only IWD2 joins into two; FourInts four integers
+// where a trigger has three; Wraps an action, which no argument compiles into;
+// Joined3 a name and a scope that IWD2 stores as one "scope:name". The
+// compiler drops or fills what does not fit, and the printed text must compile
+// back to the same bytes. The first source is the input on which the BAF fuzz
+// target once stopped with "cannot find an argument of the right type".
+TEST_F(Baf, round_trips_prototypes_wider_than_the_fields) {
+    const char* sources[] = {
+        "IF\n Both()\n  ! See([PC  \n])\n\nTHEN\n  RESPONSE #60//  RandomFly() S   "
+        "TwoStrings(\"firs%\",\"second\")\nEND\n",
+        "IF FourInts(1,2,3,4) Wraps() Both(\"a\",\"GLOBAL\",\"b\",\"LOCALS\") THEN RESPONSE #7 "
+        "TwoStrings(\"50%\",\"x\") END",
+        // 289 and trigger 0x121 hold a scope and a name in one string in IWD2.
+        "IF Scoped(\"name\",\"LOCALS\") Scoped(\"x\",\"AB\") THEN RESPONSE #1 Joined(\"whole\") "
+        "Joined3(\"a\",\"n\",\"s\") Joined3(\"a\",\"n\",\"\") Joined3(\"a\",\":n\",\"s\") "
+        "Joined3(\"a\",\"\",\"\") END",
+    };
+    for (const char* style : {"bg", "iwd1", "iwd2", "pst"}) {
+        script_game::use(style);
+        for (const char* source : sources) {
+            compiled c = compile(source);
+            ASSERT_EQ(c.error, "") << style << "\n" << c.screen;
+            const std::string bcs = bcs_of(c.script);
+            compiled again;
+            try {
+                again = compile(baf_of(read_bcs(bcs)));
+            } catch (const Util::Error& e) {
+                FAIL() << style << ": " << e.printable();
+            }
+            ASSERT_EQ(again.error, "") << style << "\n" << again.screen;
+            EXPECT_EQ(bcs_of(again.script), bcs) << style << "\n" << source;
+        }
     }
 }
 

@@ -155,14 +155,19 @@ TEST_F(Printer, splits_joined_scopes_and_names) {
               "Global(\"var\",\"GLOBAL\",1)\nGlobal(\"\",\"LOCALS\",0)\n"
               "Global(\"x\",\"MYAREA\",0)\nGlobal(\"\",\"AR\",0)\n");
     // 0x40A6 joins two pairs only in the IWD2 style; elsewhere its four
-    // string formals find two strings.
-    EXPECT_THROW(triggers({both}), Util::Failure);
+    // string formals find two strings, and the last two print empty as the
+    // compiler fills them.
+    EXPECT_EQ(triggers({both}), "Both(\"GLOBALone\",\"LOCALStwo\",\"\",\"\")\n");
     EXPECT_EQ(actions({ac(30, {}, 5, "KAPUTZflag"), ac(200, {}, 0, "first", "second")}),
               "SetGlobal(\"flag\",\"KAPUTZ\",5)\nTwoStrings(\"first\",\"second\")\n");
     script_game::use("iwd2");
     EXPECT_EQ(triggers({both}), "Both(\"one\",\"GLOBAL\",\"two\",\"LOCALS\")\n");
-    EXPECT_EQ(actions({ac(289, {}, 0, "whole", "AREA:name")}), "Joined(\"whole\")\n");
-    EXPECT_THROW(actions({ac(289, {}, 0, "whole", "nocolon")}), Util::Not_found);
+    // 289 splits "scope:name" when its prototype takes the two; a string with
+    // nothing before a colon is all name.
+    EXPECT_EQ(actions({ac(289, {}, 0, "whole", "AREA:name"), ac(289, {}, 0, "whole"),
+                       ac(289, {}, 0, "a", "nocolon"), ac(289, {}, 0, "a", ":x")}),
+              "Joined3(\"whole\",\"name\",\"AREA\")\nJoined(\"whole\")\n"
+              "Joined3(\"a\",\"nocolon\",\"\")\nJoined3(\"a\",\":x\",\"\")\n");
 }
 
 TEST_F(Printer, prints_symbols_points_and_actors) {
@@ -236,12 +241,10 @@ TEST_F(Printer, stops_at_what_it_cannot_print) {
         EXPECT_THROW(actions({ac(-1)}), Util::Not_found);
         EXPECT_NE(screen.text().find("Cannot resolve action 0xffffffff\n"), std::string::npos);
     }
-    try {
-        triggers({tr(0x4056)});
-        FAIL();
-    } catch (const Util::Failure& e) {
-        EXPECT_EQ(e.text(), "cannot find an argument of the right type");
-    }
+    // A formal past the line's fields prints the compiler's empty value; the
+    // arguments end before an action formal, which no argument compiles into.
+    EXPECT_EQ(triggers({tr(0x4056, 1)}), "FourInts(1,0,0,0)\n");
+    EXPECT_EQ(triggers({tr(0x4057)}), "Wraps()\n");
     Load::the_game().script_style = Load::script_style::NONE;
     try {
         triggers({tr(0x401C)});

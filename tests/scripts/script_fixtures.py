@@ -29,6 +29,8 @@ TRIGGER = """IDS V1.0
 0x4055 Kind(I:Race*Race)
 0x40A6 Both(S:Name1*,S:Area1*,S:Name2*,S:Area2*)
 0x4056 FourInts(I:A*,I:B*,I:C*,I:D*)
+0x4057 Wraps(A:Action*)
+0x0121 Scoped(S:Name*,S:Area*)
 """
 
 ACTION = """IDS V1.0
@@ -49,6 +51,7 @@ ACTION = """IDS V1.0
 243 Both2(S:Name1*,S:Area1*,S:Name2*,S:Area2*)
 272 CreateVisualEffect(S:Effect*,P:Location*)
 289 Joined(S:Both*)
+289 Joined3(S:First*,S:Name*,S:Scope*)
 350 TwoAreas(S:First*,S:Second*)
 351 MarkSpellAndObject(S:Spells*,O:Target*,I:Flags*)
 """
