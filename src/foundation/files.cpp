@@ -11,6 +11,7 @@
 #include "foundation/context.h"
 #include "foundation/failure.h"
 #include "foundation/stats.h"
+#include "foundation/write_path.h"
 
 namespace Util {
 
@@ -267,8 +268,11 @@ void out_file::close_and_remove() {
 }
 
 out_file out_file::create_with_mode(const std::string& path, mode_t mode) {
+    refuse_nul_path(path);
     out_file f;
-    f.target_ = Case_ins::resolve(path);
+    // A link stays a link: the file it points to is replaced, through a
+    // temporary beside that file.
+    f.target_ = followed_links(Case_ins::resolve(path));
     struct stat sb;
     if (::stat(f.target_.c_str(), &sb) == 0 && S_ISDIR(sb.st_mode)) {
         errno = EISDIR;
@@ -408,6 +412,7 @@ void copy_large_file(const std::string& source, const std::string& destination) 
 }
 
 void recursive_mkdir(const std::string& path, mode_t permissions) {
+    refuse_nul_path(path);
     if (path.empty()) {
         throw Invalid_argument("index out of bounds");
     }
@@ -497,6 +502,7 @@ void end_backup() {
 }
 
 void backup_if_extant(const std::string& path) {
+    refuse_nul_path(path);
     backup_state& s = bs();
     std::string key = uppercase(path);
     if (s.backed_up_files.count(key)) {
