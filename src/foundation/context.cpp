@@ -109,11 +109,10 @@ void input_error(const std::string& kind, const std::string& message) {
     parse_context& c = the_context();
     const std::string near = c.lb != nullptr ? c.lb->lexeme : std::string();
     // Joined, so a NUL byte in the file's name, its text or the message shows.
-    log_and_print_text("\n[" + c.filename + "] " + kind + " " +
-                       (c.warn_only ? "WARNING" : "ERROR") +
-                       sprintf(" at line %d column %d-%d\nNear Text: ", c.line, c.col - c.delta,
-                               c.col - 1) +
-                       near + "\n\t" + message + "\n");
+    log_and_print_text(
+        "\n[" + c.filename + "] " + kind + " " + (c.warn_only ? "WARNING" : "ERROR") +
+        sprintf(" at line %d column %d-%d\nNear Text: ", c.line, c.col - c.delta, c.col - 1) +
+        near + "\n\t" + message + "\n");
     throw Parsing::Parse_error();
 }
 
@@ -150,8 +149,7 @@ bool read_magnitude(const std::string& text, unsigned long long decimal_limit,
         }
     }
     prefixed = base != 10;
-    const unsigned long long limit =
-        prefixed ? prefixed_limit : decimal_limit + (neg ? 1 : 0);
+    const unsigned long long limit = prefixed ? prefixed_limit : decimal_limit + (neg ? 1 : 0);
     v = 0;
     bool any = false;
     for (; i < text.size(); ++i) {

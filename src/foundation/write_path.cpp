@@ -1,8 +1,9 @@
 #include "foundation/write_path.h"
 
-#include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 #include <vector>
 
 #include "foundation/failure.h"
