@@ -12,6 +12,7 @@
 #include "foundation/failure.h"
 #include "foundation/files.h"
 #include "foundation/util.h"
+#include "foundation/write_path.h"
 
 namespace Case_ins {
 
@@ -291,6 +292,7 @@ void unix_chmod(const std::string& path, mode_t mode) {
 }
 
 void unix_unlink(const std::string& path) {
+    Util::refuse_nul_path(path);
     std::string p = Util::slashes(path);
     if (::unlink(p.c_str()) != 0) {
         Util::raise_sys_error(p);

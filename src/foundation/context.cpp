@@ -108,18 +108,28 @@ std::string strip(const std::string& text) {
 void input_error(const std::string& kind, const std::string& message) {
     parse_context& c = the_context();
     const std::string near = c.lb != nullptr ? c.lb->lexeme : std::string();
-    log_and_print("\n[%s] %s %s at line %d column %d-%d\nNear Text: %s\n\t%s\n", c.filename.c_str(),
-                  kind.c_str(), c.warn_only ? "WARNING" : "ERROR", c.line, c.col - c.delta,
-                  c.col - 1, near.c_str(), message.c_str());
+    // Joined, so a NUL byte in the file's name, its text or the message shows.
+    log_and_print_text(
+        "\n[" + c.filename + "] " + kind + " " + (c.warn_only ? "WARNING" : "ERROR") +
+        sprintf(" at line %d column %d-%d\nNear Text: ", c.line, c.col - c.delta, c.col - 1) +
+        near + "\n\t" + message + "\n");
     throw Parsing::Parse_error();
 }
 
 void lex_error(const std::string& message) { input_error("LEXER", message); }
 void parse_error(const std::string& message) { input_error("PARSE", message); }
 
-bool int_of_string_opt(const std::string& text, long long& out) {
+namespace {
+
+// The digits of an integer text: an optional '-', then decimal digits or digits
+// after a 0x, 0o or 0b prefix, underscores between digits ignored. False when
+// the text is none, or when its magnitude passes the limit for its base (a
+// negative decimal one may pass the positive limit by one).
+bool read_magnitude(const std::string& text, unsigned long long decimal_limit,
+                    unsigned long long prefixed_limit, bool& neg, bool& prefixed,
+                    unsigned long long& v) {
     std::size_t i = 0;
-    bool neg = false;
+    neg = false;
     if (i < text.size() && text[i] == '-') {
         neg = true;
         ++i;
@@ -138,11 +148,9 @@ bool int_of_string_opt(const std::string& text, long long& out) {
             i += 2;
         }
     }
-    // Decimal values must fit a 63-bit integer; prefixed ones may use its
-    // whole unsigned range and wrap to negative, as the platform reading does.
-    const unsigned long long limit =
-        base == 10 ? (neg ? (1ULL << 62) : (1ULL << 62) - 1) : (1ULL << 63) - 1;
-    unsigned long long v = 0;
+    prefixed = base != 10;
+    const unsigned long long limit = prefixed ? prefixed_limit : decimal_limit + (neg ? 1 : 0);
+    v = 0;
     bool any = false;
     for (; i < text.size(); ++i) {
         char ch = text[i];
@@ -168,11 +176,22 @@ bool int_of_string_opt(const std::string& text, long long& out) {
         v = v * base + d;
         any = true;
     }
-    if (!any) {
+    return any;
+}
+
+}  // namespace
+
+bool int_of_string_opt(const std::string& text, long long& out) {
+    bool neg = false;
+    bool prefixed = false;
+    unsigned long long v = 0;
+    // Decimal values must fit a 63-bit integer; prefixed ones may use its
+    // whole unsigned range and wrap to negative, as the platform reading does.
+    if (!read_magnitude(text, (1ULL << 62) - 1, (1ULL << 63) - 1, neg, prefixed, v)) {
         return false;
     }
     long long s;
-    if (base != 10 && v >= (1ULL << 62)) {
+    if (prefixed && v >= (1ULL << 62)) {
         s = static_cast<long long>(v) - (1LL << 62) - (1LL << 62);
     } else {
         s = static_cast<long long>(v);
@@ -181,9 +200,24 @@ bool int_of_string_opt(const std::string& text, long long& out) {
     return true;
 }
 
+bool int32_of_string_opt(const std::string& text, std::int32_t& out) {
+    bool neg = false;
+    bool prefixed = false;
+    unsigned long long v = 0;
+    // Decimal values are signed 32-bit ones; prefixed ones are 32-bit patterns,
+    // so 0xFFFFFFFF is -1. Anything wider is no number at all rather than its
+    // low bits.
+    if (!read_magnitude(text, 0x7fffffffULL, 0xffffffffULL, neg, prefixed, v)) {
+        return false;
+    }
+    const std::uint32_t bits = static_cast<std::uint32_t>(neg ? 0 - v : v);
+    out = static_cast<std::int32_t>(bits);
+    return true;
+}
+
 long long my_int_of_string(const std::string& text) {
-    long long v = 0;
-    if (!int_of_string_opt(text, v)) {
+    std::int32_t v = 0;
+    if (!int32_of_string_opt(text, v)) {
         parse_error("Not An Integer");
     }
     return v;

@@ -3,6 +3,7 @@
 // on a stack (innermost last); lexers move its line and column, and the error
 // functions print "[file] KIND LEVEL at line L column A-B" from it.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -66,11 +67,16 @@ std::string strip(const std::string& text);
 [[noreturn]] void parse_error(const std::string& message);
 
 // The integer a text spells: optional '-', decimal digits or a 0x/0o/0b prefix,
-// underscores between digits ignored. Anything else is a PARSE error
-// "Not An Integer".
+// underscores between digits ignored, as a signed 32-bit value (the reading of
+// int32_of_string_opt). Anything else is a PARSE error "Not An Integer".
 long long my_int_of_string(const std::string& text);
-// The same reading without the error message: false when the text is not one.
+// The same syntax read as a 63-bit integer, without the error message: false
+// when the text is not one.
 bool int_of_string_opt(const std::string& text, long long& out);
+// The same syntax read as a 32-bit integer: a decimal value within the signed
+// range, or a prefixed one up to 0xFFFFFFFF taken as its bit pattern (0xFFFFFFFF
+// is -1). A wider value is no number: false, never its low bits.
+bool int32_of_string_opt(const std::string& text, std::int32_t& out);
 
 // Files held in memory by name; they shadow files on disk.
 std::unordered_map<std::string, std::string>& inlined_files();

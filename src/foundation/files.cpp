@@ -14,6 +14,7 @@
 #include "foundation/fault.h"
 #include "foundation/stats.h"
 #include "foundation/stop.h"
+#include "foundation/write_path.h"
 
 namespace Util {
 
@@ -264,8 +265,11 @@ void out_file::close_and_remove() {
 }
 
 out_file out_file::create_with_mode(const std::string& path, mode_t mode) {
+    refuse_nul_path(path);
     out_file f;
-    f.target_ = Case_ins::resolve(path);
+    // A link stays a link: the file it points to is replaced, through a
+    // temporary beside that file.
+    f.target_ = followed_links(Case_ins::resolve(path));
     struct stat sb;
     if (::stat(f.target_.c_str(), &sb) == 0 && S_ISDIR(sb.st_mode)) {
         errno = EISDIR;
@@ -418,6 +422,7 @@ void copy_large_file(const std::string& source, const std::string& destination, 
 }
 
 void recursive_mkdir(const std::string& path, mode_t permissions) {
+    refuse_nul_path(path);
     if (path.empty()) {
         throw Invalid_argument("index out of bounds");
     }
@@ -604,6 +609,7 @@ std::pair<std::string, bool> backup_writer::copy_name_for(const std::string& pat
 
 void backup_writer::backup_if_extant(const std::string& path) {
     check_stop();
+    refuse_nul_path(path);
     std::string key = uppercase(path);
     if (backed_up_files_.count(key)) {
         return;

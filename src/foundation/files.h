@@ -98,7 +98,9 @@ void my_write(std::size_t count, int fd, const char* buffer, const std::string& 
 
 // A file being written. Bytes go to a temporary file beside the target; commit()
 // renames it over the target. Destroyed uncommitted (a failure on the way), it
-// removes the temporary and the target stays as it was.
+// removes the temporary and the target stays as it was. A target that is a
+// symbolic link is the file the link points to, so the link stays; a name with
+// a NUL byte is refused before anything is made.
 class out_file {
 public:
     out_file() = default;

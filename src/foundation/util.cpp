@@ -16,12 +16,11 @@ std::FILE* screen_ = nullptr;
 
 enum class route { both, log_or_screen, log };
 
-void emit(route r, bool modder_only, const char* fmt, va_list ap) {
+void emit_text(route r, bool modder_only, std::string_view text) {
     state& s = the_state;
     if (modder_only && !s.modder_mode) {
         return;
     }
-    std::string text = vsprintf(fmt, ap);
     std::FILE* out = screen();
     bool to_screen = false;
     switch (r) {
@@ -37,6 +36,13 @@ void emit(route r, bool modder_only, const char* fmt, va_list ap) {
         std::fwrite(text.data(), 1, text.size(), s.log_channel);
         std::fflush(s.log_channel);
     }
+}
+
+void emit(route r, bool modder_only, const char* fmt, va_list ap) {
+    if (modder_only && !the_state.modder_mode) {
+        return;
+    }
+    emit_text(r, false, vsprintf(fmt, ap));
 }
 
 }  // namespace
@@ -81,6 +87,15 @@ QUENK_PRINTER(log_or_print_modder, log_or_screen, true)
 QUENK_PRINTER(log_only, log, false)
 QUENK_PRINTER(log_only_modder, log, true)
 #undef QUENK_PRINTER
+
+void log_and_print_text(std::string_view text) { emit_text(route::both, false, text); }
+void log_and_print_modder_text(std::string_view text) { emit_text(route::both, true, text); }
+void log_or_print_text(std::string_view text) { emit_text(route::log_or_screen, false, text); }
+void log_or_print_modder_text(std::string_view text) {
+    emit_text(route::log_or_screen, true, text);
+}
+void log_only_text(std::string_view text) { emit_text(route::log, false, text); }
+void log_only_modder_text(std::string_view text) { emit_text(route::log, true, text); }
 
 state& st() { return the_state; }
 

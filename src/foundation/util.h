@@ -26,6 +26,17 @@ void log_or_print_modder(const char* fmt, ...) QUENK_PRINTF(1, 2);
 void log_only(const char* fmt, ...) QUENK_PRINTF(1, 2);
 void log_only_modder(const char* fmt, ...) QUENK_PRINTF(1, 2);
 
+// The same six routes for a text already made, written whole with its length.
+// A message that shows a mod's own text (a variable's value, bytes of a file, a
+// translated message) is joined and printed through these, since %s would cut
+// it at its first NUL byte.
+void log_and_print_text(std::string_view text);
+void log_and_print_modder_text(std::string_view text);
+void log_or_print_text(std::string_view text);
+void log_or_print_modder_text(std::string_view text);
+void log_only_text(std::string_view text);
+void log_only_modder_text(std::string_view text);
+
 // Run-wide state.
 struct state {
     std::FILE* log_channel = nullptr;

@@ -161,8 +161,12 @@ void append_value(std::string& out, const var_value& v) {
 
 void trace_get(std::string_view text, std::string_view result) {
     if (the_store().debug_assign) {
-        Util::log_and_print("GET ~%.*s~ = ~%.*s~\n", static_cast<int>(text.size()), text.data(),
-                            static_cast<int>(result.size()), result.data());
+        std::string line = "GET ~";
+        line += text;
+        line += "~ = ~";
+        line += result;
+        line += "~\n";
+        Util::log_and_print_text(line);
     }
 }
 
@@ -219,7 +223,7 @@ void reset() {
 void set_int32(const std::string& name, std::int32_t v) {
     std::string key = key_of(name);
     if (the_store().debug_assign) {
-        Util::log_and_print("SET %s = %ld\n", key.c_str(), static_cast<long>(v));
+        Util::log_and_print_text("SET " + key + Util::sprintf(" = %ld\n", static_cast<long>(v)));
     }
     bind_newest(key, Var_int32{v});
 }
@@ -227,7 +231,7 @@ void set_int32(const std::string& name, std::int32_t v) {
 void set_string(const std::string& name, const std::string& s) {
     std::string key = key_of(name);
     if (the_store().debug_assign) {
-        Util::log_and_print("SET %s = ~%s~\n", key.c_str(), s.c_str());
+        Util::log_and_print_text("SET " + key + " = ~" + s + "~\n");
     }
     bind_newest(key, Var_string{s});
 }
@@ -235,7 +239,7 @@ void set_string(const std::string& name, const std::string& s) {
 void add_local_int32(const std::string& name, std::int32_t v) {
     std::string key = key_of(name);
     if (the_store().debug_assign) {
-        Util::log_and_print("SET %s = %ld\n", key.c_str(), static_cast<long>(v));
+        Util::log_and_print_text("SET " + key + Util::sprintf(" = %ld\n", static_cast<long>(v)));
     }
     the_store().variables[key].emplace_back(std::in_place_type<Var_int32>, Var_int32{v});
 }
@@ -243,7 +247,7 @@ void add_local_int32(const std::string& name, std::int32_t v) {
 void add_local_string(const std::string& name, const std::string& s) {
     std::string key = key_of(name);
     if (the_store().debug_assign) {
-        Util::log_and_print("LOCAL_SET %s = ~%s~\n", key.c_str(), s.c_str());
+        Util::log_and_print_text("LOCAL_SET " + key + " = ~" + s + "~\n");
     }
     the_store().variables[key].emplace_back(std::in_place_type<Var_string>, Var_string{s});
 }
@@ -305,12 +309,11 @@ std::int32_t get_int32(std::string_view key) {
     if (const auto* i = std::get_if<Var_int32>(v)) {
         return i->v;
     }
-    long long n = 0;
-    if (!Util::int_of_string_opt(std::get<Var_string>(*v).s, n)) {
+    std::int32_t n = 0;
+    if (!Util::int32_of_string_opt(std::get<Var_string>(*v).s, n)) {
         throw Util::Failure("int_of_string");
     }
-    // The low 32 bits, as every 32-bit value of the store.
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(n));
+    return n;
 }
 
 std::string get_string_exact(std::string_view key) {

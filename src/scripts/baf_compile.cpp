@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "foundation/context.h"
 #include "foundation/failure.h"
 #include "foundation/util.h"
 #include "resources/load.h"
@@ -15,7 +16,7 @@ namespace Bafparser {
 
 namespace {
 
-using Bcs::int32_of_text;
+using Util::int32_of_string_opt;
 
 [[noreturn]] void type_mismatch(const Ids::formal_arg& formal, const std::string& name) {
     Util::parse_error(
@@ -38,7 +39,7 @@ std::int32_t ids_lookup(Load::game& game, const std::string& name, const std::st
     } catch (const Util::Not_found&) {
     }
     std::int32_t v = 0;
-    if (int32_of_text(text, v)) {
+    if (int32_of_string_opt(text, v)) {
         return v;
     }
     Bcsparser::report(Util::sprintf("[%s] argument [%s] not found in [%s.IDS]", name.c_str(),
@@ -92,7 +93,7 @@ Bcs::arg_value resolve(Load::game& game, const std::string& name, const baf_arg&
                 return ids_lookup(game, name, str->text, formal);
             }
             std::int32_t v = 0;
-            return int32_of_text(str->text, v) ? v : 0;
+            return int32_of_string_opt(str->text, v) ? v : 0;
         }
     } else if (const auto* b = std::get_if<Bracket>(&look->v)) {
         if (kind == K::object) {
@@ -440,14 +441,18 @@ std::int32_t driver::text(const std::string& male, const std::string& male_sound
     if (h.doing_traify && h.doing_traify()) {
         return 0;
     }
-    Util::parse_error(Util::sprintf("unable to resolve TLK string ~%s~", male.c_str()));
+    Util::parse_error("unable to resolve TLK string ~" + male + "~");
 }
 
 std::int32_t driver::trans_ref(std::int32_t number) {
     const string_handlers& h = handlers();
     std::optional<std::int32_t> r;
     if (h.resolve_trans) {
-        r = h.resolve_trans(number);
+        // A number without a translation is reported where it stands.
+        try {
+            r = h.resolve_trans(number);
+        } catch (const Util::Not_found&) {
+        }
     }
     if (r) {
         return *r;

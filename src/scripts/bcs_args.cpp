@@ -1,10 +1,8 @@
 #include "scripts/bcs_args.h"
 
 #include <algorithm>
-#include <climits>
 #include <initializer_list>
 
-#include "foundation/context.h"
 #include "foundation/failure.h"
 
 namespace Bcs {
@@ -52,23 +50,6 @@ int is_concat_string(Load::script_style style, const Ids::ids_entry& entry) {
             break;
     }
     throw Util::Failure("No scripting style specified.");
-}
-
-bool int32_of_text(const std::string& text, std::int32_t& out) {
-    long long v = 0;
-    if (!Util::int_of_string_opt(text, v)) {
-        return false;
-    }
-    const std::size_t digits = !text.empty() && text[0] == '-' ? 1 : 0;
-    const bool prefixed = text.size() > digits + 1 && text[digits] == '0' &&
-                          std::string("xXoObB").find(text[digits + 1]) != std::string::npos;
-    const long long lo = prefixed ? -0xFFFFFFFFLL : INT32_MIN;
-    const long long hi = prefixed ? 0xFFFFFFFFLL : INT32_MAX;
-    if (v < lo || v > hi) {
-        return false;
-    }
-    out = static_cast<std::int32_t>(static_cast<std::uint32_t>(v));
-    return true;
 }
 
 }  // namespace Bcs

@@ -25,9 +25,4 @@ using arg_list = std::vector<std::pair<Ids::arg_kind, arg_value>>;
 // every style shares fail with "No scripting style specified.".
 int is_concat_string(Load::script_style style, const Ids::ids_entry& entry);
 
-// The number a text spells as a 32-bit value: decimal within the signed
-// range, or after a 0x, 0o or 0b prefix within the unsigned one; false when
-// it spells none.
-bool int32_of_text(const std::string& text, std::int32_t& out);
-
 }  // namespace Bcs

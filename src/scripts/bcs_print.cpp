@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "foundation/context.h"
 #include "foundation/failure.h"
 #include "foundation/fields.h"
 #include "foundation/util.h"
@@ -244,7 +245,7 @@ void action_comments(printer_state& p, const action& a, const Ids::ids_entry& en
         for (std::size_t i = 0; i + 4 <= a.str1.size(); i += 4) {
             std::string symbol = "???";
             std::int32_t n = 0;
-            if (int32_of_text(a.str1.substr(i, 4), n)) {
+            if (Util::int32_of_string_opt(a.str1.substr(i, 4), n)) {
                 try {
                     symbol = ids_of_int(p.game, "SPELL", n).symbol;
                 } catch (const Util::Error&) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdio>
 
 #include "foundation/util.h"
@@ -105,7 +106,32 @@ TEST_F(Context, integers_read_as_the_platform_reads_them) {
     token(*lb, "12a");
     EXPECT_THROW(Util::my_int_of_string("12a"), Parsing::Parse_error);
     EXPECT_NE(screen_text().find("\tNot An Integer\n"), std::string::npos);
+    // The TP2 and D numbers are 32-bit ones: a wider one is no number.
+    EXPECT_THROW(Util::my_int_of_string("4294967296"), Parsing::Parse_error);
+    EXPECT_EQ(Util::my_int_of_string("0xFFFFFFFF"), -1);
+    EXPECT_EQ(Util::my_int_of_string("-2147483648"), INT_MIN);
     Util::pop_context();
+}
+
+TEST_F(Context, integers_read_as_32_bit_values_or_not_at_all) {
+    const std::pair<const char*, std::int32_t> good[] = {
+        {"2147483647", INT_MAX}, {"-2147483648", INT_MIN},
+        {"0xFFFFFFFF", -1},      {"0x80000000", INT_MIN},
+        {"-0xFFFFFFFF", 1},      {"0o37777777777", -1},
+        {"0b1_0000", 16},        {"-0", 0},
+    };
+    for (auto [text, v] : good) {
+        std::int32_t got = 0;
+        EXPECT_TRUE(Util::int32_of_string_opt(text, got)) << text;
+        EXPECT_EQ(got, v) << text;
+    }
+    for (const char* bad :
+         {"2147483648", "-2147483649", "4294967296", "99999999999", "0x100000000", "-0x100000000",
+          "0x7FFFFFFFFFFFFFFF", "0o40000000000", "", "0x", "1e3"}) {
+        std::int32_t got = 7;
+        EXPECT_FALSE(Util::int32_of_string_opt(bad, got)) << bad;
+        EXPECT_EQ(got, 7) << bad;
+    }
 }
 
 TEST_F(Context, parse_file_prefers_memory_and_reports_failures_twice) {

@@ -120,6 +120,25 @@ TEST_F(Printers, log_gets_header_and_every_message) {
     EXPECT_EQ(s2.str(), "Quenk v 199 Log\n\n quenk\nboth\nlog\nonly\nQuenk v 199 Log\n\n quenk\n");
 }
 
+TEST_F(Printers, text_printers_write_nul_bytes_and_route_like_the_others) {
+    std::string path = ::testing::TempDir() + "quenk_util_text.log";
+    Util::init_log(path);
+    const std::string text("[B\0A\0]\n", 7);
+    Util::log_and_print_text(text);
+    Util::log_or_print_text("log\n");
+    Util::log_only_text("only\n");
+    Util::st().modder_mode = false;
+    Util::log_and_print_modder_text("hidden\n");
+    Util::log_or_print_modder_text("hidden\n");
+    Util::log_only_modder_text("hidden\n");
+    Util::close_log();
+    EXPECT_EQ(screen_text(), text);
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    EXPECT_TRUE(ss.str().ends_with(text + "log\nonly\n")) << ss.str();
+}
+
 TEST_F(Printers, at_exit_commands_are_queued_newest_first_once) {
     Util::add_at_exit("a");
     Util::add_at_exit("b");

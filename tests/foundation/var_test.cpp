@@ -82,14 +82,17 @@ TEST_F(VarTest, get_int32_reads_texts_as_32_bit_integers) {
     } rows[] = {
         {"0x10", 16},        {"-12", -12},          {"0b101", 5},
         {"0o17", 15},        {"1_000", 1000},       {"0xFFFFFFFF", -1},
-        {"2147483647", INT_MAX}, {"2147483648", INT_MIN}, {"-2147483648", INT_MIN},
-        {"0x100000001", 1},
+        {"2147483647", INT_MAX}, {"-2147483648", INT_MIN}, {"-0x1", -1},
+        {"0x80000000", INT_MIN},
     };
     for (const row& r : rows) {
         Var::set_string("v", r.text);
         EXPECT_EQ(Var::get_int32("%v%"), r.expected) << r.text;
     }
-    for (const char* bad : {"", "abc", "12x", " 1", "0x", "1.5"}) {
+    // A value wider than 32 bits is no number, never its low bits.
+    for (const char* bad : {"", "abc", "12x", " 1", "0x", "1.5", "2147483648", "-2147483649",
+                            "4294967296", "99999999999", "0x100000000", "0x7FFFFFFFFFFFFFFF",
+                            "0b111111111111111111111111111111111"}) {
         Var::set_string("v", bad);
         try {
             Var::get_int32("%v%");

@@ -442,6 +442,9 @@ TEST_F(Baf, resolves_texts_through_the_handlers) {
         if (n == 9) {
             return std::nullopt;
         }
+        if (n == 8) {
+            throw Util::Not_found();  // as the translation tables say it
+        }
         return n * 2;
     };
     EXPECT_EQ(action_of("DisplayStringHead(Myself,~abc~)").int1, 103);
@@ -458,6 +461,10 @@ TEST_F(Baf, resolves_texts_through_the_handlers) {
     EXPECT_EQ(action_of("DisplayStringHead(Myself,~none~)").int1, 0);
     compiled c = compile("DisplayStringHead(Myself,@9)", 3);
     EXPECT_TRUE(has(c.screen, "\tunable to resolve translation string @9\n"));
+    // A number without a translation is the same located error, not Not_found.
+    c = compile("DisplayStringHead(Myself,@8)", 3);
+    EXPECT_EQ(c.error, "Parsing.Parse_error");
+    EXPECT_TRUE(has(c.screen, "\tunable to resolve translation string @8\n")) << c.screen;
 }
 
 TEST_F(Baf, needs_a_loaded_game_only_for_triggers_and_actions) {

@@ -23,6 +23,7 @@
 #include "resources/load.h"
 #include "scripts/bcs.h"
 #include "scripts/bcs_ids.h"
+#include "tp2/install/action_copy.h"
 #include "tp2/patch/eval.h"
 #include "tp2/patch/patch_read.h"
 
@@ -589,6 +590,7 @@ void run_action(tp_run& run, const Act::APPEND_COL& a) {
         }
         out += "\r\n";
     }
+    forget_ids_if_written(run.game, file);
     save_game_file("override/" + file, out);
     Util::log_or_print("Appended text to [%s] column-wise\n", f);
 }
@@ -626,6 +628,7 @@ void run_action(tp_run& run, const Act::SET_COL& a) {
         }
         out += "\r\n";
     }
+    forget_ids_if_written(run.game, a.file);
     save_game_file("override/" + a.file, out);
     Util::log_or_print("Set text in [%s] column-wise\n", a.file.c_str());
 }

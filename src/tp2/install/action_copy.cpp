@@ -20,8 +20,10 @@
 #include "foundation/stats.h"
 #include "foundation/util.h"
 #include "foundation/var.h"
+#include "foundation/write_path.h"
 #include "resources/key.h"
 #include "resources/load.h"
+#include "scripts/bcs_ids.h"
 #include "tp2/install/tp_install.h"
 #include "tp2/install/tp_options.h"
 #include "tp2/patch/eval.h"
@@ -206,6 +208,7 @@ void log_copied(bool backup, const std::string& s, const std::string& target) {
 
 void check_inside_game(const std::string& what, const std::string& source,
                        const std::string& path) {
+    Util::refuse_nul_path(path);
     const std::string p = Util::slashes(path);
     bool outside = !p.empty() && p[0] == '/';
     long long depth = 0;
@@ -232,11 +235,20 @@ void check_inside_game(const std::string& what, const std::string& source,
     }
 }
 
+void forget_ids_if_written(const Load::game& game, const std::string& path) {
+    const std::string file = copy_steps::last_component(Util::slashes(path));
+    const std::size_t dot = file.rfind('.');
+    if (dot != std::string::npos && Util::uppercase(file.substr(dot + 1)) == "IDS") {
+        Bcs::clear_ids_map(game);
+    }
+}
+
 namespace {
 
-void write_copy(const tp_copy& c, const std::string& s, const std::string& target,
+void write_copy(tp_run& run, const tp_copy& c, const std::string& s, const std::string& target,
                 const std::string& text) {
     Stats::timer t("saving files");
+    forget_ids_if_written(run.game, target);
     if (c.copy_to_inlined) {
         Util::log_only_modder("Defined Inlined File [%s] (length %zu)\n", target.c_str(),
                               text.size());
@@ -330,7 +342,7 @@ void copy_one_file(copy_job& job, std::string s, std::string d) {
     if (c.copy_deferred) {
         job.deferred.push_back({s, target, std::move(patched)});
     } else {
-        write_copy(c, s, target, patched);
+        write_copy(job.run, c, s, target, patched);
     }
 }
 
@@ -361,7 +373,7 @@ void run_action(tp_run& run, const Act::COPY& a) {
             p, [&](const std::string& s, const std::string& d) { copy_one_file(job, s, d); });
     }
     for (auto it = job.deferred.rbegin(); it != job.deferred.rend(); ++it) {
-        write_copy(c, it->source, it->target, it->contents);
+        write_copy(run, c, it->source, it->target, it->contents);
     }
 }
 

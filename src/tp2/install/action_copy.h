@@ -50,8 +50,13 @@ void copy_one_file(copy_job& job, std::string s, std::string d);
 void copy_large_one_file(tp_run& run, const Act::COPY_LARGE& a, std::string s, std::string d);
 
 // Fails unless path stays inside the game folder (the current folder): not
-// absolute, and no ".." that climbs above its start.
+// absolute, and no ".." that climbs above its start; and a name holding a NUL
+// byte is refused.
 void check_inside_game(const std::string& what, const std::string& source, const std::string& path);
+
+// Empties the game's IDS cache when path names an IDS file (its extension, in
+// any letter case), so that scripts compiled later read the file written.
+void forget_ids_if_written(const Load::game& game, const std::string& path);
 
 // The component arrangement of COPY_RANDOM: an order of the indices 0..n-1
 // drawn from the seedable generator, in which, for two or more names, no name

@@ -12,7 +12,6 @@
 #include "foundation/stats.h"
 #include "foundation/util.h"
 #include "foundation/var.h"
-#include "scripts/bcs_ids.h"
 #include "tp2/install/action_copy.h"
 #include "tp2/patch/eval.h"
 
@@ -25,12 +24,6 @@ namespace {
 // ends instead of looping.
 constexpr int max_arrangement_draws = 10000;
 
-std::string extension_of(const std::string& path) {
-    const std::string file = copy_steps::last_component(path);
-    const std::size_t dot = file.rfind('.');
-    return dot == std::string::npos ? std::string() : file.substr(dot + 1);
-}
-
 }  // namespace
 
 void copy_large_one_file(tp_run& run, const Act::COPY_LARGE& a, std::string s, std::string d) {
@@ -41,10 +34,7 @@ void copy_large_one_file(tp_run& run, const Act::COPY_LARGE& a, std::string s, s
     if (Util::is_directory(d)) {
         d += "/" + copy_steps::last_component(s);
     }
-    // Scripts compiled later must see the new IDS file.
-    if (Util::uppercase(extension_of(d)) == "IDS") {
-        Bcs::clear_ids_map(run.game);
-    }
+    forget_ids_if_written(run.game, d);
     Stats::timer t("saving files");
     if (Util::inlined_files().count(Util::slashes(s)) != 0) {
         tp_copy c;

@@ -149,7 +149,7 @@ void run_action(tp_run& run, const Act::REQUIRE_FILE& a) {
     }
     Util::log_and_print("[%s] not found\n", file.c_str());
     const std::string message = Dc::single_string_of_tlk_string(run.game, a.message);
-    Util::log_and_print("\n%s\n", message.c_str());
+    Util::log_and_print_text("\n" + message + "\n");
     throw Util::Failure(file);
 }
 
@@ -162,7 +162,7 @@ void run_action(tp_run& run, const Act::FORBID_FILE& a) {
     }
     Util::log_and_print("[%s] found: %lld bytes\n", file.c_str(), Util::file_size(file));
     const std::string message = Dc::single_string_of_tlk_string(run.game, a.message);
-    Util::log_and_print("\n%s\n", message.c_str());
+    Util::log_and_print_text("\n" + message + "\n");
     throw Util::Failure(file);
 }
 
@@ -180,7 +180,7 @@ void run_action(tp_run&, const Act::MKDIR& a) {
             Util::recursive_mkdir(folder, 0777);
         } catch (const Util::Error& e) {
             // One folder that cannot be made does not stop the others.
-            Util::log_and_print("Problem %s on %s : tp\n", e.printable().c_str(), folder.c_str());
+            Util::log_and_print_text("Problem " + e.printable() + " on " + folder + " : tp\n");
         }
     }
 }
@@ -212,12 +212,12 @@ void run_action(tp_run& run, const Act::AT_INTERACTIVE_NOW& a) {
 void run_action(tp_run& run, const Act::PRINT& a) {
     const std::string text = Dc::single_string_of_tlk_string(run.game, a.message);
     Util::st().silent_mode = false;
-    Util::log_and_print("\n%s\n", Var::get_string(text).c_str());
+    Util::log_and_print_text("\n" + Var::get_string(text) + "\n");
 }
 
 void run_action(tp_run& run, const Act::FAIL& a) {
     const std::string text = Dc::single_string_of_tlk_string(run.game, a.message);
-    Util::log_and_print("FAILURE:\n%s\n", text.c_str());
+    Util::log_and_print_text("FAILURE:\n" + text + "\n");
     throw Util::Failure(text);
 }
 

@@ -106,7 +106,7 @@ void run_action(tp_run& run, const Act::STRING_SET& a) {
         } else {
             targets = strings_saying(run.game, e.old_text);
             if (targets.empty()) {
-                Util::log_and_print("ERROR: Cannot find string [%s]\n", e.old_text.c_str());
+                Util::log_and_print_text("ERROR: Cannot find string [" + e.old_text + "]\n");
                 throw Util::Failure("ERROR: STRING_SET");
             }
         }
@@ -121,8 +121,9 @@ void run_action(tp_run& run, const Act::STRING_SET_EVALUATE& a) {
     for (const strref_set_entry& e : a.entries) {
         const long long n = eval_pe(run.game, e.strref);
         if (Util::st().debug_vexil) {
-            Util::log_and_print("Setting %lld to \"%s\"\n", n,
-                                Dc::single_string_of_tlk_string(run.game, e.new_text).c_str());
+            Util::log_and_print_text(Util::sprintf("Setting %lld to \"", n) +
+                                     Dc::single_string_of_tlk_string(run.game, e.new_text) +
+                                     "\"\n");
         }
         Dc::set_string(run.game, n, e.new_text, false);
     }

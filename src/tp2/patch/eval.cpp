@@ -59,9 +59,9 @@ std::int32_t compare_bytes(const std::string& a, const std::string& b) {
 // predefined offset names). The failure of the last try is the one raised.
 std::int32_t word_value(const tp_pe_string& word) {
     const std::string t = eval_pe_str(word);
-    long long n = 0;
-    if (Util::int_of_string_opt(t, n)) {
-        return s(static_cast<std::uint32_t>(n));
+    std::int32_t n = 0;
+    if (Util::int32_of_string_opt(t, n)) {
+        return n;
     }
     const std::string key = "%" + t + "%";
     if (Var::find(key) != nullptr) {
@@ -75,8 +75,8 @@ std::int32_t word_value(const tp_pe_string& word) {
         return Var::get_int32(t);
     } catch (const Util::Error&) {
         if (st().report_int_errors) {
-            Util::log_and_print("ERROR: cannot convert %s or %%%s%% to an integer\n", t.c_str(),
-                                t.c_str());
+            Util::log_and_print_text("ERROR: cannot convert " + t + " or %" + t +
+                                     "% to an integer\n");
         }
         throw;
     }
@@ -291,8 +291,8 @@ struct string_evaluator {
         if (!v.evaluate) {
             return r;
         }
-        long long n = 0;
-        if (Util::int_of_string_opt(r, n)) {
+        std::int32_t n = 0;
+        if (Util::int32_of_string_opt(r, n)) {
             return r;
         }
         const std::string key = "%" + r + "%";
@@ -384,7 +384,8 @@ std::int32_t eval_pe(Load::game& game, const tp_pe& value) {
         r = detail::eval(game, value);
     }
     if (eval_opts().debug_value) {
-        Util::log_and_print("Value [%s] = %ld\n", pe_to_str(value).c_str(), static_cast<long>(r));
+        Util::log_and_print_text("Value [" + pe_to_str(value) +
+                                 Util::sprintf("] = %ld\n", static_cast<long>(r)));
     }
     return r;
 }

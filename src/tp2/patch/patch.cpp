@@ -37,10 +37,14 @@ void bounds_check_write(const patch_context& ctx, std::size_t length, long long 
     if (offset >= 0 && size >= 0 && size <= l && offset <= l - size) {
         return;
     }
-    const std::string shown(data);
-    Util::log_and_print("ERROR: illegal %d-byte write (%s) offset %d of %d-byte file %s\n",
-                        static_cast<int>(size), shown.c_str(), static_cast<int>(offset),
-                        static_cast<int>(l), ctx.file.c_str());
+    // Joined, so the data shows whole, NUL bytes included.
+    std::string line = Util::sprintf("ERROR: illegal %d-byte write (", static_cast<int>(size));
+    line += data;
+    line += Util::sprintf(") offset %d of %d-byte file ", static_cast<int>(offset),
+                          static_cast<int>(l));
+    line += ctx.file;
+    line += '\n';
+    Util::log_and_print_text(line);
     throw Util::Failure(ctx.file + ": write out of bounds");
 }
 

@@ -219,7 +219,7 @@ std::string carry_out(const patch_context& ctx, std::string contents,
     const std::string prefix = Var::get_string(p.prefix);
     const std::string key = Util::sprintf("%%%s_%d_%d%%", prefix.c_str(), row, column);
     if (Util::st().debug_vexil) {
-        Util::log_and_print("%s reports to %s\n", key.c_str(), Var::get_string(key).c_str());
+        Util::log_and_print_text(key + " reports to " + Var::get_string(key) + "\n");
     }
     Var::set_string(p.variable, Var::get_string_exact(key));
     return contents;

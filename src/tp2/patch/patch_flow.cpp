@@ -283,7 +283,7 @@ std::string carry_out(const patch_context&, std::string contents, const Pat::PAT
 std::string carry_out(const patch_context& ctx, std::string contents, const Pat::PATCH_PRINT& p) {
     const std::string text = Dc::single_string_of_tlk_string(ctx.game, p.message);
     Util::st().silent_mode = false;
-    Util::log_and_print("\n%s\n", Var::get_string(text).c_str());
+    Util::log_and_print_text("\n" + Var::get_string(text) + "\n");
     return contents;
 }
 

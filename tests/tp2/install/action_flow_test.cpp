@@ -167,7 +167,8 @@ TEST_F(Actions, outer_patch_works_on_its_own_text) {
     // Messages name the text as written, quoted.
     EXPECT_EQ(run("OUTER_PATCH ~\"%t%\"~ BEGIN WRITE_LONG 10 0 END"),
               "!Failure(\"INNER_PATCH \\\"\\\\\\\"%t%\\\\\\\"\\\": write out of bounds\")|"
-              "ERROR: illegal 4-byte write () offset 10 of 5-byte file INNER_PATCH "
+              "ERROR: illegal 4-byte write (" + std::string(4, '\0') +
+                  ") offset 10 of 5-byte file INNER_PATCH "
               "\"\\\"%t%\\\"\"\n"
               "Stopping installation because of error.\n");
 }

@@ -154,12 +154,12 @@ TEST_F(TpInstall, designated_numbers_and_the_last_index) {
     EXPECT_TRUE(Util::file_exists("bak/10/ARGS.10"));
     EXPECT_TRUE(Util::file_exists("Quenk.log"));
 
-    // A number past the backup folders' range fails instead of wrapping onto 0.
+    // A number past 32 bits is no number, instead of wrapping onto 0.
     SetUp();
     write("bak/0/UNINSTALL.0", "override/a.itm\n");
     Tp::install_opts().always_yes = true;
-    const std::string big = run("BACKUP ~bak~ AUTHOR ~me~ BEGIN ~huge~ DESIGNATED 4294967296");
-    EXPECT_NE(big.find("component number 4294967296 is out of range"), std::string::npos);
+    EXPECT_THROW(run("BACKUP ~bak~ AUTHOR ~me~ BEGIN ~huge~ DESIGNATED 4294967296"),
+                 Parsing::Parse_error);
     EXPECT_EQ(Util::read_whole_file("bak/0/UNINSTALL.0"), "override/a.itm\n");
     EXPECT_TRUE(logged().empty());
 }

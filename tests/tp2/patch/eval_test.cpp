@@ -126,7 +126,8 @@ TEST_F(Eval, integer_arithmetic_wraps_and_defines_its_edges) {
         {"0x10", w("0x10"), 16},
         {"0b101", w("0b101"), 5},
         {"-0o17", w("-0o17"), -15},
-        {"4294967297", w("4294967297"), 1},
+        {"0xFFFFFFFF", w("0xFFFFFFFF"), -1},
+        {"2147483647 + 1", Pe::PLUS{w("2147483647"), n(1)}, INT_MIN},
     };
     for (const arith_case& c : cases) {
         EXPECT_EQ(ev(c.value), c.expected) << c.what;
@@ -172,6 +173,15 @@ TEST_F(Eval, an_unknown_word_is_reported_and_fails) {
     Var::set_string("z", "no");
     // %z% is a text, z unbound: the failure of the bare name.
     EXPECT_EQ(run(w("z")), "!Not_found|ERROR: cannot convert z or %z% to an integer\n");
+    // Numbers wider than 32 bits are no numbers, as literals or as values.
+    for (const char* wide : {"4294967296", "2147483648", "99999999999", "0x100000000"}) {
+        const std::string t = wide;
+        EXPECT_EQ(run(w(wide)),
+                  "!Not_found|ERROR: cannot convert " + t + " or %" + t + "% to an integer\n");
+        EXPECT_EQ(run(Pe::IS_AN_INT{lit(wide)}), "0|");
+        Var::set_string("big", t);
+        EXPECT_EQ(run(w("big")), "!Not_found|ERROR: cannot convert big or %big% to an integer\n");
+    }
 }
 
 TEST_F(Eval, is_an_int_is_quiet_and_reporting_comes_back) {

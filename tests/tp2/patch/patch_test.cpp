@@ -76,8 +76,10 @@ TEST_F(Patch, byte_writes_and_their_bounds) {
     using namespace Pat;
     const std::string oob = "!Failure(\"f.itm: write out of bounds\")|";
     const std::vector<byte_case> cases = {
+        // The refused bytes are shown whole, NUL bytes included.
         {"long into 3 bytes", WRITE_LONG{n(0), n(1)}, "abc",
-         oob + "ERROR: illegal 4-byte write (\x01) offset 0 of 3-byte file f.itm\n"},
+         oob + "ERROR: illegal 4-byte write (" + std::string("\x01\0\0\0", 4) +
+             ") offset 0 of 3-byte file f.itm\n"},
         {"long", WRITE_LONG{n(1), n(0x44434241)}, "xxxxxx", "xABCDx|"},
         {"short at L - 2", WRITE_SHORT{n(2), n(0x4241)}, "xxxx", "xxAB|"},
         {"short at L - 1", WRITE_SHORT{n(3), n(0x4241)}, "xxxx",

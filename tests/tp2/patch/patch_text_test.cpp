@@ -190,8 +190,9 @@ TEST_F(Text_patch, replace_evaluate_computes_each_replacement) {
              {SET{literal("n"), n(9)}, WRITE_LONG{n(100), n(0)}, SET{literal("n"), n(8)}},
              "%n%"},
          "1 2",
-         "9 9|ERROR: illegal 4-byte write () offset 100 of 3-byte file f.bcs\n"
-         "ERROR: illegal 4-byte write () offset 100 of 3-byte file f.bcs\n"},
+         "9 9|ERROR: illegal 4-byte write (" + std::string(4, '\0') +
+             ") offset 100 of 3-byte file f.bcs\nERROR: illegal 4-byte write (" +
+             std::string(4, '\0') + ") offset 100 of 3-byte file f.bcs\n"},
     };
     for (const text_case& c : cases) {
         EXPECT_EQ(run(c.before, c.patch), c.after) << c.what;

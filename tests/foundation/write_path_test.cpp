@@ -1,0 +1,120 @@
+#include "foundation/write_path.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "foundation/case_ins.h"
+#include "foundation/context.h"
+#include "foundation/failure.h"
+#include "foundation/files.h"
+#include "support.h"
+
+namespace {
+
+using quenk_test::exists;
+using quenk_test::get;
+using quenk_test::put;
+using quenk_test::temp_dir;
+
+class Write_path : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Util::reset();
+        Util::reset_files();
+        Case_ins::reset();
+        ::mkdir((d / "override").c_str(), 0777);
+        ::mkdir((d / "shared").c_str(), 0777);
+    }
+    void TearDown() override { Util::reset_files(); }
+    bool is_link(const std::string& path) {
+        struct stat sb;
+        return ::lstat(path.c_str(), &sb) == 0 && S_ISLNK(sb.st_mode);
+    }
+    std::size_t entries(const std::string& folder) {
+        std::size_t n = 0;
+        for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(folder)) {
+            ++n;
+        }
+        return n;
+    }
+    temp_dir d;
+};
+
+TEST_F(Write_path, a_name_with_a_nul_byte_is_refused_by_every_writer_and_deleter) {
+    // The name as the system would take it, cut at the NUL: it must stay alone.
+    put(d / "override/SWORD", "keep");
+    put(d / "new.itm", "new");
+    const std::string bad = d / std::string("override/SWORD\0\0.itm", 21);
+    const std::string shown = "Failure(\"" + Util::escaped(bad) + ": file name holds a NUL byte\")";
+    Util::set_backup_dir(d / "backup", 0);
+    const std::pair<const char*, std::function<void()>> writers[] = {
+        {"open_for_writing", [&] { Util::open_for_writing(bad, true); }},
+        {"write_file", [&] { Util::write_file(bad, "x"); }},
+        {"backup step", [&] { Util::backup_if_extant(bad); }},
+        {"plain writer", [&] { Util::out_file::create(bad, false); }},
+        {"copy", [&] { Util::copy_large_file(d / "new.itm", bad); }},
+        {"folders", [&] { Util::recursive_mkdir(bad, 0777); }},
+        {"delete", [&] { Case_ins::unix_unlink(bad); }},
+    };
+    for (const auto& [what, write] : writers) {
+        try {
+            write();
+            ADD_FAILURE() << what << " accepted the name";
+        } catch (const Util::Failure& f) {
+            EXPECT_EQ(f.printable(), shown) << what;
+        }
+        EXPECT_EQ(get(d / "override/SWORD"), "keep") << what;
+        EXPECT_EQ(entries(d / "override"), 1u) << what;
+    }
+    Util::end_backup();
+    EXPECT_EQ(get(d / "backup/0/UNINSTALL.0"), "");
+}
+
+TEST_F(Write_path, a_symbolic_link_stays_and_its_file_is_written) {
+    put(d / "shared/x.itm", "old");
+    ASSERT_EQ(::symlink("../shared/x.itm", (d / "override/x.itm").c_str()), 0);
+    Util::write_file(d / "override/x.itm", "new");
+    EXPECT_TRUE(is_link(d / "override/x.itm"));
+    EXPECT_EQ(get(d / "shared/x.itm"), "new");
+    // The temporary went beside the real file and is gone.
+    EXPECT_EQ(entries(d / "override"), 1u);
+    EXPECT_EQ(entries(d / "shared"), 1u);
+
+    // A chain of links, absolute and relative, ends at the one file.
+    ASSERT_EQ(::symlink((d / "override/x.itm").c_str(), (d / "y.itm").c_str()), 0);
+    Util::write_file(d / "y.itm", "through two links");
+    EXPECT_TRUE(is_link(d / "y.itm"));
+    EXPECT_EQ(get(d / "shared/x.itm"), "through two links");
+
+    // A link to a file not yet there makes that file.
+    ASSERT_EQ(::symlink("../shared/z.itm", (d / "override/z.itm").c_str()), 0);
+    Util::write_file(d / "override/z.itm", "made");
+    EXPECT_TRUE(is_link(d / "override/z.itm"));
+    EXPECT_EQ(get(d / "shared/z.itm"), "made");
+
+    // Links that never end write nothing.
+    ASSERT_EQ(::symlink("b", (d / "a").c_str()), 0);
+    ASSERT_EQ(::symlink("a", (d / "b").c_str()), 0);
+    EXPECT_THROW(Util::write_file(d / "a", "x"), Util::Sys_error);
+    EXPECT_TRUE(is_link(d / "a"));
+    EXPECT_TRUE(is_link(d / "b"));
+}
+
+TEST_F(Write_path, backup_and_restore_through_a_link_keep_the_link) {
+    put(d / "shared/x.itm", "original");
+    ASSERT_EQ(::symlink("../shared/x.itm", (d / "override/x.itm").c_str()), 0);
+    Util::set_backup_dir(d / "backup", 0);
+    Util::write_file(d / "override/x.itm", "installed");
+    Util::end_backup();
+    EXPECT_EQ(get(d / "backup/0/x.itm"), "original");
+    // The uninstaller copies the backup over the listed path.
+    Util::copy_large_file(d / "backup/0/x.itm", d / "override/x.itm");
+    EXPECT_TRUE(is_link(d / "override/x.itm"));
+    EXPECT_EQ(get(d / "shared/x.itm"), "original");
+}
+
+}  // namespace
