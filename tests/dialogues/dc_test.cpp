@@ -356,6 +356,37 @@ TEST_F(DcTest, queued_strings_land_at_their_numbers_when_appended) {
     EXPECT_EQ(Dc::single_string_of_tlk_string(g, Tlk_index{5}), "~b~");
 }
 
+// A component that fails takes back the numbers it gave: whether its texts
+// are still queued or were appended to the tables on the way, the next text
+// gets the first of them, and texts queued before the mark stay.
+TEST_F(DcTest, dropping_strings_since_a_mark_gives_their_numbers_back) {
+    for (bool appended : {false, true}) {
+        SCOPED_TRACE(appended);
+        Dc::reset();
+        Load::game g = small_game();
+        Dc::st().next_strref = static_cast<long long>(g.dialog.size());
+        EXPECT_EQ(Dc::resolve_tlk_string(g, local("before")).index, 4);
+        const Dc::strings_mark mark = Dc::mark_strings();
+        EXPECT_EQ(Dc::resolve_tlk_string(g, local("mine")).index, 5);
+        EXPECT_EQ(Dc::resolve_tlk_string(g, local("before")).index, 4);
+        EXPECT_EQ(Dc::resolve_tlk_string(g, local("also mine")).index, 6);
+        if (appended) {
+            Capture::screen screen;
+            Load::append_strings(g, Dc::st().strings_to_add);
+            g.dialog_mod = false;
+        }
+        Dc::drop_strings_since(mark, g);
+        EXPECT_EQ(Dc::st().next_strref, 5);
+        EXPECT_EQ(g.dialog.size(), appended ? 5u : 4u);
+        EXPECT_EQ(g.dialogf->size(), g.dialog.size());
+        EXPECT_EQ(g.dialog_mod, appended);
+        // The dropped texts are new again, the kept one is known.
+        EXPECT_EQ(Dc::resolve_tlk_string(g, local("next")).index, 5);
+        EXPECT_EQ(Dc::resolve_tlk_string(g, local("mine")).index, 6);
+        EXPECT_EQ(Dc::resolve_tlk_string(g, local("before")).index, 4);
+    }
+}
+
 TEST_F(DcTest, set_string_records_the_old_entries_newest_first) {
     Load::game g = small_game();
     Dc::add_trans_strings({{9, Local_string{{"tm", "MS", "tf", "FS"}}}});

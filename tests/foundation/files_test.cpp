@@ -373,3 +373,57 @@ TEST_F(Backup, writes_without_backup_are_not_listed) {
 }
 
 }  // namespace
+
+namespace {
+
+// Temporary files of a process that is gone are removed from a folder the
+// first time it is written into; those of a running one, and other names,
+// stay.
+TEST_F(Files, stale_temporary_files_go_when_their_folder_is_written) {
+    const std::string dead = d / ".quenk-tmp-999999999-AbCdEf";
+    const std::string live = d / ".quenk-tmp-1-AbCdEf";
+    const std::string other = d / ".quenk-tmp-x-AbCdEf";
+    for (const std::string& p : {dead, live, other}) {
+        put(p, "half");
+    }
+    Util::write_file_atomically(d / "f.txt", "new");
+    EXPECT_FALSE(exists(dead));
+    EXPECT_TRUE(exists(live));
+    EXPECT_TRUE(exists(other));
+    EXPECT_EQ(Util::temp_pattern("a/").rfind("a/.quenk-tmp-" + std::to_string(::getpid()) + "-", 0),
+              0u);
+}
+
+// A copy left in the folder by a stopped uninstall must not read as the old
+// contents of a path that had none: such a path names a free copy.
+TEST_F(Backup, a_stale_copy_is_never_taken_for_a_new_files_old_contents) {
+    Util::recursive_mkdir(d / "backup/10", 0777);
+    put(d / "backup/10/new.itm", "stale copy");
+    Util::set_backup_dir(d / "backup", 10);
+    Util::write_file(d / "override/new.itm", "created");
+    Util::write_file(d / "override/x.itm", "changed");
+    Util::end_backup();
+    EXPECT_EQ(list(10), d / "override/new.itm" + "\tnew.itm~2\n" + d / "override/x.itm" + "\n");
+    EXPECT_FALSE(exists(d / "backup/10/new.itm~2"));
+}
+
+// A component's writer stands in front of the "--backup" one for its life;
+// a backup_scope puts writes outside any component's backups.
+TEST_F(Backup, writers_in_force_follow_their_scopes) {
+    Util::use_backup_dir(d / "tools");
+    Util::recursive_mkdir(d / "tools", 0777);
+    {
+        Util::component_backup component(d / "backup", 11);
+        EXPECT_EQ(Util::backup_dir(), std::optional<std::string>(d / "backup/11"));
+        {
+            const Util::backup_scope run(Util::run_backup());
+            Util::write_file(d / "override/x.itm", "saved for the run");
+        }
+        EXPECT_EQ(Util::backup_dir(), std::optional<std::string>(d / "backup/11"));
+    }
+    EXPECT_EQ(Util::backup_dir(), std::optional<std::string>(d / "tools"));
+    EXPECT_EQ(list(11), "");
+    EXPECT_EQ(get(d / "tools/x.itm"), "original x");
+}
+
+}  // namespace

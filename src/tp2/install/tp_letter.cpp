@@ -302,9 +302,6 @@ void install_path(install_state& st, bool installed, const std::string& name, co
     work.component = n;
     work.logged_or_permanent = !has_no_log_record(mod);
     put_right_stale_list(st, work, name);
-    // From here until the component is committed, a stop anywhere is rolled
-    // back by the next run.
-    the_journal().begin(work);
     const std::string unsetstr = Util::record_path(run.tp.backup_dir, n, "UNSETSTR");
     const std::string args = Util::record_path(run.tp.backup_dir, n, "ARGS");
     const std::string readln = Util::record_path(run.tp.backup_dir, n, "READLN");
@@ -313,6 +310,9 @@ void install_path(install_state& st, bool installed, const std::string& name, co
     if (Util::file_size(unsetstr) >= 0) {
         Util::remove_file(unsetstr);
     }
+    // From here until the component is committed, a stop anywhere is rolled
+    // back by the next run.
+    the_journal().begin(work);
     const Dc::strings_mark strings = Dc::mark_strings();
     const long long saves_before = string_table_saves();
     engine_state& e = engine();

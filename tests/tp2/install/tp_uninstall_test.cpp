@@ -274,6 +274,25 @@ TEST(Strings, DamagedOrMissingRecords) {
     Tp::uninstall_strset(game, "UNSETSTR.4");
 }
 
+// Changes saved on the way (a table save in the middle of a component) are
+// already in the record; the later ones go in front of them.
+TEST(Strings, RecordKeepsTheComponentsEarlierChanges) {
+    Support::temp_cwd cwd;
+    Load::game game;
+    game.dialog = {entry("zero"), entry("third")};
+    game.str_sets = {Load::str_set{1, entry("first"), std::nullopt}};
+    Tp::record_strset_uninstall_info(game, "UNSETSTR.7");
+    game.str_sets = {Load::str_set{1, entry("second"), std::nullopt},
+                     Load::str_set{0, entry("orig"), std::nullopt}};
+    Tp::record_strset_uninstall_info(game, "UNSETSTR.7");
+    const auto changes = Tp::read_strset_record_file("UNSETSTR.7");
+    ASSERT_EQ(changes.size(), 3u);
+    EXPECT_EQ(changes[0].dialog, entry("second"));
+    EXPECT_EQ(changes[2].dialog, entry("first"));
+    Tp::uninstall_strset(game, "UNSETSTR.7");
+    EXPECT_EQ(game.dialog, (Tlk::table{entry("orig"), entry("first")}));
+}
+
 // A component whose string changes cannot be recorded is not installed: the
 // failure is raised after the warning.
 TEST(Strings, FailedWriteKeepsChanges) {
