@@ -536,7 +536,7 @@ std::unique_ptr<backup_writer> backup_writer::component(const std::string& folde
     recursive_mkdir(w->dir_, 0777);
     // The folder's own records are never overwritten by a backup copy.
     for (const char* record : {"UNINSTALL", "UNSETSTR", "ARGS", "READLN"}) {
-        w->used_names_.insert(record + ("." + std::to_string(n)));
+        w->used_names_.insert(std::string(record) + "." + std::to_string(n));
     }
     w->list_path_ = record_path(folder, n, "UNINSTALL");
     std::string r = Case_ins::resolve(w->list_path_);
@@ -637,9 +637,14 @@ void backup_writer::backup_if_extant(const std::string& path) {
         }
         line += '\n';
         fault_before(list_path_);
-        // Writing on without the line would make the change impossible to undo.
+        // Writing on without the line would make the change impossible to
+        // undo. The line of a file that had old contents is on disk before the
+        // file changes, so a power loss cannot lose them; that of a new file
+        // goes to disk with the component (a loss then leaves a file too many,
+        // never one too few), which spares a mod of many new files a wait per
+        // file.
         if (std::fwrite(line.data(), 1, line.size(), list_) != line.size() ||
-            std::fflush(list_) != 0 || ::fsync(fileno(list_)) != 0) {
+            std::fflush(list_) != 0 || (exists && ::fsync(fileno(list_)) != 0)) {
             raise_sys_error(list_path_);
         }
         fault_after();

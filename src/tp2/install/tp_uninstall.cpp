@@ -358,8 +358,9 @@ restore_outcome restore_files(const std::string& folder, const std::string& tp2_
             used.insert(key);
             try {
                 if (!same_contents(copy, line.path)) {
-                    // Replaces the file whole, so a failed copy leaves the game file.
-                    Util::copy_large_file(copy, line.path);
+                    // Replaces the file whole, so a failed copy leaves the game
+                    // file; on disk before the copy may go.
+                    Util::copy_large_file(copy, line.path, /*durable=*/true);
                 }
             } catch (const Util::Error& e) {
                 Util::log_and_print("ERROR: cannot put back [%s]: %s\n", line.path.c_str(),
@@ -506,8 +507,8 @@ bool put_back(Load::game& game, const std::string& backup, const std::string& tp
                 return false;
             }
         }
-        // Everything is back: from here on a stop must only finish deleting.
-        Util::sync_files();
+        // Everything is back (each restored file on disk already): from here
+        // on a stop must only finish deleting.
         if (work != nullptr) {
             try {
                 the_journal().set_phase(*work, pending_work::phase::cleanup);
