@@ -265,6 +265,8 @@ void save_string_tables(Load::game& game, const string_saving& saving) {
     if (!strset_record_of_running().empty()) {
         record_strset_uninstall_info(game, strset_record_of_running());
     }
+    // Counted before it starts: a save that fails half-way (one table
+    // written, not the other) may still have changed the tables on disk.
     ++the_saves;
     saving.save(game);
 }
