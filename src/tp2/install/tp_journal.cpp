@@ -228,6 +228,15 @@ void journal::end(const pending_work& w) {
     }
 }
 
+void journal::end_when_done(const pending_work& w) {
+    try {
+        end(w);
+    } catch (const Util::Error& e) {
+        Util::log_and_print("WARNING: cannot update [%s]: %s\n", journal_file_name,
+                            e.printable().c_str());
+    }
+}
+
 void journal::save() {
     if (work_.empty()) {
         if (on_disk_ && Util::file_size(journal_file_name) >= 0) {

@@ -72,6 +72,10 @@ public:
     void begin(const pending_work& w);
     void set_phase(const pending_work& w, pending_work::phase p);
     void end(const pending_work& w);
+    // Drops work whose outcome the disk holds already (the log says so, or
+    // its backups are gone): a journal that cannot be saved then costs only
+    // a warning, as the next run drops the entry itself.
+    void end_when_done(const pending_work& w);
     // Writes the work (the file goes when there is none).
     void save();
 

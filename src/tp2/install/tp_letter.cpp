@@ -219,13 +219,8 @@ void commit_component(install_state& st, const pending_work& work, const std::st
                                 work.component, name, mod_status::Installed});
         logged_in_memory = true;
         checkpoint_log(game, parser_of(run.handlers), st.hooks.load_tra);
-        try {
-            the_journal().end(work);
-        } catch (const Util::Error& e) {
-            // The log says it is installed: the next run drops the entry.
-            Util::log_and_print("WARNING: cannot update [%s]: %s\n", journal_file_name,
-                                e.printable().c_str());
-        }
+        // The log says it is installed: a stop now leaves only the entry.
+        the_journal().end_when_done(work);
     } else {
         the_journal().end(work);
     }
@@ -249,12 +244,7 @@ bool roll_back(install_state& st, const pending_work& work, const Dc::strings_ma
                                  saved ? strings_save::always : strings_save::never)) {
         return false;
     }
-    try {
-        the_journal().end(work);
-    } catch (const Util::Error& e) {
-        Util::log_and_print("WARNING: cannot update [%s]: %s\n", journal_file_name,
-                            e.printable().c_str());
-    }
+    the_journal().end_when_done(work);
     return true;
 }
 

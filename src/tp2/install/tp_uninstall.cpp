@@ -608,13 +608,7 @@ namespace {
 void note_uninstalled(Load::game& game, const tp2_parser& parse_tp2, const uninstall_hooks& hooks,
                       const pending_work& work) {
     checkpoint_log(game, parse_tp2, hooks.load_tra);
-    try {
-        the_journal().end(work);
-    } catch (const Util::Error& e) {
-        // The log says it already; the next run drops the entry.
-        Util::log_and_print("WARNING: cannot update [%s]: %s\n", journal_file_name,
-                            e.printable().c_str());
-    }
+    the_journal().end_when_done(work);
 }
 
 // One component's uninstall inside the chain, journaled. False when its files

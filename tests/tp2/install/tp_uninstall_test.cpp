@@ -135,16 +135,27 @@ TEST(Restore, FailedCopyGoesOnAndKeepsTheBackups) {
     EXPECT_FALSE(fs::exists("bak/3/a.itm"));
 }
 
-TEST(Uninstall, ComponentRunsFilesStringsCommandsInOrder) {
-    Support::temp_cwd cwd;
-    Capture::screen screen;
+namespace {
+
+// Component 3 of the "replaced_and_created" case, having changed string 0
+// of game from "old" to "new".
+Tp::tp_file installed_with_a_string_change(Load::game& game) {
     enter_case("replaced_and_created");
     Tp::tp_file tp;
     tp.backup_dir = "bak";
-    Load::game game;
     game.dialog = {Tlk::tlk_entry{0, "", 0, 0, "new"}};
     game.str_sets = {Load::str_set{0, Tlk::tlk_entry{0, "", 0, 0, "old"}, std::nullopt}};
     Tp::record_strset_uninstall_info(game, "bak/3/UNSETSTR.3");
+    return tp;
+}
+
+}  // namespace
+
+TEST(Uninstall, ComponentRunsFilesStringsCommandsInOrder) {
+    Support::temp_cwd cwd;
+    Capture::screen screen;
+    Load::game game;
+    const Tp::tp_file tp = installed_with_a_string_change(game);
     std::vector<std::string> calls;
     auto state = [&] {
         return Util::sprintf("%d %s %d", fs::exists("override/b.itm") ? 1 : 0,
@@ -171,13 +182,8 @@ TEST(Uninstall, ComponentRunsFilesStringsCommandsInOrder) {
 TEST(Uninstall, StringsTheRunDoesNotSaveStopIt) {
     Support::temp_cwd cwd;
     Capture::screen screen;
-    enter_case("replaced_and_created");
-    Tp::tp_file tp;
-    tp.backup_dir = "bak";
     Load::game game;
-    game.dialog = {Tlk::tlk_entry{0, "", 0, 0, "new"}};
-    game.str_sets = {Load::str_set{0, Tlk::tlk_entry{0, "", 0, 0, "old"}, std::nullopt}};
-    Tp::record_strset_uninstall_info(game, "bak/3/UNSETSTR.3");
+    const Tp::tp_file tp = installed_with_a_string_change(game);
     EXPECT_TRUE(Tp::strings_would_be_lost(game, "bak", 3, Tp::string_saving{}));
     Tp::string_saving dialog_only;
     dialog_only.dialog = true;
