@@ -7,6 +7,7 @@
 
 #include "foundation/context.h"
 #include "foundation/failure.h"
+#include "foundation/stop.h"
 
 namespace Myarg {
 
@@ -40,6 +41,10 @@ std::string read_line() {
     for (;;) {
         ssize_t n = ::read(0, &c, 1);
         if (n < 0 && errno == EINTR) {
+            // Ctrl-C at a pause ends the wait, as Enter would.
+            if (Util::stop_signal() != 0) {
+                break;
+            }
             continue;
         }
         if (n <= 0 || c == '\n') {
