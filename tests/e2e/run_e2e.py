@@ -21,6 +21,7 @@ A table is a Python file defining CASES, a list of dicts:
 """
 import argparse
 import difflib
+import hashlib
 import importlib.util
 import os
 import shutil
@@ -55,7 +56,7 @@ def check_in_order(text, parts, label):
     return None
 
 
-def run_case(quenk, case, keep):
+def run_case(quenk, case, keep, record=None):
     tmp = tempfile.mkdtemp(prefix="quenk-e2e-")
     try:
         folder = os.path.join(tmp, "game")
@@ -86,6 +87,13 @@ def run_case(quenk, case, keep):
             err = err.replace(program, "{program}")
         out = out.replace(quenk, "{quenk}")
         err = err.replace(quenk, "{quenk}")
+        if record is not None:
+            # What the case printed, so that two builds can be compared byte
+            # for byte (tools/e2e_outputs.sh).
+            with open(record, "wb") as f:
+                text = "status %d\n--- stdout\n%s--- stderr\n%s" % (proc.returncode, out, err)
+                text = text.replace(folder, "{game}").replace(tmp, "{tmp}")
+                f.write(("case %s\n" % case["name"]).encode("utf-8") + text.encode("latin-1"))
         problems = []
         want = case.get("status", 0)
         if proc.returncode != want:
@@ -143,6 +151,8 @@ def main():
     ap.add_argument("--quenk", required=True)
     ap.add_argument("--keep", action="store_true")
     ap.add_argument("-k", dest="only", default=None, help="run cases whose name holds this")
+    ap.add_argument("--record", default=None,
+                    help="a folder to write each case's exit status and output into")
     ap.add_argument("tables", nargs="+")
     a = ap.parse_args()
     quenk = os.path.abspath(a.quenk)
@@ -151,7 +161,13 @@ def main():
         for case in load_table(t):
             if a.only and a.only not in case["name"]:
                 continue
-            problems = run_case(quenk, case, a.keep)
+            record = None
+            if a.record:
+                os.makedirs(a.record, exist_ok=True)
+                # By the case's name, so a table may be renamed or reordered.
+                record = os.path.join(a.record, hashlib.sha1(
+                    case["name"].encode("utf-8")).hexdigest()[:16] + ".txt")
+            problems = run_case(quenk, case, a.keep, record)
             if problems:
                 failed += 1
                 print("FAIL: %s" % case["name"])
