@@ -157,6 +157,7 @@ def main():
     a = ap.parse_args()
     quenk = os.path.abspath(a.quenk)
     passed = failed = 0
+    seen = {}
     for t in a.tables:
         for case in load_table(t):
             if a.only and a.only not in case["name"]:
@@ -164,9 +165,11 @@ def main():
             record = None
             if a.record:
                 os.makedirs(a.record, exist_ok=True)
-                # By the case's name, so a table may be renamed or reordered.
-                record = os.path.join(a.record, hashlib.sha1(
-                    case["name"].encode("utf-8")).hexdigest()[:16] + ".txt")
+                # By the case's name, so a table may be renamed or reordered;
+                # a name given twice counts its cases.
+                seen[case["name"]] = seen.get(case["name"], 0) + 1
+                record = os.path.join(a.record, "%s-%d.txt" % (hashlib.sha1(
+                    case["name"].encode("utf-8")).hexdigest()[:16], seen[case["name"]]))
             problems = run_case(quenk, case, a.keep, record)
             if problems:
                 failed += 1
