@@ -97,31 +97,32 @@ bool any_mod_flag(const tp_mod& mod) {
 }
 
 // The per-component error handler, called while a failure is being handled.
-void handle_error_generic(install_state& st, bool auto_skip, bool& accepted,
-                          const std::string& name) {
+// True when the question counts as answered (skipped automatically).
+bool handle_error_generic(install_state& st, bool auto_skip, const std::string& name) {
     const std::string what = Util::printable_current();
     Load::game& game = st.run.game;
     Util::st().exit_status = 1;
     Util::log_and_print("ERROR: %s\n", what.c_str());
     Dc::clear_state();
     if (Util::st().log_channel != nullptr) {
-        Util::log_and_print("%s %s %s %s\n", get_trans(game, -1004).c_str(),
-                            Util::st().log_file_name.c_str(), get_trans(game, -1005).c_str(),
-                            st.run.tp.author.c_str());
+        Util::log_and_print("%s %s %s %s\n", get_trans(game, prompt_please_email).c_str(),
+                            Util::st().log_file_name.c_str(),
+                            get_trans(game, prompt_email_to).c_str(), st.run.tp.author.c_str());
     }
     if (auto_skip) {
         Util::log_and_print("Automatically Skipping [%s] because of error.\n", name.c_str());
-        accepted = true;
     }
     lang_init(st.run);
+    return auto_skip;
 }
 
-// Runs f under the per-component error handler. The end of the answers and
-// immediate exits are not component failures.
+// Runs f, which says whether its question is answered, under the
+// per-component error handler. The end of the answers and immediate exits
+// are not component failures.
 template <class F>
-void guarded(install_state& st, bool auto_skip, bool& accepted, const std::string& name, F f) {
+bool guarded(install_state& st, bool auto_skip, const std::string& name, F f) {
     try {
-        f();
+        return f();
     } catch (const Util::Exit&) {
         throw;
     } catch (const Util::Control&) {
@@ -129,7 +130,7 @@ void guarded(install_state& st, bool auto_skip, bool& accepted, const std::strin
     } catch (const answers_ended&) {
         throw;
     } catch (...) {
-        handle_error_generic(st, auto_skip, accepted, name);
+        return handle_error_generic(st, auto_skip, name);
     }
 }
 
@@ -138,18 +139,20 @@ bool auto_skip_default() {
 }
 
 // The component question, until an answer is accepted.
-void ask_about_module(install_state& st, long long n, const tp_mod& mod, const std::string& name,
-                      bool& accepted, bool auto_skip) {
+void ask_about_module(install_state& st, const tp_mod& mod, long long n, const std::string& name,
+                      bool auto_skip) {
     tp_run& run = st.run;
-    while (!accepted) {
-        guarded(st, auto_skip, accepted, name, [&] {
-            const bool installed = already_installed(run.tp2_name, n);
-            const bool temporarily = temporarily_uninstalled(run.tp2_name, n);
-            Util::log_and_print("\n%s%s%s", get_trans(run.game, -1006).c_str(), name.c_str(),
-                                get_trans(run.game, installed ? -1007 : -1008).c_str());
-            const std::string answer = Util::uppercase(read_answer());
-            handle_letter(st, answer, installed, temporarily, name, mod, accepted, n);
+    for (bool accepted = false; !accepted;) {
+        accepted = guarded(st, auto_skip, name, [&] {
+            const component_ref c = component_now(run, mod, n, name);
+            Util::log_and_print(
+                "\n%s%s%s", get_trans(run.game, prompt_install_component).c_str(), name.c_str(),
+                get_trans(run.game,
+                          c.installed ? prompt_installed_choices : prompt_not_installed_choices)
+                    .c_str());
+            const bool done = handle_letter(st, answer_of(read_answer()), c);
             Dc::clear_state();
+            return done;
         });
     }
 }
@@ -164,57 +167,63 @@ void note_asked(install_state& st, const Dlg::tlk_string& group) {
     }
 }
 
-struct member {
-    long long n;
-    const tp_mod* mod;
-    std::string name;
-    bool installed;
+// The SUBCOMPONENT question of one group, across its rounds.
+struct group_question {
+    const Dlg::tlk_string& group;
+    std::string name;     // the group's text
+    bool was_installed;   // a member was installed when the question began
+    // A member was removed because its predicate no longer holds: the group
+    // is not installed when the question comes again.
+    bool uninstalled = false;
 };
 
-// One round of the SUBCOMPONENT question; sets accepted when it is done.
-// uninstalled outlives the round: a member removed because its predicate no
-// longer holds leaves the group not installed when the question comes again.
-void subcomp_round(install_state& st, const Dlg::tlk_string& group, const std::string& gname,
-                   bool was_installed, bool& uninstalled, bool& accepted, bool& answered) {
+struct round_outcome {
+    bool accepted = false;  // the question is done
+    bool answered = false;  // a line was read
+};
+
+// One round of the SUBCOMPONENT question.
+round_outcome subcomp_round(install_state& st, group_question& q) {
     tp_run& run = st.run;
     Load::game& game = run.game;
+    round_outcome out;
     bool forced = false;
-    std::vector<member> shown;
+    std::vector<component_ref> shown;
     for (const auto& [i, m] : component_numbers(run.tp)) {
-        if (subcomp_group(*m) != group) {
+        if (subcomp_group(*m) != q.group) {
             continue;
         }
-        const std::string name = text_of(game, m->mod_name);
-        const bool installed = already_installed(run.tp2_name, i);
+        const component_ref c = component_now(run, *m, i, text_of(game, m->mod_name));
         if (!subcomp_predicate(game, *m)) {
-            if (installed) {
+            if (c.installed) {
                 Util::log_and_print(
                     "Uninstalling the component %s because its predicate is no longer true.\n",
-                    name.c_str());
-                bool done = false;
-                handle_letter(st, "U", installed, temporarily_uninstalled(run.tp2_name, i), name,
-                              *m, done, i);
-                uninstalled = true;
+                    c.name.c_str());
+                handle_letter(st, answer::uninstall, c);
+                q.uninstalled = true;
             }
             continue;
         }
         forced = forced || subcomp_forced(*m);
-        shown.push_back({i, m, name, installed});
+        shown.push_back(c);
     }
     if (shown.empty()) {
-        accepted = true;
-        return;
+        out.accepted = true;
+        return out;
     }
-    const bool still_installed = was_installed && !uninstalled;
-    const long long ending = still_installed ? (forced ? -1031 : -1025) : (forced ? -1030 : -1026);
-    Util::log_and_print("\n%s%s%s\n", get_trans(game, -1006).c_str(), gname.c_str(),
-                        get_trans(game, ending).c_str());
-    const member* installed_member = nullptr;
+    const bool still_installed = q.was_installed && !q.uninstalled;
+    const long long ending =
+        still_installed ? (forced ? prompt_forced_group_installed_choices
+                                  : prompt_group_installed_choices)
+                        : (forced ? prompt_forced_group_choices : prompt_group_choices);
+    Util::log_and_print("\n%s%s%s\n", get_trans(game, prompt_install_component).c_str(),
+                        q.name.c_str(), get_trans(game, ending).c_str());
+    const component_ref* installed_member = nullptr;
     for (std::size_t k = 0; k < shown.size(); ++k) {
-        const member& m = shown[k];
+        const component_ref& m = shown[k];
         Util::log_and_print("%2d] %s", static_cast<int>(k + 1), m.name.c_str());
         if (m.installed) {
-            Util::log_and_print("%s\n", get_trans(game, -1027).c_str());
+            Util::log_and_print("%s\n", get_trans(game, prompt_currently_installed).c_str());
             if (installed_member == nullptr) {
                 installed_member = &m;
             }
@@ -222,71 +231,71 @@ void subcomp_round(install_state& st, const Dlg::tlk_string& group, const std::s
             Util::log_and_print("\n");
         }
     }
-    std::string answer = Util::uppercase(read_answer());
-    answered = true;
-    const bool member_temporarily =
-        installed_member != nullptr && temporarily_uninstalled(run.tp2_name, installed_member->n);
-    if (member_temporarily && answer == "N") {
-        answer = "R";
+    const std::string typed = Util::uppercase(read_answer());
+    out.answered = true;
+    answer a = answer_of(typed);
+    if (installed_member != nullptr && installed_member->temporarily && a == answer::no) {
+        a = answer::reinstall;
     }
-    if (answer == "N" && (still_installed || !forced)) {
-        accepted = true;
-        return;
+    if (a == answer::no && (still_installed || !forced)) {
+        out.accepted = true;
+        return out;
     }
-    if (answer == "Q") {
-        handle_letter(st, "Q", false, false, shown.front().name, *shown.front().mod, accepted,
-                      shown.front().n);
-        return;
+    if (a == answer::quit) {
+        out.accepted = handle_letter(st, answer::quit, shown.front());
+        return out;
     }
-    if (answer == "R" || (answer == "U" && !forced)) {
+    if (a == answer::reinstall || (a == answer::uninstall && !forced)) {
         if (installed_member != nullptr) {
-            handle_letter(st, answer, true, member_temporarily, installed_member->name,
-                          *installed_member->mod, accepted, installed_member->n);
-            accepted = true;
+            handle_letter(st, a, *installed_member);
+            out.accepted = true;
         }
-        return;
+        return out;
     }
-    if (answer == "U") {
-        return;
+    if (a == answer::uninstall) {
+        return out;
     }
     long long k = 0;
-    if (!Util::int_of_string_opt(answer, k) || k < 1 || k > static_cast<long long>(shown.size())) {
-        return;
+    if (!Util::int_of_string_opt(typed, k) || k < 1 || k > static_cast<long long>(shown.size())) {
+        return out;
     }
-    const member& chosen = shown[static_cast<std::size_t>(k - 1)];
+    const component_ref& chosen = shown[static_cast<std::size_t>(k - 1)];
     if (chosen.installed) {
-        handle_letter(st, "I", true, temporarily_uninstalled(run.tp2_name, chosen.n), chosen.name,
-                      *chosen.mod, accepted, chosen.n);
-        return;
+        out.accepted = handle_letter(st, answer::install, chosen);
+        return out;
     }
-    Util::log_or_print("Uninstalling All Other Subcomponents of [%s]\n", gname.c_str());
-    for (const member& m : shown) {
+    Util::log_or_print("Uninstalling All Other Subcomponents of [%s]\n", q.name.c_str());
+    for (const component_ref& m : shown) {
         if (m.installed) {
-            bool done = false;
-            handle_letter(st, "U", true, temporarily_uninstalled(run.tp2_name, m.n), m.name, *m.mod,
-                          done, m.n);
+            component_ref listed = m;
+            listed.temporarily = temporarily_uninstalled(run.tp2_name, m.number);
+            handle_letter(st, answer::uninstall, listed);
         }
     }
-    Util::log_or_print("Done Uninstalling All Other Subcomponents of [%s]\n", gname.c_str());
-    handle_letter(st, "Y", false, false, chosen.name, *chosen.mod, accepted, chosen.n);
-    accepted = true;
+    Util::log_or_print("Done Uninstalling All Other Subcomponents of [%s]\n", q.name.c_str());
+    component_ref fresh = chosen;
+    fresh.installed = false;
+    fresh.temporarily = false;
+    handle_letter(st, answer::yes, fresh);
+    out.accepted = true;
+    return out;
 }
 
-void ask_about_module_with_subcomp(install_state& st, const Dlg::tlk_string& group,
-                                   bool& accepted) {
+void ask_about_module_with_subcomp(install_state& st, const Dlg::tlk_string& group) {
     tp_run& run = st.run;
-    const std::string gname = text_of(run.game, group);
+    group_question q{group, text_of(run.game, group),
+                     any_member_of_subcomp_group_installed(run.tp, run.tp2_name, group)};
     if (group_asked(st, group)) {
-        Util::log_or_print("Already Asked About [%s]\n", gname.c_str());
+        Util::log_or_print("Already Asked About [%s]\n", q.name.c_str());
         return;
     }
     note_asked(st, group);
-    const bool was_installed = any_member_of_subcomp_group_installed(run.tp, run.tp2_name, group);
-    bool uninstalled = false;
-    while (!accepted) {
+    for (bool accepted = false; !accepted;) {
         bool answered = false;
-        guarded(st, auto_skip_default(), accepted, gname, [&] {
-            subcomp_round(st, group, gname, was_installed, uninstalled, accepted, answered);
+        accepted = guarded(st, auto_skip_default(), q.name, [&] {
+            const round_outcome r = subcomp_round(st, q);
+            answered = r.answered;
+            return r.accepted;
         });
         // A failure before the question was put (a predicate or an uninstall
         // that fails) would fail the same way on every round.
@@ -357,21 +366,19 @@ void handle_component(install_state& st, long long n, const tp_mod& mod) {
             }
         }
     }
-    bool accepted = false;
     Dc::clear_state();
     const auto group = subcomp_group(mod);
+    const component_ref c{mod, n, name, installed, temporarily};
     switch (d) {
         case decision::install_now:
         case decision::uninstall_now: {
-            const std::string letter = d == decision::install_now ? "Y" : "U";
-            guarded(st, auto_skip_default(), accepted, name, [&] {
-                handle_letter(st, letter, installed, temporarily, name, mod, accepted, n);
-            });
+            const answer a = d == decision::install_now ? answer::yes : answer::uninstall;
+            guarded(st, auto_skip_default(), name, [&] { return handle_letter(st, a, c); });
             break;
         }
         case decision::leave_as_is:
             if (temporarily) {
-                handle_letter(st, "I", installed, temporarily, name, mod, accepted, n);
+                handle_letter(st, answer::install, c);
             }
             if (group) {
                 note_asked(st, *group);
@@ -379,9 +386,9 @@ void handle_component(install_state& st, long long n, const tp_mod& mod) {
             break;
         case decision::ask:
             if (group) {
-                ask_about_module_with_subcomp(st, *group, accepted);
+                ask_about_module_with_subcomp(st, *group);
             } else {
-                ask_about_module(st, n, mod, name, accepted, auto_skip_default());
+                ask_about_module(st, mod, n, name, auto_skip_default());
             }
             break;
     }
@@ -422,8 +429,8 @@ void high_level_questions(install_state& st, long long distinct, bool some_insta
     tp_run& run = st.run;
     Load::game& game = run.game;
     const auto numbers = component_numbers(run.tp);
-    Util::log_and_print("\n%s %lld %s", Var::get_string(get_trans(game, -1000)).c_str(), distinct,
-                        get_trans(game, -1001).c_str());
+    Util::log_and_print("\n%s %lld %s", Var::get_string(get_trans(game, prompt_mod_has)).c_str(), distinct,
+                        get_trans(game, prompt_distinct_components).c_str());
     auto group_has_installed = [&](const tp_mod& m) {
         const auto g = subcomp_group(m);
         return g && any_member_of_subcomp_group_installed(run.tp, run.tp2_name, *g);
@@ -441,7 +448,7 @@ void high_level_questions(install_state& st, long long distinct, bool some_insta
         }
     };
     if (some_not_installed) {
-        const std::string a = ask_until(get_trans(game, -1002), "AIRQSX");
+        const std::string a = ask_until(get_trans(game, prompt_what_with_not_installed), "AIRQSX");
         for (const auto& [i, m] : numbers) {
             const bool member = subcomp_group(*m).has_value();
             if (a == "I" || a == "R") {
@@ -459,7 +466,7 @@ void high_level_questions(install_state& st, long long distinct, bool some_insta
         }
     }
     if (some_installed) {
-        const std::string a = ask_until(get_trans(game, -1003), "AIRQSUX");
+        const std::string a = ask_until(get_trans(game, prompt_what_with_installed), "AIRQSUX");
         for (const auto& [i, m] : numbers) {
             const bool member = subcomp_group(*m).has_value();
             if (a == "I" || a == "R") {
@@ -492,7 +499,7 @@ void high_level_questions(install_state& st, long long distinct, bool some_insta
 void select_by_name(install_state& st) {
     tp_run& run = st.run;
     for (;;) {
-        Util::log_and_print("\n%s", get_trans(run.game, -1009).c_str());
+        Util::log_and_print("\n%s", get_trans(run.game, prompt_module_name).c_str());
         std::string search;
         try {
             search = read_answer();
@@ -506,8 +513,7 @@ void select_by_name(install_state& st) {
         for (const auto& [n, mod] : numbered_components(run.tp)) {
             const std::string name = text_of(run.game, mod->mod_name);
             if (Util::uppercase(name).find(wanted) != std::string::npos) {
-                bool accepted = false;
-                ask_about_module(st, n, *mod, name, accepted, true);
+                ask_about_module(st, *mod, n, name, true);
             }
         }
     }
@@ -601,8 +607,8 @@ void component_pass(install_state& st) {
     }
     if (any_group && !unattended) {
         for (const Dlg::tlk_string& g : st.groups) {
-            const std::string question = Var::get_string(get_trans(run.game, -1028)) +
-                                         text_of(run.game, g) + get_trans(run.game, -1029);
+            const std::string question = Var::get_string(get_trans(run.game, prompt_display_group)) +
+                                         text_of(run.game, g) + get_trans(run.game, prompt_display_group_choices);
             if (ask_until(question, "YN") == "Y") {
                 for (const auto& [i, m] : numbers) {
                     if (is_my_group(*m, g)) {

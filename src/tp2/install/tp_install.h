@@ -19,6 +19,7 @@
 #include "tp2/install/action.h"
 #include "tp2/install/tp_handlers.h"
 #include "tp2/install/tp_log.h"
+#include "tp2/install/tp_questions.h"
 #include "tp2/install/tp_uninstall.h"
 #include "tp2/language/tp.h"
 
@@ -81,12 +82,24 @@ unmet first_unmet_requirement(Load::game& game, const tp_mod& mod);
 // language's TRA files through the driver's TRA loader.
 void lang_init(tp_run& run);
 
-// Carries out one answer letter (upper-cased) for component mod, number n:
-// I and Y install, R reinstalls, N declines, U uninstalls, Q skips the rest.
-// Sets accepted when the answer was carried out or declined. A failure while
-// installing is rolled back and then reaches the caller.
-void handle_letter(install_state& st, const std::string& letter, bool installed, bool temporarily,
-                   const std::string& name, const tp_mod& mod, bool& accepted, long long n);
+// One component as the questions and the answers see it: the component, its
+// number, its text in the current language and what the log says of it.
+struct component_ref {
+    const tp_mod& mod;
+    long long number;
+    std::string name;
+    bool installed = false;    // the log lists it, also while it is removed for a while
+    bool temporarily = false;  // removed for a while, to be installed again
+};
+// Component mod, number n, named name, with what the log says of it now.
+component_ref component_now(const tp_run& run, const tp_mod& mod, long long n, std::string name);
+
+// Carries out one answer for component c: install and yes install, reinstall
+// reinstalls, no declines, uninstall uninstalls, quit skips the rest. True
+// when the answer was carried out or declined (the question is done), false
+// when it must be asked again. A failure while installing is rolled back and
+// then reaches the caller.
+bool handle_letter(install_state& st, answer a, const component_ref& c);
 
 // The re-install pass over log, oldest first: every temporarily uninstalled
 // component is installed again (non-interactively) or, when it fails its

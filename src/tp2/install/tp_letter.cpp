@@ -198,15 +198,15 @@ void refuse_when_blocked(const std::string& name) {
 
 // The component's records and strings are on disk, then the log: a logged
 // component is installed once the log says so, an unlogged one once its
-// journal entry is gone.
-void commit_component(install_state& st, const pending_work& work, const std::string& name,
-                      bool& logged_in_memory) {
+// journal entry is gone. A failure leaves the log in memory as it was.
+void commit_component(install_state& st, const pending_work& work, const std::string& name) {
     tp_run& run = st.run;
     Load::game& game = run.game;
     Util::sync_files();
     save_string_tables(game, run.handlers.strings);
     if (work.logged_or_permanent) {
         auto& log = installed_log();
+        const std::vector<log_entry> before = log;
         // A component put back after a temporary removal leaves its old place.
         for (auto it = log.begin(); it != log.end(); ++it) {
             if (it->status == mod_status::Temporarily_Uninstalled &&
@@ -217,8 +217,12 @@ void commit_component(install_state& st, const pending_work& work, const std::st
         }
         log.push_back(log_entry{Util::uppercase(run.tp2_name), run.language_index,
                                 work.component, name, mod_status::Installed});
-        logged_in_memory = true;
-        checkpoint_log(game, parser_of(run.handlers), st.hooks.load_tra);
+        try {
+            checkpoint_log(game, parser_of(run.handlers), st.hooks.load_tra);
+        } catch (...) {
+            log = before;
+            throw;
+        }
         // The log says it is installed: a stop now leaves only the entry.
         the_journal().end_when_done(work);
     } else {
@@ -248,18 +252,20 @@ bool roll_back(install_state& st, const pending_work& work, const Dc::strings_ma
     return true;
 }
 
-void install_path(install_state& st, bool installed, const std::string& name, const tp_mod& mod,
-                  bool& accepted, long long n) {
+bool install_path(install_state& st, const component_ref& c) {
     tp_run& run = st.run;
     Load::game& game = run.game;
+    const std::string& name = c.name;
+    const tp_mod& mod = c.mod;
+    const long long n = c.number;
     refuse_when_blocked(name);
-    if (installed) {
+    if (c.installed) {
         bool removed = true;
         try {
-            Util::log_and_print("\n%s%s%s\n", get_trans(game, -1013).c_str(), name.c_str(),
-                                get_trans(game, -1014).c_str());
+            Util::log_and_print("\n%s%s%s\n", get_trans(game, prompt_removing_old).c_str(), name.c_str(),
+                                get_trans(game, prompt_removing_old_first).c_str());
             uninstall_or_fail(st, n);
-            Util::log_and_print("\n%s [%s]\n\n", get_trans(game, -1015).c_str(), name.c_str());
+            Util::log_and_print("\n%s [%s]\n\n", get_trans(game, prompt_removed_old).c_str(), name.c_str());
         } catch (const Util::Exit&) {
             throw;
         } catch (const Util::Control&) {
@@ -307,7 +313,6 @@ void install_path(install_state& st, bool installed, const std::string& name, co
     const long long saves_before = string_table_saves();
     engine_state& e = engine();
     std::optional<Util::component_backup> writer;
-    bool logged = false;
     try {
         writer.emplace(run.tp.backup_dir, number);
         if (!writer->writer().has_list()) {
@@ -316,7 +321,7 @@ void install_path(install_state& st, bool installed, const std::string& name, co
         }
         strset_record_of_running() = unsetstr;
         handle_args(run, args);
-        Util::log_and_print("\n%s [%s]\n", get_trans(game, -1016).c_str(), name.c_str());
+        Util::log_and_print("\n%s [%s]\n", get_trans(game, prompt_installing).c_str(), name.c_str());
         Var::set_int32("COMPONENT_NUMBER", static_cast<std::int32_t>(n));
         Var::set_int32("INTERACTIVE", run.interactive ? 1 : 0);
         preprocess_tp_flags(run);
@@ -342,7 +347,7 @@ void install_path(install_state& st, bool installed, const std::string& name, co
         record_strset_uninstall_info(game, unsetstr);
         strset_record_of_running().clear();
         writer.reset();
-        commit_component(st, work, name, logged);
+        commit_component(st, work, name);
     } catch (...) {
         // Replies of a failed component must not reach the next one.
         e.readln_replies.clear();
@@ -350,12 +355,9 @@ void install_path(install_state& st, bool installed, const std::string& name, co
         writer.reset();
         Util::st().silent_mode = false;
         Util::st().exit_status = 1;
-        Util::log_and_print("\n%s%s%s\n", get_trans(game, -1017).c_str(), name.c_str(),
-                            get_trans(game, -1018).c_str());
+        Util::log_and_print("\n%s%s%s\n", get_trans(game, prompt_error_installing).c_str(), name.c_str(),
+                            get_trans(game, prompt_rolling_back).c_str());
         Dc::clear_state();
-        if (logged) {
-            installed_log().pop_back();
-        }
         const bool back = roll_back(st, work, strings, saves_before);
         print_log();
         if (!back) {
@@ -371,15 +373,14 @@ void install_path(install_state& st, bool installed, const std::string& name, co
     }
     the_installed_this_run.insert(
         the_installed_this_run.begin(),
-        Util::sprintf("\n%s [%s]\n", get_trans(game, -1019).c_str(), name.c_str()));
-    accepted = true;
+        Util::sprintf("\n%s [%s]\n", get_trans(game, prompt_installed).c_str(), name.c_str()));
+    return true;
 }
 
 // A component removed for a while is put back the way the re-install pass
 // puts it back: with its recorded answers and --args, never asking again, and
 // its records kept as they are.
-void reinstall_removed(install_state& st, bool installed, const std::string& name,
-                       const tp_mod& mod, bool& accepted, long long n) {
+bool reinstall_removed(install_state& st, const component_ref& c) {
     tp_run& run = st.run;
     struct interactive_off {
         tp_run& run;
@@ -395,7 +396,7 @@ void reinstall_removed(install_state& st, bool installed, const std::string& nam
             engine().interactive = engine_was;
         }
     } off(run);
-    install_path(st, installed, name, mod, accepted, n);
+    return install_path(st, c);
 }
 
 }  // namespace
@@ -419,62 +420,66 @@ void reset_install() {
     the_if_eval_read_pass = true;
 }
 
-void handle_letter(install_state& st, const std::string& letter, bool installed, bool temporarily,
-                   const std::string& name, const tp_mod& mod, bool& accepted, long long n) {
+component_ref component_now(const tp_run& run, const tp_mod& mod, long long n, std::string name) {
+    return component_ref{mod, n, std::move(name), already_installed(run.tp2_name, n),
+                         temporarily_uninstalled(run.tp2_name, n)};
+}
+
+bool handle_letter(install_state& st, answer a, const component_ref& c) {
     tp_run& run = st.run;
     Load::game& game = run.game;
-    const auto group = subcomp_group(mod);
+    const auto group = subcomp_group(c.mod);
     const bool group_installed =
         group && any_member_of_subcomp_group_installed(run.tp, run.tp2_name, *group);
-    const std::string l = temporarily && letter == "N" ? "R" : letter;
-    if (l == "I" || l == "Y") {
-        if (group_installed && !installed) {
-            const std::string g = group ? text_of(game, *group) : "???";
-            Util::log_or_print(
-                "Skipping [%s] because another subcomponent of [%s] is already "
-                "installed.\n",
-                name.c_str(), g.c_str());
-            accepted = true;
-            return;
-        }
-        if (temporarily) {
-            reinstall_removed(st, installed, name, mod, accepted, n);
-        } else {
-            install_path(st, installed, name, mod, accepted, n);
-        }
-    } else if (l == "R") {
-        if (temporarily) {
-            reinstall_removed(st, installed, name, mod, accepted, n);
-        } else {
-            install_path(st, installed, name, mod, accepted, n);
-        }
-    } else if (l == "N") {
-        Util::log_and_print("\n%s [%s]\n", get_trans(game, -1020).c_str(), name.c_str());
-        accepted = true;
-    } else if (l == "Q") {
-        for (const auto& [i, m] : component_numbers(run.tp)) {
-            const bool install = subcomp_forced(*m) && !fails_requirements(game, *m);
-            st.plan[i] =
-                install ? component_decision::install_now : component_decision::leave_as_is;
-            if (Util::st().debug_vexil) {
-                Util::log_and_print("component %lld is %s\n", i, install ? "Install" : "Skip");
+    const std::string& name = c.name;
+    const long long n = c.number;
+    switch (c.temporarily && a == answer::no ? answer::reinstall : a) {
+        case answer::install:
+        case answer::yes:
+            if (group_installed && !c.installed) {
+                const std::string g = group ? text_of(game, *group) : "???";
+                Util::log_or_print(
+                    "Skipping [%s] because another subcomponent of [%s] is already "
+                    "installed.\n",
+                    name.c_str(), g.c_str());
+                return true;
             }
-        }
-        accepted = true;
-    } else if (l == "U") {
-        if (installed) {
-            Util::log_and_print("\n%s%s%s%lld%s\n", get_trans(game, -1021).c_str(), name.c_str(),
-                                get_trans(game, -1022).c_str(), n, get_trans(game, -1023).c_str());
+            return c.temporarily ? reinstall_removed(st, c) : install_path(st, c);
+        case answer::reinstall:
+            return c.temporarily ? reinstall_removed(st, c) : install_path(st, c);
+        case answer::no:
+            Util::log_and_print("\n%s [%s]\n", get_trans(game, prompt_skipping).c_str(),
+                                name.c_str());
+            return true;
+        case answer::quit:
+            for (const auto& [i, m] : component_numbers(run.tp)) {
+                const bool install = subcomp_forced(*m) && !fails_requirements(game, *m);
+                st.plan[i] =
+                    install ? component_decision::install_now : component_decision::leave_as_is;
+                if (Util::st().debug_vexil) {
+                    Util::log_and_print("component %lld is %s\n", i, install ? "Install" : "Skip");
+                }
+            }
+            return true;
+        case answer::uninstall:
+            if (!c.installed) {
+                Util::log_and_print(
+                    "\nYou can't uninstall the non-installed component [%s] (component #%lld)\n",
+                    name.c_str(), n);
+                return false;
+            }
+            Util::log_and_print("\n%s%s%s%lld%s\n", get_trans(game, prompt_removing).c_str(),
+                                name.c_str(), get_trans(game, prompt_component_number).c_str(), n,
+                                get_trans(game, prompt_component_number_end).c_str());
             uninstall_or_fail(st, n);
-            Util::log_and_print("\n\n%s%s%s%lld%s\n", get_trans(game, -1024).c_str(), name.c_str(),
-                                get_trans(game, -1022).c_str(), n, get_trans(game, -1023).c_str());
-            accepted = true;
-        } else {
-            Util::log_and_print(
-                "\nYou can't uninstall the non-installed component [%s] (component #%lld)\n",
-                name.c_str(), n);
-        }
+            Util::log_and_print("\n\n%s%s%s%lld%s\n", get_trans(game, prompt_removed).c_str(),
+                                name.c_str(), get_trans(game, prompt_component_number).c_str(), n,
+                                get_trans(game, prompt_component_number_end).c_str());
+            return true;
+        case answer::other:
+            break;
     }
+    return false;
 }
 
 namespace {
@@ -513,8 +518,8 @@ std::vector<log_entry> process(Load::game& game, const tp_handlers& handlers,
         const std::string shown = e.name ? "~" + *e.name + "~" : "";
         bool pushed = false;
         try {
-            Util::log_and_print("\n%s%s%s %lld %s\n", get_trans(game, -1010).c_str(), e.tp2.c_str(),
-                                get_trans(game, -1011).c_str(), e.component, shown.c_str());
+            Util::log_and_print("\n%s%s%s %lld %s\n", get_trans(game, prompt_reinstalling).c_str(), e.tp2.c_str(),
+                                get_trans(game, prompt_reinstalling_component).c_str(), e.component, shown.c_str());
             const tp_file tp = parser_of(handlers)(e.tp2);
             auto& missing = Load::st().ok_missing_list;
             for (const tp_flag& flag : tp.flags) {
@@ -534,7 +539,7 @@ std::vector<log_entry> process(Load::game& game, const tp_handlers& handlers,
                 const tp_lang& lang = tp.languages[static_cast<std::size_t>(e.language)];
                 run.language = &lang;
                 run.language_index = e.language;
-                Util::log_and_print("%s [%s]\n", get_trans(game, -1012).c_str(),
+                Util::log_and_print("%s [%s]\n", get_trans(game, prompt_reinstalling_language).c_str(),
                                     lang.lang_name.c_str());
                 Var::set_string("LANGUAGE", lang.lang_dir);
                 Var::set_string("TP2_FILE_NAME", e.tp2);
@@ -548,14 +553,14 @@ std::vector<log_entry> process(Load::game& game, const tp_handlers& handlers,
             const tp_mod& mod = get_nth_module(tp, e.component, true);
             const std::string name = text_of(game, mod.mod_name);
             install_state st(run, make_uninstall_hooks(handlers));
-            bool accepted = false;
             log_entry next = e;
+            const component_ref c{mod, e.component, name};
             if (auto line = reinstall_blocker(game, mod, e, shown)) {
                 Util::log_and_print("%s", line->c_str());
-                handle_letter(st, "U", false, false, name, mod, accepted, e.component);
+                handle_letter(st, answer::uninstall, c);
                 next.status = mod_status::Permanently_Uninstalled;
             } else {
-                handle_letter(st, "R", false, false, name, mod, accepted, e.component);
+                handle_letter(st, answer::reinstall, c);
                 next.status = mod_status::Installed;
             }
             Dc::clear_state();

@@ -35,6 +35,7 @@ bool parse_index(const std::string& line, long long& out) {
 
 }  // namespace
 
+// Keep in sync with the prompt numbers in tp_questions.h.
 const std::vector<std::string>& default_prompts() {
     static const std::vector<std::string> prompts = {
         "The %TP2_FILE_NAME% mod has",
@@ -102,6 +103,29 @@ std::string read_answer() {
         line.pop_back();
     }
     return line;
+}
+
+answer answer_of(const std::string& typed) {
+    const std::string upper = Util::uppercase(typed);
+    if (upper == "I") {
+        return answer::install;
+    }
+    if (upper == "Y") {
+        return answer::yes;
+    }
+    if (upper == "R") {
+        return answer::reinstall;
+    }
+    if (upper == "N") {
+        return answer::no;
+    }
+    if (upper == "Q") {
+        return answer::quit;
+    }
+    if (upper == "U") {
+        return answer::uninstall;
+    }
+    return answer::other;
 }
 
 long long ask_language(const std::vector<tp_lang>& languages) {
