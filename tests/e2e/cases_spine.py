@@ -13,7 +13,8 @@ def _same_as_program(folder, proc):
     assert os.access(target, os.X_OK), "copy is not executable"
     # The copy is the program itself: it runs and prints the version line.
     import subprocess
-    out = subprocess.run([target, "--nogame"], stdout=subprocess.PIPE, timeout=60).stdout
+    out = subprocess.run([target, "--nogame"], cwd=folder, stdout=subprocess.PIPE,
+                         timeout=60).stdout
     assert b"Quenk version 199" in out, out
 
 
