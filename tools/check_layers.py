@@ -6,7 +6,8 @@ include or misses one whose headers it includes, and when a unit test
 includes a header its library does not link.
 
 Files of tests/ outside every layer folder (tests/support) count as the
-bottom layer, since every test program may include them."""
+bottom layer, since every test program may include them. fuzz/ and bench/
+link the top library, so any header is theirs to include."""
 import os
 import re
 import sys

@@ -19,8 +19,8 @@ namespace Tlexer {
 
 // Every token of the grammar but EOF, in the order of token_kind, with the
 // keywords that spell it:
-//   TOKEN(kind)        a token whose name is no keyword: the valued tokens, the
-//                      punctuation, and the three spelt only by aliases
+//   TOKEN(kind)        a token whose name is no keyword: the valued tokens, most
+//                      of the punctuation, and three spelt only by aliases
 //   WORD(kind)         a token whose name is a keyword
 //   ALIAS(word, kind)  another keyword for the token before it
 // token_kind, token_name and the keyword table are all made from this list.
