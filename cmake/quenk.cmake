@@ -1,3 +1,6 @@
+# The layers, bottom to top, as written once in cmake/layers.txt.
+file(STRINGS ${PROJECT_SOURCE_DIR}/cmake/layers.txt QUENK_LAYERS REGEX "^[^# ]")
+
 # quenk_library(NAME DIR DEPS...): one static library per source folder, made of
 # every .cpp in it, linking only the libraries below it.
 function(quenk_library name dir)

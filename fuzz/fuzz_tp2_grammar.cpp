@@ -4,8 +4,8 @@
 // such as a forced string without a game), with the parse context popped and
 // nothing left of the parse.
 //
-// Seeds: fuzz/seeds_tp2_grammar (first byte '0' file, '1' actions, '2'
-// patches); keywords: -dict=fuzz/fuzz_tp2_grammar.dict.
+// Seeds: fuzz/corpus/tp2_grammar (first byte '0' file, '1' actions, '2'
+// patches); keywords: -dict=fuzz/tp2_grammar.dict.
 
 #include <cstddef>
 #include <cstdint>

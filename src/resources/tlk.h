@@ -2,6 +2,8 @@
 // String tables (dialog.tlk, dialogf.tlk): the game's texts addressed by their
 // index, the string reference; the searches for an existing text, the quoting
 // rule for texts written into source files, and the printers of one entry.
+// The file's reader and writer are in tlk_file.cpp, the table's blocks in
+// tlk_table.cpp, the text index and the searches in tlk_index.cpp.
 //
 // Concretely, a TLK file is, little-endian:
 //    0  8    signature "TLK V1  "
@@ -40,7 +42,7 @@ struct tlk_entry {
 };
 
 // The bytes of a loaded TLK file, which the entries of a table are decoded
-// from when first used (defined in tlk.cpp).
+// from when first used (defined in tlk_file.cpp).
 struct tlk_source;
 class text_index;
 
@@ -233,7 +235,7 @@ public:
         return size_;
     }
 
-    // The table over the entries of a loaded file (see tlk.cpp).
+    // The table over the entries of a loaded file (see tlk_file.cpp).
     static table of_source(std::shared_ptr<const tlk_source> src, std::size_t n);
     // Whether entry i has been decoded (or set) since the load.
     bool is_decoded(std::size_t i) const { return blocks_[i / block_size] != nullptr; }

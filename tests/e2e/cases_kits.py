@@ -1,8 +1,10 @@
 """Kits, spells, projectiles, music, archives and the standard macros, installed
-from a TP2 file into a small game and uninstalled again."""
+from a TP2 file into a small game and uninstalled again; a kit added to a game
+with both weapon tables."""
 import os
 import re
 
+from e2e_checks import game_files_as_before
 from quenkfix import tlk
 from quenkfix.game import Game
 
@@ -92,6 +94,41 @@ def misspelt(folder):
                               "BEGIN ~One~\nPRINT ~never~\n")
     g.write(folder)
 
+
+# Both weapon tables present, their first header words different.
+WEAPON_TABLES_TP2 = """BACKUP ~mod/backup~
+AUTHOR ~me~
+BEGIN ~Kit~
+ADD_KIT ~MYKIT~ ~MYKIT 1 1~ ~MYKIT 1 2 3~ ~MYKIT 9~ ~MYKIT 0~ ~MYKIT 1~ ~MYKIT 2~
+  ~MYKIT 3~ ~MYKIT 4~ ~mod/clabmy.2da~ ~~ ~0x4000 4~ ~Ftr~ ~7 8 9~
+  SAY ~my kit~ SAY ~My Kit~ SAY ~A kit of mine~
+"""
+
+
+def weapon_tables_game(folder):
+    g = Game()
+    g.dialog = [tlk.entry("Hello")]
+    for table in ["CLASWEAP", "ABCLASRQ", "ABCLSMOD", "ABDCDSRQ", "ABDCSCRQ", "ALIGNMNT",
+                  "DUALCLAS", "LUABBR"]:
+        g.override["override/%s.2DA" % table] = "2DA V1.0\r\n*\r\n  X\r\nFERALAN 1\r\n"
+    g.override["override/KITLIST.2DA"] = (
+        "2DA V1.0\r\n*\r\n  ROWNAME LOWER MIXED HELP KIT UNUSABLE\r\n"
+        "30  STALKER 4 5 6 STALK 0x0 17\r\n")
+    g.override["override/WEAPPROF.2DA"] = (
+        "2DA V1.0\r\n*\r\n  ID A B\r\nLS 89 0 0\r\nSS 90 1 1\r\nBS 91 2 2\r\n")
+    g.override["override/25STWEAP.2DA"] = (
+        "2DA V1.0\r\n*\r\n  BOW SLING\r\nA 1 2\r\nB 3 4\r\nC 5 6\r\n")
+    g.override["override/KIT.IDS"] = "IDS V1.0\r\n0x401e STALKER\r\n"
+    g.files["mod/clabmy.2da"] = "2DA V1.0\r\n****\r\n  1\r\nABILITY1 AP_X\r\n"
+    g.files["setup-mod.tp2"] = WEAPON_TABLES_TP2
+    g.write(folder)
+
+
+def weapon_tables_script(folder):
+    with open(os.path.join(folder, "s.txt"), "wb") as f:
+        f.write(b"setup-mod.tp2 0 I 0\nsetup-mod.tp2 0 U 0\n")
+
+
 CASES = [
     dict(name="spells, projectiles, music and a kit take the next numbers; the archive joins the KEY",
          game=game, args=["--yes", "setup-mymod.tp2"],
@@ -153,4 +190,15 @@ CASES = [
                      'ERROR: Failure("Unknown standard macro: -qj#factorail-")\n',
                      "Automatically Skipping [One] because of error.\n"],
          stdout_lacks=["never"]),
+    dict(name="ADD_KIT leaves each weapon table with its own header line, one blank lead",
+         game=weapon_tables_game, args=["--yes", "setup-mod.tp2"],
+         stdout_has=["Added MYKIT Kit\n", "SUCCESSFULLY INSTALLED [Kit]\n"],
+         files={"override/WEAPPROF.2DA":
+                    lambda b: squeezed(b).startswith(b"2DA V1.0 \n* \n ID A B MYKIT \nLS 89 "),
+                "override/25STWEAP.2DA":
+                    lambda b: b"\n BOW SLING MYKIT \nA 1 2 7 \n" in squeezed(b)}),
+    dict(name="... and uninstalling the kit gives every table back",
+         game=weapon_tables_game, setup=weapon_tables_script, args=["--process-script", "s.txt"],
+         stdout_has=["Added MYKIT Kit\n", "SUCCESSFULLY REMOVED [Kit]"],
+         check=game_files_as_before(weapon_tables_game)),
 ]

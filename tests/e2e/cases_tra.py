@@ -1,6 +1,11 @@
 """Translation files loaded by the run: --transin and .tra arguments into the
-current translation table, checked with --testtrans on the standard game."""
-from quenkfix import game
+current translation table, checked with --testtrans on the standard game; and
+a TP2 file's AUTO_TRA texts used by the D file it compiles, installed and
+uninstalled again."""
+import os
+
+from e2e_checks import game_files_as_before
+from quenkfix import game, sample
 
 HEAD = ("[{quenk}] Quenk version 199\n[./chitin.key] 3 BIFFs, 12 resources\n"
         "[./dialog.tlk] 4 string entries\n[./dialogf.tlk] 4 string entries\n"
@@ -17,6 +22,36 @@ def files(**texts):
             with open("%s/%s" % (folder, name.replace("_", ".")), "w", newline="") as f:
                 f.write(text)
     return write
+
+
+def sample_with(*pairs):
+    def game(folder):
+        sample.write(folder)
+        for rel, text in pairs:
+            path = os.path.join(folder, rel)
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "wb") as f:
+                f.write(text.encode("latin-1"))
+    return game
+
+
+TP2_HEAD = "BACKUP ~mod/backup~\nAUTHOR ~me~\n"
+
+# A TRA text that is another @N of the same file stays a reference until the
+# dialogue uses it.
+AUTO_TRA = sample_with(
+    ("setup-mod.tp2", TP2_HEAD + "AUTO_TRA ~mod/%s~\n"
+     "LANGUAGE ~English~ ~english~ ~mod/english/setup.tra~\n"
+     "BEGIN ~Talk~\nCOMPILE ~mod/guard.d~\n"),
+    ("mod/english/setup.tra", "@9 = ~nine~\n"),
+    ("mod/english/guard.tra", "@1 = @2\n@2 = ~A reply from the tra~\n"),
+    ("mod/guard.d", "EXTEND_BOTTOM SAMPLEGU 1 IF ~~ THEN REPLY @1 EXIT END\n"),
+)
+
+
+def uninstall_script(folder):
+    with open(os.path.join(folder, "s.txt"), "wb") as f:
+        f.write(b"setup-mod.tp2 0 I 0\nsetup-mod.tp2 0 U 0\n")
 
 
 CASES = [
@@ -49,4 +84,16 @@ CASES = [
          setup=files(x_trb="\x84\x95\xa6\xbe"), args=["x.trb", "--testtrans"], status=1,
          stdout=HEAD + "\nFATAL ERROR: Failure(\"[x.trb] is not a TRB file this program can "
          "read: bad header\")\n"),
+    dict(name="an AUTO_TRA text naming another text of its file resolves when the D file uses it",
+         game=AUTO_TRA, args=["--yes", "setup-mod.tp2", "--tlkout", "dialog.tlk"],
+         stdout_has=["Compiling 1 dialogue file ...\n", "[SAMPLEGU.DLG] saved",
+                     "SUCCESSFULLY INSTALLED [Talk]\n"],
+         stdout_lacks=["ERROR"],
+         files={"dialog.tlk": lambda b: b"A reply from the tra" in b,
+                "override/SAMPLEGU.dlg": lambda b: b.startswith(b"DLG V1.0")}),
+    dict(name="... and uninstalling it gives the game back as it was",
+         game=AUTO_TRA, setup=uninstall_script,
+         args=["--process-script", "s.txt"],
+         stdout_has=["\nInstalling [Talk]\n", "SUCCESSFULLY REMOVED [Talk]"],
+         check=game_files_as_before(AUTO_TRA)),
 ]

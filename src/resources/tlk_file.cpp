@@ -1,0 +1,317 @@
+// The TLK file: read whole into memory of our own, checked once, the entries
+// then read in place by the table; and written back.
+#include "resources/tlk.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+#include "foundation/failure.h"
+#include "foundation/fields.h"
+#include "foundation/files.h"
+#include "foundation/stats.h"
+#include "foundation/util.h"
+
+namespace Tlk {
+
+// The bytes of a TLK file, copied into memory of our own: the file may be
+// replaced or rewritten while the run goes on, and what was loaded must not
+// change with it. Large copies get memory of their own (on huge pages where
+// the system offers them), returned when the last table using it goes.
+struct tlk_source {
+    const char* data = nullptr;
+    std::size_t size = 0;
+    long long text_area = 0;  // S
+    std::string copy;
+    void* map = nullptr;
+    std::size_t map_size = 0;
+
+    std::string_view bytes() const { return {data, size}; }
+    ~tlk_source() {
+        if (map != nullptr) {
+            ::munmap(map, map_size);
+        }
+    }
+};
+
+namespace {
+
+constexpr long long header_size = 18;
+constexpr long long entry_size = 26;
+// Below this a copy is an ordinary string.
+constexpr std::size_t own_map_min = std::size_t(1) << 20;
+
+// Little-endian fields of entries whose whole range has been checked once
+// against the file (check_count), so each read needs no test of its own.
+std::uint32_t le32(const unsigned char* q) {
+    return std::uint32_t(q[0]) | std::uint32_t(q[1]) << 8 | std::uint32_t(q[2]) << 16 |
+           std::uint32_t(q[3]) << 24;
+}
+std::int32_t le_i32(const unsigned char* q) {
+    return static_cast<std::int32_t>(le32(q));
+}
+
+// n entries at 18 must lie inside the file before any is allocated.
+void check_count(long long n, long long file_size) {
+    if (n < 0 || n > (file_size - header_size) / entry_size) {
+        throw Util::Invalid_argument("index out of bounds");
+    }
+}
+
+void finish(const std::string& path, table& t) {
+    Util::log_or_print("[%s] %d string entries\n", path.c_str(), static_cast<int>(t.size()));
+    if (t.empty()) {
+        Util::log_or_print("[%s] creating default entry #0\n", path.c_str());
+        tlk_entry e;
+        e.text = "<NO TEXT>";
+        t.push_back(std::move(e));
+    }
+}
+
+// Reads fd to its end into s (size: the file's size when known).
+void read_into(int fd, const std::string& name, tlk_source& s, std::size_t size_hint) {
+    char* buf = nullptr;
+    if (size_hint >= own_map_min) {
+        void* m = ::mmap(nullptr, size_hint, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
+                         -1, 0);
+        if (m != MAP_FAILED) {
+            // Advice that fails is harmless.
+            ::madvise(m, size_hint, MADV_HUGEPAGE);
+            s.map = m;
+            s.map_size = size_hint;
+            buf = static_cast<char*>(m);
+        }
+    }
+    std::size_t got = 0;
+    char small[65536];
+    for (;;) {
+        const bool into_map = buf != nullptr && got < s.map_size;
+        char* to = into_map ? buf + got : small;
+        std::size_t room = into_map ? s.map_size - got : sizeof small;
+        ssize_t r = ::read(fd, to, room);
+        if (r < 0 && errno == EINTR) {
+            continue;
+        }
+        if (r < 0) {
+            int e = errno;
+            ::close(fd);
+            errno = e;
+            Util::raise_sys_error(name);
+        }
+        if (r == 0) {
+            break;
+        }
+        if (into_map) {
+            got += static_cast<std::size_t>(r);
+            continue;
+        }
+        if (buf != nullptr) {
+            // The file grew since its size was taken: everything goes to copy.
+            s.copy.assign(buf, got);
+            ::munmap(s.map, s.map_size);
+            s.map = nullptr;
+            s.map_size = 0;
+            buf = nullptr;
+        }
+        s.copy.append(to, static_cast<std::size_t>(r));
+    }
+    if (buf != nullptr) {
+        s.data = buf;
+        s.size = got;
+    } else {
+        s.data = s.copy.data();
+        s.size = s.copy.size();
+    }
+}
+
+std::shared_ptr<tlk_source> read_source(const std::string& path) {
+    std::string p = Util::slashes(path);
+    int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        Util::raise_sys_error(p);
+    }
+    struct stat sb;
+    std::size_t hint = 0;
+    if (::fstat(fd, &sb) == 0 && S_ISREG(sb.st_mode) && sb.st_size > 0) {
+        hint = static_cast<std::size_t>(sb.st_size);
+    }
+    auto src = std::make_shared<tlk_source>();
+    read_into(fd, p, *src, hint);
+    ::close(fd);
+    return src;
+}
+
+// The table over src, once its header and every entry's text range have been
+// checked (see decode_tlk).
+decoded decode_source(const std::string& path, std::shared_ptr<tlk_source> src, bool strict,
+                      bool& past_signature) {
+    past_signature = false;
+    std::string_view buf = src->bytes();
+    if (buf.size() < 8 || buf.substr(0, 8) != "TLK V1  ") {
+        Util::failwith("not a valid TLK file (wrong sig)");
+    }
+    past_signature = true;
+    long long n = Util::int_of_str_off(buf, 10);
+    long long s = Util::int_of_str_off(buf, 14);
+    check_count(n, static_cast<long long>(buf.size()));
+    src->text_area = s;
+    decoded d;
+    const unsigned char* base = reinterpret_cast<const unsigned char*>(buf.data());
+    for (long long i = 0; i < n; ++i) {
+        // The entry lies inside the file (check_count); its text range is
+        // checked here, once, so the entries decoded later need not fail.
+        const unsigned char* e = base + header_size + entry_size * i;
+        long long off = le_i32(e + 18);
+        long long len = le_i32(e + 22);
+        if (len == 0 || Util::in_range(buf.size(), s + off, len)) {
+            continue;
+        }
+        if (strict) {
+            long long pos = s + off;
+            long long size = static_cast<long long>(buf.size());
+            long long have = len < 0 || pos < 0 || pos > size ? 0 : std::min(len, size - pos);
+            Util::failwith("read %lld of %lld bytes from [%s]", have, len, path.c_str());
+        }
+        d.notes.push_back(Util::sprintf("[%s] error with string entry %d: %d + %d %d %d\n",
+                                        path.c_str(), static_cast<int>(i), static_cast<int>(s),
+                                        static_cast<int>(off), static_cast<int>(len),
+                                        static_cast<int>(buf.size())));
+    }
+    d.entries = table::of_source(std::move(src), static_cast<std::size_t>(n));
+    return d;
+}
+
+}  // namespace
+
+table::raw_fields table::source_entry(const tlk_source& src, std::size_t i) {
+    std::string_view buf = src.bytes();
+    const unsigned char* e = reinterpret_cast<const unsigned char*>(buf.data()) +
+                             header_size + entry_size * static_cast<long long>(i);
+    raw_fields r;
+    r.flags = static_cast<int>(std::uint32_t(e[0]) | std::uint32_t(e[1]) << 8);
+    const char* sound = reinterpret_cast<const char*>(e + 2);
+    const void* nul = std::memchr(sound, 0, 8);
+    r.sound = std::string_view(sound, nul != nullptr ? static_cast<const char*>(nul) - sound : 8);
+    r.volume = le_i32(e + 10);
+    r.pitch = le_i32(e + 14);
+    long long off = le_i32(e + 18);
+    long long len = le_i32(e + 22);
+    long long pos = src.text_area + off;
+    // A range outside the file was reported (or refused) at load: empty text.
+    if (len != 0 && Util::in_range(buf.size(), pos, len)) {
+        r.text = buf.substr(static_cast<std::size_t>(pos), static_cast<std::size_t>(len));
+    }
+    return r;
+}
+
+table load_tlk(const std::string& path) {
+    std::string p = Util::slashes(path);
+    struct stat sb;
+    if (::stat(p.c_str(), &sb) != 0) {
+        Util::raise_sys_error(p);
+    }
+    long long size = static_cast<long long>(sb.st_size);
+    if (size < 8) {
+        Util::failwith("not a valid TLK file (too small)");
+    }
+    if (size > max_whole_file) {
+        return load_big_slow_tlk(path);
+    }
+    return load_small_fast_tlk(path);
+}
+
+decoded decode_tlk(const std::string& path, bool strict, bool& past_signature) {
+    past_signature = false;
+    return decode_source(path, read_source(path), strict, past_signature);
+}
+
+void finish_tlk(const std::string& path, const std::vector<std::string>& notes, table& t) {
+    for (const std::string& note : notes) {
+        Util::log_or_print("%s", note.c_str());
+    }
+    finish(path, t);
+}
+
+namespace {
+
+table load_read(const std::string& path, bool strict) {
+    std::shared_ptr<tlk_source> src = Stats::time("load TLK", [&] { return read_source(path); });
+    Stats::timer t("unmarshal TLK");
+    bool past_signature = false;
+    try {
+        decoded d = decode_source(path, std::move(src), strict, past_signature);
+        finish_tlk(path, d.notes, d.entries);
+        return std::move(d.entries);
+    } catch (...) {
+        if (past_signature) {
+            Util::log_and_print("ERROR unmarshaling TLK file [%s]", path.c_str());
+        }
+        throw;
+    }
+}
+
+}  // namespace
+
+table load_small_fast_tlk(const std::string& path) {
+    return load_read(path, false);
+}
+
+// The file is read whole, as the small one is (one read rather than two per
+// entry), and a text outside the file fails the load.
+table load_big_slow_tlk(const std::string& path) {
+    return load_read(path, true);
+}
+
+std::string marshal_tlk(const table& t) {
+    // Entries not decoded yet are written from the file's bytes as they are.
+    std::size_t texts = 0;
+    t.for_each_field([&](int, std::string_view, int, int, std::string_view text) {
+        texts += text.size();
+    });
+    long long n = static_cast<long long>(t.size());
+    long long s = header_size + entry_size * n;
+    if (s + static_cast<long long>(texts) > 0xFFFFFFFFLL) {
+        Util::failwith("cannot write a TLK file larger than 4 GB");
+    }
+    std::string out;
+    out.reserve(static_cast<std::size_t>(s) + texts);
+    out += "TLK V1  ";
+    out += Util::str_of_short(0);
+    out += Util::str_of_int(n);
+    out += Util::str_of_int(s);
+    long long off = 0;
+    t.for_each_field([&](int flags, std::string_view sound, int volume, int pitch,
+                         std::string_view text) {
+        out += Util::str_of_short(flags);
+        out += Util::str_to_exact_size(std::string(sound), 8);
+        out += Util::str_of_int(volume);
+        out += Util::str_of_int(pitch);
+        out += Util::str_of_int(off);
+        out += Util::str_of_int(static_cast<long long>(text.size()));
+        off += static_cast<long long>(text.size());
+    });
+    t.for_each_field(
+        [&](int, std::string_view, int, int, std::string_view text) { out += text; });
+    return out;
+}
+
+void write_tlk(const table& t, const std::string& path, bool durable) {
+    Stats::timer timer("marshal and save TLK");
+    Util::out_file out = Util::open_for_writing(path, true);
+    out.write(marshal_tlk(t));
+    out.commit(durable);
+}
+
+void save_tlk(const std::string& name, const table& t, const std::string& path) {
+    write_tlk(t, path, false);
+    Util::log_and_print("[%s] created, %d string entries\n", name.c_str(),
+                        static_cast<int>(t.size()));
+}
+
+}  // namespace Tlk
