@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "dialogues/dc.h"
 #include "foundation/stats.h"
 #include "foundation/util.h"
 #include "resources/load.h"
+#include "strings/dc.h"
 
 namespace {
 

@@ -9,16 +9,16 @@
 #include <cstdlib>
 #include <string>
 
-#include "dialogues/dc.h"
 #include "dialogues/dlexer.h"
 #include "dialogues/dparser.h"
-#include "dialogues/local_strings.h"
 #include "foundation/context.h"
 #include "foundation/failure.h"
 #include "foundation/parsing.h"
 #include "foundation/util.h"
 #include "fuzz_common.h"
 #include "resources/load.h"
+#include "strings/dc.h"
+#include "strings/local_strings.h"
 
 namespace {
 

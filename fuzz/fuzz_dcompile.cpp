@@ -13,18 +13,18 @@
 #include <fstream>
 #include <string>
 
-#include "dialogues/dc.h"
 #include "dialogues/dc_compile.h"
 #include "dialogues/dlexer.h"
 #include "dialogues/dlg.h"
 #include "dialogues/dparser.h"
-#include "dialogues/local_strings.h"
 #include "foundation/context.h"
 #include "foundation/failure.h"
 #include "foundation/parsing.h"
 #include "foundation/util.h"
 #include "fuzz_common.h"
 #include "resources/load.h"
+#include "strings/dc.h"
+#include "strings/local_strings.h"
 
 namespace {
 

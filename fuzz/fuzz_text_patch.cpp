@@ -11,11 +11,11 @@
 #include <string>
 #include <string_view>
 
-#include "dialogues/dc.h"
 #include "foundation/failure.h"
 #include "foundation/var.h"
 #include "fuzz_common.h"
 #include "resources/load.h"
+#include "strings/dc.h"
 #include "tp2/patch/patch_read.h"
 #include "tp2/patch/patch_text.h"
 

@@ -13,10 +13,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "dialogues/local_strings.h"
 #include "foundation/context.h"
 #include "foundation/failure.h"
 #include "foundation/util.h"
+#include "strings/local_strings.h"
 #include "tp2/language/tlexer.h"
 #include "tp2/language/tparser.h"
 

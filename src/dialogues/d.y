@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "dialogues/d_action.h"
-#include "dialogues/dc.h"
+#include "strings/dc.h"
 
 #include "dialogues/dparser_types.h"
 

@@ -7,7 +7,6 @@
 #include <variant>
 #include <vector>
 
-#include "dialogues/dc.h"
 #include "dialogues/dc_compile_detail.h"
 #include "foundation/context.h"
 #include "foundation/failure.h"
@@ -16,6 +15,7 @@
 #include "foundation/util.h"
 #include "resources/key.h"
 #include "resources/load.h"
+#include "strings/dc.h"
 
 namespace Dc {
 

@@ -5,11 +5,11 @@
 #include <unordered_map>
 
 #include "dialogues/emit_options.h"
-#include "dialogues/local_strings.h"
 #include "foundation/failure.h"
 #include "foundation/fields.h"
 #include "foundation/stats.h"
 #include "foundation/util.h"
+#include "strings/local_strings.h"
 
 namespace Dlg {
 

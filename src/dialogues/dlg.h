@@ -26,7 +26,7 @@
 #include <variant>
 #include <vector>
 
-#include "dialogues/tlk_string.h"
+#include "strings/tlk_string.h"
 
 namespace Dlg {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "dialogues/d_parser.h"
-#include "dialogues/local_strings.h"
 #include "foundation/parsing.h"
 #include "foundation/util.h"
+#include "strings/local_strings.h"
 
 namespace Dparser {
 

@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "dialogues/d_action.h"
-#include "dialogues/dc.h"
 #include "dialogues/dlexer.h"
 #include "dialogues/dparser_types.h"
 #include "foundation/context.h"
+#include "strings/dc.h"
 
 namespace Dparser {
 

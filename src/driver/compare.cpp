@@ -10,7 +10,6 @@
 #include <utility>
 #include <vector>
 
-#include "dialogues/dc.h"
 #include "dialogues/dlexer.h"
 #include "dialogues/dparser.h"
 #include "driver/biff_tools.h"
@@ -20,6 +19,7 @@
 #include "foundation/fields.h"
 #include "foundation/files.h"
 #include "foundation/util.h"
+#include "strings/dc.h"
 #include "xdiff/diff.h"
 
 namespace Main {

@@ -2,13 +2,13 @@
 
 #include <optional>
 
-#include "dialogues/dc.h"
-#include "dialogues/local_strings.h"
+#include "dialogues/dparser.h"
 #include "foundation/context.h"
 #include "resources/load.h"
 #include "scripts/bafparser.h"
 #include "scripts/bcs_print.h"
-#include "dialogues/dparser.h"
+#include "strings/dc.h"
+#include "strings/local_strings.h"
 #include "tp2/language/tparser.h"
 
 #include <climits>

@@ -10,7 +10,6 @@
 #include <iostream>
 #include <optional>
 
-#include "dialogues/dc.h"
 #include "driver/automate.h"
 #include "driver/biff_tools.h"
 #include "driver/compare.h"
@@ -22,8 +21,8 @@
 #include "driver/setup.h"
 #include "driver/string_tables.h"
 #include "driver/string_tools.h"
-#include "driver/tra_load.h"
 #include "driver/tp2_queue.h"
+#include "driver/tra_load.h"
 #include "driver/tra_tools.h"
 #include "foundation/case_ins.h"
 #include "foundation/context.h"
@@ -38,6 +37,7 @@
 #include "foundation/version.h"
 #include "resources/load.h"
 #include "resources/tlk.h"
+#include "strings/dc.h"
 #include "tp2/install/tp_install.h"
 
 namespace Main {

@@ -1,10 +1,10 @@
 #include "driver/string_tables.h"
 
-#include "dialogues/dc.h"
 #include "foundation/files.h"
 #include "foundation/util.h"
 #include "resources/load.h"
 #include "resources/tlk.h"
+#include "strings/dc.h"
 
 namespace Main {
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "dialogues/dc.h"
 #include "driver/biff_tools.h"
 #include "driver/out.h"
 #include "foundation/failure.h"
@@ -10,6 +9,7 @@
 #include "foundation/regex.h"
 #include "foundation/util.h"
 #include "resources/tlk.h"
+#include "strings/dc.h"
 
 namespace Main {
 

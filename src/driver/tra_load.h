@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "dialogues/dc.h"
+#include "strings/dc.h"
 
 namespace Main {
 

@@ -6,7 +6,6 @@
 
 #include "dialogues/dlexer.h"
 #include "dialogues/dparser.h"
-#include "dialogues/local_strings.h"
 #include "driver/biff_tools.h"
 #include "driver/out.h"
 #include "driver/string_tools.h"
@@ -17,6 +16,7 @@
 #include "foundation/util.h"
 #include "resources/tlk.h"
 #include "scripts/bafparser.h"
+#include "strings/local_strings.h"
 #include "tp2/language/tparser.h"
 
 namespace Main {

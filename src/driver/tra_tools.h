@@ -21,9 +21,9 @@
 #include <string>
 #include <vector>
 
-#include "dialogues/dc.h"
 #include "driver/options.h"
 #include "resources/load.h"
+#include "strings/dc.h"
 
 namespace Main {
 

@@ -6,16 +6,16 @@
 #include <vector>
 
 #include "dialogues/d_action.h"
-#include "dialogues/dc.h"
 #include "dialogues/dlexer.h"
 #include "dialogues/dlg.h"
 #include "dialogues/dparser.h"
-#include "dialogues/local_strings.h"
 #include "foundation/context.h"
 #include "foundation/failure.h"
 #include "foundation/util.h"
 #include "resources/key.h"
 #include "resources/load.h"
+#include "strings/dc.h"
+#include "strings/local_strings.h"
 #include "support/capture.h"
 #include "support/pyfix.h"
 

@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "dialogues/d_action.h"
-#include "dialogues/dc.h"
 #include "dialogues/dlexer.h"
-#include "dialogues/local_strings.h"
 #include "foundation/context.h"
 #include "foundation/failure.h"
 #include "foundation/util.h"
 #include "resources/load.h"
+#include "strings/dc.h"
+#include "strings/local_strings.h"
 #include "support/capture.h"
 
 namespace {

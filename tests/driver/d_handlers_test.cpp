@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "dialogues/dc.h"
 #include "dialogues/dc_compile.h"
 #include "dialogues/dlexer.h"
 #include "dialogues/dlg.h"
@@ -21,6 +20,7 @@
 #include "foundation/files.h"
 #include "foundation/util.h"
 #include "resources/load.h"
+#include "strings/dc.h"
 #include "support/capture.h"
 #include "support/temp_cwd.h"
 

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "dialogues/dc.h"
 #include "driver/init.h"
 #include "driver/main.h"
 #include "foundation/util.h"
 #include "resources/load.h"
 #include "resources/tlk.h"
+#include "strings/dc.h"
 #include "support/capture.h"
 #include "support/pyfix.h"
 

@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include "dialogues/dc.h"
 #include "foundation/context.h"
 #include "foundation/failure.h"
 #include "foundation/util.h"
+#include "strings/dc.h"
 #include "support/capture.h"
 
 namespace {

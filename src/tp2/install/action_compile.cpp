@@ -9,7 +9,6 @@
 #include <utility>
 #include <vector>
 
-#include "dialogues/dc.h"
 #include "dialogues/dc_compile.h"
 #include "foundation/context.h"
 #include "foundation/failure.h"
@@ -23,6 +22,7 @@
 #include "resources/load.h"
 #include "scripts/bcs.h"
 #include "scripts/bcs_ids.h"
+#include "strings/dc.h"
 #include "tp2/install/action_copy.h"
 #include "tp2/patch/eval.h"
 #include "tp2/patch/patch_read.h"

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "dialogues/dc.h"
 #include "foundation/arch.h"
 #include "foundation/case_ins.h"
 #include "foundation/failure.h"
@@ -16,6 +15,7 @@
 #include "foundation/var.h"
 #include "resources/load.h"
 #include "scripts/bcs_ids.h"
+#include "strings/dc.h"
 #include "tp2/install/tp_install.h"
 #include "tp2/install/tp_log.h"
 #include "tp2/install/tp_options.h"

@@ -3,12 +3,12 @@
 #include <optional>
 #include <utility>
 
-#include "dialogues/dc.h"
 #include "foundation/failure.h"
 #include "foundation/util.h"
 #include "foundation/var.h"
 #include "resources/load.h"
 #include "scripts/bcs_ids.h"
+#include "strings/dc.h"
 #include "tp2/install/action_kits.h"
 #include "tp2/install/kit_text.h"
 

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "dialogues/dc.h"
 #include "foundation/failure.h"
 #include "foundation/files.h"
 #include "foundation/util.h"
 #include "foundation/var.h"
 #include "resources/load.h"
+#include "strings/dc.h"
 #include "tp2/patch/eval.h"
 
 namespace Tp {

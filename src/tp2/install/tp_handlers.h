@@ -7,8 +7,8 @@
 #include <functional>
 #include <string>
 
-#include "dialogues/dc.h"
 #include "scripts/bcs.h"
+#include "strings/dc.h"
 #include "tp2/install/tp_uninstall.h"
 #include "tp2/language/tp.h"
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <exception>
 
-#include "dialogues/dc.h"
 #include "dialogues/dc_compile.h"
 #include "foundation/context.h"
 #include "foundation/failure.h"
@@ -12,6 +11,7 @@
 #include "foundation/util.h"
 #include "foundation/var.h"
 #include "resources/load.h"
+#include "strings/dc.h"
 #include "tp2/install/tp_journal.h"
 #include "tp2/install/tp_modules.h"
 #include "tp2/install/tp_options.h"

@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "dialogues/tlk_string.h"
+#include "strings/tlk_string.h"
 #include "tp2/install/action.h"
 #include "tp2/install/tp_handlers.h"
 #include "tp2/install/tp_log.h"

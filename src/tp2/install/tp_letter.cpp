@@ -4,7 +4,6 @@
 #include <deque>
 #include <optional>
 
-#include "dialogues/dc.h"
 #include "dialogues/dc_compile.h"
 #include "foundation/failure.h"
 #include "foundation/files.h"
@@ -12,6 +11,7 @@
 #include "foundation/util.h"
 #include "foundation/var.h"
 #include "resources/load.h"
+#include "strings/dc.h"
 #include "tp2/install/tp_install.h"
 #include "tp2/install/tp_journal.h"
 #include "tp2/install/tp_log.h"

@@ -33,7 +33,7 @@
 #include <utility>
 #include <vector>
 
-#include "dialogues/dc.h"
+#include "strings/dc.h"
 #include "tp2/language/tp.h"
 
 namespace Load {

@@ -5,7 +5,7 @@
 
 #include <optional>
 
-#include "dialogues/tlk_string.h"
+#include "strings/tlk_string.h"
 #include "tp2/language/tp.h"
 
 namespace Tp {

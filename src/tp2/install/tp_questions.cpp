@@ -5,8 +5,8 @@
 #include <optional>
 #include <utility>
 
-#include "dialogues/dc.h"
 #include "foundation/util.h"
+#include "strings/dc.h"
 #include "tp2/patch/engine.h"
 
 namespace Tp {

@@ -13,8 +13,8 @@
 //   tp_action a = Act::OUTER_SET{literal("x"), Pe::PLUS{pe_literal("x"), Pe::One{}}};
 //   if (auto* set = a.get_if<Act::OUTER_SET>()) ...
 
-#include "dialogues/tlk_string.h"
 #include "resources/script_style.h"
+#include "strings/tlk_string.h"
 #include "tp2/language/tp_action.h"
 #include "tp2/language/tp_node.h"
 #include "tp2/language/tp_patch.h"

@@ -8,7 +8,7 @@
 // name as node_name; the CPU timers of the action interpreter are labelled
 // with it (see Tp::action_to_str).
 
-#include "dialogues/tlk_string.h"
+#include "strings/tlk_string.h"
 #include "tp2/language/tp_node.h"
 #include "tp2/language/tp_value.h"
 

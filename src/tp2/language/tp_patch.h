@@ -6,7 +6,7 @@
 // build one node, told apart by a field) and carries that name as node_name.
 // Fields are in the order the grammar fills them.
 
-#include "dialogues/tlk_string.h"
+#include "strings/tlk_string.h"
 #include "tp2/language/tp_node.h"
 #include "tp2/language/tp_value.h"
 

@@ -5,7 +5,7 @@
 // Fields are in the order the grammar fills them; the printers and the
 // evaluator rely on that order.
 
-#include "dialogues/tlk_string.h"
+#include "strings/tlk_string.h"
 #include "tp2/language/tp_node.h"
 
 namespace Tp {

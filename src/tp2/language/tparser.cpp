@@ -4,10 +4,10 @@
 #include <string>
 #include <utility>
 
-#include "dialogues/local_strings.h"
 #include "foundation/failure.h"
 #include "foundation/parsing.h"
 #include "foundation/util.h"
+#include "strings/local_strings.h"
 #include "tp2/language/tlexer.h"
 #include "tp2/language/tp2_parser.h"
 #include "tp2/language/tparser_driver.h"

@@ -15,8 +15,8 @@
 
 #include <functional>
 
-#include "dialogues/tlk_string.h"
 #include "foundation/context.h"
+#include "strings/tlk_string.h"
 #include "tp2/language/tp.h"
 
 namespace Tparser {

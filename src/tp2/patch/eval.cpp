@@ -6,7 +6,6 @@
 #include <ctime>
 #include <random>
 
-#include "dialogues/dc.h"
 #include "foundation/context.h"
 #include "foundation/files.h"
 #include "foundation/regex.h"
@@ -15,6 +14,7 @@
 #include "foundation/var.h"
 #include "resources/load.h"
 #include "scripts/bcs_ids.h"
+#include "strings/dc.h"
 #include "tp2/patch/eval_internal.h"
 #include "tp2/patch/eval_options.h"
 #include "tp2/patch/printers.h"

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <utility>
 
-#include "dialogues/dc.h"
 #include "foundation/case_ins.h"
 #include "foundation/fields.h"
 #include "foundation/files.h"
@@ -15,6 +14,7 @@
 #include "foundation/var.h"
 #include "resources/key.h"
 #include "resources/load.h"
+#include "strings/dc.h"
 #include "tp2/patch/eval.h"
 #include "tp2/patch/eval_internal.h"
 

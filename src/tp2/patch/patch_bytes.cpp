@@ -2,7 +2,6 @@
 // references, and those that only set variables.
 #include <algorithm>
 
-#include "dialogues/dc.h"
 #include "foundation/arch.h"
 #include "foundation/failure.h"
 #include "foundation/fields.h"
@@ -12,6 +11,7 @@
 #include "foundation/var.h"
 #include "resources/eff_table.h"
 #include "scripts/bcs_ids.h"
+#include "strings/dc.h"
 #include "tp2/patch/eval.h"
 #include "tp2/patch/patch_cases.h"
 

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "dialogues/dc.h"
 #include "foundation/arch.h"
 #include "foundation/case_ins.h"
 #include "foundation/failure.h"
@@ -17,6 +16,7 @@
 #include "foundation/util.h"
 #include "foundation/var.h"
 #include "resources/load.h"
+#include "strings/dc.h"
 #include "tp2/patch/engine.h"
 #include "tp2/patch/eval.h"
 #include "tp2/patch/patch_cases.h"

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <type_traits>
 
-#include "dialogues/dc.h"
 #include "foundation/failure.h"
 #include "foundation/fields.h"
 #include "foundation/stats.h"
 #include "foundation/util.h"
 #include "foundation/var.h"
 #include "resources/load.h"
+#include "strings/dc.h"
 #include "tp2/patch/eval.h"
 #include "tp2/patch/patch_text.h"
 

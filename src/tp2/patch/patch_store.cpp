@@ -7,12 +7,12 @@
 #include <utility>
 #include <vector>
 
-#include "dialogues/dc.h"
 #include "foundation/failure.h"
 #include "foundation/fields.h"
 #include "foundation/regex.h"
 #include "foundation/util.h"
 #include "foundation/var.h"
+#include "strings/dc.h"
 #include "tp2/patch/eval.h"
 #include "tp2/patch/patch_cases.h"
 

@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <type_traits>
 
-#include "dialogues/dc.h"
 #include "foundation/failure.h"
 #include "foundation/files.h"
 #include "foundation/util.h"
 #include "foundation/var.h"
+#include "strings/dc.h"
 #include "tp2/patch/eval.h"
 #include "tp2/patch/patch_cases.h"
 

@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "dialogues/dc.h"
 #include "dialogues/dc_compile.h"
 #include "dialogues/dlexer.h"
 #include "dialogues/dparser.h"
@@ -29,6 +28,7 @@
 #include "scripts/bcs_ids.h"
 #include "scripts/bcs_options.h"
 #include "scripts/bcsparser.h"
+#include "strings/dc.h"
 #include "support/capture.h"
 #include "support/pyfix.h"
 #include "support/temp_cwd.h"

@@ -16,12 +16,12 @@
 
 #include "../../support/capture.h"
 #include "../../support/temp_cwd.h"
-#include "dialogues/dc.h"
 #include "foundation/context.h"
 #include "foundation/failure.h"
 #include "foundation/util.h"
 #include "foundation/var.h"
 #include "resources/load.h"
+#include "strings/dc.h"
 #include "tp2/install/action.h"
 #include "tp2/install/tp_log.h"
 #include "tp2/install/tp_options.h"

@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "dialogues/dc.h"
 #include "foundation/case_ins.h"
 #include "foundation/context.h"
 #include "foundation/failure.h"
@@ -22,6 +21,7 @@
 #include "resources/key.h"
 #include "resources/load.h"
 #include "scripts/bcs_ids.h"
+#include "strings/dc.h"
 #include "support/capture.h"
 #include "support/pyfix.h"
 #include "support/temp_cwd.h"

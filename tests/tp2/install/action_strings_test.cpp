@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "dialogues/dc.h"
 #include "dialogues/dlexer.h"
 #include "dialogues/dparser.h"
 #include "foundation/context.h"
@@ -18,6 +17,7 @@
 #include "foundation/util.h"
 #include "foundation/var.h"
 #include "resources/load.h"
+#include "strings/dc.h"
 #include "support/capture.h"
 #include "support/temp_cwd.h"
 #include "tp2/install/tp_options.h"

@@ -7,7 +7,6 @@
 
 #include <map>
 
-#include "dialogues/dc.h"
 #include "dialogues/dlexer.h"
 #include "dialogues/dparser.h"
 #include "foundation/context.h"
@@ -15,6 +14,7 @@
 #include "foundation/files.h"
 #include "foundation/util.h"
 #include "resources/load.h"
+#include "strings/dc.h"
 #include "support/capture.h"
 #include "support/pyfix.h"
 #include "support/temp_cwd.h"

@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "dialogues/dc.h"
 #include "foundation/case_ins.h"
 #include "foundation/failure.h"
 #include "foundation/util.h"
 #include "foundation/var.h"
 #include "resources/load.h"
 #include "scripts/bcs_ids.h"
+#include "strings/dc.h"
 #include "support/capture.h"
 #include "support/pyfix.h"
 #include "tp2/patch/eval_options.h"

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "dialogues/local_strings.h"
 #include "foundation/context.h"
 #include "foundation/failure.h"
 #include "foundation/util.h"
+#include "strings/local_strings.h"
 #include "support/capture.h"
 #include "tp2/language/tlexer.h"
 #include "tp2/language/tp2_parser.h"

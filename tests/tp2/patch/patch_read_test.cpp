@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "dialogues/dc.h"
 #include "foundation/failure.h"
 #include "foundation/util.h"
 #include "foundation/var.h"
 #include "resources/load.h"
+#include "strings/dc.h"
 #include "support/capture.h"
 #include "tp2/patch/eval.h"
 

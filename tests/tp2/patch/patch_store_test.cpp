@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "dialogues/dc.h"
 #include "foundation/case_ins.h"
 #include "foundation/failure.h"
 #include "foundation/fields.h"
@@ -19,6 +18,7 @@
 #include "foundation/util.h"
 #include "foundation/var.h"
 #include "resources/load.h"
+#include "strings/dc.h"
 #include "support/capture.h"
 #include "support/pyfix.h"
 #include "tp2/patch/eval.h"

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "dialogues/dc.h"
 #include "foundation/context.h"
 #include "foundation/failure.h"
 #include "foundation/util.h"
 #include "foundation/var.h"
 #include "resources/load.h"
 #include "scripts/script_game.h"
+#include "strings/dc.h"
 #include "support/capture.h"
 #include "tp2/patch/eval.h"
 #include "tp2/patch/patch_read.h"

@@ -1,4 +1,4 @@
-#include "dialogues/local_strings.h"
+#include "strings/local_strings.h"
 
 namespace Dlg {
 

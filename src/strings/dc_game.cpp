@@ -1,5 +1,5 @@
 // The string operations on the loaded game.
-#include "dialogues/dc.h"
+#include "strings/dc.h"
 #include "foundation/failure.h"
 #include "resources/load.h"
 

@@ -1,12 +1,11 @@
-#include "dialogues/dc.h"
+#include "strings/dc.h"
 
 #include <gtest/gtest.h>
 
-#include "dialogues/dlg.h"
-#include "dialogues/local_strings.h"
 #include "foundation/failure.h"
 #include "foundation/util.h"
 #include "resources/load.h"
+#include "strings/local_strings.h"
 #include "support/capture.h"
 
 namespace {
@@ -27,7 +26,7 @@ protected:
     void SetUp() override {
         Util::reset();
         Dc::reset();
-        Dlg::reset();
+        Dlg::reset_local_strings();
     }
 };
 

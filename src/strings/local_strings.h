@@ -6,8 +6,8 @@
 #include <optional>
 #include <unordered_set>
 
-#include "dialogues/tlk_string.h"
 #include "resources/lse.h"
+#include "strings/tlk_string.h"
 
 namespace Dlg {
 

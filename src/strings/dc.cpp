@@ -1,4 +1,4 @@
-#include "dialogues/dc.h"
+#include "strings/dc.h"
 
 #include <algorithm>
 #include <unordered_set>

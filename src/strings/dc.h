@@ -1,6 +1,7 @@
 #pragma once
-// Translatable strings of the dialogue compiler: the stack of translation
-// tables that TRA files fill, the resolution of #N, ~text~ and @N to a string
+// Translatable strings, below the script, dialogue and TP2 grammars so that
+// each resolves its texts by a direct call: the stack of translation tables
+// that TRA files fill, the resolution of #N, ~text~ and @N to a string
 // reference, the queue of new texts that the end of the run appends to the
 // string tables, forced strings (!N text) that overwrite a reference, and the
 // text lookups that the tools print.
@@ -17,9 +18,9 @@
 #include <utility>
 #include <vector>
 
-#include "dialogues/tlk_string.h"
 #include "resources/lse.h"
 #include "resources/tlk.h"
+#include "strings/tlk_string.h"
 
 namespace Load {
 struct game;
