@@ -35,6 +35,7 @@
 #include "scripts/bcs_ids.h"
 #include "scripts/bcs_print.h"
 #include "scripts/bcsparser.h"
+#include "strings/dc.h"
 
 namespace {
 
@@ -85,12 +86,6 @@ void make_game() {
     }
     Load::add_override_path(dir);
     Load::st().game_ref = std::make_shared<Load::game>(Load::load_null_game());
-    Bafparser::handlers().resolve_text = [](const Tlk::lse& e) -> std::optional<std::int32_t> {
-        return static_cast<std::int32_t>(e.lse_male.size());
-    };
-    Bafparser::handlers().resolve_trans = [](std::int32_t n) -> std::optional<std::int32_t> {
-        return n;
-    };
 }
 
 template <class T>
@@ -170,6 +165,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const Load::script_style styles[] = {Load::script_style::BG, Load::script_style::IWD1,
                                                 Load::script_style::IWD2, Load::script_style::PST};
     Load::the_game().script_style = styles[(data[0] / 4) % 4];
+    // Texts take new string references of the game, afresh for each input so
+    // the queue does not grow over the run; @N has no translation and fails.
+    Dc::reset();
+    Dc::st().loading_game = &Load::the_game();
     const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
     Bcs::script s;
     bool compiled = false;

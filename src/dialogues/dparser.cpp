@@ -5,6 +5,9 @@
 #include "dialogues/d_parser.h"
 #include "foundation/parsing.h"
 #include "foundation/util.h"
+#include "resources/load.h"
+#include "scripts/bafparser.h"
+#include "scripts/bcs_print.h"
 #include "strings/local_strings.h"
 
 namespace Dparser {
@@ -54,22 +57,29 @@ parser::symbol_type yylex(driver& drv) {
 
 namespace {
 
-baf_hooks the_hooks;
+// The text the script printer gives for a trigger or action list, without
+// comments.
+template <class T>
+std::string reprinted(std::vector<T> (*entry)(Util::lexbuf&), Util::lexbuf& lb) {
+    std::vector<T> list = entry(lb);
+    std::string out;
+    Bcs::out_target target(out);
+    Bcs::print_script_text(Load::the_game(), target, &list, false);
+    return out;
+}
 
 // Parses the text with a BAF entry inside a warning-only context that starts
 // at the current token; any failure keeps the text as written.
-std::string verify(const std::function<std::string(Util::lexbuf&)>& hook, const char* what,
+template <class T>
+std::string verify(std::vector<T> (*entry)(Util::lexbuf&), const char* what,
                    const std::string& text) {
-    if (!hook) {
-        return text;
-    }
     const Util::parse_context& cur = Util::the_context();
     const std::string name = Util::sprintf("%s list near line %d, column %d of %s", what, cur.line,
                                            cur.col, cur.filename.c_str());
     std::unique_ptr<Util::lexbuf> lb = Util::lex_init_from_internal_string(name, text);
     Util::context_guard guard;
     try {
-        return hook(*lb);
+        return reprinted(entry, *lb);
     } catch (const Util::Error&) {
         const std::string why = Util::printable_current();
         Util::log_and_print("WARNING: cannot verify %s ~%s~: %s\n", what, text.c_str(),
@@ -100,10 +110,6 @@ T run(lexer lex, Util::lexbuf& lb, entry start, T driver::*result) {
 
 }  // namespace
 
-baf_hooks& hooks() {
-    return the_hooks;
-}
-
 std::string driver::unit() {
     if (!current_unit) {
         Util::parse_error("No current unit (use BEGIN)");
@@ -112,11 +118,11 @@ std::string driver::unit() {
 }
 
 std::string driver::verify_trigger_list(const std::string& text) {
-    return verify(the_hooks.trigger_list, "trigger", text);
+    return verify(Bafparser::trigger_list, "trigger", text);
 }
 
 std::string driver::verify_action_list(const std::string& text) {
-    return verify(the_hooks.action_list, "action", text);
+    return verify(Bafparser::action_list, "action", text);
 }
 
 long long driver::integer(const std::string& text) {

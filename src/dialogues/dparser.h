@@ -5,11 +5,12 @@
 // (APPENDI and CHAIN2 blocks), which follow the file's statements.
 //
 // Trigger and action texts of a D file are checked and normalised through the
-// BAF grammar, which lives above this layer: the program hands in its parsers
-// as baf_hooks. Without them (tests, tools that only read) a text stays as it
-// was written.
+// BAF grammar and the script printer on the loaded game (Load::the_game): each
+// is parsed as a trigger or action list in a warning-only context and printed
+// back without comments. Any failure (a parse error, no loaded game, an
+// unknown name) prints "WARNING: cannot verify trigger ~%s~: %s\n" (or
+// action) and keeps the text as written.
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -22,17 +23,6 @@
 #include "strings/dc.h"
 
 namespace Dparser {
-
-// The BAF side of verification. Each hook parses the buffer (a trigger list or
-// an action list; its warning-only parse context is already pushed) and
-// returns the text the script printer gives for it, without comments; it
-// throws on any failure (a parse error, no loaded game, an unknown name).
-struct baf_hooks {
-    std::function<std::string(Util::lexbuf&)> trigger_list;
-    std::function<std::string(Util::lexbuf&)> action_list;
-};
-// The hooks in force; empty by default.
-baf_hooks& hooks();
 
 using lexer = Dlexer::token (*)(Util::lexbuf&);
 

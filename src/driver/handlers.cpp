@@ -2,14 +2,10 @@
 
 #include <optional>
 
-#include "dialogues/dparser.h"
 #include "foundation/context.h"
 #include "resources/load.h"
 #include "scripts/bafparser.h"
 #include "scripts/bcs_print.h"
-#include "strings/dc.h"
-#include "strings/local_strings.h"
-#include "tp2/language/tparser.h"
 
 #include <climits>
 #include <optional>
@@ -109,58 +105,6 @@ void handleArg(run& r, const std::string& word) {
     } else {
         reject(r, word);
     }
-}
-
-}  // namespace Main
-
-namespace Main {
-
-namespace {
-
-std::optional<std::int32_t> index_of(const Dlg::tlk_string& t) {
-    if (const auto* i = std::get_if<Dlg::Tlk_index>(&t)) {
-        return static_cast<std::int32_t>(i->index);
-    }
-    return std::nullopt;
-}
-
-}  // namespace
-
-void install_script_string_handlers() {
-    Bafparser::string_handlers& h = Bafparser::handlers();
-    h.resolve_text = [](const Tlk::lse& l) {
-        return index_of(Dc::resolve_string_while_loading(Dlg::Local_string{l}));
-    };
-    h.resolve_trans = [](std::int32_t n) {
-        return index_of(Dc::resolve_string_while_loading(Dlg::Trans_string{n}));
-    };
-    h.record_text = [](const Tlk::lse& l) { Dlg::record_local_string(l); };
-    h.doing_traify = [] { return Dc::st().doing_traify; };
-    // TP2 @N and !N text take effect at parse time while a game is loading.
-    Tparser::string_hooks& t = Tparser::hooks();
-    t.resolve_while_loading = [](const Dlg::tlk_string& s) {
-        return Dc::resolve_string_while_loading(s);
-    };
-    t.set_string_while_loading = [](long long n, const Dlg::tlk_string& s) {
-        Dc::set_string_while_loading(n, s);
-    };
-    // The trigger and action texts of a D file are checked and reprinted by the
-    // BAF grammar and the script printer; a failure leaves the text as written.
-    Dparser::baf_hooks& d = Dparser::hooks();
-    d.trigger_list = [](Util::lexbuf& lb) {
-        std::vector<Bcs::trigger> triggers = Bafparser::trigger_list(lb);
-        std::string out;
-        Bcs::out_target target(out);
-        Bcs::print_script_text(Load::the_game(), target, &triggers, false);
-        return out;
-    };
-    d.action_list = [](Util::lexbuf& lb) {
-        std::vector<Bcs::action> actions = Bafparser::action_list(lb);
-        std::string out;
-        Bcs::out_target target(out);
-        Bcs::print_script_text(Load::the_game(), target, &actions, false);
-        return out;
-    };
 }
 
 }  // namespace Main

@@ -19,14 +19,6 @@ void handleArg(run& r, const std::string& word);
 
 namespace Main {
 
-// Gives the BAF compiler, which sits below the dialogue layer, and the TP2
-// grammar their way to turn texts into string references.
-void install_script_string_handlers();
-
-}  // namespace Main
-
-namespace Main {
-
 // Reprints BAF action text through the script printer, each string reference
 // shown by the printer; text that is not valid BAF comes back unchanged.
 std::string reprint_d_action(const std::string& text,

@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 
-#include "driver/handlers.h"
 #include "driver/main.h"
 #include "driver/myarg.h"
 #include "foundation/arch.h"
@@ -20,7 +19,6 @@ void init_modules(const std::vector<std::string>& words) {
     Arch2::associate_these();
     Tlexer::init();
     Tph::init();
-    install_script_string_handlers();
 }
 
 }  // namespace Main

@@ -11,12 +11,23 @@
 #include "scripts/bafparser.h"
 #include "scripts/bcs_ids.h"
 #include "scripts/bcsparser.h"
+#include "strings/dc.h"
+#include "strings/local_strings.h"
 
 namespace Bafparser {
 
 namespace {
 
 using Util::int32_of_string_opt;
+
+// The string reference a resolved text stands for; none while it is still a
+// text or a translation number (no game is loading).
+std::optional<std::int32_t> index_of(const Dlg::tlk_string& t) {
+    if (const auto* i = std::get_if<Dlg::Tlk_index>(&t)) {
+        return static_cast<std::int32_t>(i->index);
+    }
+    return std::nullopt;
+}
 
 [[noreturn]] void type_mismatch(const Ids::formal_arg& formal, const std::string& name) {
     Util::parse_error(
@@ -427,32 +438,23 @@ Bcs::action driver::action_override(const arg_ptr& actor, Bcs::action a) {
 std::int32_t driver::text(const std::string& male, const std::string& male_sound,
                           const std::string& female, const std::string& female_sound) {
     const Tlk::lse entry{male, male_sound, female, female_sound};
-    const string_handlers& h = handlers();
-    if (h.record_text) {
-        h.record_text(entry);
-    }
-    std::optional<std::int32_t> r;
-    if (h.resolve_text) {
-        r = h.resolve_text(entry);
-    }
-    if (r) {
+    Dlg::record_local_string(entry);
+    if (std::optional<std::int32_t> r =
+            index_of(Dc::resolve_string_while_loading(Dlg::Local_string{entry}))) {
         return *r;
     }
-    if (h.doing_traify && h.doing_traify()) {
+    if (Dc::st().doing_traify) {
         return 0;
     }
     Util::parse_error("unable to resolve TLK string ~" + male + "~");
 }
 
 std::int32_t driver::trans_ref(std::int32_t number) {
-    const string_handlers& h = handlers();
     std::optional<std::int32_t> r;
-    if (h.resolve_trans) {
-        // A number without a translation is reported where it stands.
-        try {
-            r = h.resolve_trans(number);
-        } catch (const Util::Not_found&) {
-        }
+    // A number without a translation is reported where it stands.
+    try {
+        r = index_of(Dc::resolve_string_while_loading(Dlg::Trans_string{number}));
+    } catch (const Util::Not_found&) {
     }
     if (r) {
         return *r;

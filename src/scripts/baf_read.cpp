@@ -63,15 +63,6 @@ parser::symbol_type yylex(driver& drv) {
 
 }  // namespace grammar
 
-string_handlers& handlers() {
-    static string_handlers h;
-    return h;
-}
-
-void reset() {
-    handlers() = string_handlers{};
-}
-
 baf_arg driver::compound(std::string function, arg_ptr inner) {
     int levels = 1;
     for (const baf_arg* a = inner.get(); a != nullptr;) {

@@ -13,7 +13,6 @@
 // parse context; errors are reported in the located form.
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,7 +20,6 @@
 #include <vector>
 
 #include "foundation/context.h"
-#include "resources/lse.h"
 #include "scripts/bcs.h"
 #include "scripts/bcs_args.h"
 #include "scripts/ids.h"
@@ -69,24 +67,6 @@ struct With_rect {
 struct baf_arg {
     std::variant<Symbol, Integer, String, Bracket, Compound, With_rect> v;
 };
-
-// How texts become string references. The dialogue layer, above this one,
-// owns the translation tables and the queue of new strings, so whoever runs
-// a BAF parse with texts in it sets these.
-struct string_handlers {
-    // ~text~: the text's string reference; none when it does not resolve to one.
-    std::function<std::optional<std::int32_t>(const Tlk::lse&)> resolve_text;
-    // @N: the reference of translation N; none when it does not resolve to one.
-    std::function<std::optional<std::int32_t>(std::int32_t)> resolve_trans;
-    // Told of every ~text~ read, before it is resolved (the translation tools
-    // collect them); may be empty.
-    std::function<void(const Tlk::lse&)> record_text;
-    // True while unresolved texts are to give 0 instead of an error.
-    std::function<bool()> doing_traify;
-};
-// The handlers every BAF parse uses; empty ones resolve nothing.
-string_handlers& handlers();
-void reset();
 
 Bcs::script baf_file(Util::lexbuf& lb);
 std::vector<Bcs::trigger> trigger_list(Util::lexbuf& lb);
@@ -141,6 +121,10 @@ struct driver {
     Bcs::action action_override(const arg_ptr& actor, Bcs::action a);
     // f(inner); object functions nest at most max_nesting deep.
     baf_arg compound(std::string function, arg_ptr inner);
+    // ~text~ and @N: the string reference the string layer gives while a game
+    // is loading (Dc::st().loading_game); a ~text~ is also recorded for the
+    // translation tools. Unresolved, a parse error, or 0 for a ~text~ while
+    // --traify parses.
     std::int32_t text(const std::string& male, const std::string& male_sound,
                       const std::string& female, const std::string& female_sound);
     std::int32_t trans_ref(std::int32_t number);

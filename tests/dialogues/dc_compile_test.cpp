@@ -120,7 +120,6 @@ protected:
         Dc::clear_state();
         Dlg::reset();
         Dlg::reset_local_strings();
-        Dparser::hooks() = {};
         game.override_dirs = {Pyfix::of("dialogues/dc_fixtures.py").path()};
         Load::create_dialog_search(game);
         Dc::st().next_strref = 100;

@@ -11,6 +11,7 @@
 #include "foundation/failure.h"
 #include "foundation/util.h"
 #include "resources/load.h"
+#include "scripts/script_game.h"
 #include "strings/dc.h"
 #include "strings/local_strings.h"
 #include "support/capture.h"
@@ -179,9 +180,7 @@ protected:
         Dc::reset();
         Dc::reset_chain_counters();
         Dlg::reset_local_strings();
-        Dparser::hooks() = {};
     }
-    void TearDown() override { Dparser::hooks() = {}; }
 
     template <class F>
     auto parse(const std::string& text, F entry) {
@@ -453,11 +452,14 @@ TEST_F(DparserTest, literal_texts_are_recorded_while_asked_for) {
 }
 
 TEST_F(DparserTest, second_features_win_and_warn_in_modder_mode) {
+    // A game whose actions the texts name, so that checking them is silent.
+    script_game::use("bg");
     const char* text =
-        "BEGIN x IF ~~ a SAY ~s~ + ~~ + ~r~ REPLY ~q~ DO ~A()~ DO ~B()~ "
+        "BEGIN x IF ~~ a SAY ~s~ + ~~ + ~r~ REPLY ~q~ DO ~NoAction()~ DO ~RandomFly()~ "
         "JOURNAL ~j~ UNSOLVED_JOURNAL ~k~ EXIT END";
     const char* built =
-        "CREATE X flags=0\n[a] SAY ~s~\n IF REPLY ~q~ DO ~B()A()~ JOURNAL2 ~k~ EXIT\n";
+        "CREATE X flags=0\n[a] SAY ~s~\n IF REPLY ~q~ DO ~RandomFly()\nNoAction()\n~ JOURNAL2 ~k~ "
+        "EXIT\n";
     {
         Capture::screen screen;
         Util::st().modder_mode = true;
@@ -477,6 +479,7 @@ TEST_F(DparserTest, second_features_win_and_warn_in_modder_mode) {
         EXPECT_EQ(d(text), built);
         EXPECT_EQ(screen.text(), "");
     }
+    script_game::forget();
 }
 
 TEST_F(DparserTest, refused_texts_and_their_messages) {
@@ -510,32 +513,29 @@ TEST_F(DparserTest, refused_texts_and_their_messages) {
     }
 }
 
-TEST_F(DparserTest, hooks_normalise_texts_and_failures_keep_them) {
-    std::vector<std::string> contexts;
-    Dparser::hooks().trigger_list = [&](Util::lexbuf& lb) {
-        contexts.push_back(Util::the_context().filename);
-        if (lb.text == "bad") {
-            Util::parse_error("syntax error");
-        }
-        return "T:" + lb.text;
-    };
-    Dparser::hooks().action_list = [&](Util::lexbuf& lb) {
-        contexts.push_back(Util::the_context().filename);
-        return "A:" + lb.text;
-    };
+TEST_F(DparserTest, the_script_grammar_normalises_texts_and_failures_keep_them) {
+    script_game::use("bg");
     Capture::screen screen;
-    EXPECT_EQ(
-        d("BEGIN x IF ~t1~ a SAY ~s~\n  IF ~bad~ DO ~a1~ EXIT + ~~ + ~r~ EXIT END"),
-        "CREATE X flags=0\n[a] ~T:t1~ SAY ~s~\n IF ~bad~ DO ~A:a1~ EXIT\n IF REPLY ~r~ EXIT\n");
+    EXPECT_EQ(d("BEGIN x IF ~True( )~ a SAY ~s~\n  IF ~bad~ DO ~NoAction( )~ EXIT + ~~ + ~r~ EXIT "
+                "END"),
+              "CREATE X flags=0\n[a] ~True()\n~ SAY ~s~\n IF ~bad~ DO ~NoAction()\n~ EXIT\n IF "
+              "REPLY ~r~ EXIT\n");
+    EXPECT_EQ(d("BEGIN y IF ~~ b SAY ~s~ IF ~~ DO ~bad~ EXIT END"),
+              "CREATE Y flags=0\n[b] SAY ~s~\n IF DO ~bad~ EXIT\n");
     const std::string out = screen.text();
+    script_game::forget();
     EXPECT_NE(out.find("[trigger list near line 2, column 11 of x.d] PARSE WARNING at line 2"),
               std::string::npos)
         << out;
     EXPECT_NE(out.find("WARNING: cannot verify trigger ~bad~: Parsing.Parse_error\n"),
               std::string::npos)
         << out;
-    ASSERT_EQ(contexts.size(), 3u);
-    EXPECT_EQ(contexts[2], "action list near line 2, column 19 of x.d");
+    EXPECT_NE(out.find("[action list near line 1, column 38 of x.d] PARSE WARNING at line 1"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("WARNING: cannot verify action ~bad~: Parsing.Parse_error\n"),
+              std::string::npos)
+        << out;
     EXPECT_EQ(Util::context_depth(), 0u);
 }
 

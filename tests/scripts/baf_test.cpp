@@ -10,6 +10,8 @@
 #include "scripts/bcs.h"
 #include "scripts/bcs_print.h"
 #include "scripts/bcsparser.h"
+#include "strings/dc.h"
+#include "strings/local_strings.h"
 #include "support/capture.h"
 
 namespace {
@@ -429,41 +431,40 @@ TEST_F(Baf, brackets_follow_the_style) {
               "Failure(\"assign 1 to unknown bracket position 9\")");
 }
 
-TEST_F(Baf, resolves_texts_through_the_handlers) {
-    std::vector<Tlk::lse> seen;
-    Bafparser::handlers().record_text = [&](const Tlk::lse& e) { seen.push_back(e); };
-    Bafparser::handlers().resolve_text = [](const Tlk::lse& e) -> std::optional<std::int32_t> {
-        if (e.lse_male == "none") {
-            return std::nullopt;
-        }
-        return static_cast<std::int32_t>(100 + e.lse_male.size());
-    };
-    Bafparser::handlers().resolve_trans = [](std::int32_t n) -> std::optional<std::int32_t> {
-        if (n == 9) {
-            return std::nullopt;
-        }
-        if (n == 8) {
-            throw Util::Not_found();  // as the translation tables say it
-        }
-        return n * 2;
-    };
-    EXPECT_EQ(action_of("DisplayStringHead(Myself,~abc~)").int1, 103);
-    EXPECT_EQ(action_of("DisplayStringHead(Myself,%ab% [SND])").int1, 102);
-    EXPECT_EQ(action_of("DisplayStringHead(Myself,~a~ [S1] ~bb~ [S2])").int1, 101);
+TEST_F(Baf, resolves_texts_through_the_string_layer) {
+    Load::game& g = Load::the_game();
+    const auto next = static_cast<std::int32_t>(g.dialog.size());
+    Dc::st().next_strref = next;
+    Dc::add_trans_strings({{21, Dlg::Tlk_index{42}}, {22, Dlg::Local_string{{"abc", "", "abc", ""}}}});
+    Dc::st().loading_game = &g;
+    Dlg::start_local_strings();
+    EXPECT_EQ(action_of("DisplayStringHead(Myself,~abc~)").int1, next);
+    EXPECT_EQ(action_of("DisplayStringHead(Myself,%ab% [SND])").int1, next + 1);
+    EXPECT_EQ(action_of("DisplayStringHead(Myself,~a~ [S1] ~bb~ [S2])").int1, next + 2);
     EXPECT_EQ(action_of("DisplayStringHead(Myself,@21)").int1, 42);
-    ASSERT_EQ(seen.size(), 3u);
-    EXPECT_EQ(seen[0], (Tlk::lse{"abc", "", "abc", ""}));
-    EXPECT_EQ(seen[1], (Tlk::lse{"ab", "SND", "ab", "SND"}));
-    EXPECT_EQ(seen[2], (Tlk::lse{"a", "S1", "bb", "S2"}));
+    // One text, one new reference, however it is reached.
+    EXPECT_EQ(action_of("DisplayStringHead(Myself,@22)").int1, next);
+    EXPECT_EQ(action_of("DisplayStringHead(Myself,~abc~)").int1, next);
+    // Every text read is recorded once, the newest first.
+    const auto seen = Dlg::take_local_strings();
+    ASSERT_TRUE(seen);
+    ASSERT_EQ(seen->size(), 3u);
+    EXPECT_EQ(seen->at(2), (Dlg::tlk_string{Dlg::Local_string{{"abc", "", "abc", ""}}}));
+    EXPECT_EQ(seen->at(1), (Dlg::tlk_string{Dlg::Local_string{{"ab", "SND", "ab", "SND"}}}));
+    EXPECT_EQ(seen->at(0), (Dlg::tlk_string{Dlg::Local_string{{"a", "S1", "bb", "S2"}}}));
+    // Without a loading game a text stays unresolved.
+    Dc::st().loading_game = nullptr;
     EXPECT_EQ(compile("DisplayStringHead(Myself,~none~)", 3).error, "Parsing.Parse_error");
     // While traifying an unresolved text gives 0; a translation still fails.
-    Bafparser::handlers().doing_traify = [] { return true; };
+    Dc::st().doing_traify = true;
     EXPECT_EQ(action_of("DisplayStringHead(Myself,~none~)").int1, 0);
     compiled c = compile("DisplayStringHead(Myself,@9)", 3);
     EXPECT_TRUE(has(c.screen, "\tunable to resolve translation string @9\n"));
     // A number without a translation is the same located error, not Not_found.
+    Dc::st().loading_game = &g;
     c = compile("DisplayStringHead(Myself,@8)", 3);
     EXPECT_EQ(c.error, "Parsing.Parse_error");
+    EXPECT_TRUE(has(c.screen, "ERROR: No translation provided for @8\n")) << c.screen;
     EXPECT_TRUE(has(c.screen, "\tunable to resolve translation string @8\n")) << c.screen;
 }
 

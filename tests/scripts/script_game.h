@@ -9,9 +9,9 @@
 #include "foundation/case_ins.h"
 #include "foundation/util.h"
 #include "resources/load.h"
-#include "scripts/bafparser.h"
 #include "scripts/bcs_ids.h"
 #include "scripts/bcs_options.h"
+#include "strings/dc.h"
 #include "support/capture.h"
 #include "support/pyfix.h"
 
@@ -27,7 +27,7 @@ inline Load::game& use(const std::string& style) {
     Case_ins::forget();
     Bcs::reset_ids_cache();
     Bcs::reset_presence_options();
-    Bafparser::reset();
+    Dc::reset();
     Load::st().game_paths = {folder(style)};
     Capture::screen quiet;
     Load::st().game_ref = std::make_shared<Load::game>(Load::load_game());
@@ -43,7 +43,7 @@ inline void forget() {
     Case_ins::forget();
     Bcs::reset_ids_cache();
     Bcs::reset_presence_options();
-    Bafparser::reset();
+    Dc::reset();
 }
 
 }  // namespace script_game

@@ -4,9 +4,9 @@
 #include <string>
 #include <utility>
 
-#include "foundation/failure.h"
 #include "foundation/parsing.h"
 #include "foundation/util.h"
+#include "strings/dc.h"
 #include "strings/local_strings.h"
 #include "tp2/language/tlexer.h"
 #include "tp2/language/tp2_parser.h"
@@ -27,17 +27,6 @@ static_assert(parser::token::TOK_WRITE_SHORT - code_offset == static_cast<int>(t
 static_assert(parser::token::TOK_LPAREN - code_offset == static_cast<int>(tk::LPAREN));
 static_assert(parser::token::TOK_ACTION_BASH_FOR - code_offset ==
               static_cast<int>(tk::ACTION_BASH_FOR));
-
-string_hooks no_game_hooks() {
-    string_hooks h;
-    h.resolve_while_loading = [](const Dlg::tlk_string& s) { return s; };
-    h.set_string_while_loading = [](long long, const Dlg::tlk_string&) {
-        throw Util::Failure("cannot set strings at this point: no game loaded");
-    };
-    return h;
-}
-
-string_hooks the_hooks = no_game_hooks();
 
 template <class T>
 T run(Util::lexbuf& lb, entry_point entry, T driver::*result) {
@@ -102,14 +91,6 @@ Tp::tp_patches tpp_file(Util::lexbuf& lb) {
     return run(lb, entry_point::patch_file, &driver::patches);
 }
 
-string_hooks& hooks() {
-    return the_hooks;
-}
-
-void reset() {
-    the_hooks = no_game_hooks();
-}
-
 tlk_ptr driver::local(std::string male, std::string male_sound) {
     std::string female = male;
     std::string female_sound = male_sound;
@@ -147,11 +128,11 @@ Tp::tp_pe driver::value_of(Tp::tp_pe_string s) {
 }
 
 tlk_ptr driver::trans(int number) {
-    return tlk(the_hooks.resolve_while_loading(Dlg::Trans_string{number}));
+    return tlk(Dc::resolve_string_while_loading(Dlg::Trans_string{number}));
 }
 
 tlk_ptr driver::forced(int number, Dlg::tlk_string inner) {
-    the_hooks.set_string_while_loading(number, inner);
+    Dc::set_string_while_loading(number, inner);
     return tlk(Dlg::Tlk_index{number});
 }
 

@@ -10,13 +10,14 @@
 //
 // Parse-time work, done as the parse reads on: MODDER turns modder mode on once
 // the flag list is read; literal translatable texts are recorded in
-// Dlg::local_strings while that list is kept; @N and !N go through the string
-// hooks below. A failed parse keeps those effects and drops its nodes.
-
-#include <functional>
+// Dlg::local_strings while that list is kept; @N and !N go to the string layer
+// (Dc::resolve_string_while_loading, Dc::set_string_while_loading): while a
+// game is loading, @N is resolved and !N text writes string N; without one, @N
+// stays a translation number and !N fails with "cannot set strings at this
+// point: no game loaded". A failed parse keeps those effects and drops its
+// nodes.
 
 #include "foundation/context.h"
-#include "strings/tlk_string.h"
 #include "tp2/language/tp.h"
 
 namespace Tparser {
@@ -25,20 +26,5 @@ namespace Tparser {
 Tp::tp_file tp_file(Util::lexbuf& lb);
 Tp::tp_actions tph_file(Util::lexbuf& lb);
 Tp::tp_patches tpp_file(Util::lexbuf& lb);
-
-// What the translatable strings @N and !N text do while a file is parsed. The
-// string layer sets these while it parses with a game loaded; without a game,
-// @N stays a translation number and !N fails with "cannot set strings at this
-// point: no game loaded".
-struct string_hooks {
-    // @N: the value to keep, resolved when a game is loaded.
-    std::function<Dlg::tlk_string(const Dlg::tlk_string&)> resolve_while_loading;
-    // !N text: writes the text into string N.
-    std::function<void(long long, const Dlg::tlk_string&)> set_string_while_loading;
-};
-string_hooks& hooks();
-
-// Puts back the hooks for a run without a game.
-void reset();
 
 }  // namespace Tparser

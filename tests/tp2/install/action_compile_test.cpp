@@ -64,8 +64,6 @@ void reset_all() {
     Util::inlined_files().clear();
     Bcs::reset_ids_cache();
     Bcs::reset_presence_options();
-    Bafparser::reset();
-    Tparser::reset();
     engine().reset();
     reset_install_options();
     Util::reset_files();

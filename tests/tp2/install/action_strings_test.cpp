@@ -49,7 +49,6 @@ protected:
         Var::reset();
         reset_eval();
         Dc::reset();
-        Tparser::reset();
         reset_install_options();
         game_.dialogf.emplace();
         for (const char* t : {"Hello", "Gold", "Silver", "Gold", "Bye"}) {
@@ -68,7 +67,6 @@ protected:
         Var::reset();
         reset_eval();
         Dc::reset();
-        Tparser::reset();
         Util::reset();
     }
 

@@ -74,7 +74,6 @@ protected:
         Util::reset_files();
         Var::reset();
         Dc::reset();
-        Tparser::reset();
         Load::reset();
         Tp::reset_log();
         Tp::reset_install_options();

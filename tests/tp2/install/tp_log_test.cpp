@@ -41,7 +41,6 @@ protected:
         Util::reset_contexts();
         Util::inlined_files().clear();
         Dc::reset();
-        Tparser::reset();
         Tp::reset_log();
         Tp::reset_install_options();
     }

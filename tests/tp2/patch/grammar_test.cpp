@@ -7,7 +7,10 @@
 
 #include "foundation/context.h"
 #include "foundation/failure.h"
+#include "foundation/parsing.h"
 #include "foundation/util.h"
+#include "resources/load.h"
+#include "strings/dc.h"
 #include "strings/local_strings.h"
 #include "support/capture.h"
 #include "tp2/language/tlexer.h"
@@ -108,11 +111,11 @@ class Grammar : public ::testing::Test {
 protected:
     void SetUp() override {
         Tlexer::init();
-        Tparser::reset();
+        Dc::reset();
         Dlg::reset_local_strings();
     }
     void TearDown() override {
-        Tparser::reset();
+        Dc::reset();
         Dlg::reset_local_strings();
         Util::reset();
     }
@@ -596,28 +599,34 @@ TEST_F(Grammar, literal_texts_are_recorded_once_newest_first_while_collected) {
     EXPECT_EQ(Dlg::take_local_strings()->size(), 4u);
 }
 
-TEST_F(Grammar, translation_and_forced_strings_go_through_the_string_hooks) {
+TEST_F(Grammar, translation_and_forced_strings_go_to_the_string_layer) {
     // Without a game @n stays a translation number and !n fails.
     EXPECT_EQ(parse(entry::patches, "SAY 0 @5").tree, "[SAY(0, @5)]");
     EXPECT_EQ(parse(entry::patches, "SAY 0 !7 ~x~").message,
               "Failure(\"cannot set strings at this point: no game loaded\")");
 
-    std::vector<std::pair<long long, Dlg::tlk_string>> set;
-    Tparser::hooks().resolve_while_loading = [](const Dlg::tlk_string& s) -> Dlg::tlk_string {
-        return Dlg::Tlk_index{std::get<Dlg::Trans_string>(s).number + 100};
-    };
-    Tparser::hooks().set_string_while_loading = [&](long long n, const Dlg::tlk_string& s) {
-        set.emplace_back(n, s);
-    };
+    // While a game is loading @n is resolved and !n writes string n, the inner
+    // text first.
+    Load::game game;
+    for (int i = 0; i < 110; ++i) {
+        Tlk::tlk_entry e;
+        e.text = "e" + std::to_string(i);
+        game.dialog.push_back(e);
+    }
+    Load::create_dialog_search(game);
+    Dc::add_trans_strings({{5, Dlg::Tlk_index{105}}, {3, Dlg::Tlk_index{103}}});
+    Dc::st().loading_game = &game;
     EXPECT_EQ(parse(entry::patches, "SAY 0 @5 SAY 1 !7 ~x~ SAY 2 !8 @3 SAY 3 !9 !10 #4").tree,
               "[SAY(0, #105); SAY(1, #7); SAY(2, #8); SAY(3, #9)]");
-    const std::vector<std::pair<long long, Dlg::tlk_string>> expected = {
-        {7, Dlg::Local_string{{"x", "", "x", ""}}},
-        {8, Dlg::Tlk_index{103}},
-        {10, Dlg::Tlk_index{4}},
-        {9, Dlg::Tlk_index{10}},
-    };
-    EXPECT_EQ(set, expected);
+    std::vector<long long> set;
+    for (const Load::str_set& s : game.str_sets) {
+        set.insert(set.begin(), s.strref);
+    }
+    EXPECT_EQ(set, (std::vector<long long>{7, 8, 10, 9}));
+    EXPECT_EQ(game.dialog[7].text, "x");
+    EXPECT_EQ(game.dialog[8].text, "e103");
+    EXPECT_EQ(game.dialog[10].text, "e4");
+    EXPECT_EQ(game.dialog[9].text, "e4");
 }
 
 TEST_F(Grammar, assignment_forms_share_their_target) {
@@ -676,25 +685,14 @@ TEST_F(Grammar, every_lexer_token_becomes_the_grammar_token_of_its_name) {
     }
 }
 
-TEST_F(Grammar, a_parse_may_run_another_inside_it) {
-    Tparser::hooks().resolve_while_loading = [](const Dlg::tlk_string& s) -> Dlg::tlk_string {
-        const long long n = std::get<Dlg::Trans_string>(s).number;
-        if (n == 2) {
-            EXPECT_TRUE(parse(entry::patches, "SET y = (1").failed);
-        }
-        return Dlg::Tlk_index{
-            static_cast<long long>(parse(entry::patches, "SAY 0 @1 SAY 1 @1").tree.size())};
-    };
-    // @1 inside the inner parse recurses once more; the outer parse goes on after.
-    Tparser::hooks().resolve_while_loading = [inner = Tparser::hooks().resolve_while_loading](
-                                                 const Dlg::tlk_string& s) -> Dlg::tlk_string {
-        if (std::get<Dlg::Trans_string>(s).number == 1) {
-            return Dlg::Tlk_index{1};
-        }
-        return inner(s);
-    };
+TEST_F(Grammar, a_failed_parse_leaves_nothing_for_the_next) {
+    // Nothing of a parse outlives it: after one that fails halfway, the next
+    // reads from its own start.
+    EXPECT_TRUE(parse(entry::patches, "SAY 0 @1 SET y = (1").failed);
     EXPECT_EQ(parse(entry::patches, "SAY 0 @2 SET x = 1 SAY 1 @3").tree,
-              "[SAY(0, #24); SET(x, 1); SAY(1, #24)]");
+              "[SAY(0, @2); SET(x, 1); SAY(1, @3)]");
+    EXPECT_EQ(Parsing::depth(), 0u);
+    EXPECT_EQ(Util::context_depth(), 0u);
 }
 
 TEST_F(Grammar, the_built_in_library_file_parses_from_memory) {
