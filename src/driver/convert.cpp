@@ -12,9 +12,8 @@
 #include "resources/eff_table.h"
 #include "resources/load_effects.h"
 #include "resources/tlk.h"
-#include "scripts/bafparser.h"
 #include "scripts/bcs_print.h"
-#include "scripts/bcsparser.h"
+#include "scripts/script_files.h"
 
 namespace Main {
 
@@ -29,15 +28,6 @@ std::string without_extension(const std::string& path) {
     return Util::split(path).first;
 }
 
-// The script as BCS text, whole: a script the writer gives up on halfway (a
-// game without a scripting style) leaves nothing behind.
-std::string bcs_text(Load::game& g, const Bcs::script& s) {
-    std::string text;
-    Bcs::out_target out(text);
-    Bcs::save_bcs(g, out, s);
-    return text;
-}
-
 void decompile_one(Load::game& g, const std::string& file) {
     auto [base, ext] = Util::split(file);
     std::string bytes;
@@ -47,7 +37,7 @@ void decompile_one(Load::game& g, const std::string& file) {
         bytes = Load::load_resource("decompile BCS command", g, true, base, Util::uppercase(ext))
                     .contents;
     }
-    Bcs::script s = handle_script_buffer(file, bytes);
+    Bcs::script s = Bcs::handle_script_buffer(file, bytes);
     // Printed into a file beside the target and renamed over it only when the
     // whole script is printed, so a script the printer cannot finish leaves
     // no half-printed BAF (and keeps an older one).
@@ -68,39 +58,14 @@ void decompile_one(Load::game& g, const std::string& file) {
 
 }  // namespace
 
-Bcs::script handle_baf_filename(const std::string& file) {
-    return Util::parse_file<Bcs::script>(file, "parsing .baf files", Bafparser::baf_file);
-}
-
-void compile_baf_filename(Load::game& g, const std::string& file) {
-    try {
-        Bcs::script s = handle_baf_filename(file);
-        const std::string path = "override/" + without_extension(base_name(file)) + ".bcs";
-        Util::out_file out = Util::open_for_writing(path, true);
-        out.write(bcs_text(g, s));
-        out.commit();
-    } catch (const std::exception& e) {
-        Util::log_and_print("ERROR: error compiling [%s]: %s\n", file.c_str(),
-                            Util::printable(e).c_str());
-        throw;
-    }
-}
-
-Bcs::script handle_script_buffer(const std::string& name, const std::string& text) {
-    if (Util::uppercase(Util::split(name).second) == "BAF") {
-        return parse_buffer<Bcs::script>(name, text, "parsing .baf files", Bafparser::baf_file);
-    }
-    return parse_buffer<Bcs::script>(name, text, "parsing .bcs files", Bcsparser::bcs_file);
-}
-
 void compile_baf_files(Load::game& g, const run& r) {
     for (const std::string& file : r.c.baf_files) {
         try {
-            Bcs::script s = handle_baf_filename(file);
+            Bcs::script s = Bcs::handle_baf_filename(file);
             const std::string path =
                 theout().dir + "/" + without_extension(base_name(file)) + ".bcs";
             // Not a game file, so no backup; still written whole or not at all.
-            Util::write_file_atomically(path, bcs_text(g, s));
+            Util::write_file_atomically(path, Bcs::bcs_text(g, s));
         } catch (const std::exception& e) {
             Util::log_and_print("ERROR: problem loading [%s]: %s\n", file.c_str(),
                                 Util::printable(e).c_str());

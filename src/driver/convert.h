@@ -1,45 +1,11 @@
 #pragma once
 // Single script files turned into their other form (BAF compiled to BCS, BCS
-// printed as BAF), the effects of EFF, ITM and SPL resources listed, and the
-// script handlers the TP2 installer is given.
-
-#include <functional>
-#include <string>
+// printed as BAF) and the effects of EFF, ITM and SPL resources listed.
 
 #include "driver/main.h"
-#include "foundation/context.h"
 #include "resources/load.h"
-#include "scripts/bcs.h"
 
 namespace Main {
-
-// Parses an in-memory text under name with the grammar entry, timed under
-// label. Prints "[name] parsed" in modder mode; a failure is reported in the
-// located form and as "ERROR: parsing [name]: ..." and then goes on.
-template <class T>
-T parse_buffer(const std::string& name, const std::string& text, const std::string& label,
-               const std::function<T(Util::lexbuf&)>& entry) {
-    Util::lexbuf lb;
-    lb.text = text;
-    Util::push_context(name, lb);
-    try {
-        T result = Stats::time(label, [&] { return entry(lb); });
-        Util::pop_context();
-        Util::parse_file_succeeded(name);
-        return result;
-    } catch (...) {
-        Util::parse_file_failed(name);
-        throw;
-    }
-}
-
-// A BAF file parsed into a script.
-Bcs::script handle_baf_filename(const std::string& file);
-// A BAF file compiled into override/<base name>.bcs through the backed-up
-// writer; a failure prints "ERROR: error compiling [file]: ..." and goes on.
-void compile_baf_filename(Load::game& g, const std::string& file);
-// A BAF text when the name's extension is BAF (any case), else BCS text.
-Bcs::script handle_script_buffer(const std::string& name, const std::string& text);
 
 // Every BAF file of the command line compiled to <output folder>/<base>.bcs.
 // A failure names the file and ends the run.

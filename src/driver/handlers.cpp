@@ -1,19 +1,16 @@
 #include "driver/handlers.h"
 
-#include <optional>
-
-#include "foundation/context.h"
-#include "resources/load.h"
-#include "scripts/bafparser.h"
-#include "scripts/bcs_print.h"
-
 #include <climits>
 #include <optional>
 
 #include "dialogues/emit_options.h"
+#include "foundation/context.h"
 #include "foundation/failure.h"
 #include "foundation/fields.h"
 #include "foundation/util.h"
+#include "resources/load.h"
+#include "scripts/bafparser.h"
+#include "scripts/bcs_print.h"
 
 namespace Main {
 

@@ -10,6 +10,8 @@
 #include <iostream>
 #include <optional>
 
+#include "dialogues/d_files.h"
+#include "dialogues/tra_load.h"
 #include "driver/automate.h"
 #include "driver/biff_tools.h"
 #include "driver/compare.h"
@@ -22,7 +24,6 @@
 #include "driver/string_tables.h"
 #include "driver/string_tools.h"
 #include "driver/tp2_queue.h"
-#include "driver/tra_load.h"
 #include "driver/tra_tools.h"
 #include "foundation/case_ins.h"
 #include "foundation/context.h"
@@ -90,7 +91,7 @@ Load::game& game_of(const run&) {
 void load_tra_list(run& r) {
     Dc::st().loading_game = &game_of(r);
     for (const std::string& f : r.c.tra_files) {
-        handle_tra_filename(f);
+        Dc::handle_tra_filename(f);
     }
 }
 
@@ -99,10 +100,10 @@ void load_tra_list(run& r) {
 void compile_d_files(run& r) {
     Load::game& g = game_of(r);
     for (const std::string& f : r.c.d_files) {
-        handle_d_filename(f);
+        Dc::handle_d_filename(f);
     }
     Dc::st().loading_game = nullptr;
-    emit_dlg_files(g, theout().dir);
+    Dc::emit_dlg_files(g, theout().dir);
 }
 
 std::vector<operation> make_operations() {

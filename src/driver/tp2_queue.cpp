@@ -4,15 +4,16 @@
 #include <exception>
 #include <utility>
 
-#include "driver/handlers.h"
 #include "driver/log_load.h"
 #include "driver/main.h"
+#include "driver/string_tables.h"
 #include "foundation/context.h"
 #include "foundation/failure.h"
 #include "foundation/files.h"
 #include "foundation/util.h"
 #include "tp2/install/tp_options.h"
 #include "tp2/install/tp_recover.h"
+#include "tp2/language/tp_files.h"
 
 namespace Main {
 
@@ -81,9 +82,9 @@ void run_script_line(Load::game& g, const std::string& text, std::deque<std::str
         return;
     }
     try {
-        const Tp::tp_file tp = handle_tp2_filename(l.tp2);
+        const Tp::tp_file tp = Tp::handle_tp2_filename(l.tp2);
         const Tp::tp_handlers handlers =
-            tp_handlers_for(g, [&lines](const std::string& name) { lines.push_back(name + " 0"); });
+            tp_handlers_for([&lines](const std::string& name) { lines.push_back(name + " 0"); });
         for (const auto& [n, mode] : l.components) {
             o.force_install_list.clear();
             o.force_uninstall_list.clear();
@@ -145,6 +146,13 @@ std::vector<std::string> script_lines(const std::string& text) {
     return lines;
 }
 
+Tp::tp_handlers tp_handlers_for(std::function<void(const std::string&)> enqueue) {
+    Tp::tp_handlers h;
+    h.enqueue_tp2 = std::move(enqueue);
+    h.strings = string_saving();
+    return h;
+}
+
 void install_tp2_files(Load::game& g, const cells& c, const tp_runner& run) {
     Tp::install_options& o = Tp::install_opts();
     // A console window would close before the player read the outcome; the
@@ -161,7 +169,7 @@ void install_tp2_files(Load::game& g, const cells& c, const tp_runner& run) {
         Util::log_only("Enqueuing [%s] for TP2 processing.\n", name.c_str());
         queue.push_back(name);
     };
-    Tp::recover_stopped_run(g, tp_handlers_for(g, enqueue));
+    Tp::recover_stopped_run(g, tp_handlers_for(enqueue));
     while (!queue.empty()) {
         const std::string name = std::move(queue.front());
         queue.pop_front();
@@ -169,9 +177,9 @@ void install_tp2_files(Load::game& g, const cells& c, const tp_runner& run) {
             continue;
         }
         try {
-            const Tp::tp_file tp = handle_tp2_filename(name);
+            const Tp::tp_file tp = Tp::handle_tp2_filename(name);
             modder_off off;
-            run(g, tp_handlers_for(g, enqueue), name, tp);
+            run(g, tp_handlers_for(enqueue), name, tp);
         } catch (const std::exception& e) {
             report_tp_failure(name, e);
         }
@@ -183,7 +191,7 @@ void process_script(Load::game& g, const std::string& file, const tp_runner& run
     load_log();
     std::deque<std::string> queued;
     Tp::recover_stopped_run(
-        g, tp_handlers_for(g, [&queued](const std::string& name) { queued.push_back(name + " 0"); }));
+        g, tp_handlers_for([&queued](const std::string& name) { queued.push_back(name + " 0"); }));
     std::string text;
     try {
         text = Util::read_whole_file(file);

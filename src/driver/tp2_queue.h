@@ -36,6 +36,10 @@ std::string script_line_echo(const script_line& line);
 // A script's lines: split at runs of CR and LF, so no line is empty.
 std::vector<std::string> script_lines(const std::string& text);
 
+// The handlers one TP2 file is installed with: enqueue as the way to queue
+// another TP2 file, and the saving of the string tables the run writes.
+Tp::tp_handlers tp_handlers_for(std::function<void(const std::string&)> enqueue);
+
 // What runs one parsed TP2 file; the installer outside tests.
 using tp_runner = std::function<void(Load::game&, const Tp::tp_handlers&, const std::string&,
                                      const Tp::tp_file&)>;

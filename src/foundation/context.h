@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 #include "foundation/failure.h"
 #include "foundation/stats.h"
@@ -107,6 +108,16 @@ template <class T>
 T parse_file(const std::string& file_name, const std::string& timer_label,
              const std::function<T(lexbuf&)>& parser) {
     return parse_text<T>(file_name, open_lexbuf(file_name), timer_label, parser);
+}
+
+// An in-memory text parsed under name the same way ("[name] parsed" in modder
+// mode; a failure reported where it lies and as "ERROR: parsing [name]: ...").
+template <class T>
+T parse_buffer(const std::string& name, std::string text, const std::string& timer_label,
+               const std::function<T(lexbuf&)>& parser) {
+    auto lb = std::make_unique<lexbuf>();
+    lb->text = std::move(text);
+    return parse_text<T>(name, std::move(lb), timer_label, parser);
 }
 
 void reset_contexts();

@@ -1,7 +1,7 @@
 // The string operations on the loaded game.
-#include "strings/dc.h"
 #include "foundation/failure.h"
 #include "resources/load.h"
+#include "strings/dc.h"
 
 namespace Dc {
 

@@ -76,6 +76,15 @@ struct call {
     bool operator==(const call&) const = default;
 };
 
+TEST(Tp2Handlers, the_installer_gets_the_queueing_function_and_the_string_saving) {
+    std::vector<std::string> queued;
+    Tp::tp_handlers h =
+        Main::tp_handlers_for([&queued](const std::string& n) { queued.push_back(n); });
+    EXPECT_TRUE(h.enqueue_tp2 && h.strings.save);
+    h.enqueue_tp2("next.tp2");
+    EXPECT_EQ(queued, std::vector<std::string>{"next.tp2"});
+}
+
 class Tp2Queue : public ::testing::Test {
 protected:
     void SetUp() override {

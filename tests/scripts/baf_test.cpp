@@ -435,7 +435,8 @@ TEST_F(Baf, resolves_texts_through_the_string_layer) {
     Load::game& g = Load::the_game();
     const auto next = static_cast<std::int32_t>(g.dialog.size());
     Dc::st().next_strref = next;
-    Dc::add_trans_strings({{21, Dlg::Tlk_index{42}}, {22, Dlg::Local_string{{"abc", "", "abc", ""}}}});
+    Dc::add_trans_strings(
+        {{21, Dlg::Tlk_index{42}}, {22, Dlg::Local_string{{"abc", "", "abc", ""}}}});
     Dc::st().loading_game = &g;
     Dlg::start_local_strings();
     EXPECT_EQ(action_of("DisplayStringHead(Myself,~abc~)").int1, next);

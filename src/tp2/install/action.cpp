@@ -1,5 +1,6 @@
 #include "tp2/install/action.h"
 
+#include "dialogues/d_files.h"
 #include "foundation/failure.h"
 #include "foundation/nesting.h"
 #include "foundation/stats.h"
@@ -7,6 +8,7 @@
 #include "foundation/util.h"
 #include "tp2/install/action_cases.h"
 #include "tp2/install/tp_options.h"
+#include "tp2/language/tp_files.h"
 #include "tp2/patch/engine.h"
 #include "tp2/patch/patch_read.h"
 #include "tp2/patch/printers.h"
@@ -15,31 +17,12 @@ namespace Tp {
 
 namespace {
 
-[[noreturn]] void missing(const char* what) {
-    throw Util::Failure(std::string("no handler for ") + what + " in this run");
-}
-
 patch_handlers patch_handlers_of(tp_run& run) {
     patch_handlers h;
     h.read_pass = read_pass;
-    h.parse_tpp = [&run](const std::string& file) {
-        if (!run.handlers.handle_tpp_filename) {
-            missing("patch files");
-        }
-        return run.handlers.handle_tpp_filename(file);
-    };
-    h.d_to_dlg = [&run](Load::game& g, const std::string& file, const std::string& text) {
-        if (!run.handlers.handle_d_buffer) {
-            missing("D texts");
-        }
-        return run.handlers.handle_d_buffer(g, file, text);
-    };
-    h.dlg_to_d = [&run](Load::game& g, const std::string& file, const std::string& bytes) {
-        if (!run.handlers.handle_dlg_buffer) {
-            missing("DLG buffers");
-        }
-        return run.handlers.handle_dlg_buffer(g, file, bytes);
-    };
+    h.parse_tpp = handle_tpp_filename;
+    h.d_to_dlg = Dc::handle_d_buffer;
+    h.dlg_to_d = Dc::handle_dlg_buffer;
     h.process_action = [&run](Load::game&, const tp_action& a) { process_action(run, a); };
     return h;
 }

@@ -9,7 +9,9 @@
 #include <utility>
 #include <vector>
 
+#include "dialogues/d_files.h"
 #include "dialogues/dc_compile.h"
+#include "dialogues/tra_load.h"
 #include "foundation/context.h"
 #include "foundation/failure.h"
 #include "foundation/fields.h"
@@ -22,6 +24,7 @@
 #include "resources/load.h"
 #include "scripts/bcs.h"
 #include "scripts/bcs_ids.h"
+#include "scripts/script_files.h"
 #include "strings/dc.h"
 #include "tp2/install/action_copy.h"
 #include "tp2/patch/eval.h"
@@ -30,10 +33,6 @@
 namespace Tp {
 
 namespace {
-
-[[noreturn]] void missing(const char* what) {
-    throw Util::Failure(std::string("no handler for ") + what + " in this run");
-}
 
 // A copy of the top translation table for the guard's lifetime, so the TRA
 // files loaded meanwhile serve only the action that loaded them.
@@ -90,13 +89,6 @@ std::string last_component(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-void load_tra(tp_run& run, const std::string& file) {
-    if (!run.handlers.handle_tra_filename) {
-        missing("TRA files");
-    }
-    run.handlers.handle_tra_filename(file);
-}
-
 // A TRA name of USING or AUTO_TRA: with a language, "%s" stands for its
 // folder.
 std::string with_language(const tp_run& run, const std::string& name) {
@@ -106,7 +98,8 @@ std::string with_language(const tp_run& run, const std::string& name) {
 // USING files, into the top translation table.
 void load_using(tp_run& run, const text_list& tras) {
     for (const std::string& name : tras) {
-        load_tra(run, run.language == nullptr ? name : with_language(run, Var::get_string(name)));
+        Dc::handle_tra_filename(
+            run.language == nullptr ? name : with_language(run, Var::get_string(name)));
     }
 }
 
@@ -233,7 +226,7 @@ void handle_one_d_file(tp_run& run, const Act::COMPILE& a, const std::string& fi
         // uses it (the file's own later entries included).
         for (const tp_flag& f : run.tp.flags) {
             if (const auto* t = f.get_if<Flag::AUTO_TRA>()) {
-                load_tra(run, with_language(run, t->directory) + "/" + base + ".TRA");
+                Dc::handle_tra_filename(with_language(run, t->directory) + "/" + base + ".TRA");
             }
         }
         loading.emplace(run.game);
@@ -251,18 +244,12 @@ void handle_one_d_file(tp_run& run, const Act::COMPILE& a, const std::string& fi
         }
         if (ext == "BAF") {
             if (!a.evaluate) {
-                if (!run.handlers.compile_baf_filename) {
-                    missing("BAF files");
-                }
-                run.handlers.compile_baf_filename(name);
+                Bcs::compile_baf_filename(run.game, name);
             } else {
                 // The in-memory name's base would carry the prefix when the
                 // file stands in no folder, so the script is named here.
-                if (!run.handlers.handle_script_buffer) {
-                    missing("script texts");
-                }
                 try {
-                    const Bcs::script s = run.handlers.handle_script_buffer(name, text);
+                    const Bcs::script s = Bcs::handle_script_buffer(name, text);
                     std::string bytes;
                     Bcs::out_target out(bytes);
                     Bcs::save_bcs(run.game, out, s);
@@ -274,10 +261,7 @@ void handle_one_d_file(tp_run& run, const Act::COMPILE& a, const std::string& fi
                 }
             }
         } else if (ext == "D") {
-            if (!run.handlers.handle_d_filename) {
-                missing("D files");
-            }
-            run.handlers.handle_d_filename(name);
+            Dc::handle_d_filename(name);
         }
     } catch (const std::exception&) {
         Util::log_and_print("ERROR: compiling [%s]!\n", file.c_str());
@@ -307,9 +291,6 @@ std::vector<std::string> compile_files_of(const std::string& name) {
 // leaves them empty after its messages, and the script is extended by nothing.
 Bcs::script new_blocks(tp_run& run, const std::string& baf, const std::string& target,
                        const tp_patches& patches) {
-    if (!run.handlers.handle_script_buffer) {
-        missing("script texts");
-    }
     try {
         std::string text = Util::load_file(baf);
         for (const tp_patch& p : patches) {
@@ -323,7 +304,7 @@ Bcs::script new_blocks(tp_run& run, const std::string& baf, const std::string& t
             throw;
         }
         loading_game loading(run.game);
-        return run.handlers.handle_script_buffer(baf, text);
+        return Bcs::handle_script_buffer(baf, text);
     } catch (const std::exception&) {
         return {};
     }
@@ -354,10 +335,7 @@ void extend_one(tp_run& run, const std::string& t, const std::string& baf, const
     }
     Bcs::script script;
     if (!old_text.empty()) {
-        if (!run.handlers.handle_script_buffer) {
-            missing("script texts");
-        }
-        script = run.handlers.handle_script_buffer(t, old_text);
+        script = Bcs::handle_script_buffer(t, old_text);
     }
     script.insert(top ? script.begin() : script.end(), added.begin(), added.end());
     // Marshalled before the file is opened, so a script the writer gives up
@@ -447,10 +425,7 @@ void run_action(tp_run& run, const Act::COMPILE& a) {
             handle_one_d_file(run, a, f);
         }
         Util::log_or_print("Processing %d dialogues/scripts ...\n", static_cast<int>(files.size()));
-        if (!run.handlers.emit_dlg_files) {
-            missing("D compilation");
-        }
-        run.handlers.emit_dlg_files(run.game, "override");
+        Dc::emit_dlg_files(run.game, "override");
     } catch (...) {
         // Statements queued by the files before the failing one would
         // otherwise be compiled by the next COMPILE, in another component.

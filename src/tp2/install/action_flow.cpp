@@ -20,16 +20,13 @@
 #include "tp2/install/tp_log.h"
 #include "tp2/install/tp_options.h"
 #include "tp2/install/tp_uninstall.h"
+#include "tp2/language/tp_files.h"
 #include "tp2/patch/eval.h"
 #include "tp2/patch/patch_flow.h"
 
 namespace Tp {
 
 namespace {
-
-[[noreturn]] void no_handler(const char* what) {
-    throw Util::Failure(std::string("no handler for ") + what + " in this run");
-}
 
 // Loops run as patches of an empty text: the body becomes an INNER_ACTION, so
 // the loop machinery (and its READ passes) is the patch side's.
@@ -228,10 +225,7 @@ void run_action(tp_run& run, const Act::UNINSTALL& a) {
         Util::log_or_print("%s component #%d not present, good.\n", file.c_str(), n);
         return;
     }
-    if (!run.handlers.handle_tp2_filename) {
-        no_handler("TP2 files");
-    }
-    if (!uninstall(run.game, run.handlers.handle_tp2_filename, file, n, false,
+    if (!uninstall(run.game, handle_tp2_filename, file, n, false,
                    make_uninstall_hooks(run.handlers))) {
         Util::failwith("unable to uninstall %s component #%d", file.c_str(), n);
     }

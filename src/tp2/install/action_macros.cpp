@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "dialogues/tra_load.h"
 #include "foundation/arch.h"
 #include "foundation/context.h"
 #include "foundation/failure.h"
@@ -10,6 +11,7 @@
 #include "foundation/var.h"
 #include "tp2/install/action_flow.h"
 #include "tp2/install/tp_uninstall.h"
+#include "tp2/language/tp_files.h"
 #include "tp2/patch/engine.h"
 #include "tp2/patch/patch_flow.h"
 
@@ -20,13 +22,8 @@ namespace {
 // The actions of one included file: from the run-wide cache, or parsed (again,
 // when reparse) and cached. A copy, since an included file may include itself
 // again and replace the cache entry while its actions run.
-tp_actions included_actions(tp_run& run, const std::string& name, bool reparse) {
-    return cached_include(action_include_cache(), name, reparse, [&](const std::string& file) {
-        if (!run.handlers.handle_tph_filename) {
-            throw Util::Failure("no handler for action files in this run");
-        }
-        return run.handlers.handle_tph_filename(file);
-    });
+tp_actions included_actions(const std::string& name, bool reparse) {
+    return cached_include(action_include_cache(), name, reparse, handle_tph_filename);
 }
 
 void include_files(tp_run& run, const text_list& files, bool reparse) {
@@ -38,7 +35,7 @@ void include_files(tp_run& run, const text_list& files, bool reparse) {
     // Each file runs before the next is read, so a file may define an inlined
     // file that a later one of the list is.
     for (const std::string& name : names) {
-        process_actions(run, included_actions(run, name, reparse));
+        process_actions(run, included_actions(name, reparse));
     }
 }
 
@@ -71,7 +68,7 @@ void run_action(tp_run& run, const Act::REINCLUDE& a) {
     include_files(run, a.files, true);
 }
 
-void run_action(tp_run& run, const Act::LOAD_TRA& a) {
+void run_action(tp_run&, const Act::LOAD_TRA& a) {
     std::vector<std::string> files;
     files.reserve(a.files.size());
     for (const std::string& f : a.files) {
@@ -79,11 +76,8 @@ void run_action(tp_run& run, const Act::LOAD_TRA& a) {
     }
     Util::log_and_print("loading %d tra file%s\n", static_cast<int>(files.size()),
                         files.size() == 1 ? "" : "s");
-    if (!files.empty() && !run.handlers.handle_tra_filename) {
-        throw Util::Failure("no handler for TRA files in this run");
-    }
     for (const std::string& f : files) {
-        run.handlers.handle_tra_filename(Var::get_string(f));
+        Dc::handle_tra_filename(Var::get_string(f));
     }
 }
 

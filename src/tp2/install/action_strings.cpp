@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "dialogues/tra_load.h"
 #include "foundation/failure.h"
 #include "foundation/files.h"
 #include "foundation/util.h"
@@ -22,17 +23,14 @@ namespace {
 // guard's lifetime: the file's @N texts serve only the action that loaded it.
 class tra_for_action {
 public:
-    tra_for_action(tp_run& run, const std::optional<std::string>& file) {
+    explicit tra_for_action(const std::optional<std::string>& file) {
         if (!file) {
             return;
         }
         Dc::push_copy_trans();
         pushed_ = true;
         try {
-            if (!run.handlers.handle_tra_filename) {
-                throw Util::Failure("no handler for TRA files in this run");
-            }
-            run.handlers.handle_tra_filename(Util::slashes(Var::get_string(*file)));
+            Dc::handle_tra_filename(Util::slashes(Var::get_string(*file)));
         } catch (...) {
             // A throwing constructor gets no destructor call.
             pop();
@@ -98,7 +96,7 @@ std::vector<long long> strings_saying(const Load::game& g, const std::string& te
 }  // namespace
 
 void run_action(tp_run& run, const Act::STRING_SET& a) {
-    tra_for_action tra(run, a.tra_file);
+    tra_for_action tra(a.tra_file);
     for (const string_set_entry& e : a.entries) {
         std::vector<long long> targets;
         if (std::optional<long long> n = decimal(e.old_text)) {
@@ -117,7 +115,7 @@ void run_action(tp_run& run, const Act::STRING_SET& a) {
 }
 
 void run_action(tp_run& run, const Act::STRING_SET_EVALUATE& a) {
-    tra_for_action tra(run, a.tra_file);
+    tra_for_action tra(a.tra_file);
     for (const strref_set_entry& e : a.entries) {
         const long long n = eval_pe(run.game, e.strref);
         if (Util::st().debug_vexil) {
@@ -130,7 +128,7 @@ void run_action(tp_run& run, const Act::STRING_SET_EVALUATE& a) {
 }
 
 void run_action(tp_run& run, const Act::STRING_SET_RANGE& a) {
-    tra_for_action tra(run, a.tra_file);
+    tra_for_action tra(a.tra_file);
     const long long first = eval_pe(run.game, a.first);
     const long long last = eval_pe(run.game, a.last);
     for (long long n = first; n <= last; ++n) {

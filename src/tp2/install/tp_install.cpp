@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "dialogues/dc_compile.h"
+#include "dialogues/tra_load.h"
 #include "foundation/context.h"
 #include "foundation/failure.h"
 #include "foundation/files.h"
@@ -11,11 +12,13 @@
 #include "foundation/util.h"
 #include "foundation/var.h"
 #include "resources/load.h"
+#include "scripts/script_files.h"
 #include "strings/dc.h"
 #include "tp2/install/tp_journal.h"
 #include "tp2/install/tp_modules.h"
 #include "tp2/install/tp_options.h"
 #include "tp2/install/tp_questions.h"
+#include "tp2/language/tp_files.h"
 #include "tp2/patch/engine.h"
 #include "tp2/patch/eval.h"
 #include "tp2/patch/patch_text.h"
@@ -38,15 +41,11 @@ uninstall_hooks make_uninstall_hooks(const tp_handlers& handlers) {
             return nullptr;
         }
     };
-    if (handlers.handle_tph_filename) {
-        hooks.include_actions = handlers.handle_tph_filename;
-    }
+    hooks.include_actions = handle_tph_filename;
     if (handlers.enqueue_tp2) {
         hooks.recursive_tp2 = handlers.enqueue_tp2;
     }
-    if (handlers.get_tra_list_filename) {
-        hooks.load_tra = handlers.get_tra_list_filename;
-    }
+    hooks.load_tra = Dc::get_tra_list_filename;
     hooks.strings = handlers.strings;
     return hooks;
 }
@@ -63,10 +62,7 @@ void lang_init(tp_run& run) {
     Util::log_or_print("[%s] has %d top-level TRA files\n", lang->lang_name.c_str(),
                        static_cast<int>(lang->lang_tra_files.size()));
     for (const std::string& tra : lang->lang_tra_files) {
-        if (!run.handlers.handle_tra_filename) {
-            throw Util::Failure("no handler for TRA files in this run");
-        }
-        run.handlers.handle_tra_filename(Util::slashes(tra));
+        Dc::handle_tra_filename(Util::slashes(tra));
     }
 }
 
@@ -637,10 +633,8 @@ void handle_tp(Load::game& game, const tp_handlers& handlers, const std::string&
     eval_hooks().temporarily_uninstalled = [](const std::string& f, long long n) {
         return temporarily_uninstalled(f, n);
     };
-    eval_hooks().load_tra_hook =
-        handlers.handle_tra_filename ? handlers.handle_tra_filename : default_load_tra_hook;
-    text_patch_hooks().script_buffer =
-        handlers.handle_script_buffer ? handlers.handle_script_buffer : default_script_buffer;
+    eval_hooks().load_tra_hook = Dc::handle_tra_filename;
+    text_patch_hooks().script_buffer = Bcs::handle_script_buffer;
 
     // The file's ALLOW_MISSING names and SCRIPT_STYLE hold for this file only.
     auto& missing = Load::st().ok_missing_list;
@@ -682,20 +676,7 @@ void handle_tp(Load::game& game, const tp_handlers& handlers, const std::string&
             std::vector<log_entry> log = installed_log();
             installed_log() = process(game, handlers, log);
         }
-        save_log(
-            game,
-            [&handlers](const std::string& f) {
-                if (!handlers.handle_tp2_filename) {
-                    throw Util::Failure("no handler for TP2 files in this run");
-                }
-                return handlers.handle_tp2_filename(f);
-            },
-            [&handlers](const std::string& f) {
-                if (!handlers.get_tra_list_filename) {
-                    throw Util::Failure("no handler for TRA files in this run");
-                }
-                return handlers.get_tra_list_filename(f);
-            });
+        save_log(game, handle_tp2_filename, Dc::get_tra_list_filename);
     };
     std::exception_ptr failure;
     bool stopping = false;

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "dialogues/dc_compile.h"
+#include "dialogues/tra_load.h"
 #include "foundation/failure.h"
 #include "foundation/files.h"
 #include "foundation/stop.h"
@@ -20,6 +21,7 @@
 #include "tp2/install/tp_questions.h"
 #include "tp2/install/tp_records.h"
 #include "tp2/install/tp_uninstall.h"
+#include "tp2/language/tp_files.h"
 #include "tp2/patch/engine.h"
 #include "tp2/patch/eval.h"
 
@@ -32,15 +34,6 @@ bool the_if_eval_read_pass = true;
 
 std::string text_of(Load::game& game, const Dlg::tlk_string& s) {
     return Dc::single_string_of_tlk_string(game, s);
-}
-
-tp2_parser parser_of(const tp_handlers& handlers) {
-    return [&handlers](const std::string& file) {
-        if (!handlers.handle_tp2_filename) {
-            throw Util::Failure("no handler for TP2 files in this run");
-        }
-        return handlers.handle_tp2_filename(file);
-    };
 }
 
 std::string argv_name(std::size_t i) {
@@ -128,8 +121,8 @@ bool has_no_log_record(const tp_mod& mod) {
 // Runs the uninstall chain for component n of the running file.
 void uninstall_or_fail(install_state& st, long long n) {
     tp_run& run = st.run;
-    if (!uninstall(run.game, parser_of(run.handlers), run.tp2_name, component_int(n),
-                   run.interactive, st.hooks)) {
+    if (!uninstall(run.game, handle_tp2_filename, run.tp2_name, component_int(n), run.interactive,
+                   st.hooks)) {
         if (the_journal().blocked) {
             throw Util::Stopped("Failure(\"a component could not be uninstalled\")");
         }
@@ -159,7 +152,7 @@ void put_right_stale_list(install_state& st, const pending_work& work, const std
             !log_match(e.tp2, run.tp2_name)) {
             std::optional<tp_file> other;
             try {
-                other = parser_of(run.handlers)(find_best_file({e.tp2}));
+                other = handle_tp2_filename(find_best_file({e.tp2}));
             } catch (const Util::Error&) {
                 continue;
             }
@@ -218,7 +211,7 @@ void commit_component(install_state& st, const pending_work& work, const std::st
         log.push_back(log_entry{Util::uppercase(run.tp2_name), run.language_index,
                                 work.component, name, mod_status::Installed});
         try {
-            checkpoint_log(game, parser_of(run.handlers), st.hooks.load_tra);
+            checkpoint_log(game, handle_tp2_filename, st.hooks.load_tra);
         } catch (...) {
             log = before;
             throw;
@@ -520,7 +513,7 @@ std::vector<log_entry> process(Load::game& game, const tp_handlers& handlers,
         try {
             Util::log_and_print("\n%s%s%s %lld %s\n", get_trans(game, prompt_reinstalling).c_str(), e.tp2.c_str(),
                                 get_trans(game, prompt_reinstalling_component).c_str(), e.component, shown.c_str());
-            const tp_file tp = parser_of(handlers)(e.tp2);
+            const tp_file tp = handle_tp2_filename(e.tp2);
             auto& missing = Load::st().ok_missing_list;
             for (const tp_flag& flag : tp.flags) {
                 if (const auto* a = flag.get_if<Flag::ALLOW_MISSING>()) {
@@ -544,10 +537,7 @@ std::vector<log_entry> process(Load::game& game, const tp_handlers& handlers,
                 Var::set_string("LANGUAGE", lang.lang_dir);
                 Var::set_string("TP2_FILE_NAME", e.tp2);
                 for (const std::string& tra : lang.lang_tra_files) {
-                    if (!handlers.handle_tra_filename) {
-                        throw Util::Failure("no handler for TRA files in this run");
-                    }
-                    handlers.handle_tra_filename(Util::slashes(tra));
+                    Dc::handle_tra_filename(Util::slashes(tra));
                 }
             }
             const tp_mod& mod = get_nth_module(tp, e.component, true);

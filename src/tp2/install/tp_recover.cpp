@@ -10,6 +10,7 @@
 #include "tp2/install/tp_journal.h"
 #include "tp2/install/tp_log.h"
 #include "tp2/install/tp_uninstall.h"
+#include "tp2/language/tp_files.h"
 
 namespace Tp {
 
@@ -33,13 +34,9 @@ bool committed(const pending_work& w) {
 }
 
 // The component's AT_UNINSTALL commands, when its TP2 file can still be read.
-void run_commands(Load::game& game, const pending_work& w, const tp_handlers& handlers,
-                  const uninstall_hooks& hooks) {
+void run_commands(Load::game& game, const pending_work& w, const uninstall_hooks& hooks) {
     try {
-        if (!handlers.handle_tp2_filename) {
-            return;
-        }
-        const tp_file tree = handlers.handle_tp2_filename(find_best_file({w.tp2}));
+        const tp_file tree = handle_tp2_filename(find_best_file({w.tp2}));
         handle_at_uninstall(tree, static_cast<int>(w.component), true, false, game, hooks);
     } catch (const Util::Error& e) {
         Util::log_only("The uninstall commands of [%s] component %lld were not run: %s\n",
@@ -111,14 +108,13 @@ void recover_stopped_run(Load::game& game, const tp_handlers& handlers) {
             throw Util::Stopped("Failure(\"the work of a stopped run could not be finished\")");
         }
         if (w.what == pending_work::kind::installing || was_installed) {
-            run_commands(game, w, handlers, hooks);
+            run_commands(game, w, hooks);
         }
         if (log_entry* e = installed_entry(w); e != nullptr &&
                                                w.what == pending_work::kind::uninstalling) {
             e->status = w.logged_or_permanent ? mod_status::Permanently_Uninstalled
                                               : mod_status::Temporarily_Uninstalled;
-            const tp2_parser parse = handlers.handle_tp2_filename;
-            checkpoint_log(game, parse, hooks.load_tra);
+            checkpoint_log(game, handle_tp2_filename, hooks.load_tra);
         }
         j.end(w);
         done.push_back(what_was_done(w, was_installed));

@@ -1,8 +1,6 @@
 // COMPILE, EXTEND, APPEND, APPEND_COL and SET_COL run from TP2 text on a copy
-// of a small game the Python fixture writer made from the file layouts. The
-// driver's handlers are played by the test: the BAF and BCS readers and the
-// TRA reader are the real grammars; the D handler and the DLG emitter only
-// record what they were asked, since the D compiler is not part of this test.
+// of a small game the Python fixture writer made from the file layouts, with
+// the real readers and compilers of TRA, D, BAF and BCS files.
 #include "tp2/install/action_compile.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -78,16 +77,6 @@ Bcs::script parse_script(const std::string& name, const std::string& text) {
     return Bcsparser::bcs_file(*lb);
 }
 
-// The TRA loader as the driver has it: a missing file loads nothing.
-void load_tra(const std::string& file) {
-    if (Util::file_size(file) < 0 && Util::inlined_files().count(file) == 0) {
-        return;
-    }
-    Dc::add_trans_strings(Util::parse_file<Dc::trans_pairs>(
-        file, "parsing .tra files",
-        [](Util::lexbuf& lb) { return Dparser::tra_file(Dlexer::initial, lb); }));
-}
-
 // The text @n stands for now, or "-" when it stands for nothing.
 std::string trans(long long n) {
     try {
@@ -111,27 +100,6 @@ protected:
         Capture::screen quiet;
         Load::st().game_ref = std::make_shared<Load::game>(Load::load_game());
         Util::init_log("test.log");
-        handlers_.handle_tra_filename = load_tra;
-        handlers_.handle_script_buffer = parse_script;
-        handlers_.compile_baf_filename = [this](const std::string& f) {
-            calls_.push_back("baf " + f);
-            const Bcs::script s = parse_script(f, Util::load_file(f));
-            std::string bytes;
-            Bcs::out_target out(bytes);
-            Bcs::save_bcs(game(), out, s);
-            Util::write_file(
-                "override/" + Util::split(fs::path(f).filename().string()).first + ".bcs", bytes);
-        };
-        handlers_.handle_d_filename = [this](const std::string& f) {
-            calls_.push_back("d " + f + " @1=" + trans(1) +
-                             " loading=" + (Dc::st().loading_game == &game() ? "yes" : "no"));
-            d_texts_.push_back(Util::load_file(f));
-            Dc::pending_d_actions().push_back({f, Dc::d_action{}});
-        };
-        handlers_.emit_dlg_files = [this](Load::game& g, const std::string& folder) {
-            calls_.push_back("emit " + folder + (&g == &game() ? "" : " (other game)"));
-            Dc::clear_state();
-        };
     }
     void TearDown() override {
         if (Load::st().game_ref) {
@@ -184,12 +152,19 @@ protected:
         return names;
     }
 
+    // The male texts of the new strings of the run, in order of reference.
+    std::vector<std::string> new_strings() {
+        std::vector<std::string> texts;
+        for (const Tlk::lse& l : Dc::st().strings_to_add) {
+            texts.push_back(l.lse_male);
+        }
+        return texts;
+    }
+
     Support::temp_cwd cwd_;
     tp_handlers handlers_;
     tp_file tp_;
     const tp_lang* language_ = nullptr;
-    std::vector<std::string> calls_;
-    std::vector<std::string> d_texts_;
     std::string screen_;
 };
 
@@ -201,10 +176,10 @@ TEST_F(Compile_actions, folder_compiles_its_d_and_baf_files_only) {
     write("mymod/dlg/notes.txt", "not compiled\n");
     write("mymod/dlg/sub/c.d", "BEGIN ~C~\n");
     EXPECT_EQ(run("COMPILE ~mymod\\dlg~"), "");
-    std::sort(calls_.begin(), calls_.end() - 1);
-    EXPECT_EQ(calls_,
-              (std::vector<std::string>{"baf mymod/dlg/b.baf", "d mymod/dlg/a.d @1=- loading=yes",
-                                        "emit override"}));
+    // The dialogues of the folder's D files are saved in override, those of
+    // its subfolder are not compiled.
+    EXPECT_TRUE(fs::exists("override/A.dlg"));
+    EXPECT_FALSE(fs::exists("override/C.dlg"));
     EXPECT_TRUE(printed("Compiling 1 dialogue file and 1 script ...\n")) << screen_;
     EXPECT_TRUE(logged("Processing 1 dialogues/scripts ...\n"));
     EXPECT_EQ(blocks("override/b.bcs"), (std::vector<std::string>{"16419"}));
@@ -213,15 +188,27 @@ TEST_F(Compile_actions, folder_compiles_its_d_and_baf_files_only) {
 
 TEST_F(Compile_actions, folder_files_are_compiled_in_the_order_the_folder_lists_them) {
     for (const char* f : {"c", "a", "e", "b", "d"}) {
-        write(std::string("mymod/dlg/") + f + ".d", "");
+        write(std::string("mymod/dlg/") + f + ".d",
+              std::string("BEGIN ~") + f + "~ IF ~~ s SAY ~new " + f + "~ IF ~~ EXIT END\n");
     }
-    std::vector<std::string> listed;
+    std::string listed;
     for (const fs::directory_entry& e : fs::directory_iterator("mymod/dlg")) {
-        listed.push_back("d mymod/dlg/" + e.path().filename().string() + " @1=- loading=yes");
+        listed += "[mymod/dlg/" + e.path().filename().string() + "] parsed\n";
     }
-    listed.push_back("emit override");
     EXPECT_EQ(run("COMPILE ~mymod/dlg~"), "");
-    EXPECT_EQ(calls_, listed);
+    // Each file read says so in the log, in the order they were read.
+    std::string parsed;
+    std::istringstream lines(log());
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("] parsed") != std::string::npos) {
+            parsed += line + "\n";
+        }
+    }
+    EXPECT_EQ(parsed, listed);
+    for (const char* f : {"c", "a", "e", "b", "d"}) {
+        EXPECT_TRUE(fs::exists("override/" + Util::uppercase(f) + ".dlg")) << f;
+    }
+    EXPECT_EQ(new_strings().size(), 5u);
 }
 
 TEST_F(Compile_actions, counts_are_worded_for_one_and_many) {
@@ -242,10 +229,10 @@ TEST_F(Compile_actions, evaluate_buffer_compiles_the_substituted_text) {
     write("mymod/notes.txt", "%MY_VAR%");
     EXPECT_EQ(run("COMPILE EVALUATE_BUFFER ~mymod/a.d~ ~top.baf~ ~mymod/notes.txt~"), "");
     EXPECT_EQ(Util::inlined_files().count("qj#_compile_eval_buffermymod/notes.txt"), 0u);
-    ASSERT_EQ(calls_.size(), 2u);
-    EXPECT_EQ(calls_[0], "d qj#_compile_eval_buffermymod/a.d @1=- loading=yes");
-    EXPECT_EQ(d_texts_.at(0), "BEGIN ~BANDIT~\n");
+    // The D file compiled is the substituted text held in memory.
     EXPECT_EQ(Util::inlined_files().at("qj#_compile_eval_buffermymod/a.d"), "BEGIN ~BANDIT~\n");
+    EXPECT_TRUE(fs::exists("override/BANDIT.dlg"));
+    EXPECT_FALSE(fs::exists("override/%MY_VAR%.dlg"));
     // A file outside any folder still gives its own name to the script.
     EXPECT_EQ(blocks("override/top.bcs"), (std::vector<std::string>{"Global3"}));
     EXPECT_NE(read("override/top.bcs").find("GLOBALBANDIT"), std::string::npos);
@@ -256,26 +243,32 @@ TEST_F(Compile_actions, using_and_auto_tra_files_serve_only_their_action_and_fil
     tp_lang english{"English", "english", {}};
     language_ = &english;
     tp_.flags.push_back(Flag::AUTO_TRA{"mymod/auto/%s"});
-    write("mymod/a.d", "");
-    write("mymod/b.d", "");
+    // @1 is resolved as each file is read, the game loading, against the
+    // tables in force for that file.
+    write("mymod/a.d", "BEGIN ~A~ IF ~~ s SAY @1 IF ~~ EXIT END\n");
+    write("mymod/b.d", "BEGIN ~B~ IF ~~ s SAY @1 IF ~~ EXIT END\n");
     write("english/foo.tra", "@1 = ~from using~\n@2 = ~two~\n");
     write("mymod/auto/english/a.tra", "@1 = ~from auto~\n");
     EXPECT_EQ(run("COMPILE ~mymod/a.d~ ~mymod/b.d~ USING ~%s/foo.tra~"), "");
-    EXPECT_EQ(calls_,
-              (std::vector<std::string>{"d mymod/a.d @1=from auto loading=yes",
-                                        "d mymod/b.d @1=from using loading=yes", "emit override"}));
+    EXPECT_EQ(new_strings(), (std::vector<std::string>{"from auto", "from using"}));
+    EXPECT_TRUE(fs::exists("override/A.dlg"));
+    EXPECT_TRUE(fs::exists("override/B.dlg"));
     EXPECT_EQ(trans(1), "-");
     EXPECT_EQ(Dc::st().trans_strings.size(), 1u);
 }
 
 TEST_F(Compile_actions, failing_file_stops_the_action_and_drops_queued_statements) {
-    write("a.d", "");
+    write("a.d", "BEGIN ~A~\n");
     write("broken.baf", "IF Nonsense( THEN\n");
     const std::size_t depth = Dc::st().trans_strings.size();
     EXPECT_NE(run("COMPILE ~a.d~ ~broken.baf~ ~never.d~"), "");
+    EXPECT_TRUE(printed("ERROR: error compiling [broken.baf]: Parsing.Parse_error\n")) << screen_;
     EXPECT_TRUE(printed("ERROR: compiling [broken.baf]!\n")) << screen_;
     EXPECT_TRUE(printed("Stopping installation because of error.\n"));
-    EXPECT_EQ(calls_, (std::vector<std::string>{"d a.d @1=- loading=yes", "baf broken.baf"}));
+    // a.d was read and queued, never.d not reached, nothing compiled.
+    EXPECT_TRUE(logged("[a.d] parsed\n"));
+    EXPECT_FALSE(printed("never.d")) << screen_;
+    EXPECT_FALSE(fs::exists("override/A.dlg"));
     EXPECT_TRUE(Dc::pending_d_actions().empty());
     EXPECT_EQ(Dc::st().loading_game, nullptr);
     EXPECT_EQ(Dc::st().trans_strings.size(), depth);

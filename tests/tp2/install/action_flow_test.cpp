@@ -227,35 +227,41 @@ TEST_F(Actions, macros_outlive_their_run_and_redefinition_replaces) {
 }
 
 TEST_F(Actions, includes_are_parsed_once_until_reincluded) {
-    std::map<std::string, int> parsed;
-    std::string body = "OUTER_SET n = n + 1";
-    handlers_.handle_tph_filename = [&](const std::string& f) {
-        ++parsed[f];
-        return parse_actions(body);
-    };
+    // Each parse says so; the file changes between the runs, and an include
+    // that is not parsed again runs the text first read.
+    Util::inlined_files()["lib/a.tpa"] = "OUTER_SET n = n + 1";
     Var::set_string("d", "lib");
     Util::st().debug_vexil = true;
     EXPECT_EQ(run("OUTER_SET n = 0 INCLUDE ~%d%/a.tpa~ ~%d%/a.tpa~"),
-              "|Loading lib/a.tpa...\nlib/a.tpa is already loaded, restoring the image...\n");
+              "|Loading lib/a.tpa...\n[lib/a.tpa] parsed\n"
+              "lib/a.tpa is already loaded, restoring the image...\n");
     Util::st().debug_vexil = false;
     run_.reset();  // a later component or TP2 file: still cached
-    body = "OUTER_SET n = n + 10";
+    Util::inlined_files()["lib/a.tpa"] = "OUTER_SET n = n + 10";
     EXPECT_EQ(run("INCLUDE ~lib/a.tpa~"), "|");
-    EXPECT_EQ(parsed["lib/a.tpa"], 1);
     EXPECT_EQ(value("n"), "3");
-    EXPECT_EQ(run("REINCLUDE ~lib/a.tpa~ INCLUDE ~lib/a.tpa~"), "|");
-    EXPECT_EQ(parsed["lib/a.tpa"], 2);
+    EXPECT_EQ(run("REINCLUDE ~lib/a.tpa~ INCLUDE ~lib/a.tpa~"), "|[lib/a.tpa] parsed\n");
     EXPECT_EQ(value("n"), "23");
     EXPECT_EQ(action_include_cache().count("lib/a.tpa"), 1u);
 }
 
 TEST_F(Actions, tra_and_inlined_files) {
-    std::vector<std::string> loaded;
-    handlers_.handle_tra_filename = [&](const std::string& f) { loaded.push_back(f); };
+    Util::inlined_files()["lang/english/a.tra"] = "@1 = ~a~ @3 = ~a~";
+    Util::inlined_files()["b.tra"] = "@2 = ~b~";
+    Util::inlined_files()["c.tra"] = "@1 = ~c~";
     Var::set_string("L", "english");
     EXPECT_EQ(run("LOAD_TRA ~lang\\%L%\\a.tra~ ~b.tra~ LOAD_TRA ~c.tra~"),
-              "|loading 2 tra files\nloading 1 tra file\n");
-    EXPECT_EQ(loaded, (std::vector<std::string>{"lang/english/a.tra", "b.tra", "c.tra"}));
+              "|loading 2 tra files\n"
+              "[lang/english/a.tra] parsed\n[lang/english/a.tra] has 2 translation strings\n"
+              "[b.tra] parsed\n[b.tra] has 1 translation strings\n"
+              "loading 1 tra file\n[c.tra] parsed\n[c.tra] has 1 translation strings\n");
+    // Into the current table, in that order.
+    EXPECT_EQ(Dc::translation_of(1, false),
+              (Dlg::tlk_string{Dlg::Local_string{{"c", "", "c", ""}}}));
+    EXPECT_EQ(Dc::translation_of(2, false),
+              (Dlg::tlk_string{Dlg::Local_string{{"b", "", "b", ""}}}));
+    EXPECT_EQ(Dc::translation_of(3, false),
+              (Dlg::tlk_string{Dlg::Local_string{{"a", "", "a", ""}}}));
 
     Var::set_string("n", "x");
     Capture::screen screen;
@@ -454,9 +460,6 @@ TEST_F(Actions, uninstall_of_another_component) {
     e.tp2 = "SETUP-O.TP2";
     e.component = 3;
     installed_log().push_back(e);
-    handlers_.handle_tp2_filename = [](const std::string&) -> tp_file {
-        throw Util::Failure("unreadable");
-    };
     run_.reset();
     const std::string r = run("UNINSTALL ~setup-o.tp2~ 3");
     EXPECT_EQ(r.rfind("!Failure(\"unable to uninstall setup-o.tp2 component #3\")|", 0), 0u) << r;
@@ -465,16 +468,12 @@ TEST_F(Actions, uninstall_of_another_component) {
 
 TEST_F(Actions, uninstall_runs_the_chain_with_the_installers_numbering) {
     Support::temp_cwd cwd;
-    std::ofstream("setup-o.tp2") << "";
+    // Component 1 of the file is number 3.
+    std::ofstream("setup-o.tp2")
+        << "BACKUP ~bak~ AUTHOR ~me~ BEGIN ~zero~ BEGIN ~one~ DESIGNATED 3 "
+           "AT_UNINSTALL ~echo x > gone.txt~";
     fs::create_directories("bak/3");
     std::ofstream("bak/3/UNINSTALL.3") << "";
-    tp_file other;
-    other.backup_dir = "bak";
-    other.components.resize(2);
-    // Component 1 of the file is number 3.
-    other.components[1].mod_flags.push_back(Mod_flag::DESIGNATED{3});
-    other.components[1].mod_actions = parse_actions("AT_UNINSTALL ~echo x > gone.txt~");
-    handlers_.handle_tp2_filename = [&](const std::string&) { return other; };
     log_entry e;
     e.tp2 = "SETUP-O.TP2";
     e.component = 3;

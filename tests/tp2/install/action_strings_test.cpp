@@ -9,8 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "dialogues/dlexer.h"
-#include "dialogues/dparser.h"
 #include "foundation/context.h"
 #include "foundation/failure.h"
 #include "foundation/files.h"
@@ -27,15 +25,6 @@
 namespace {
 
 using namespace Tp;
-
-void load_tra(const std::string& file) {
-    if (Util::file_size(file) < 0) {
-        return;
-    }
-    Dc::add_trans_strings(Util::parse_file<Dc::trans_pairs>(
-        file, "parsing .tra files",
-        [](Util::lexbuf& lb) { return Dparser::tra_file(Dlexer::initial, lb); }));
-}
 
 Tlk::tlk_entry entry(const std::string& text) {
     Tlk::tlk_entry e;
@@ -59,7 +48,6 @@ protected:
         }
         Load::create_dialog_search(game_);
         Dc::st().next_strref = 5;
-        handlers_.handle_tra_filename = load_tra;
         Util::write_file_atomically(
             "s.tra", "@1 = ~One~\n@2 = ~Two~ ~Two, she said~\n@5 = ~Shiny~\n@6 = #3\n");
     }

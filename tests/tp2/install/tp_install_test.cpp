@@ -10,8 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "dialogues/dlexer.h"
-#include "dialogues/dparser.h"
 #include "foundation/context.h"
 #include "foundation/failure.h"
 #include "foundation/files.h"
@@ -52,12 +50,6 @@ Tp::tp_file parse_tp2(const std::string& name) {
     return tp;
 }
 
-Dc::trans_pairs parse_tra(const std::string& name) {
-    return Util::parse_file<Dc::trans_pairs>(name, "parsing .tra files", [](Util::lexbuf& lb) {
-        return Dparser::tra_file(Dlexer::initial, lb);
-    });
-}
-
 size_t count(const std::string& text, const std::string& what) {
     size_t n = 0;
     for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) {
@@ -90,11 +82,6 @@ protected:
             return a;
         };
         game = Load::load_null_game();
-        handlers.handle_tp2_filename = parse_tp2;
-        handlers.handle_tra_filename = [](const std::string& f) {
-            Dc::add_trans_strings(parse_tra(f));
-        };
-        handlers.get_tra_list_filename = parse_tra;
     }
     void TearDown() override {
         Util::reset_files();

@@ -1,17 +1,17 @@
 #pragma once
-// Loading translation files: the TRA list of the command line, and the TRA
-// loader the TP2 installer is handed.
+// Loading translation files (TRA through the D grammar, TRB as written by
+// --trbify) for the command line's TRA list and for the TP2 installer.
 
 #include <string>
 
 #include "strings/dc.h"
 
-namespace Main {
+namespace Dc {
 
 // The (number, text) pairs of a TRA file, after "[%s] has %d translation
 // strings"; none for a file that is neither on disk nor in memory.
-Dc::trans_pairs get_tra_list_filename(const std::string& file);
+trans_pairs get_tra_list_filename(const std::string& file);
 // The same pairs added to the current translation table.
 void handle_tra_filename(const std::string& file);
 
-}  // namespace Main
+}  // namespace Dc

@@ -1,6 +1,6 @@
-// The script handlers the installer is given: texts parsed by their name's
-// extension, and BAF files compiled into the override folder.
-#include "driver/convert.h"
+// Script files and texts as the installer reads them: texts parsed by their
+// name's extension, and BAF files compiled into the override folder.
+#include "scripts/script_files.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -11,7 +11,7 @@
 
 #include "foundation/failure.h"
 #include "foundation/files.h"
-#include "scripts/script_game.h"
+#include "script_game.h"
 #include "support/capture.h"
 
 namespace {
@@ -53,12 +53,12 @@ protected:
 
 TEST_F(ScriptHandlers, parses_a_text_as_baf_or_bcs_by_the_extension_of_its_name) {
     Capture::screen quiet;
-    Bcs::script from_baf = Main::handle_script_buffer("mine.BaF", baf);
+    Bcs::script from_baf = Bcs::handle_script_buffer("mine.BaF", baf);
     ASSERT_EQ(from_baf.size(), 1u);
     const std::string bcs = bcs_of(from_baf);
-    EXPECT_EQ(Main::handle_script_buffer("mine.bcs", bcs), from_baf);
+    EXPECT_EQ(Bcs::handle_script_buffer("mine.bcs", bcs), from_baf);
     // Any other extension is BCS text, so BAF text under it is rejected.
-    EXPECT_THROW(Main::handle_script_buffer("mine.txt", baf), Parsing::Parse_error);
+    EXPECT_THROW(Bcs::handle_script_buffer("mine.txt", baf), Parsing::Parse_error);
     EXPECT_NE(quiet.text().find("ERROR: parsing [mine.txt]: Parsing.Parse_error\n"),
               std::string::npos)
         << quiet.text();
@@ -70,10 +70,10 @@ TEST_F(ScriptHandlers, compiles_a_baf_file_into_override_keeping_the_case_of_its
     Capture::screen quiet;
     // Written as a game file: an older copy is backed up for the uninstaller.
     Util::set_backup_dir("backup", 1);
-    Main::compile_baf_filename(*g_, "Mine.baf");
+    Bcs::compile_baf_filename(*g_, "Mine.baf");
     Util::end_backup();
     EXPECT_EQ(Util::read_whole_file("override/Mine.bcs"),
-              bcs_of(Main::handle_baf_filename("Mine.baf")));
+              bcs_of(Bcs::handle_baf_filename("Mine.baf")));
     EXPECT_EQ(Util::read_whole_file("backup/1/UNINSTALL.1"), "override/Mine.bcs\n");
     EXPECT_EQ(Util::read_whole_file("backup/1/Mine.bcs"), "older");
 }
@@ -81,7 +81,7 @@ TEST_F(ScriptHandlers, compiles_a_baf_file_into_override_keeping_the_case_of_its
 TEST_F(ScriptHandlers, a_baf_file_that_does_not_compile_writes_nothing) {
     write("Broken.baf", "IF\n  Global(\"x\",\"GLOBAL\",0\nTHEN\nEND\n");
     Capture::screen screen;
-    EXPECT_THROW(Main::compile_baf_filename(*g_, "Broken.baf"), Parsing::Parse_error);
+    EXPECT_THROW(Bcs::compile_baf_filename(*g_, "Broken.baf"), Parsing::Parse_error);
     EXPECT_NE(screen.text().find("ERROR: error compiling [Broken.baf]: Parsing.Parse_error\n"),
               std::string::npos)
         << screen.text();

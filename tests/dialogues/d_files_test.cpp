@@ -1,6 +1,8 @@
-// The parsers' entry points for in-memory texts and the D handlers the
-// installer is given: located errors, the one-dialogue rule of a D text, D
-// files queued for the compiler, and an in-memory DLG printed as D text.
+// In-memory texts parsed, and the D files and buffers the installer uses:
+// located errors, the one-dialogue rule of a D text, D files queued for the
+// compiler, and an in-memory DLG printed as D text.
+#include "dialogues/d_files.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -12,9 +14,7 @@
 #include "dialogues/dlg.h"
 #include "dialogues/dparser.h"
 #include "dialogues/emit_options.h"
-#include "driver/convert.h"
-#include "driver/handlers.h"
-#include "driver/tra_load.h"
+#include "dialogues/tra_load.h"
 #include "foundation/context.h"
 #include "foundation/failure.h"
 #include "foundation/files.h"
@@ -55,12 +55,12 @@ protected:
 
 TEST_F(DHandlers, parse_buffer_returns_the_result_and_reports_a_failure_where_it_lies) {
     Capture::screen screen;
-    std::vector<Dc::d_action> ok = Main::parse_buffer<std::vector<Dc::d_action>>(
+    std::vector<Dc::d_action> ok = Util::parse_buffer<std::vector<Dc::d_action>>(
         "ok.d", one_state, "parsing .d files", d_entry);
     EXPECT_EQ(ok.size(), 1u);
     EXPECT_NE(screen.text().find("[ok.d] parsed\n"), std::string::npos) << screen.text();
 
-    EXPECT_THROW(Main::parse_buffer<std::vector<Dc::d_action>>("bad.d", "BEGIN ~FOO~\nIF ~~ THEN",
+    EXPECT_THROW(Util::parse_buffer<std::vector<Dc::d_action>>("bad.d", "BEGIN ~FOO~\nIF ~~ THEN",
                                                                "parsing .d files", d_entry),
                  Parsing::Parse_error);
     const std::string text = screen.text();
@@ -87,7 +87,7 @@ TEST_F(DHandlers, a_d_text_must_create_exactly_one_dialogue_before_the_compiler_
     for (const std::string& text : not_one) {
         seed_pending();
         try {
-            Main::handle_d_buffer(g, "x.d", text);
+            Dc::handle_d_buffer(g, "x.d", text);
             ADD_FAILURE() << "accepted: " << text;
         } catch (const Util::Failure& e) {
             EXPECT_EQ(e.printable(), "Failure(\"COMPILE_D_TO_DLG -- must simply define a DLG\")");
@@ -96,7 +96,7 @@ TEST_F(DHandlers, a_d_text_must_create_exactly_one_dialogue_before_the_compiler_
     }
     // A text that does not parse fails with the parser's error, state cleared.
     seed_pending();
-    EXPECT_THROW(Main::handle_d_buffer(g, "x.d", "BEGIN"), Parsing::Parse_error);
+    EXPECT_THROW(Dc::handle_d_buffer(g, "x.d", "BEGIN"), Parsing::Parse_error);
     EXPECT_TRUE(Dc::pending_d_actions().empty());
 }
 
@@ -106,24 +106,24 @@ TEST_F(DHandlers, d_files_queue_their_statements_paired_with_the_file_name) {
                            << "APPEND ~FOO~\nIF ~~ THEN BEGIN b SAY #2 IF ~~ THEN EXIT END\nEND\n";
     std::ofstream("broken.d") << "APPEND";
     Capture::screen screen;
-    Main::handle_d_filename("two.d");
+    Dc::handle_d_filename("two.d");
     ASSERT_EQ(Dc::pending_d_actions().size(), 2u);
     EXPECT_EQ(Dc::pending_d_actions()[0].first, "two.d");
     EXPECT_TRUE(std::holds_alternative<Dc::Create>(Dc::pending_d_actions()[0].second));
     EXPECT_TRUE(std::holds_alternative<Dc::Append>(Dc::pending_d_actions()[1].second));
     // A file that fails drops everything queued so far.
-    EXPECT_THROW(Main::handle_d_filename("broken.d"), Parsing::Parse_error);
+    EXPECT_THROW(Dc::handle_d_filename("broken.d"), Parsing::Parse_error);
     EXPECT_TRUE(Dc::pending_d_actions().empty());
     EXPECT_NE(screen.text().find("ERROR: parsing [broken.d]: Parsing.Parse_error\n"),
               std::string::npos);
-    EXPECT_THROW(Main::handle_d_filename("missing.d"), Util::Sys_error);
+    EXPECT_THROW(Dc::handle_d_filename("missing.d"), Util::Sys_error);
 }
 
 TEST_F(DHandlers, nothing_queued_writes_nothing_and_clears_the_compilation) {
     Support::temp_cwd cwd;
     Load::game g = Load::load_null_game();
     Dc::available_dlgs()["LEFT"] = Dlg::dlg{"LEFT", {}, 0};
-    Main::emit_dlg_files(g, ".");
+    Dc::emit_dlg_files(g, ".");
     EXPECT_TRUE(Dc::available_dlgs().empty());
     EXPECT_FALSE(Util::file_exists("LEFT.dlg"));
 }
@@ -143,7 +143,7 @@ TEST_F(DHandlers, an_in_memory_dlg_prints_as_plain_d_text_whatever_the_command_l
     o.emit_text = true;
     o.only_selected_states = true;  // selecting none
     Capture::screen screen;
-    const std::string text = Main::handle_dlg_buffer(g, "mine.dlg", bytes);
+    const std::string text = Dc::handle_dlg_buffer(g, "mine.dlg", bytes);
     EXPECT_NE(text.find("BEGIN ~MINE.DLG~"), std::string::npos) << text;
     EXPECT_NE(text.find("BEGIN 0"), std::string::npos) << text;
     EXPECT_NE(text.find("BEGIN 1"), std::string::npos) << text;
@@ -152,26 +152,13 @@ TEST_F(DHandlers, an_in_memory_dlg_prints_as_plain_d_text_whatever_the_command_l
     EXPECT_TRUE(o.only_selected_states);
     EXPECT_TRUE(o.comments);
     // A damaged DLG stops the conversion instead of coming back empty.
-    EXPECT_THROW(Main::handle_dlg_buffer(g, "mine.dlg", bytes.substr(0, 20)), Util::Failure);
+    EXPECT_THROW(Dc::handle_dlg_buffer(g, "mine.dlg", bytes.substr(0, 20)), Util::Failure);
 }
 
 TEST_F(DHandlers, a_missing_tra_file_is_ignored) {
     Capture::screen screen;
-    Main::handle_tra_filename("no/such.tra");
+    Dc::handle_tra_filename("no/such.tra");
     EXPECT_EQ(screen.text(), "");
-}
-
-TEST_F(DHandlers, the_installer_gets_every_handler_and_the_queueing_function) {
-    Load::game g = Load::load_null_game();
-    std::vector<std::string> queued;
-    Tp::tp_handlers h =
-        Main::tp_handlers_for(g, [&queued](const std::string& n) { queued.push_back(n); });
-    EXPECT_TRUE(h.handle_tp2_filename && h.handle_tra_filename && h.handle_d_filename &&
-                h.handle_tph_filename && h.handle_tpp_filename && h.compile_baf_filename &&
-                h.handle_script_buffer && h.handle_dlg_buffer && h.handle_d_buffer &&
-                h.get_tra_list_filename && h.enqueue_tp2 && h.emit_dlg_files);
-    h.enqueue_tp2("next.tp2");
-    EXPECT_EQ(queued, std::vector<std::string>{"next.tp2"});
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The TRB form of a translation list: every kind of value comes back as it
 // went in, and a file cut anywhere is refused rather than read in part.
-#include "driver/tra_tools.h"
+#include "strings/trb.h"
 
 #include <gtest/gtest.h>
 
@@ -20,24 +20,24 @@ Dc::trans_pairs sample() {
 
 TEST(Trb, round_trip_keeps_every_kind_of_value) {
     const Dc::trans_pairs pairs = sample();
-    EXPECT_EQ(Main::pairs_of_trb(Main::trb_of_pairs(pairs), "x.trb"), pairs);
-    EXPECT_TRUE(Main::pairs_of_trb(Main::trb_of_pairs({}), "x.trb").empty());
+    EXPECT_EQ(Dc::pairs_of_trb(Dc::trb_of_pairs(pairs), "x.trb"), pairs);
+    EXPECT_TRUE(Dc::pairs_of_trb(Dc::trb_of_pairs({}), "x.trb").empty());
 }
 
 TEST(Trb, refuses_the_file_cut_at_every_length) {
-    const std::string bytes = Main::trb_of_pairs(sample());
+    const std::string bytes = Dc::trb_of_pairs(sample());
     for (std::size_t n = 0; n < bytes.size(); ++n) {
-        EXPECT_THROW(Main::pairs_of_trb(bytes.substr(0, n), "x.trb"), Util::Failure) << n;
+        EXPECT_THROW(Dc::pairs_of_trb(bytes.substr(0, n), "x.trb"), Util::Failure) << n;
     }
 }
 
 TEST(Trb, refuses_a_text_length_past_the_end) {
-    std::string bytes = Main::trb_of_pairs({{1, Dlg::Local_string{Tlk::lse{"a", "", "", ""}}}});
+    std::string bytes = Dc::trb_of_pairs({{1, Dlg::Local_string{Tlk::lse{"a", "", "", ""}}}});
     // The first text's length sits after the header (12), number (8) and kind (1).
     bytes[21] = '\xff';
     bytes[24] = '\x7f';
     try {
-        Main::pairs_of_trb(bytes, "x.trb");
+        Dc::pairs_of_trb(bytes, "x.trb");
         FAIL();
     } catch (const Util::Failure& e) {
         EXPECT_EQ(e.printable(),

@@ -1,22 +1,22 @@
-#include "driver/tra_load.h"
+#include "dialogues/tra_load.h"
 
 #include "dialogues/dlexer.h"
 #include "dialogues/dparser.h"
-#include "driver/tra_tools.h"
 #include "foundation/context.h"
 #include "foundation/failure.h"
 #include "foundation/fields.h"
 #include "foundation/files.h"
 #include "foundation/stats.h"
 #include "foundation/util.h"
+#include "strings/trb.h"
 
-namespace Main {
+namespace Dc {
 
-Dc::trans_pairs get_tra_list_filename(const std::string& file) {
+trans_pairs get_tra_list_filename(const std::string& file) {
     if (Util::file_size(file) < 0 && Util::inlined_files().count(file) == 0) {
         return {};
     }
-    Dc::trans_pairs pairs;
+    trans_pairs pairs;
     if (Util::uppercase(Util::split(file).second) == "TRB") {
         pairs = Stats::time("parsing .trb files", [&file] {
             auto in = Util::inlined_files().find(file);
@@ -25,7 +25,7 @@ Dc::trans_pairs get_tra_list_filename(const std::string& file) {
             return pairs_of_trb(bytes, file);
         });
     } else {
-        pairs = Util::parse_file<Dc::trans_pairs>(file, "parsing .tra files", [](Util::lexbuf& lb) {
+        pairs = Util::parse_file<trans_pairs>(file, "parsing .tra files", [](Util::lexbuf& lb) {
             return Dparser::tra_file(Dlexer::initial, lb);
         });
     }
@@ -35,8 +35,8 @@ Dc::trans_pairs get_tra_list_filename(const std::string& file) {
 }
 
 void handle_tra_filename(const std::string& file) {
-    Dc::trans_pairs pairs = get_tra_list_filename(file);
-    Stats::time("adding translation strings", [&] { Dc::add_trans_strings(pairs); });
+    trans_pairs pairs = get_tra_list_filename(file);
+    Stats::time("adding translation strings", [&] { add_trans_strings(pairs); });
 }
 
-}  // namespace Main
+}  // namespace Dc

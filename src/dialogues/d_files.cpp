@@ -1,6 +1,5 @@
-// The D and DLG handlers: D files queued for the D compiler, the compiler's
-// results saved as DLG files, and the in-memory conversions the installer uses
-// to decompile a dialogue, change its text and compile it again.
+#include "dialogues/d_files.h"
+
 #include <exception>
 #include <utility>
 #include <variant>
@@ -13,8 +12,6 @@
 #include "dialogues/dlg_emit.h"
 #include "dialogues/dparser.h"
 #include "dialogues/emit_options.h"
-#include "driver/convert.h"
-#include "driver/handlers.h"
 #include "foundation/context.h"
 #include "foundation/failure.h"
 #include "foundation/files.h"
@@ -23,11 +20,11 @@
 #include "resources/load.h"
 #include "resources/resref.h"
 
-namespace Main {
+namespace Dc {
 
 namespace {
 
-std::vector<Dc::d_action> d_statements(Util::lexbuf& lb) {
+std::vector<d_action> d_statements(Util::lexbuf& lb) {
     return Dparser::d_file(Dlexer::initial, lb);
 }
 
@@ -54,14 +51,14 @@ private:
 
 void handle_d_filename(const std::string& file) {
     try {
-        std::vector<Dc::d_action> statements =
-            Util::parse_file<std::vector<Dc::d_action>>(file, "parsing .d files", d_statements);
-        std::vector<Dc::pending_action>& pending = Dc::pending_d_actions();
-        for (Dc::d_action& a : statements) {
+        std::vector<d_action> statements =
+            Util::parse_file<std::vector<d_action>>(file, "parsing .d files", d_statements);
+        std::vector<pending_action>& pending = pending_d_actions();
+        for (d_action& a : statements) {
             pending.emplace_back(file, std::move(a));
         }
     } catch (...) {
-        Dc::clear_state();
+        clear_state();
         throw;
     }
 }
@@ -80,41 +77,41 @@ std::string handle_dlg_buffer(Load::game& g, const std::string& name, const std:
 
 std::string handle_d_buffer(Load::game& g, const std::string& name, const std::string& text) {
     try {
-        std::vector<Dc::d_action> statements =
-            parse_buffer<std::vector<Dc::d_action>>(name, text, "parsing .d files", d_statements);
-        if (statements.size() != 1 || !std::holds_alternative<Dc::Create>(statements[0])) {
+        std::vector<d_action> statements =
+            Util::parse_buffer<std::vector<d_action>>(name, text, "parsing .d files", d_statements);
+        if (statements.size() != 1 || !std::holds_alternative<Create>(statements[0])) {
             throw Util::Failure("COMPILE_D_TO_DLG -- must simply define a DLG");
         }
-        const std::string dlg_name = std::get<Dc::Create>(statements[0]).dlg.name;
-        std::vector<Dc::pending_action> one;
+        const std::string dlg_name = std::get<Create>(statements[0]).dlg.name;
+        std::vector<pending_action> one;
         one.emplace_back(name, std::move(statements[0]));
-        Dc::dc(g, one);
-        auto found = Dc::available_dlgs().find(dlg_name);
-        if (found == Dc::available_dlgs().end()) {
+        dc(g, one);
+        auto found = available_dlgs().find(dlg_name);
+        if (found == available_dlgs().end()) {
             throw Util::Not_found();
         }
         std::string bytes;
         Dlg::save_dlg(found->second, bytes);
-        Dc::clear_state();
+        clear_state();
         return bytes;
     } catch (...) {
-        Dc::clear_state();
+        clear_state();
         throw;
     }
 }
 
 void emit_dlg_files(Load::game& g, const std::string& folder) {
-    if (Dc::pending_d_actions().empty()) {
-        Dc::clear_state();
+    if (pending_d_actions().empty()) {
+        clear_state();
         return;
     }
     try {
-        const std::vector<Dc::pending_action> actions = Dc::pending_d_actions();
-        Stats::time("process .D files", [&] { Dc::dc(g, actions); });
+        const std::vector<pending_action> actions = pending_d_actions();
+        Stats::time("process .D files", [&] { dc(g, actions); });
         // A dialogue's name comes from D source and becomes a file name: one
         // that could leave the folder stops the save before anything is
         // written.
-        for (const auto& entry : Dc::available_dlgs()) {
+        for (const auto& entry : available_dlgs()) {
             Resref::check_resource_name(entry.first, "D source", 255);
         }
         Stats::time("saving files", [&] {
@@ -131,7 +128,7 @@ void emit_dlg_files(Load::game& g, const std::string& folder) {
                 }
             };
             std::vector<std::pair<std::string, std::string>> files;
-            for (auto& entry : Dc::available_dlgs()) {
+            for (auto& entry : available_dlgs()) {
                 const std::string path = folder + "/" + entry.first + ".dlg";
                 reported(path, [&] {
                     std::string bytes;
@@ -148,10 +145,10 @@ void emit_dlg_files(Load::game& g, const std::string& folder) {
             }
         });
     } catch (...) {
-        Dc::clear_state();
+        clear_state();
         throw;
     }
-    Dc::clear_state();
+    clear_state();
 }
 
-}  // namespace Main
+}  // namespace Dc

@@ -1,0 +1,29 @@
+#pragma once
+// D files queued for the D compiler, the compiler's results saved as DLG
+// files, and the in-memory conversions the installer uses to decompile a
+// dialogue, change its text and compile it again.
+
+#include <string>
+
+namespace Load {
+struct game;
+}
+
+namespace Dc {
+
+// A D file parsed; its statements, each paired with the file name, join
+// pending_d_actions(). A failure clears the D compiler's state first.
+void handle_d_filename(const std::string& file);
+// A DLG held in memory printed as D text: no comments, no "// from:" lists, no
+// texts beside references, every state, action texts as they are.
+std::string handle_dlg_buffer(Load::game& g, const std::string& name, const std::string& bytes);
+// A D text that creates exactly one dialogue, compiled into DLG bytes; anything
+// else fails with "COMPILE_D_TO_DLG -- must simply define a DLG" before the
+// compiler runs. The D compiler's state is cleared either way.
+std::string handle_d_buffer(Load::game& g, const std::string& name, const std::string& text);
+// Compiles the queued D statements and writes every dialogue of the
+// compilation as folder/NAME.dlg through the backed-up writer. The D compiler's
+// state is cleared at the end, also after a failure.
+void emit_dlg_files(Load::game& g, const std::string& folder);
+
+}  // namespace Dc

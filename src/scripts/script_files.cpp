@@ -1,0 +1,56 @@
+#include "scripts/script_files.h"
+
+#include <exception>
+
+#include "foundation/context.h"
+#include "foundation/failure.h"
+#include "foundation/fields.h"
+#include "foundation/files.h"
+#include "foundation/util.h"
+#include "scripts/bafparser.h"
+#include "scripts/bcsparser.h"
+
+namespace Bcs {
+
+namespace {
+
+std::string base_name(const std::string& path) {
+    std::size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+std::string bcs_text(Load::game& g, const script& s) {
+    std::string text;
+    out_target out(text);
+    save_bcs(g, out, s);
+    return text;
+}
+
+script handle_baf_filename(const std::string& file) {
+    return Util::parse_file<script>(file, "parsing .baf files", Bafparser::baf_file);
+}
+
+void compile_baf_filename(Load::game& g, const std::string& file) {
+    try {
+        script s = handle_baf_filename(file);
+        const std::string path = "override/" + Util::split(base_name(file)).first + ".bcs";
+        Util::out_file out = Util::open_for_writing(path, true);
+        out.write(bcs_text(g, s));
+        out.commit();
+    } catch (const std::exception& e) {
+        Util::log_and_print("ERROR: error compiling [%s]: %s\n", file.c_str(),
+                            Util::printable(e).c_str());
+        throw;
+    }
+}
+
+script handle_script_buffer(const std::string& name, const std::string& text) {
+    if (Util::uppercase(Util::split(name).second) == "BAF") {
+        return Util::parse_buffer<script>(name, text, "parsing .baf files", Bafparser::baf_file);
+    }
+    return Util::parse_buffer<script>(name, text, "parsing .bcs files", Bcsparser::bcs_file);
+}
+
+}  // namespace Bcs

@@ -1,0 +1,27 @@
+#pragma once
+// Script files and texts as the installer and the tools read and compile them:
+// a BAF file parsed, a BAF file compiled into the override folder, and a
+// script text held in memory read by its name's extension.
+
+#include <string>
+
+#include "scripts/bcs.h"
+
+namespace Load {
+struct game;
+}
+
+namespace Bcs {
+
+// A BAF file parsed into a script.
+script handle_baf_filename(const std::string& file);
+// A BAF file compiled into override/<base name>.bcs through the backed-up
+// writer; a failure prints "ERROR: error compiling [file]: ..." and goes on.
+void compile_baf_filename(Load::game& g, const std::string& file);
+// A BAF text when the name's extension is BAF (any case), else BCS text.
+script handle_script_buffer(const std::string& name, const std::string& text);
+
+// The script as BCS text, whole: a script the writer gives up on halfway (a
+// game without a scripting style) leaves nothing behind.
+std::string bcs_text(Load::game& g, const script& s);
+}  // namespace Bcs

@@ -1,0 +1,22 @@
+#include "tp2/language/tp_files.h"
+
+#include "foundation/context.h"
+#include "tp2/language/tparser.h"
+
+namespace Tp {
+
+tp_file handle_tp2_filename(const std::string& file) {
+    tp_file tp = Util::parse_file<tp_file>(file, "parsing .tp2 files", Tparser::tp_file);
+    tp.tp_filename = file;
+    return tp;
+}
+
+tp_actions handle_tph_filename(const std::string& file) {
+    return Util::parse_file<tp_actions>(file, "parsing .tph files", Tparser::tph_file);
+}
+
+tp_patches handle_tpp_filename(const std::string& file) {
+    return Util::parse_file<tp_patches>(file, "parsing .tpp files", Tparser::tpp_file);
+}
+
+}  // namespace Tp
