@@ -4,20 +4,20 @@
 #include <cstdlib>
 #include <string>
 
-#include "driver/tra_tools.h"
 #include "foundation/failure.h"
 #include "fuzz_common.h"
+#include "strings/trb.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::quiet();
     std::string bytes(reinterpret_cast<const char*>(data), size);
     Dc::trans_pairs pairs;
     try {
-        pairs = Main::pairs_of_trb(bytes, "fuzz.trb");
+        pairs = Dc::pairs_of_trb(bytes, "fuzz.trb");
     } catch (const Util::Failure&) {
         return 0;
     }
-    if (Main::trb_of_pairs(pairs) != bytes) {
+    if (Dc::trb_of_pairs(pairs) != bytes) {
         std::abort();
     }
     return 0;

@@ -2,8 +2,9 @@
 // The D compiler: turns the D statements of one or more D files into
 // dialogues, created or loaded from the game, in a fixed order of phases, so
 // the result depends on a statement's kind and not on where it stands. The
-// driver queues statements in pending_d_actions, calls dc, writes every
-// dialogue of available_dlgs and calls clear_state, also after a failure.
+// D file handlers (d_files.h) queue statements in pending_d_actions, call dc,
+// write every dialogue of available_dlgs and call clear_state, also after a
+// failure.
 //
 // The phases, each over the whole list of statements:
 //   1 "preprocess IF_FILE_EXISTS"  drop what names a dialogue the game lacks
@@ -31,7 +32,7 @@ struct game;
 
 namespace Dc {
 
-// (D file name, statement), in the order the driver queued them.
+// (D file name, statement), in the order they were queued.
 using pending_action = std::pair<std::string, d_action>;
 std::vector<pending_action>& pending_d_actions();
 
@@ -42,7 +43,7 @@ std::map<std::string, Dlg::dlg>& available_dlgs();
 // Runs every phase over the statements. A failure prints
 // "ERROR: <phase> [<D file, or DLG while postprocessing>]: <failure>" and is
 // raised again; the table then holds a half-done compilation, which the
-// driver empties without writing it.
+// caller empties without writing it.
 void dc(Load::game& game, const std::vector<pending_action>& actions);
 
 // Empties pending_d_actions and available_dlgs.

@@ -15,6 +15,7 @@
 #include "strings/dc.h"
 #include "strings/local_strings.h"
 #include "support/capture.h"
+#include "support/string_game.h"
 
 namespace {
 
@@ -369,14 +370,7 @@ TEST_F(DparserTest, chains_carry_conditions_speakers_and_endings) {
 
 // A game of four strings "s0".."s3" without a female table.
 Load::game small_game() {
-    Load::game g;
-    for (int i = 0; i < 4; ++i) {
-        Tlk::tlk_entry e;
-        e.text = "s" + std::to_string(i);
-        g.dialog.push_back(e);
-    }
-    Load::create_dialog_search(g);
-    return g;
+    return Support::string_game(4, "s");
 }
 
 TEST_F(DparserTest, tra_values_keep_references_without_a_game) {

@@ -80,7 +80,7 @@ enum class unmet { none, deprecated, requirement };
 unmet first_unmet_requirement(Load::game& game, const tp_mod& mod);
 
 // The language's set-up: default prompts, LANGUAGE, TP2_FILE_NAME and the
-// language's TRA files through the driver's TRA loader.
+// language's TRA files loaded into the current translation table.
 void lang_init(tp_run& run);
 
 // One component as the questions and the answers see it: the component, its

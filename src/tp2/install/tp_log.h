@@ -84,7 +84,8 @@ std::optional<long long> installed_lang_index(std::string_view tp2);
 // component, the name between tildes (or nothing) and the status name.
 void print_log();
 
-// What save_log needs from above: the driver's TP2 parser and its TRA reader.
+// The readers save_log uses: the installer hands in the TP2 parser and the
+// TRA reader of the lower layers; tests hand in their own.
 using tp2_parser = std::function<tp_file(const std::string&)>;
 using tra_loader = std::function<Dc::trans_pairs(const std::string&)>;
 

@@ -7,8 +7,8 @@
 // READ pass just before it runs.
 //
 // One interpreter exists per TP2 file, made by the installer with the handlers
-// of that file; the patches that call up into the driver or the action
-// interpreter reach them through patch_handlers.
+// of that file; the patches that need the action interpreter, the TPP reader
+// or the D and DLG converters reach them through patch_handlers.
 //
 // Each patch node is carried out by an overload of carry_out (patch_cases.h),
 // one file per family of patches; a node without one fails when it runs.
@@ -37,8 +37,10 @@ struct patch_context {
     std::string process_patch2(std::string contents, const tp_patch& patch) const;
 };
 
-// Calls that go up to the installer for the current TP2 file. Empty handlers
-// fail when a patch needs them.
+// What the installer hands the patches of the current TP2 file: the action
+// interpreter above this layer, and the readers and converters it calls
+// directly (tests hand in their own). Empty handlers fail when a patch needs
+// them.
 struct patch_handlers {
     // The READ pass of one patch: sets variables from the contents before the
     // patch runs; changes nothing else.

@@ -13,6 +13,7 @@
 #include "strings/dc.h"
 #include "strings/local_strings.h"
 #include "support/capture.h"
+#include "support/string_game.h"
 #include "tp2/language/tlexer.h"
 #include "tp2/language/tp2_parser.h"
 #include "tp2/language/tparser.h"
@@ -607,13 +608,7 @@ TEST_F(Grammar, translation_and_forced_strings_go_to_the_string_layer) {
 
     // While a game is loading @n is resolved and !n writes string n, the inner
     // text first.
-    Load::game game;
-    for (int i = 0; i < 110; ++i) {
-        Tlk::tlk_entry e;
-        e.text = "e" + std::to_string(i);
-        game.dialog.push_back(e);
-    }
-    Load::create_dialog_search(game);
+    Load::game game = Support::string_game(110, "e");
     Dc::add_trans_strings({{5, Dlg::Tlk_index{105}}, {3, Dlg::Tlk_index{103}}});
     Dc::st().loading_game = &game;
     EXPECT_EQ(parse(entry::patches, "SAY 0 @5 SAY 1 !7 ~x~ SAY 2 !8 @3 SAY 3 !9 !10 #4").tree,
