@@ -14,8 +14,8 @@
 #include "scripts/script_game.h"
 #include "strings/dc.h"
 #include "strings/local_strings.h"
+#include "strings/string_game.h"
 #include "support/capture.h"
-#include "support/string_game.h"
 
 namespace {
 
