@@ -6,8 +6,13 @@ namespace Dc {
 
 namespace {
 
-long long c3du_counter = 0;
-long long chain_label_counter = 0;
+// The numbers of the labels CHAIN3 and the chains make up. Lifetime: the run,
+// so labels made by two components never meet.
+struct label_counters {
+    long long c3du = 0;
+    long long chain_label = 0;
+};
+label_counters counters;
 
 }  // namespace
 
@@ -34,17 +39,17 @@ std::string action_to_str(const d_action& a) {
 }
 
 long long get_c3du_counter() {
-    return c3du_counter++;
+    return counters.c3du++;
 }
 
 std::string chain_label() {
-    ++chain_label_counter;
-    return Util::sprintf("!chain_%lld", chain_label_counter);
+    ++counters.chain_label;
+    return Util::sprintf("!chain_%lld", counters.chain_label);
 }
 
 void reset_chain_counters() {
-    c3du_counter = 0;
-    chain_label_counter = 0;
+    counters.c3du = 0;
+    counters.chain_label = 0;
 }
 
 }  // namespace Dc

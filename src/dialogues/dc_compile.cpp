@@ -19,14 +19,28 @@
 
 namespace Dc {
 
+namespace {
+
+// The D compiler's table. Lifetime: one component (COMPILE and the D texts of
+// its patches), or the D files of the command line; clear_state ends it.
+struct compile_state {
+    std::vector<pending_action> pending;
+    std::map<std::string, Dlg::dlg> dialogues;
+};
+
+compile_state& compiling() {
+    static compile_state s;
+    return s;
+}
+
+}  // namespace
+
 std::vector<pending_action>& pending_d_actions() {
-    static std::vector<pending_action> v;
-    return v;
+    return compiling().pending;
 }
 
 std::map<std::string, Dlg::dlg>& available_dlgs() {
-    static std::map<std::string, Dlg::dlg> m;
-    return m;
+    return compiling().dialogues;
 }
 
 void clear_state() {

@@ -19,6 +19,7 @@
 #include "tp2/install/tp_macros.h"
 #include "tp2/install/tp_modules.h"
 #include "tp2/install/tp_questions.h"
+#include "tp2/install/run_state.h"
 #include "tp2/install/tp_records.h"
 #include "tp2/install/tp_uninstall.h"
 #include "tp2/language/tp_files.h"
@@ -28,9 +29,6 @@
 namespace Tp {
 
 namespace {
-
-std::vector<std::string> the_installed_this_run;
-bool the_if_eval_read_pass = true;
 
 std::string text_of(Load::game& game, const Dlg::tlk_string& s) {
     return Dc::single_string_of_tlk_string(game, s);
@@ -87,7 +85,7 @@ void handle_args(const tp_run& run, const std::string& path) {
 void preprocess_tp_flags(tp_run& run) {
     for (const tp_flag& flag : run.tp.flags) {
         if (flag.get_if<Flag::NO_IF_EVAL_BUG>()) {
-            the_if_eval_read_pass = false;
+            installer().if_eval_read_pass = false;
         } else if (const auto* a = flag.get_if<Flag::ALWAYS>()) {
             process_actions(run, a->actions);
         } else if (const auto* m = flag.get_if<Flag::DEFINE_ACTION_MACRO>()) {
@@ -364,8 +362,8 @@ bool install_path(install_state& st, const component_ref& c) {
         }
         throw;
     }
-    the_installed_this_run.insert(
-        the_installed_this_run.begin(),
+    installer().installed_this_run.insert(
+        installer().installed_this_run.begin(),
         Util::sprintf("\n%s [%s]\n", get_trans(game, prompt_installed).c_str(), name.c_str()));
     return true;
 }
@@ -395,22 +393,22 @@ bool reinstall_removed(install_state& st, const component_ref& c) {
 }  // namespace
 
 std::vector<std::string>& installed_this_run() {
-    return the_installed_this_run;
+    return installer().installed_this_run;
 }
 
 void print_installed_this_run() {
-    for (const std::string& line : the_installed_this_run) {
+    for (const std::string& line : installer().installed_this_run) {
         Util::log_and_print("%s", line.c_str());
     }
 }
 
 bool& if_eval_read_pass() {
-    return the_if_eval_read_pass;
+    return installer().if_eval_read_pass;
 }
 
 void reset_install() {
-    the_installed_this_run.clear();
-    the_if_eval_read_pass = true;
+    installer().installed_this_run.clear();
+    installer().if_eval_read_pass = true;
 }
 
 component_ref component_now(const tp_run& run, const tp_mod& mod, long long n, std::string name) {

@@ -19,6 +19,7 @@
 #include "foundation/var.h"
 #include "resources/key.h"
 #include "resources/load.h"
+#include "tp2/install/run_state.h"
 #include "tp2/install/tp_options.h"
 #include "tp2/patch/engine.h"
 #include "tp2/patch/eval.h"
@@ -245,15 +246,8 @@ void uninstall_strset(Load::game& game, const std::string& path) {
     unlink_noisy(path);
 }
 
-namespace {
-
-long long the_saves = 0;
-
-}  // namespace
-
 std::string& strset_record_of_running() {
-    static std::string path;
-    return path;
+    return installer().running_strset_record;
 }
 
 void save_string_tables(Load::game& game, const string_saving& saving) {
@@ -267,12 +261,12 @@ void save_string_tables(Load::game& game, const string_saving& saving) {
     }
     // Counted before it starts: a save that fails half-way (one table
     // written, not the other) may still have changed the tables on disk.
-    ++the_saves;
+    ++installer().string_table_saves;
     saving.save(game);
 }
 
 long long string_table_saves() {
-    return the_saves;
+    return installer().string_table_saves;
 }
 
 uninstall_list parse_uninstall_list(const std::string& text) {
@@ -808,8 +802,7 @@ void temp_to_perm_uninstalled(const std::string& tp2, int n, const tp2_parser& p
 }
 
 std::map<std::string, tp_actions>& action_include_cache() {
-    static std::map<std::string, tp_actions> cache;
-    return cache;
+    return installer().action_include_cache;
 }
 void reset_action_include_cache() { action_include_cache().clear(); }
 

@@ -1,0 +1,19 @@
+#pragma once
+// The dialogue layer's state, for a single run, and its one reset (which resets
+// the layers below too); see foundation/run_state.h for the convention.
+//
+//   the D compiler's table  dc_compile.h    one component, or the command line's D
+//                                           files: the statements queued and the
+//                                           dialogues loaded; Dc::clear_state ends it
+//   the label counters      d_action.h      the run: labels CHAIN3 and chains make up
+//   the origins             dlg.h           the run: where each state is entered
+//                                           from, for the emitter's "// from:" lists
+//   the TRA numbers         dlg_emit.h      one emission: the @N handed out so far
+//   Dlg::emit_opts()        emit_options.h  the run: the emitter's options
+
+namespace Dlg {
+
+// This layer and the ones below as module initialisation leaves them.
+void reset_run();
+
+}  // namespace Dlg

@@ -1,0 +1,28 @@
+#include "foundation/run_state.h"
+
+#include "foundation/arch.h"
+#include "foundation/case_ins.h"
+#include "foundation/context.h"
+#include "foundation/files.h"
+#include "foundation/regex.h"
+#include "foundation/stats.h"
+#include "foundation/stop.h"
+#include "foundation/util.h"
+#include "foundation/var.h"
+
+namespace Util {
+
+void reset_run() {
+    reset();
+    reset_contexts();
+    inlined_files().clear();
+    Stats::reset();
+    Var::reset();
+    Arch2::associate_these();
+    Case_ins::reset();
+    Regex::reset();
+    reset_files();
+    reset_stop();
+}
+
+}  // namespace Util

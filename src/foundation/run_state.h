@@ -1,0 +1,35 @@
+#pragma once
+// The foundation's state, for a single run. Every value a module of this layer
+// keeps between calls is named here with its lifetime, and reset_run() puts
+// them all back as module initialisation leaves them (tests start every case
+// from it). A module that gains such a value adds it here and to reset_run().
+//
+// Each layer has a run_state.h like this one. A layer's reset_run() first calls
+// the reset_run() of every library it links, in the order of cmake/layers.txt,
+// then resets its own state: a lower layer may thus be reset more than once,
+// and the last reset of each ends with what that layer sets up at start.
+//
+//   Util::st()              util.h      the run: log file, modder and silent modes,
+//                                       exit status, exit commands, command line
+//   Util::set_screen        util.h      where screen output goes: a seam that the
+//                                       tests' captures set and put back themselves
+//   parse contexts          context.h   one parse each; none between parses
+//   Util::inlined_files()   context.h   the run: in-memory files (the built-in TP2
+//                                       library, INLINED_FILE)
+//   Parsing::depth          parsing.h   one parse: parses running inside each other
+//   Stats                   stats.h     the run: the timers' totals
+//   Var                     var.h       the run: the variables, seeded at start
+//   Case_ins                case_ins.h  the run: a cache of folder listings, kept by
+//                                       our writes, dropped after a shell command
+//   Regex                   regex.h     the run: a cache of compiled patterns
+//   backup writers          files.h     the run ("--backup"); a component's writer
+//                                       for one component (component_backup)
+//   the stop signal         stop.h      the run
+//   the fault plan          fault.h     the process, read once from the environment
+
+namespace Util {
+
+// The foundation as module initialisation leaves it.
+void reset_run();
+
+}  // namespace Util

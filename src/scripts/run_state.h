@@ -1,0 +1,14 @@
+#pragma once
+// The script layer's state, for a single run, and its one reset (which resets
+// the layers below too); see foundation/run_state.h for the convention.
+//
+//   the IDS maps           bcs_ids.h      the run: the IDS files read, per game folder;
+//                                         dropped when an IDS file is written
+//   Bcs::presence_opts()   bcs_options.h  the run: the options of the presence checks
+
+namespace Bcs {
+
+// This layer and the ones below as module initialisation leaves them.
+void reset_run();
+
+}  // namespace Bcs

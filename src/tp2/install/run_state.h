@@ -1,0 +1,44 @@
+#pragma once
+// The installer's state, for a single run, and the one reset of it (which resets
+// the layers below too); see foundation/run_state.h for the convention.
+//
+// Lifetimes above this layer's own objects:
+//   the run          installer_state below, the installation log (tp_log.h), the
+//                    journal (tp_journal.h), the options (tp_options.h)
+//   one TP2 file     Tp::tp_run and Tp::install_state (action.h, tp_install.h):
+//                    the file, its language, the plan, its questions; made by
+//                    handle_tp for the file and gone with it
+//   one component    Util::component_backup (the backed-up writer), the D
+//                    compiler's table (dialogues/run_state.h), the READLN answers
+//                    (tp2/patch/run_state.h) and the UNSETSTR record below
+//   one action       action nesting (action.cpp), balanced by its guard
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tp2/language/tp.h"
+
+namespace Tp {
+
+// The installer's own values for the run.
+struct installer_state {
+    // One success line per component installed, newest first; printed at the
+    // end of the run.
+    std::vector<std::string> installed_this_run;
+    // COPY's READ pass before IF_EVAL; NO_IF_EVAL_BUG turns it off for the
+    // rest of the run.
+    bool if_eval_read_pass = true;
+    // Saves of the string tables so far: a rollback compares them.
+    long long string_table_saves = 0;
+    // Action files parsed so far, by name (INCLUDE, and the uninstall walk).
+    std::map<std::string, tp_actions> action_include_cache;
+    // One component's: the UNSETSTR record of the component being installed.
+    std::string running_strset_record;
+};
+installer_state& installer();
+
+// This layer and the ones below as module initialisation leaves them.
+void reset_run();
+
+}  // namespace Tp

@@ -1,0 +1,23 @@
+#pragma once
+// The patch engine's state, for a single run, and its one reset (which resets
+// the layers below too); see foundation/run_state.h for the convention.
+//
+//   Tp::engine()          engine.h         the run: action and patch macros, the
+//                                          patch files parsed; one TP2 file: whether
+//                                          its components are processed at the
+//                                          player's request; one component: the
+//                                          READLN answers; a seam: reading a line
+//   the evaluator         eval.h           the run: integer-error reporting, the
+//                                          random generator; the installation log's
+//                                          queries (a hook: the log sits above)
+//   Tp::eval_opts()       eval_options.h   the run: the evaluator's options
+//   the script reader     patch_text.h     a seam for tests (reading script text)
+//   patch nesting         patch.cpp        one patch: how deep patches run inside
+//                                          each other, balanced by its guard
+
+namespace Tp {
+
+// This layer and the ones below as module initialisation leaves them.
+void reset_patch_run();
+
+}  // namespace Tp

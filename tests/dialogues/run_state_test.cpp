@@ -1,0 +1,31 @@
+// The dialogue layer's one reset: the D compiler's table, the label counters,
+// the origins, the emitter's numbers and options, and the layers below.
+#include "dialogues/run_state.h"
+
+#include <gtest/gtest.h>
+
+#include "dialogues/d_action.h"
+#include "dialogues/dc_compile.h"
+#include "dialogues/emit_options.h"
+#include "strings/dc.h"
+#include "support/fresh_run.h"
+
+void Support::reset_run_state() { Dlg::reset_run(); }
+
+namespace {
+
+TEST(RunState, the_reset_puts_back_what_the_dialogue_layer_keeps) {
+    Dlg::reset_run();
+    const std::string first_label = Dc::chain_label();
+    Dc::available_dlgs()["X"] = Dlg::dlg{};
+    Dlg::emit_opts().comments = false;
+    Dc::st().next_strref = 5;
+    Dlg::reset_run();
+    EXPECT_TRUE(Dc::available_dlgs().empty());
+    EXPECT_TRUE(Dc::pending_d_actions().empty());
+    EXPECT_EQ(Dc::chain_label(), first_label);
+    EXPECT_TRUE(Dlg::emit_opts().comments);
+    EXPECT_EQ(Dc::st().next_strref, 0);
+}
+
+}  // namespace

@@ -1,0 +1,54 @@
+// The foundation's one reset puts back every value its modules keep.
+#include "foundation/run_state.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+#include "foundation/context.h"
+#include "foundation/files.h"
+#include "foundation/regex.h"
+#include "foundation/stats.h"
+#include "foundation/stop.h"
+#include "foundation/util.h"
+#include "foundation/var.h"
+#include "support/capture.h"
+#include "support/fresh_run.h"
+
+void Support::reset_run_state() { Util::reset_run(); }
+
+namespace {
+
+TEST(RunState, the_reset_puts_back_what_the_foundation_keeps) {
+    Util::reset_run();
+    ASSERT_TRUE(Var::is_set("QUENK_VER"));
+    const std::size_t seeded = Var::variables().size();
+    Util::st().exit_status = 3;
+    Util::st().modder_mode = false;
+    Util::add_at_exit("echo later");
+    Util::inlined_files()["x.tpa"] = "text";
+    Var::set_string("mine", "1");
+    Regex::compile("a\\(b\\)", false);
+    Util::use_backup_dir("somewhere");
+    auto lb = Util::lex_init_from_string("x.txt", "text");
+    Util::catch_stop_signals();
+    std::raise(SIGHUP);
+
+    Util::reset_run();
+    EXPECT_EQ(Util::st().exit_status, 0);
+    EXPECT_TRUE(Util::st().modder_mode);
+    EXPECT_TRUE(Util::st().at_exit_commands.empty());
+    EXPECT_TRUE(Util::inlined_files().empty());
+    EXPECT_EQ(Var::get_string("%mine%"), "%mine%");
+    EXPECT_TRUE(Var::is_set("QUENK_VER"));  // seeded again
+    EXPECT_EQ(Var::variables().size(), seeded);
+    EXPECT_EQ(Regex::cache_size(), 0u);
+    EXPECT_FALSE(Util::backup_dir().has_value());
+    EXPECT_EQ(Util::context_depth(), 0u);
+    EXPECT_EQ(Util::stop_signal(), 0);
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
+    std::signal(SIGHUP, SIG_DFL);
+}
+
+}  // namespace

@@ -1,0 +1,23 @@
+// The script layer's one reset: its IDS maps and options, and the layers below.
+#include "scripts/run_state.h"
+
+#include <gtest/gtest.h>
+
+#include "scripts/bcs_options.h"
+#include "strings/dc.h"
+#include "support/fresh_run.h"
+
+void Support::reset_run_state() { Bcs::reset_run(); }
+
+namespace {
+
+TEST(RunState, the_reset_puts_back_what_the_script_layer_keeps) {
+    Bcs::reset_run();
+    Bcs::presence_opts().debug_presence = true;
+    Dc::st().next_strref = 12;
+    Bcs::reset_run();
+    EXPECT_FALSE(Bcs::presence_opts().debug_presence);
+    EXPECT_EQ(Dc::st().next_strref, 0);
+}
+
+}  // namespace

@@ -1,0 +1,31 @@
+// The patch engine's one reset: macros, caches, answers, the evaluator and its
+// options, and the layers below.
+#include "tp2/patch/run_state.h"
+
+#include <gtest/gtest.h>
+
+#include "strings/dc.h"
+#include "support/fresh_run.h"
+#include "tp2/patch/engine.h"
+#include "tp2/patch/eval_options.h"
+
+void Support::reset_run_state() { Tp::reset_patch_run(); }
+
+namespace {
+
+TEST(RunState, the_reset_puts_back_what_the_patch_engine_keeps) {
+    Tp::reset_patch_run();
+    Tp::engine().action_macros["m"] = Tp::action_macro{};
+    Tp::engine().readln_replies.push_back({"v", "a"});
+    Tp::engine().interactive = false;
+    Tp::eval_opts().debug_value = true;
+    Dc::st().next_strref = 5;
+    Tp::reset_patch_run();
+    EXPECT_TRUE(Tp::engine().action_macros.empty());
+    EXPECT_TRUE(Tp::engine().readln_replies.empty());
+    EXPECT_TRUE(Tp::engine().interactive);
+    EXPECT_FALSE(Tp::eval_opts().debug_value);
+    EXPECT_EQ(Dc::st().next_strref, 0);
+}
+
+}  // namespace
