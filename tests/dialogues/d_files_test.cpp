@@ -23,6 +23,7 @@
 #include "strings/dc.h"
 #include "support/capture.h"
 #include "support/temp_cwd.h"
+#include "support/fresh_run.h"
 
 namespace {
 
@@ -32,21 +33,8 @@ std::vector<Dc::d_action> d_entry(Util::lexbuf& lb) {
     return Dparser::d_file(Dlexer::initial, lb);
 }
 
-class DHandlers : public ::testing::Test {
+class DHandlers : public Support::fresh_run {
 protected:
-    void SetUp() override {
-        Util::reset();
-        Util::reset_contexts();
-        Dc::reset();
-        Dc::clear_state();
-        Dlg::reset_emit_options();
-        Util::inlined_files().clear();
-    }
-    void TearDown() override {
-        Dc::clear_state();
-        Dlg::reset_emit_options();
-        Util::inlined_files().clear();
-    }
     // A statement waiting from an earlier file, to see the state cleared.
     static void seed_pending() {
         Dc::pending_d_actions().emplace_back("old.d", Dc::Create{Dlg::dlg{"OLD", {}, 0}});

@@ -18,6 +18,7 @@
 #include "strings/local_strings.h"
 #include "support/capture.h"
 #include "support/pyfix.h"
+#include "support/fresh_run.h"
 
 namespace {
 
@@ -109,22 +110,14 @@ std::string lines_with(const std::string& text, const std::string& needle) {
     return out;
 }
 
-class DcompTest : public ::testing::Test {
+class DcompTest : public Support::fresh_run {
 protected:
     void SetUp() override {
-        Util::reset();
-        Util::reset_contexts();
-        Load::reset();
-        Dc::reset();
-        Dc::reset_chain_counters();
-        Dc::clear_state();
-        Dlg::reset();
-        Dlg::reset_local_strings();
+        Support::fresh_run::SetUp();
         game.override_dirs = {Pyfix::of("dialogues/dc_fixtures.py").path()};
         Load::create_dialog_search(game);
         Dc::st().next_strref = 100;
     }
-    void TearDown() override { Dc::clear_state(); }
 
     std::vector<Dc::pending_action> parse(const std::string& text) {
         std::unique_ptr<Util::lexbuf> lb = Util::lex_init_from_string("x.d", text);

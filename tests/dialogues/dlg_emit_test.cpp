@@ -11,6 +11,7 @@
 #include "resources/tlk.h"
 #include "support/capture.h"
 #include "support/pyfix.h"
+#include "support/fresh_run.h"
 
 namespace {
 
@@ -18,14 +19,10 @@ const Pyfix::folder& fixtures() {
     return Pyfix::of("dialogues/emit_fixtures.py");
 }
 
-class DlgEmitTest : public ::testing::Test {
+class DlgEmitTest : public Support::fresh_run {
 protected:
     void SetUp() override {
-        Util::reset();
-        Var::reset();
-        Dlg::reset();
-        Dlg::reset_emit_options();
-        Dlg::reset_tra();
+        Support::fresh_run::SetUp();
         dialog_ = Tlk::load_tlk(fixtures().path() + "/dialog.tlk");
         dialogf_ = Tlk::load_tlk(fixtures().path() + "/dialogf.tlk");
     }

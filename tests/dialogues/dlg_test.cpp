@@ -7,15 +7,12 @@
 #include "foundation/util.h"
 #include "support/capture.h"
 #include "support/pyfix.h"
+#include "support/fresh_run.h"
 
 namespace {
 
-class DlgTest : public ::testing::Test {
+class DlgTest : public Support::fresh_run {
 protected:
-    void SetUp() override {
-        Util::reset();
-        Dlg::reset();
-    }
     static std::string fixture(const std::string& name) {
         return Pyfix::of("dialogues/dlg_fixtures.py").read(name);
     }

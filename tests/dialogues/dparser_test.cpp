@@ -16,6 +16,7 @@
 #include "strings/local_strings.h"
 #include "strings/string_game.h"
 #include "support/capture.h"
+#include "support/fresh_run.h"
 
 namespace {
 
@@ -173,15 +174,8 @@ std::string dump(const Dc::d_action& a) {
     return s;
 }
 
-class DparserTest : public ::testing::Test {
+class DparserTest : public Support::fresh_run {
 protected:
-    void SetUp() override {
-        Util::reset();
-        Util::reset_contexts();
-        Dc::reset();
-        Dc::reset_chain_counters();
-        Dlg::reset_local_strings();
-    }
 
     template <class F>
     auto parse(const std::string& text, F entry) {

@@ -9,19 +9,11 @@
 #include "foundation/util.h"
 #include "strings/dc.h"
 #include "support/capture.h"
+#include "support/fresh_run.h"
 
 namespace {
 
-class TraLoad : public ::testing::Test {
-protected:
-    void SetUp() override {
-        Util::reset();
-        Util::reset_contexts();
-        Dc::reset();
-        Util::inlined_files().clear();
-    }
-    void TearDown() override { Util::inlined_files().clear(); }
-};
+class TraLoad : public Support::fresh_run {};
 
 TEST_F(TraLoad, in_memory_file_is_read_and_added_to_the_top_table) {
     Util::inlined_files()["mem/x.tra"] = "@1 = ~one~ @2 = #7 @1 = ~uno~";

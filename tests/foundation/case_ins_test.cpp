@@ -7,6 +7,7 @@
 #include "foundation/failure.h"
 #include "foundation/files.h"
 #include "support.h"
+#include "support/fresh_run.h"
 
 namespace {
 
@@ -15,11 +16,10 @@ using quenk_test::get;
 using quenk_test::put;
 using quenk_test::temp_dir;
 
-class CaseIns : public ::testing::Test {
+class CaseIns : public Support::fresh_run {
 protected:
     void SetUp() override {
-        Case_ins::reset();
-        Util::reset_files();
+        Support::fresh_run::SetUp();
         ::mkdir((d / "Data").c_str(), 0777);
         ::mkdir((d / "Data/Sub").c_str(), 0777);
         put(d / "Data/Sub/X.bif", "bif");

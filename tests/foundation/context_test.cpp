@@ -6,21 +6,21 @@
 #include <cstdio>
 
 #include "foundation/util.h"
+#include "support/fresh_run.h"
 
 namespace {
 
-class Context : public ::testing::Test {
+class Context : public Support::fresh_run {
 protected:
     void SetUp() override {
-        Util::reset();
-        Util::reset_contexts();
+        Support::fresh_run::SetUp();
         screen_ = std::tmpfile();
         Util::set_screen(screen_);
     }
     void TearDown() override {
         Util::set_screen(nullptr);
         std::fclose(screen_);
-        Util::reset_contexts();
+        Support::fresh_run::TearDown();
     }
     std::string screen_text() {
         std::fflush(screen_);

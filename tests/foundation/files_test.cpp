@@ -8,6 +8,7 @@
 #include "foundation/context.h"
 #include "foundation/failure.h"
 #include "support.h"
+#include "support/fresh_run.h"
 
 namespace {
 
@@ -17,18 +18,8 @@ using quenk_test::get;
 using quenk_test::put;
 using quenk_test::temp_dir;
 
-class Files : public ::testing::Test {
+class Files : public Support::fresh_run {
 protected:
-    void SetUp() override {
-        Util::reset();
-        Util::reset_files();
-        Case_ins::reset();
-        Util::inlined_files().clear();
-    }
-    void TearDown() override {
-        Util::reset_files();
-        Util::inlined_files().clear();
-    }
     std::vector<std::string> names_in(const std::string& folder) {
         std::vector<std::string> out;
         for (const auto& e : std::filesystem::directory_iterator(folder)) {

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "foundation/failure.h"
+#include "support/fresh_run.h"
 
 namespace {
 
@@ -57,17 +58,17 @@ TEST(Util, latin1_case_mapping) {
     EXPECT_FALSE(Util::equal_ci("a", "ab"));
 }
 
-class Printers : public ::testing::Test {
+class Printers : public Support::fresh_run {
 protected:
     void SetUp() override {
-        Util::reset();
+        Support::fresh_run::SetUp();
         screen_ = std::tmpfile();
         Util::set_screen(screen_);
     }
     void TearDown() override {
         Util::set_screen(nullptr);
         std::fclose(screen_);
-        Util::reset();
+        Support::fresh_run::TearDown();
     }
     std::string screen_text() {
         std::fflush(screen_);

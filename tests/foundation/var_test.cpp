@@ -6,16 +6,17 @@
 #include "foundation/arch.h"
 #include "foundation/failure.h"
 #include "support.h"
+#include "support/fresh_run.h"
 
 namespace {
 
-class VarTest : public ::testing::Test {
+class VarTest : public Support::fresh_run {
 protected:
+    // The store as its own reset leaves it, without the platform's variables.
     void SetUp() override {
-        Util::reset();
+        Support::fresh_run::SetUp();
         Var::reset();
     }
-    void TearDown() override { Var::reset(); }
 };
 
 TEST_F(VarTest, substitutes_references_in_one_pass_from_the_left) {

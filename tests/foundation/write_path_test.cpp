@@ -12,6 +12,7 @@
 #include "foundation/failure.h"
 #include "foundation/files.h"
 #include "support.h"
+#include "support/fresh_run.h"
 
 namespace {
 
@@ -20,16 +21,13 @@ using quenk_test::get;
 using quenk_test::put;
 using quenk_test::temp_dir;
 
-class Write_path : public ::testing::Test {
+class Write_path : public Support::fresh_run {
 protected:
     void SetUp() override {
-        Util::reset();
-        Util::reset_files();
-        Case_ins::reset();
+        Support::fresh_run::SetUp();
         ::mkdir((d / "override").c_str(), 0777);
         ::mkdir((d / "shared").c_str(), 0777);
     }
-    void TearDown() override { Util::reset_files(); }
     bool is_link(const std::string& path) {
         struct stat sb;
         return ::lstat(path.c_str(), &sb) == 0 && S_ISLNK(sb.st_mode);

@@ -9,6 +9,7 @@
 #include "foundation/failure.h"
 #include "resources/resource_test_util.h"
 #include "support/pyfix.h"
+#include "support/fresh_run.h"
 
 namespace {
 
@@ -21,19 +22,19 @@ const std::string& game_dir() {
 }
 
 // The fixture game, loaded from inside its folder.
-class LoadTest : public ::testing::Test {
+class LoadTest : public Support::fresh_run {
 protected:
-    LoadTest() : here_(game_dir()) {
-        Load::reset();
-        Case_ins::forget();
+    LoadTest() : here_(game_dir()) {}
+    void SetUp() override {
+        Support::fresh_run::SetUp();
         Load::st().game_paths = Load::registry_game_paths();
         capture c;
         game_ = Load::load_game();
     }
-    ~LoadTest() override {
+    void TearDown() override {
         Load::close_biffs(game_);
         Load::delete_cbf_cache_files();
-        Load::reset();
+        Support::fresh_run::TearDown();
     }
     in_folder here_;
     Load::game game_;

@@ -13,6 +13,7 @@
 #include "strings/dc.h"
 #include "strings/local_strings.h"
 #include "support/capture.h"
+#include "support/fresh_run.h"
 
 namespace {
 
@@ -84,12 +85,15 @@ std::string baf_of(const Bcs::script& s) {
     return out;
 }
 
-class Baf : public ::testing::Test {
+class Baf : public Support::fresh_run {
 protected:
-    Baf() { script_game::use("bg"); }
-    ~Baf() override {
+    void SetUp() override {
+        Support::fresh_run::SetUp();
+        script_game::use("bg");
+    }
+    void TearDown() override {
         script_game::forget();
-        Util::st().modder_mode = true;
+        Support::fresh_run::TearDown();
     }
 };
 

@@ -9,6 +9,7 @@
 #include "foundation/failure.h"
 #include "foundation/util.h"
 #include "support/capture.h"
+#include "support/fresh_run.h"
 
 namespace {
 
@@ -27,11 +28,11 @@ std::string read(const std::string& contents, script_style style = script_style:
     return symbols(Bcs::read_ids(name, contents, style));
 }
 
-class BcsIds : public ::testing::Test {
+class BcsIds : public Support::fresh_run {
 protected:
     void TearDown() override {
-        Util::reset();
         EXPECT_EQ(Util::context_depth(), 0u);
+        Support::fresh_run::TearDown();
     }
 };
 

@@ -10,25 +10,33 @@
 #include "scripts/bcs.h"
 #include "scripts/bcs_options.h"
 #include "support/capture.h"
+#include "support/fresh_run.h"
 
 namespace {
 
-class Presence : public ::testing::Test {
+class Presence : public Support::fresh_run {
 protected:
-    Presence() : game_(script_game::use("bg")) { Bcs::presence_opts().debug_presence = true; }
-    ~Presence() override { script_game::forget(); }
+    void SetUp() override {
+        Support::fresh_run::SetUp();
+        game_ = &script_game::use("bg");
+        Bcs::presence_opts().debug_presence = true;
+    }
+    void TearDown() override {
+        script_game::forget();
+        Support::fresh_run::TearDown();
+    }
 
     std::string trigger(const std::string& text, std::int32_t n, int slot = 1) {
         Capture::screen screen;
-        Bcs::check_file_presence_trigger(text, game_.script_style, n, game_, slot);
+        Bcs::check_file_presence_trigger(text, game_->script_style, n, *game_, slot);
         return screen.text();
     }
     std::string action(const std::string& text, std::int32_t n, int slot) {
         Capture::screen screen;
-        Bcs::check_file_presence_action(text, game_.script_style, n, game_, slot);
+        Bcs::check_file_presence_action(text, game_->script_style, n, *game_, slot);
         return screen.text();
     }
-    Load::game& game_;
+    Load::game* game_ = nullptr;
 };
 
 TEST_F(Presence, reports_missing_resources_of_the_tables_types) {
@@ -103,7 +111,7 @@ TEST_F(Presence, runs_when_the_game_writes_a_script) {
     std::string out;
     Bcs::out_target target(out);
     Capture::screen screen;
-    Bcs::save_bcs(game_, target, {{{t}, {{100, {a}}}}});
+    Bcs::save_bcs(*game_, target, {{{t}, {{100, {a}}}}});
     EXPECT_EQ(screen.text(),
               "POSSIBLE ERROR: file NOSWORD.itm is not found in trigger 1.\n"
               "POSSIBLE ERROR: file NOGLOW.vvc/bam is not found in action 272.\n");

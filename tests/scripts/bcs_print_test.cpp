@@ -9,6 +9,7 @@
 #include "script_game.h"
 #include "scripts/bcs.h"
 #include "support/capture.h"
+#include "support/fresh_run.h"
 
 namespace {
 
@@ -47,9 +48,12 @@ object_param obj(std::int32_t ea, std::int32_t general = 0, std::string name = "
     return o;
 }
 
-class Printer : public ::testing::Test {
+class Printer : public Support::fresh_run {
 protected:
-    ~Printer() override { script_game::forget(); }
+    void TearDown() override {
+        script_game::forget();
+        Support::fresh_run::TearDown();
+    }
 
     std::string print(const Bcs::script_text& what, bool comments = false,
                       const Bcs::strref_printer& strref = nullptr) {

@@ -14,6 +14,7 @@
 #include "support/capture.h"
 #include "foundation/case_ins.h"
 #include "support/pyfix.h"
+#include "support/fresh_run.h"
 
 namespace {
 
@@ -38,14 +39,11 @@ std::string symbols(const std::vector<Ids::ids_entry>& entries) {
     return out;
 }
 
-class IdsCache : public ::testing::Test {
+class IdsCache : public Support::fresh_run {
 protected:
-    void SetUp() override { Bcs::reset_ids_cache(); }
     void TearDown() override {
-        Bcs::reset_ids_cache();
-        Load::reset();
-        Util::reset();
         EXPECT_EQ(Util::context_depth(), 0u);
+        Support::fresh_run::TearDown();
     }
 };
 

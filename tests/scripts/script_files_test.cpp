@@ -13,6 +13,7 @@
 #include "foundation/files.h"
 #include "script_game.h"
 #include "support/capture.h"
+#include "support/fresh_run.h"
 
 namespace {
 
@@ -20,9 +21,10 @@ const char* const baf =
     "IF\n  Global(\"x\",\"GLOBAL\",0)\nTHEN\n  RESPONSE #100\n"
     "    SetGlobal(\"x\",\"GLOBAL\",1)\nEND\n";
 
-class ScriptHandlers : public ::testing::Test {
+class ScriptHandlers : public Support::fresh_run {
 protected:
     void SetUp() override {
+        Support::fresh_run::SetUp();
         g_ = &script_game::use("bg");
         char buf[4096];
         ASSERT_NE(::getcwd(buf, sizeof buf), nullptr);
@@ -37,6 +39,7 @@ protected:
         std::filesystem::remove_all("backup");
         EXPECT_EQ(::chdir(old_cwd_.c_str()), 0);
         script_game::forget();
+        Support::fresh_run::TearDown();
     }
     void write(const std::string& name, const std::string& text) {
         std::ofstream(name, std::ios::binary) << text;

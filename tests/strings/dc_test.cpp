@@ -7,6 +7,7 @@
 #include "resources/load.h"
 #include "strings/local_strings.h"
 #include "support/capture.h"
+#include "support/fresh_run.h"
 
 namespace {
 
@@ -21,14 +22,7 @@ Dlg::tlk_string local(const std::string& male, const std::string& sound = "") {
     return Local_string{text(male, sound)};
 }
 
-class DcTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        Util::reset();
-        Dc::reset();
-        Dlg::reset_local_strings();
-    }
-};
+class DcTest : public Support::fresh_run {};
 
 TEST_F(DcTest, copied_table_is_popped_without_touching_the_one_below) {
     Dc::add_trans_strings({{1, local("one")}, {2, local("two")}});

@@ -10,6 +10,7 @@
 #include "foundation/files.h"
 #include "foundation/util.h"
 #include "xdiff/xdiff.h"
+#include "support/fresh_run.h"
 
 namespace {
 
@@ -40,16 +41,20 @@ private:
     std::FILE* file_;
 };
 
-class Diff_files : public ::testing::Test {
+class Diff_files : public Support::fresh_run {
 protected:
     void SetUp() override {
+        Support::fresh_run::SetUp();
         dir_ = std::filesystem::temp_directory_path() /
                ("quenk_diff_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
     }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
+    void TearDown() override {
+        std::filesystem::remove_all(dir_);
+        Support::fresh_run::TearDown();
+    }
     std::string path(const char* name) const { return (dir_ / name).string(); }
     std::filesystem::path dir_;
 };

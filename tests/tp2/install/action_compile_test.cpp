@@ -35,6 +35,7 @@
 #include "tp2/language/tparser.h"
 #include "tp2/patch/engine.h"
 #include "tp2/patch/eval.h"
+#include "support/fresh_run.h"
 
 namespace fs = std::filesystem;
 
@@ -53,19 +54,6 @@ void write(const std::string& path, const std::string& bytes) {
 
 std::string read(const std::string& path) {
     return Util::read_whole_file(path);
-}
-
-void reset_all() {
-    Var::reset();
-    reset_eval();
-    Dc::reset();
-    Dc::clear_state();
-    Util::inlined_files().clear();
-    Bcs::reset_ids_cache();
-    Bcs::reset_presence_options();
-    engine().reset();
-    reset_install_options();
-    Util::reset_files();
 }
 
 Bcs::script parse_script(const std::string& name, const std::string& text) {
@@ -87,12 +75,10 @@ std::string trans(long long n) {
     }
 }
 
-class Compile_actions : public ::testing::Test {
+class Compile_actions : public Support::fresh_run {
 protected:
     void SetUp() override {
-        reset_all();
-        Load::reset();
-        Case_ins::forget();
+        Support::fresh_run::SetUp();
         fs::copy(fs::path(Pyfix::of("tp2/install/compile_fixtures.py").path()) / "game", ".",
                  fs::copy_options::recursive);
         Case_ins::forget();
@@ -105,10 +91,7 @@ protected:
         if (Load::st().game_ref) {
             Load::close_biffs(*Load::st().game_ref);
         }
-        Load::reset();
-        reset_all();
-        Util::reset();
-        Case_ins::forget();
+        Support::fresh_run::TearDown();
     }
 
     Load::game& game() { return *Load::st().game_ref; }

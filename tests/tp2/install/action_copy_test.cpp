@@ -29,6 +29,7 @@
 #include "tp2/language/tparser.h"
 #include "tp2/patch/engine.h"
 #include "tp2/patch/eval.h"
+#include "support/fresh_run.h"
 
 namespace fs = std::filesystem;
 
@@ -107,44 +108,26 @@ private:
     std::size_t lsize_ = 0;
 };
 
-class Copy : public ::testing::Test {
+class Copy : public Support::fresh_run {
 protected:
     void SetUp() override {
+        Support::fresh_run::SetUp();
         fs::copy(game_folder(), ".", fs::copy_options::recursive);
         fs::create_directories("override");
         Case_ins::forget();
-        Load::reset();
         Load::st().game_paths = {"."};
         {
             streams quiet;
             game_ = std::make_unique<Load::game>(Load::load_game());
         }
-        Var::reset();
-        reset_eval();
-        reset_install_options();
-        reset_install();
-        engine().reset();
-        Bcs::reset_ids_cache();
-        Util::inlined_files().clear();
-        Util::st().exit_status = 0;
         Util::set_backup_dir("bak", 0);
         run_ = std::make_unique<tp_run>(*game_, tp_, "setup-test.tp2", tp_handlers{});
     }
     void TearDown() override {
         run_.reset();
-        Util::end_backup();
-        Util::reset_files();
         Load::close_biffs(*game_);
         game_.reset();
-        Load::reset();
-        Bcs::reset_ids_cache();
-        Util::inlined_files().clear();
-        Var::reset();
-        reset_eval();
-        reset_install_options();
-        reset_install();
-        Util::st().exit_status = 0;
-        Case_ins::forget();
+        Support::fresh_run::TearDown();
     }
 
     static tp_actions parse(const std::string& text) {

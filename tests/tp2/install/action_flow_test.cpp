@@ -29,6 +29,7 @@
 #include "tp2/language/tparser.h"
 #include "tp2/patch/engine.h"
 #include "tp2/patch/eval.h"
+#include "support/fresh_run.h"
 
 namespace fs = std::filesystem;
 
@@ -47,21 +48,8 @@ std::string value(const std::string& name) {
     return Var::is_set(key) ? Var::get_string_exact(key) : "(unset)";
 }
 
-class Actions : public ::testing::Test {
+class Actions : public Support::fresh_run {
 protected:
-    void SetUp() override { clean(); }
-    void TearDown() override { clean(); }
-    void clean() {
-        Var::reset();
-        reset_eval();
-        Dc::reset();
-        engine().reset();
-        reset_action_include_cache();
-        reset_install_options();
-        reset_log();
-        Util::inlined_files().clear();
-        Util::reset();
-    }
     tp_run& the_run() {
         if (!run_) {
             run_ = std::make_unique<tp_run>(game_, tp_, "SETUP-T.TP2", handlers_);

@@ -31,6 +31,7 @@
 #include "tp2/patch/engine.h"
 #include "tp2/patch/eval.h"
 #include "tp2/patch/printers.h"
+#include "support/fresh_run.h"
 
 namespace fs = std::filesystem;
 
@@ -96,19 +97,10 @@ std::string squeezed(const std::string& text) {
 }
 
 // A copy of the fixture game as the current folder, loaded.
-class Kits : public ::testing::Test {
+class Kits : public Support::fresh_run {
 protected:
     void SetUp() override {
-        Util::reset();
-        Var::reset();
-        Load::reset();
-        Dc::reset();
-        Bcs::reset_ids_cache();
-        Util::reset_files();
-        Util::inlined_files().clear();
-        engine().reset();
-        reset_eval();
-        reset_install_options();
+        Support::fresh_run::SetUp();
         fs::copy(fs::path(Pyfix::of("tp2/install/kits_fixtures.py").path()) / "game", ".",
                  fs::copy_options::recursive);
         Case_ins::forget();
@@ -116,11 +108,6 @@ protected:
         Load::add_game_path(".");
         game_ = Load::load_game();
         Dc::st().next_strref = static_cast<long long>(game_.dialog.size());
-    }
-    void TearDown() override {
-        Util::reset_files();
-        Bcs::reset_ids_cache();
-        Var::reset();
     }
     // Runs the action under the frame.
     void run(const tp_action& a) {

@@ -21,6 +21,7 @@
 #include "tp2/install/tp_options.h"
 #include "tp2/language/tparser.h"
 #include "tp2/patch/eval.h"
+#include "support/fresh_run.h"
 
 namespace {
 
@@ -32,13 +33,10 @@ Tlk::tlk_entry entry(const std::string& text) {
     return e;
 }
 
-class String_actions : public ::testing::Test {
+class String_actions : public Support::fresh_run {
 protected:
     void SetUp() override {
-        Var::reset();
-        reset_eval();
-        Dc::reset();
-        reset_install_options();
+        Support::fresh_run::SetUp();
         game_.dialogf.emplace();
         for (const char* t : {"Hello", "Gold", "Silver", "Gold", "Bye"}) {
             game_.dialog.push_back(entry(t));
@@ -50,12 +48,6 @@ protected:
         Dc::st().next_strref = 5;
         Util::write_file_atomically(
             "s.tra", "@1 = ~One~\n@2 = ~Two~ ~Two, she said~\n@5 = ~Shiny~\n@6 = #3\n");
-    }
-    void TearDown() override {
-        Var::reset();
-        reset_eval();
-        Dc::reset();
-        Util::reset();
     }
 
     std::string run(const std::string& text) {

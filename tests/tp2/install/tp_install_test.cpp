@@ -27,6 +27,7 @@
 #include "tp2/language/tparser.h"
 #include "tp2/patch/engine.h"
 #include "tp2/patch/eval.h"
+#include "support/fresh_run.h"
 
 namespace {
 
@@ -58,21 +59,10 @@ size_t count(const std::string& text, const std::string& what) {
     return n;
 }
 
-class TpInstall : public ::testing::Test {
+class TpInstall : public Support::fresh_run {
 protected:
     void SetUp() override {
-        Util::reset();
-        Util::reset_contexts();
-        Util::reset_files();
-        Var::reset();
-        Dc::reset();
-        Load::reset();
-        Tp::reset_log();
-        Tp::reset_install_options();
-        Tp::reset_install();
-        Tp::reset_eval();
-        Tp::reset_action_include_cache();
-        Tp::engine().reset();
+        Support::fresh_run::SetUp();
         Tp::engine().read_line = [this] {
             if (answers.empty()) {
                 throw Tp::answers_ended();
@@ -82,15 +72,6 @@ protected:
             return a;
         };
         game = Load::load_null_game();
-    }
-    void TearDown() override {
-        Util::reset_files();
-        Tp::reset_log();
-        Tp::reset_install_options();
-        Tp::reset_install();
-        Tp::reset_eval();
-        Tp::engine().reset();
-        Var::saved_argv().reset();
     }
 
     // Writes the TP2 file and runs it; returns what was printed.

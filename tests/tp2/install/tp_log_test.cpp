@@ -21,6 +21,7 @@
 #include "tp2/install/tp_modules.h"
 #include "tp2/install/tp_options.h"
 #include "tp2/language/tparser.h"
+#include "support/fresh_run.h"
 
 namespace {
 
@@ -34,22 +35,7 @@ std::string fixture(const std::string& name) {
     return Pyfix::of("tp2/install/log_fixtures.py").read(name);
 }
 
-class TpLog : public ::testing::Test {
-protected:
-    void SetUp() override {
-        Util::reset();
-        Util::reset_contexts();
-        Util::inlined_files().clear();
-        Dc::reset();
-        Tp::reset_log();
-        Tp::reset_install_options();
-    }
-    void TearDown() override {
-        Util::inlined_files().clear();
-        Tp::reset_log();
-        Tp::reset_install_options();
-    }
-};
+class TpLog : public Support::fresh_run {};
 
 TEST_F(TpLog, queries_match_base_names_and_skip_permanently_uninstalled_entries) {
     Tp::installed_log() = {

@@ -22,6 +22,7 @@
 #include "tp2/language/tparser.h"
 #include "tp2/patch/engine.h"
 #include "tp2/patch/printers.h"
+#include "support/fresh_run.h"
 
 namespace {
 
@@ -44,18 +45,7 @@ const T& as(const tp_patch& p) {
     return std::get<T>(*p);
 }
 
-class Macros : public ::testing::Test {
-protected:
-    void SetUp() override {
-        Util::reset();
-        Var::reset();
-        engine().reset();
-    }
-    void TearDown() override {
-        engine().reset();
-        Var::reset();
-    }
-};
+class Macros : public Support::fresh_run {};
 
 }  // namespace
 

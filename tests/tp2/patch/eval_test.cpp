@@ -23,6 +23,7 @@
 #include "support/pyfix.h"
 #include "tp2/patch/eval_options.h"
 #include "tp2/patch/patch.h"
+#include "support/fresh_run.h"
 
 namespace {
 
@@ -38,22 +39,8 @@ tp_pe_string lit(const std::string& text) {
     return literal(text);
 }
 
-class Eval : public ::testing::Test {
+class Eval : public Support::fresh_run {
 protected:
-    void SetUp() override {
-        Var::reset();
-        reset_eval();
-        reset_eval_options();
-    }
-    void TearDown() override {
-        Var::reset();
-        reset_eval();
-        reset_eval_options();
-        Dc::reset();
-        Load::reset();
-        Bcs::reset_ids_cache();
-        Util::reset();
-    }
     std::int32_t ev(const tp_pe& v) { return eval_pe(game_, v); }
     // The value's result, or the failure's printable form after "!", with what
     // it printed.

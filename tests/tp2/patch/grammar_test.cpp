@@ -21,6 +21,7 @@
 #include "tp2/patch/generated_tp2.h"
 #include "tp2/patch/printers.h"
 #include "tp2/patch/tree_text.h"
+#include "support/fresh_run.h"
 
 // The lexer adapter of the grammar.
 namespace Tparser::grammar {
@@ -108,18 +109,8 @@ void expect_trees(entry e, const std::vector<tree_case>& cases) {
     }
 }
 
-class Grammar : public ::testing::Test {
+class Grammar : public Support::fresh_run {
 protected:
-    void SetUp() override {
-        Tlexer::init();
-        Dc::reset();
-        Dlg::reset_local_strings();
-    }
-    void TearDown() override {
-        Dc::reset();
-        Dlg::reset_local_strings();
-        Util::reset();
-    }
 };
 
 TEST_F(Grammar, values_follow_the_precedence_table) {

@@ -12,6 +12,7 @@
 #include "resources/load.h"
 #include "support/capture.h"
 #include "tp2/patch/eval.h"
+#include "support/fresh_run.h"
 
 namespace {
 
@@ -28,17 +29,8 @@ std::string value(const std::string& name) {
     return Var::get_string_exact("%" + name + "%");
 }
 
-class Table : public ::testing::Test {
+class Table : public Support::fresh_run {
 protected:
-    void SetUp() override {
-        Var::reset();
-        reset_eval();
-    }
-    void TearDown() override {
-        Var::reset();
-        reset_eval();
-        Util::reset();
-    }
     // The new contents, or "!" and the failure, then "|" and what was printed.
     std::string run(const std::string& contents, const tp_patch& p) {
         Capture::screen screen;

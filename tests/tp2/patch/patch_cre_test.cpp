@@ -16,6 +16,7 @@
 #include "support/capture.h"
 #include "support/pyfix.h"
 #include "tp2/patch/eval.h"
+#include "support/fresh_run.h"
 
 namespace {
 
@@ -42,17 +43,8 @@ int selected_weapon(const std::string& c) {
     return slot_of(c, 38);
 }
 
-class Creature : public ::testing::Test {
+class Creature : public Support::fresh_run {
 protected:
-    void SetUp() override {
-        Var::reset();
-        reset_eval();
-    }
-    void TearDown() override {
-        Var::reset();
-        reset_eval();
-        Util::reset();
-    }
     std::string apply(const std::string& contents, const tp_patch& p) {
         return interp_.process_patch2("c.cre", game_, contents, p);
     }

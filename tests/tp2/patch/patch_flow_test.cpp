@@ -25,6 +25,7 @@
 #include "tp2/patch/engine.h"
 #include "tp2/patch/eval.h"
 #include "tp2/patch/printers.h"
+#include "support/fresh_run.h"
 
 namespace {
 
@@ -52,19 +53,8 @@ std::string value(const std::string& name) {
     return v == nullptr ? "(unset)" : Var::get_string_exact("%" + name + "%");
 }
 
-class Flow : public ::testing::Test {
+class Flow : public Support::fresh_run {
 protected:
-    void SetUp() override { clean(); }
-    void TearDown() override {
-        clean();
-        Util::reset();
-    }
-    void clean() {
-        Var::reset();
-        reset_eval();
-        Dc::reset();
-        engine().reset();
-    }
     patch_interpreter& interp() {
         if (!interp_) {
             interp_.emplace(handlers_);

@@ -14,6 +14,7 @@
 #include "strings/dc.h"
 #include "support/capture.h"
 #include "tp2/patch/eval.h"
+#include "support/fresh_run.h"
 
 namespace {
 
@@ -23,23 +24,15 @@ tp_pe n(long long v) {
     return pe_literal(std::to_string(v));
 }
 
-class Read_pass : public ::testing::Test {
+class Read_pass : public Support::fresh_run {
 protected:
     void SetUp() override {
-        Var::reset();
-        reset_eval();
-        Dc::reset();
+        Support::fresh_run::SetUp();
         Tlk::tlk_entry e;
         e.text = "Old text";
         game_.dialog.push_back(e);
         Load::create_dialog_search(game_);
         Dc::st().next_strref = 1;
-    }
-    void TearDown() override {
-        Var::reset();
-        reset_eval();
-        Dc::reset();
-        Util::reset();
     }
     // The variable's value, or "!" and the failure; then "|" and what was
     // printed.

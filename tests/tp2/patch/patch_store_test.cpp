@@ -22,6 +22,7 @@
 #include "support/capture.h"
 #include "support/pyfix.h"
 #include "tp2/patch/eval.h"
+#include "support/fresh_run.h"
 
 namespace {
 
@@ -47,12 +48,10 @@ void write_bytes(const fs::path& p, const std::string& bytes) {
     std::ofstream(p, std::ios::binary) << bytes;
 }
 
-class Store : public ::testing::Test {
+class Store : public Support::fresh_run {
 protected:
     void SetUp() override {
-        Var::reset();
-        reset_eval();
-        Dc::reset();
+        Support::fresh_run::SetUp();
         Tlk::tlk_entry e;
         e.text = "Old text";
         game_.dialog.push_back(e);
@@ -61,10 +60,7 @@ protected:
     }
     void TearDown() override {
         Util::st().debug_vexil = false;
-        Var::reset();
-        reset_eval();
-        Dc::reset();
-        Util::reset();
+        Support::fresh_run::TearDown();
     }
     std::string apply(const std::string& contents, const tp_patch& p) {
         return interp_.process_patch2("f", game_, contents, p);

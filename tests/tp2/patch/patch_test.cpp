@@ -16,6 +16,7 @@
 #include "support/capture.h"
 #include "tp2/patch/eval.h"
 #include "tp2/patch/patch_cases.h"
+#include "support/fresh_run.h"
 
 namespace {
 
@@ -28,24 +29,15 @@ tp_pe_string lit(const std::string& text) {
     return literal(text);
 }
 
-class Patch : public ::testing::Test {
+class Patch : public Support::fresh_run {
 protected:
     void SetUp() override {
-        Var::reset();
-        reset_eval();
-        Dc::reset();
+        Support::fresh_run::SetUp();
         Tlk::tlk_entry e;
         e.text = "Old text";
         game_.dialog.push_back(e);
         Load::create_dialog_search(game_);
         Dc::st().next_strref = 1;
-    }
-    void TearDown() override {
-        Util::inlined_files().clear();
-        Var::reset();
-        reset_eval();
-        Dc::reset();
-        Util::reset();
     }
     std::string apply(const std::string& contents, const tp_patch& p) {
         return interp_.process_patch2("f.itm", game_, contents, p);

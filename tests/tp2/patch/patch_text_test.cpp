@@ -17,6 +17,7 @@
 #include "support/capture.h"
 #include "tp2/patch/eval.h"
 #include "tp2/patch/patch_read.h"
+#include "support/fresh_run.h"
 
 namespace {
 
@@ -36,26 +37,15 @@ Dlg::tlk_string text(const std::string& t) {
     return Dlg::Local_string{{t, "", t, ""}};
 }
 
-class Text_patch : public ::testing::Test {
+class Text_patch : public Support::fresh_run {
 protected:
     void SetUp() override {
-        Var::reset();
-        reset_eval();
-        Dc::reset();
-        reset_text_patch_hooks();
+        Support::fresh_run::SetUp();
         Tlk::tlk_entry e;
         e.text = "Old text";
         game_.dialog.push_back(e);
         Load::create_dialog_search(game_);
         Dc::st().next_strref = 1;
-    }
-    void TearDown() override {
-        Util::inlined_files().clear();
-        Var::reset();
-        reset_eval();
-        Dc::reset();
-        reset_text_patch_hooks();
-        Util::reset();
     }
     std::string apply(const std::string& contents, const tp_patch& p) {
         return interp_.process_patch2("f.bcs", game_, contents, p);
@@ -303,10 +293,13 @@ TEST_F(Text_patch, dialogues_convert_through_the_handlers) {
 
 class Script_patch : public Text_patch {
 protected:
-    Script_patch() { script_game::use("bg"); }
-    ~Script_patch() override {
+    void SetUp() override {
+        Text_patch::SetUp();
+        script_game::use("bg");
+    }
+    void TearDown() override {
         script_game::forget();
-        Util::st().modder_mode = true;
+        Text_patch::TearDown();
     }
 };
 
