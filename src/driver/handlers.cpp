@@ -108,8 +108,8 @@ void handleArg(run& r, const std::string& word) {
 
 namespace Main {
 
-std::string reprint_d_action(const std::string& text,
-                             const std::function<std::string(long long)>& printer) {
+std::string reprint_d_action(Load::game& g, const std::string& text,
+                             const Dlg::string_printer& printer) {
     std::unique_ptr<Util::lexbuf> lb = Util::lex_init_from_string("printing DLG", text);
     Util::context_guard pop;
     try {
@@ -120,13 +120,19 @@ std::string reprint_d_action(const std::string& text,
         if (printer) {
             p = [&printer](std::int32_t n) { return printer(n); };
         }
-        Bcs::print_script_text(Load::the_game(), target, &actions, false, p);
+        Bcs::print_script_text(g, target, &actions, false, p);
         return out;
     } catch (const Util::Exit&) {
         throw;
     } catch (...) {
         return text;
     }
+}
+
+Dlg::action_rewriter reprint_d_action_for(Load::game& g) {
+    return [&g](const std::string& text, const Dlg::string_printer& printer) {
+        return reprint_d_action(g, text, printer);
+    };
 }
 
 }  // namespace Main

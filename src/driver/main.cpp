@@ -82,14 +82,10 @@ void check_tlkout(const std::string& f) {
     }
 }
 
-Load::game& game_of(const run&) {
-    return *Load::st().game_ref;
-}
-
 // The game parses TRA text from here on; the TRA list is loaded into the
 // current translation table in command-line order.
 void load_tra_list(run& r) {
-    Dc::st().loading_game = &game_of(r);
+    Dc::st().loading_game = r.game.get();
     for (const std::string& f : r.c.tra_files) {
         Dc::handle_tra_filename(f);
     }
@@ -98,7 +94,7 @@ void load_tra_list(run& r) {
 // The D files, the newest named first, compiled together into the output
 // folder once the TRA list is loaded.
 void compile_d_files(run& r) {
-    Load::game& g = game_of(r);
+    Load::game& g = *r.game;
     for (const std::string& f : r.c.d_files) {
         Dc::handle_d_filename(f);
     }
@@ -110,64 +106,65 @@ std::vector<operation> make_operations() {
     std::vector<operation> ops;
     ops.push_back({1, [](const run& r) { return !r.c.automate.empty(); },
                    [](run& r) {
-                       Automate::automate(game_of(r), r.c.automate, r.c.automate_min,
+                       Automate::automate(*r.game, r.c.automate, r.c.automate_min,
                                           [](const std::string& s) { output_theout(s); });
                    }});
     ops.push_back({2, [](const run& r) { return r.c.forceify.has_value(); },
-                   [](run& r) { forceify(game_of(r), *r.c.forceify); }});
+                   [](run& r) { forceify(*r.game, *r.c.forceify); }});
     // The list holds the newest file first; the tables read in command-line order.
     ops.push_back({3, [](const run& r) { return !r.c.make_tlk.empty(); },
                    [](run& r) {
                        std::vector<std::string> files(r.c.make_tlk.rbegin(), r.c.make_tlk.rend());
-                       make_tlk(game_of(r), files);
+                       make_tlk(*r.game, files);
                    }});
     ops.push_back({4, [](const run& r) { return r.c.traify_tlk; },
-                   [](run& r) { traify_tlk(game_of(r), r.c); }});
+                   [](run& r) { traify_tlk(*r.game, r.c); }});
     ops.push_back({5, [](const run& r) { return r.c.extract_kits > 0; },
                    [](run& r) {
                        Kit::extract(
-                           game_of(r), [](const std::string& s) { output_theout(s); },
+                           *r.game, [](const std::string& s) { output_theout(s); },
                            theout().dir, r.c.extract_kits);
                    }});
     ops.push_back({6, [](const run& r) { return r.c.cmp_from && r.c.cmp_to; },
                    [](run& r) { compare_bytes(*r.c.cmp_from, *r.c.cmp_to); }});
     ops.push_back({7, [](const run& r) { return r.c.dcmp_from && r.c.dcmp_to; },
                    [](run& r) {
-                       compare_dlgs(game_of(r), *r.c.dcmp_from, *r.c.dcmp_to, reprint_d_action);
+                       compare_dlgs(*r.game, *r.c.dcmp_from, *r.c.dcmp_to,
+                                    reprint_d_action_for(*r.game));
                    }});
     ops.push_back({8, [](const run& r) { return r.c.bcmp_from && r.c.bcmp_to; },
-                   [](run& r) { compare_bcs(game_of(r), *r.c.bcmp_from, *r.c.bcmp_to); }});
+                   [](run& r) { compare_bcs(*r.game, *r.c.bcmp_from, *r.c.bcmp_to); }});
     ops.push_back({9, [](const run& r) { return r.c.bcmp_orig && r.c.bcmp_patch; },
-                   [](run& r) { apply_bcs_patch(game_of(r), *r.c.bcmp_orig, *r.c.bcmp_patch); }});
+                   [](run& r) { apply_bcs_patch(*r.game, *r.c.bcmp_orig, *r.c.bcmp_patch); }});
     ops.push_back({11, [](const run& r) { return r.c.tcmp_from && r.c.tcmp_to; },
-                   [](run& r) { compare_tras(game_of(r), *r.c.tcmp_from, *r.c.tcmp_to); }});
+                   [](run& r) { compare_tras(*r.game, *r.c.tcmp_from, *r.c.tcmp_to); }});
     ops.push_back({10, [](const run& r) { return r.c.tlkcmp_from && r.c.tlkcmp_to; },
                    [](run& r) { compare_tlks(*r.c.tlkcmp_from, *r.c.tlkcmp_to, r.c); }});
     ops.push_back({12, [](const run& r) { return !r.c.strings.empty(); },
-                   [](run& r) { show_strings(game_of(r), r.c); }});
+                   [](run& r) { show_strings(*r.game, r.c); }});
     ops.push_back({13, [](const run& r) { return !r.c.strfind.empty(); },
-                   [](run& r) { find_strings(game_of(r), r.c.strfind); }});
+                   [](run& r) { find_strings(*r.game, r.c.strfind); }});
     ops.push_back({14, [](const run& r) { return r.c.list_biffs; },
-                   [](run& r) { list_biffs(game_of(r)); }});
+                   [](run& r) { list_biffs(*r.game); }});
     ops.push_back({15, [](const run& r) { return r.c.list_files; },
-                   [](run& r) { list_files(game_of(r)); }});
+                   [](run& r) { list_files(*r.game); }});
     ops.push_back({16, [](const run& r) { return !r.c.biffs.empty(); },
-                   [](run& r) { list_biff_contents(game_of(r), r.c.biffs); }});
+                   [](run& r) { list_biff_contents(*r.game, r.c.biffs); }});
     ops.push_back({17, [](const run& r) { return !r.c.biff_type.empty() || !r.c.biff_str.empty(); },
-                   [](run& r) { search_contents(game_of(r), r.c); }});
+                   [](run& r) { search_contents(*r.game, r.c); }});
     ops.push_back({18, [](const run& r) { return !r.c.biff_get.empty(); },
-                   [](run& r) { biff_get(game_of(r), r.c.biff_get); }});
+                   [](run& r) { biff_get(*r.game, r.c.biff_get); }});
     ops.push_back({19, [](const run& r) { return r.c.make_biff.has_value(); },
-                   [](run& r) { make_biff(game_of(r), *r.c.make_biff); }});
+                   [](run& r) { make_biff(*r.game, *r.c.make_biff); }});
     ops.push_back({20, [](const run& r) { return r.c.remove_biff.has_value(); },
-                   [](run& r) { remove_biff(game_of(r), *r.c.remove_biff); }});
+                   [](run& r) { remove_biff(*r.game, *r.c.remove_biff); }});
     ops.push_back({21, [](const run& r) { return !r.c.strapp.empty(); },
-                   [](run& r) { append_strings(game_of(r), r.c.strapp); }});
+                   [](run& r) { append_strings(*r.game, r.c.strapp); }});
     ops.push_back({22, [](const run& r) { return !r.c.dlg_files.empty(); },
-                   [](run& r) { dlg_to_d(game_of(r), r, reprint_d_action); }});
+                   [](run& r) { dlg_to_d(*r.game, r, reprint_d_action_for(*r.game)); }});
     ops.push_back({23, [](const run&) { return true; }, [](run& r) { load_tra_list(r); }});
     ops.push_back({24, [](const run& r) { return r.c.testtrans; },
-                   [](run& r) { Dc::test_trans(print_stdout, game_of(r)); }});
+                   [](run& r) { Dc::test_trans(print_stdout, *r.game); }});
     ops.push_back({25, [](const run& r) { return r.c.trbify.has_value(); },
                    [](run& r) { trbify(*r.c.trbify); }});
     ops.push_back({26, [](const run& r) { return r.c.untraify_d && r.c.untraify_tra; },
@@ -175,18 +172,18 @@ std::vector<operation> make_operations() {
     ops.push_back({27, [](const run& r) { return r.c.traify.has_value(); },
                    [](run& r) { traify(*r.c.traify, r.c.traify_num, r.c.traify_comment); }});
     ops.push_back({28, [](const run& r) { return !r.c.baf_files.empty(); },
-                   [](run& r) { compile_baf_files(game_of(r), r); }});
+                   [](run& r) { compile_baf_files(*r.game, r); }});
     ops.push_back({29, [](const run&) { return true; }, [](run& r) { compile_d_files(r); }});
     ops.push_back({30, [](const run& r) { return r.c.tlkout.has_value(); },
                    [](run& r) { check_tlkout(*r.c.tlkout); }});
     ops.push_back({31, [](const run& r) { return !r.c.tp2_files.empty(); },
-                   [](run& r) { install_tp2_files(game_of(r), r.c, Tp::handle_tp); }});
+                   [](run& r) { install_tp2_files(*r.game, r.c, Tp::handle_tp); }});
     ops.push_back({32, [](const run& r) { return !r.c.process_script.empty(); },
-                   [](run& r) { process_script(game_of(r), r.c.process_script, Tp::handle_tp); }});
+                   [](run& r) { process_script(*r.game, r.c.process_script, Tp::handle_tp); }});
     ops.push_back({33, [](const run& r) { return !r.c.effect_files.empty(); },
-                   [](run& r) { list_effects(game_of(r), r); }});
+                   [](run& r) { list_effects(*r.game, r); }});
     ops.push_back({34, [](const run& r) { return !r.c.bcs_files.empty(); },
-                   [](run& r) { decompile_bcs_files(game_of(r), r); }});
+                   [](run& r) { decompile_bcs_files(*r.game, r); }});
     return ops;
 }
 
@@ -280,7 +277,7 @@ void hand_over_options(const run& r) {
     Load::st().content_name_offset = c.content_name_offset;
 }
 
-// Loads the game once and records it for the operations.
+// Loads the game once and keeps it in the run for the operations.
 void load_game(run& r) {
     hand_over_options(r);
     auto g = std::make_shared<Load::game>(r.c.nogame ? Load::load_null_game() : Load::load_game());
@@ -290,7 +287,9 @@ void load_game(run& r) {
     Util::log_and_print("[%s] Using scripting style \"%s\"\n", r.program_path.c_str(),
                         style_name(g->script_style));
     Dc::st().next_strref = static_cast<long long>(g->dialog.size());
-    Load::st().game_ref = std::move(g);
+    // The lower layers that still look the game up find the same one.
+    Load::st().game_ref = g;
+    r.game = std::move(g);
 }
 
 void end_phase(run& r) {
@@ -300,7 +299,7 @@ void end_phase(run& r) {
     if (r.c.backup_dir) {
         Util::use_backup_dir(*r.c.backup_dir);
     }
-    Load::game& g = game_of(r);
+    Load::game& g = *r.game;
     finish_string_tables(g, [&] {
         if (!g.str_sets.empty()) {
             Util::log_or_print(
@@ -434,7 +433,7 @@ void main() {
         // and deleted its record of them: saving keeps the game's files from
         // pointing past the end of its tables and the restored strings from
         // being lost.
-        const Load::game& g = game_of(r);
+        const Load::game& g = *r.game;
         if (!Tp::installed_this_run().empty() || g.dialog_mod || g.dialogf_mod) {
             try {
                 end_phase(r);

@@ -4,10 +4,15 @@
 // the timing report, the exit commands and the pause.
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "driver/options.h"
+
+namespace Load {
+struct game;
+}
 
 namespace Main {
 
@@ -18,6 +23,9 @@ struct run {
     std::string program_path;  // word 0, exactly as invoked
     std::string program_name;  // base name upper-cased, extension removed
     std::string usage_text;
+    // The game, loaded once the command line is read; each operation is
+    // handed it from here.
+    std::shared_ptr<Load::game> game;
 };
 
 // One operation of the fixed run order.
