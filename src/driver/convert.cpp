@@ -4,7 +4,6 @@
 #include <optional>
 
 #include "dialogues/emit_options.h"
-#include "driver/out.h"
 #include "foundation/failure.h"
 #include "foundation/fields.h"
 #include "foundation/files.h"
@@ -28,7 +27,7 @@ std::string without_extension(const std::string& path) {
     return Util::split(path).first;
 }
 
-void decompile_one(Load::game& g, const std::string& file) {
+void decompile_one(Load::game& g, const std::string& file, const std::string& dir) {
     auto [base, ext] = Util::split(file);
     std::string bytes;
     if (Util::file_size(file) >= 0) {
@@ -41,7 +40,7 @@ void decompile_one(Load::game& g, const std::string& file) {
     // Printed into a file beside the target and renamed over it only when the
     // whole script is printed, so a script the printer cannot finish leaves
     // no half-printed BAF (and keeps an older one).
-    const std::string out_path = theout().dir + "/" + base_name(base) + ".baf";
+    const std::string out_path = dir + "/" + base_name(base) + ".baf";
     Util::out_file out = Util::out_file::create(out_path, false);
     try {
         std::string text;
@@ -58,12 +57,12 @@ void decompile_one(Load::game& g, const std::string& file) {
 
 }  // namespace
 
-void compile_baf_files(Load::game& g, const run& r) {
-    for (const std::string& file : r.c.baf_files) {
+void compile_baf_files(Load::game& g, const std::vector<std::string>& files,
+                       const std::string& dir) {
+    for (const std::string& file : files) {
         try {
             Bcs::script s = Bcs::handle_baf_filename(file);
-            const std::string path =
-                theout().dir + "/" + without_extension(base_name(file)) + ".bcs";
+            const std::string path = dir + "/" + without_extension(base_name(file)) + ".bcs";
             // Not a game file, so no backup; still written whole or not at all.
             Util::write_file_atomically(path, Bcs::bcs_text(g, s));
         } catch (const std::exception& e) {
@@ -74,10 +73,11 @@ void compile_baf_files(Load::game& g, const run& r) {
     }
 }
 
-void decompile_bcs_files(Load::game& g, const run& r) {
-    for (const std::string& file : r.c.bcs_files) {
+void decompile_bcs_files(Load::game& g, const std::vector<std::string>& files,
+                         const std::string& dir) {
+    for (const std::string& file : files) {
         try {
-            decompile_one(g, file);
+            decompile_one(g, file, dir);
         } catch (const std::exception& e) {
             Util::log_and_print("ERROR: problem handling [%s]: %s\n",
                                 Util::split(file).first.c_str(), Util::printable(e).c_str());
@@ -85,23 +85,23 @@ void decompile_bcs_files(Load::game& g, const run& r) {
     }
 }
 
-void list_effects(Load::game& g, const run& r) {
-    for (const std::string& entry : r.c.effect_files) {
+void list_effects(Load::game& g, const std::vector<std::string>& entries, const output& out) {
+    for (const std::string& entry : entries) {
         auto [name, ext] = Util::split(Util::uppercase(entry));
         Load::resource res = Load::load_resource("list effects command", g, true, name, ext);
-        print_theout("[%s] has effects:\n", entry.c_str());
+        out.print("[%s] has effects:\n", entry.c_str());
         std::vector<Load::effect> effects =
             ext == "EFF" ? Load::eff_of_eff(res.contents) : Load::eff_of_spl_itm(res.contents);
         for (const Load::effect& e : effects) {
             const std::string n = Eff_table::name_of_opcode(e.opcode);
             if (e.opcode == 139) {
-                print_theout("\t%s %s #%d\n", n.c_str(),
-                             Tlk::pretty_print_q(g.dialog, e.param1, true).c_str(),
-                             static_cast<int>(e.param1));
+                out.print("\t%s %s #%d\n", n.c_str(),
+                          Tlk::pretty_print_q(g.dialog, e.param1, true).c_str(),
+                          static_cast<int>(e.param1));
             } else if (e.opcode == 101) {
-                print_theout("\t%s (%s)\n", n.c_str(), Eff_table::name_of_opcode(e.param2).c_str());
+                out.print("\t%s (%s)\n", n.c_str(), Eff_table::name_of_opcode(e.param2).c_str());
             } else {
-                print_theout("\t%s\n", n.c_str());
+                out.print("\t%s\n", n.c_str());
             }
         }
     }

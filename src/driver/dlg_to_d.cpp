@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "dialogues/emit_options.h"
-#include "driver/out.h"
 #include "foundation/failure.h"
 #include "foundation/files.h"
 #include "foundation/util.h"
@@ -40,7 +39,7 @@ std::string with_extension(const std::string& path, const std::string& ext) {
     return path.substr(0, dot) + ext;
 }
 
-dlg_job make_job(Load::game& g, const std::string& name, const std::string& ext) {
+dlg_job make_job(Load::game& g, const std::string& name, const std::string& ext, const output& o) {
     try {
         Load::resource res = Load::load_resource("DLG decompile command", g, true, name, ext);
         dlg_job j;
@@ -52,7 +51,6 @@ dlg_job make_job(Load::game& g, const std::string& name, const std::string& ext)
                                 Util::printable(e).c_str());
             throw;
         }
-        const out_destination& o = theout();
         if (o.file.empty()) {
             j.d_path = o.dir + "/" + base + ".d";
         } else if (o.file[0] == '/') {
@@ -73,10 +71,10 @@ dlg_job make_job(Load::game& g, const std::string& name, const std::string& ext)
     }
 }
 
-void emit_job(Load::game& g, const run& r, const dlg_job& j, const Dlg::action_rewriter& reprint) {
-    const cells& c = r.c;
+void emit_job(Load::game& g, const d_output_options& c, const output& out, const dlg_job& j,
+              const Dlg::action_rewriter& reprint) {
     try {
-        const bool to_theout = theout().append;
+        const bool to_theout = out.append;
         std::optional<Util::out_file> d_file;
         if (!to_theout) {
             d_file = Util::open_for_writing(j.d_path, false);
@@ -88,7 +86,7 @@ void emit_job(Load::game& g, const run& r, const dlg_job& j, const Dlg::action_r
         }
         std::string text;
         if (c.header && Dlg::emit_opts().comments) {
-            text += Util::sprintf("// creator  : %s (version %s)\n", r.program_path.c_str(),
+            text += Util::sprintf("// creator  : %s (version %s)\n", c.creator.c_str(),
                                   Version::version);
             text += Util::sprintf("// argument : %s.%s\n", j.name.c_str(), j.ext.c_str());
             text += Util::sprintf("// game     : %s\n", g.game_dir.c_str());
@@ -104,7 +102,7 @@ void emit_job(Load::game& g, const run& r, const dlg_job& j, const Dlg::action_r
             tra_file->commit();
         }
         if (to_theout) {
-            output_theout(text);
+            out.write(text);
         } else {
             d_file->write(text);
             d_file->commit();
@@ -118,12 +116,13 @@ void emit_job(Load::game& g, const run& r, const dlg_job& j, const Dlg::action_r
 
 }  // namespace
 
-void dlg_to_d(Load::game& g, const run& r, const Dlg::action_rewriter& reprint) {
+void dlg_to_d(Load::game& g, const std::vector<std::pair<std::string, std::string>>& dlg_files,
+              const d_output_options& o, const output& out, const Dlg::action_rewriter& reprint) {
     std::vector<dlg_job> jobs;
-    for (const auto& [name, ext] : r.c.dlg_files) {
-        jobs.push_back(make_job(g, name, ext));
+    for (const auto& [name, ext] : dlg_files) {
+        jobs.push_back(make_job(g, name, ext, out));
     }
-    const int passes = r.c.transitive || r.c.full_from ? 2 : 1;
+    const int passes = o.transitive || o.full_from ? 2 : 1;
     // The second pass numbers the texts as the first did, so its TRA files
     // hold the same entries instead of only those not yet numbered.
     const Dlg::tra_numbers numbering = Dlg::tra_state();
@@ -132,7 +131,7 @@ void dlg_to_d(Load::game& g, const run& r, const Dlg::action_rewriter& reprint) 
             Dlg::tra_state() = numbering;
         }
         for (const dlg_job& j : jobs) {
-            emit_job(g, r, j, reprint);
+            emit_job(g, o, out, j, reprint);
         }
     }
 }

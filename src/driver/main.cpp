@@ -118,7 +118,10 @@ std::vector<operation> make_operations() {
                        make_tlk(*r.game, files);
                    }});
     ops.push_back({4, [](const run& r) { return r.c.traify_tlk; },
-                   [](run& r) { traify_tlk(*r.game, r.c); }});
+                   [](run& r) {
+                       traify_tlk(*r.game, r.c.strfind, r.c.min, r.c.max, r.c.traify_num,
+                                  tool_output());
+                   }});
     ops.push_back({5, [](const run& r) { return r.c.extract_kits > 0; },
                    [](run& r) {
                        Kit::extract(
@@ -126,22 +129,27 @@ std::vector<operation> make_operations() {
                            theout().dir, r.c.extract_kits);
                    }});
     ops.push_back({6, [](const run& r) { return r.c.cmp_from && r.c.cmp_to; },
-                   [](run& r) { compare_bytes(*r.c.cmp_from, *r.c.cmp_to); }});
+                   [](run& r) { compare_bytes(*r.c.cmp_from, *r.c.cmp_to, tool_output()); }});
     ops.push_back({7, [](const run& r) { return r.c.dcmp_from && r.c.dcmp_to; },
                    [](run& r) {
                        compare_dlgs(*r.game, *r.c.dcmp_from, *r.c.dcmp_to,
                                     reprint_d_action_for(*r.game));
                    }});
-    ops.push_back({8, [](const run& r) { return r.c.bcmp_from && r.c.bcmp_to; },
-                   [](run& r) { compare_bcs(*r.game, *r.c.bcmp_from, *r.c.bcmp_to); }});
+    ops.push_back(
+        {8, [](const run& r) { return r.c.bcmp_from && r.c.bcmp_to; },
+         [](run& r) { compare_bcs(*r.game, *r.c.bcmp_from, *r.c.bcmp_to, tool_output()); }});
     ops.push_back({9, [](const run& r) { return r.c.bcmp_orig && r.c.bcmp_patch; },
                    [](run& r) { apply_bcs_patch(*r.game, *r.c.bcmp_orig, *r.c.bcmp_patch); }});
-    ops.push_back({11, [](const run& r) { return r.c.tcmp_from && r.c.tcmp_to; },
-                   [](run& r) { compare_tras(*r.game, *r.c.tcmp_from, *r.c.tcmp_to); }});
+    ops.push_back(
+        {11, [](const run& r) { return r.c.tcmp_from && r.c.tcmp_to; },
+         [](run& r) { compare_tras(*r.game, *r.c.tcmp_from, *r.c.tcmp_to, tool_output()); }});
     ops.push_back({10, [](const run& r) { return r.c.tlkcmp_from && r.c.tlkcmp_to; },
-                   [](run& r) { compare_tlks(*r.c.tlkcmp_from, *r.c.tlkcmp_to, r.c); }});
+                   [](run& r) {
+                       compare_tlks(*r.c.tlkcmp_from, *r.c.tlkcmp_to, r.c.min, r.c.max,
+                                    r.c.tlkcmp_use_strings, tool_output());
+                   }});
     ops.push_back({12, [](const run& r) { return !r.c.strings.empty(); },
-                   [](run& r) { show_strings(*r.game, r.c); }});
+                   [](run& r) { show_strings(*r.game, r.c.strings, r.c.min, r.c.max); }});
     ops.push_back({13, [](const run& r) { return !r.c.strfind.empty(); },
                    [](run& r) { find_strings(*r.game, r.c.strfind); }});
     ops.push_back({14, [](const run& r) { return r.c.list_biffs; },
@@ -151,9 +159,12 @@ std::vector<operation> make_operations() {
     ops.push_back({16, [](const run& r) { return !r.c.biffs.empty(); },
                    [](run& r) { list_biff_contents(*r.game, r.c.biffs); }});
     ops.push_back({17, [](const run& r) { return !r.c.biff_type.empty() || !r.c.biff_str.empty(); },
-                   [](run& r) { search_contents(*r.game, r.c); }});
+                   [](run& r) {
+                       search_contents(*r.game, r.c.biff_type, r.c.biff_str, r.c.biff_value,
+                                       r.c.biff_value_at);
+                   }});
     ops.push_back({18, [](const run& r) { return !r.c.biff_get.empty(); },
-                   [](run& r) { biff_get(*r.game, r.c.biff_get); }});
+                   [](run& r) { biff_get(*r.game, r.c.biff_get, theout().dir); }});
     ops.push_back({19, [](const run& r) { return r.c.make_biff.has_value(); },
                    [](run& r) { make_biff(*r.game, *r.c.make_biff); }});
     ops.push_back({20, [](const run& r) { return r.c.remove_biff.has_value(); },
@@ -161,29 +172,46 @@ std::vector<operation> make_operations() {
     ops.push_back({21, [](const run& r) { return !r.c.strapp.empty(); },
                    [](run& r) { append_strings(*r.game, r.c.strapp); }});
     ops.push_back({22, [](const run& r) { return !r.c.dlg_files.empty(); },
-                   [](run& r) { dlg_to_d(*r.game, r, reprint_d_action_for(*r.game)); }});
+                   [](run& r) {
+                       const d_output_options o{.trans = r.c.trans,
+                                                .header = r.c.header,
+                                                .transitive = r.c.transitive,
+                                                .toplevel = r.c.toplevel,
+                                                .full_from = r.c.full_from,
+                                                .creator = r.program_path};
+                       dlg_to_d(*r.game, r.c.dlg_files, o, tool_output(),
+                                reprint_d_action_for(*r.game));
+                   }});
     ops.push_back({23, [](const run&) { return true; }, [](run& r) { load_tra_list(r); }});
     ops.push_back({24, [](const run& r) { return r.c.testtrans; },
                    [](run& r) { Dc::test_trans(print_stdout, *r.game); }});
     ops.push_back({25, [](const run& r) { return r.c.trbify.has_value(); },
-                   [](run& r) { trbify(*r.c.trbify); }});
+                   [](run& r) { trbify(*r.c.trbify, tool_output()); }});
     ops.push_back({26, [](const run& r) { return r.c.untraify_d && r.c.untraify_tra; },
-                   [](run& r) { untraify(*r.c.untraify_d, *r.c.untraify_tra); }});
-    ops.push_back({27, [](const run& r) { return r.c.traify.has_value(); },
-                   [](run& r) { traify(*r.c.traify, r.c.traify_num, r.c.traify_comment); }});
+                   [](run& r) { untraify(*r.c.untraify_d, *r.c.untraify_tra, tool_output()); }});
+    ops.push_back(
+        {27, [](const run& r) { return r.c.traify.has_value(); },
+         [](run& r) { traify(*r.c.traify, r.c.traify_num, r.c.traify_comment, tool_output()); }});
     ops.push_back({28, [](const run& r) { return !r.c.baf_files.empty(); },
-                   [](run& r) { compile_baf_files(*r.game, r); }});
+                   [](run& r) { compile_baf_files(*r.game, r.c.baf_files, theout().dir); }});
     ops.push_back({29, [](const run&) { return true; }, [](run& r) { compile_d_files(r); }});
     ops.push_back({30, [](const run& r) { return r.c.tlkout.has_value(); },
                    [](run& r) { check_tlkout(*r.c.tlkout); }});
     ops.push_back({31, [](const run& r) { return !r.c.tp2_files.empty(); },
-                   [](run& r) { install_tp2_files(*r.game, r.c, Tp::handle_tp); }});
+                   [](run& r) {
+                       install_tp2_files(*r.game, r.c.tp2_files, r.c.force_install,
+                                         r.c.force_uninstall, the_state.pause_at_exit,
+                                         Tp::handle_tp);
+                   }});
     ops.push_back({32, [](const run& r) { return !r.c.process_script.empty(); },
-                   [](run& r) { process_script(*r.game, r.c.process_script, Tp::handle_tp); }});
+                   [](run& r) {
+                       process_script(*r.game, r.c.process_script, the_state.pause_at_exit,
+                                      Tp::handle_tp);
+                   }});
     ops.push_back({33, [](const run& r) { return !r.c.effect_files.empty(); },
-                   [](run& r) { list_effects(*r.game, r); }});
+                   [](run& r) { list_effects(*r.game, r.c.effect_files, tool_output()); }});
     ops.push_back({34, [](const run& r) { return !r.c.bcs_files.empty(); },
-                   [](run& r) { decompile_bcs_files(*r.game, r); }});
+                   [](run& r) { decompile_bcs_files(*r.game, r.c.bcs_files, theout().dir); }});
     return ops;
 }
 
@@ -315,6 +343,18 @@ void end_phase(run& r) {
     Tp::print_installed_this_run();
 }
 
+// Setup-program mode, with what it sets in the option cells.
+void enter_setup_mode(run& r) {
+    setup_settings s = setup_mode(r.program_name, Myarg::st().words, the_state.pause_at_exit);
+    r.c.tlkout = std::move(s.tlkout);
+    r.c.ftlkout = std::move(s.ftlkout);
+    r.c.dialog_tlk_path = std::move(s.dialog_tlk_path);
+    r.c.dialogf_tlk_path = std::move(s.dialogf_tlk_path);
+    if (s.tp2_file) {
+        r.c.tp2_files.push_back(std::move(*s.tp2_file));
+    }
+}
+
 // The platform variable QUENK_OS.
 std::string quenk_os() {
     return Var::is_set("%QUENK_OS%") ? Var::get_string_exact("%QUENK_OS%") : "";
@@ -360,24 +400,6 @@ std::string shell_quote(const std::string& word) {
     return out;
 }
 
-void run_shell(const std::string& command) {
-    std::fflush(nullptr);
-    int rc = std::system(command.c_str());
-    (void)rc;
-    // The command may have created, renamed or removed any file.
-    Case_ins::forget();
-}
-
-void run_at_exit_commands() {
-    Util::state& us = Util::st();
-    std::vector<std::string> commands = std::move(us.at_exit_commands);
-    us.at_exit_commands.clear();
-    for (const std::string& c : commands) {
-        Util::log_or_print("Executing: [%s]\n", c.c_str());
-        run_shell(c);
-    }
-}
-
 void main() {
     reset_theout();
     run r;
@@ -405,7 +427,7 @@ void main() {
         throw Util::Exit{0};
     }
     if (Util::lowercase(r.program_name).find("setup") != std::string::npos) {
-        setup_mode(r);
+        enter_setup_mode(r);
     } else if (words.size() <= 1) {
         prompt_mode(r);
     }

@@ -47,11 +47,6 @@ int entry();
 // The run itself.
 void main();
 
-// Runs a command through the shell and waits for it; the result is ignored.
-void run_shell(const std::string& command);
-// Runs the commands queued for exit, each announced as "Executing: [%s]", and
-// empties the queue.
-void run_at_exit_commands();
 // A word quoted for the shell.
 std::string shell_quote(const std::string& word);
 
