@@ -1,7 +1,7 @@
 // Installing TP2 files from the command line and from an installation script:
 // the queue order, modder mode around each file, the failure line, and the
 // lines of a script with their modes and forced components.
-#include "driver/tp2_queue.h"
+#include "tools/tp2_queue.h"
 
 #include <gtest/gtest.h>
 

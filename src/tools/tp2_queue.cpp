@@ -1,4 +1,4 @@
-#include "driver/tp2_queue.h"
+#include "tools/tp2_queue.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -6,13 +6,13 @@
 #include <exception>
 #include <utility>
 
-#include "driver/log_load.h"
-#include "driver/string_tables.h"
 #include "foundation/case_ins.h"
 #include "foundation/context.h"
 #include "foundation/failure.h"
 #include "foundation/files.h"
 #include "foundation/util.h"
+#include "tools/log_load.h"
+#include "tools/string_tables.h"
 #include "tp2/install/tp_options.h"
 #include "tp2/install/tp_recover.h"
 #include "tp2/language/tp_files.h"

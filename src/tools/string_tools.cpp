@@ -1,4 +1,4 @@
-#include "driver/string_tools.h"
+#include "tools/string_tools.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "driver/setup.h"
+#include "tools/setup.h"
 
 #include <exception>
 

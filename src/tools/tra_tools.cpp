@@ -1,4 +1,4 @@
-#include "driver/tra_tools.h"
+#include "tools/tra_tools.h"
 
 #include <algorithm>
 #include <cctype>
@@ -6,7 +6,6 @@
 
 #include "dialogues/dlexer.h"
 #include "dialogues/dparser.h"
-#include "driver/string_tools.h"
 #include "foundation/context.h"
 #include "foundation/failure.h"
 #include "foundation/fields.h"
@@ -17,6 +16,7 @@
 #include "strings/local_strings.h"
 #include "strings/trb.h"
 #include "tools/output.h"
+#include "tools/string_tools.h"
 #include "tp2/language/tparser.h"
 
 namespace Main {

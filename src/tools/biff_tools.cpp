@@ -1,4 +1,4 @@
-#include "driver/biff_tools.h"
+#include "tools/biff_tools.h"
 
 #include <sys/stat.h>
 

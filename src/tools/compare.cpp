@@ -1,4 +1,4 @@
-#include "driver/compare.h"
+#include "tools/compare.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
