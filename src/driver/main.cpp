@@ -12,7 +12,7 @@
 
 #include "dialogues/d_files.h"
 #include "dialogues/tra_load.h"
-#include "driver/handlers.h"
+#include "driver/file_args.h"
 #include "driver/out.h"
 #include "foundation/case_ins.h"
 #include "foundation/context.h"
@@ -33,6 +33,7 @@
 #include "tools/compare.h"
 #include "tools/convert.h"
 #include "tools/kit.h"
+#include "tools/reprint.h"
 #include "tools/setup.h"
 #include "tools/string_tables.h"
 #include "tools/string_tools.h"
@@ -419,8 +420,8 @@ void main() {
     Load::reset();
     Load::st().game_paths = Load::registry_game_paths();
 
-    Myarg::parse(r.table, [&r](const std::string& w) { handleArg(r, w); },
-                 r.usage_text);
+    Myarg::parse(
+        r.table, [&r](const std::string& w) { handle_arg(r, w); }, r.usage_text);
 
     if (r.c.update_all) {
         throw Util::Exit{0};

@@ -1,19 +1,11 @@
 #pragma once
-// File arguments sorted by extension, and BAF action text reprinted for the
-// dialogue tools.
+// BAF action text reprinted for the dialogue tools, which show the actions of
+// a DLG as the script printer writes them.
 
 #include <string>
 
 #include "dialogues/dlg_emit.h"
-#include "driver/main.h"
-
-namespace Main {
-
-// The anonymous-argument handler: sorts a file argument into its list, selects
-// dialogue states N or N-M, or rejects the word (status 4).
-void handleArg(run& r, const std::string& word);
-
-}  // namespace Main
+#include "resources/load.h"
 
 namespace Main {
 
