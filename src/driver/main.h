@@ -34,7 +34,8 @@ struct operation {
     std::function<bool(const run&)> when;
     std::function<void(run&)> perform;
 };
-// The operations in run order; each joins it when it is built.
+// The operations in run order (the table is in operations.cpp); each joins
+// it when it is built.
 const std::vector<operation>& operations();
 
 struct state {
