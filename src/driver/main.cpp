@@ -1,32 +1,13 @@
 #include "driver/main.h"
 
-#include <sys/stat.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <iostream>
 #include <optional>
 
-#include "dialogues/d_files.h"
-#include "dialogues/tra_load.h"
-#include "driver/automate.h"
-#include "driver/biff_tools.h"
-#include "driver/compare.h"
-#include "driver/convert.h"
-#include "driver/dlg_to_d.h"
-#include "driver/handlers.h"
-#include "driver/kit.h"
+#include "driver/file_args.h"
 #include "driver/out.h"
-#include "driver/setup.h"
-#include "driver/string_tables.h"
-#include "driver/string_tools.h"
-#include "driver/tp2_queue.h"
-#include "driver/tra_tools.h"
-#include "foundation/case_ins.h"
-#include "foundation/context.h"
 #include "foundation/failure.h"
 #include "foundation/fields.h"
 #include "foundation/files.h"
@@ -37,8 +18,11 @@
 #include "foundation/var.h"
 #include "foundation/version.h"
 #include "resources/load.h"
-#include "resources/tlk.h"
 #include "strings/dc.h"
+#include "tools/setup.h"
+#include "tools/string_tables.h"
+#include "tools/string_tools.h"
+#include "tools/tp2_queue.h"
 #include "tp2/install/tp_install.h"
 
 namespace Main {
@@ -50,144 +34,6 @@ state the_state;
 std::string base_name(const std::string& path) {
     std::size_t slash = path.find_last_of("/\\");
     return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// The tlkout writability check.
-void check_tlkout(const std::string& f) {
-    if (Util::file_size(f) < 0) {
-        return;
-    }
-    try {
-        // The file the save will replace, in whatever letter case it has.
-        std::string p = Case_ins::resolve(f);
-        if (::access(p.c_str(), W_OK) != 0) {
-            Util::raise_sys_error(p);
-        }
-        Util::log_or_print("[%s] claims to be writeable.\n", f.c_str());
-        struct stat sb;
-        if (::stat(p.c_str(), &sb) != 0 || !S_ISREG(sb.st_mode)) {
-            throw Util::Failure(f + " is a not a regular file");
-        }
-        Util::log_or_print("[%s] claims to be a regular file.\n", f.c_str());
-    } catch (...) {
-        Util::log_and_print(
-            "\nERROR: The file [%s] cannot be written to.\r\nPerhaps it is in use by another "
-            "process (close ShadowKeeper, all Infinity\r\nEngine games and editors, etc.). It may "
-            "also be naturally read-only: use\r\nWindows Explorer and right-click on the file to "
-            "pull up its properties.\r\nMake sure that the \"read-only\" box is NOT checked. "
-            "Please fix this\r\nproblem and try again.\n",
-            f.c_str());
-        the_state.pause_at_exit = true;
-        throw;
-    }
-}
-
-Load::game& game_of(const run&) {
-    return *Load::st().game_ref;
-}
-
-// The game parses TRA text from here on; the TRA list is loaded into the
-// current translation table in command-line order.
-void load_tra_list(run& r) {
-    Dc::st().loading_game = &game_of(r);
-    for (const std::string& f : r.c.tra_files) {
-        Dc::handle_tra_filename(f);
-    }
-}
-
-// The D files, the newest named first, compiled together into the output
-// folder once the TRA list is loaded.
-void compile_d_files(run& r) {
-    Load::game& g = game_of(r);
-    for (const std::string& f : r.c.d_files) {
-        Dc::handle_d_filename(f);
-    }
-    Dc::st().loading_game = nullptr;
-    Dc::emit_dlg_files(g, theout().dir);
-}
-
-std::vector<operation> make_operations() {
-    std::vector<operation> ops;
-    ops.push_back({1, [](const run& r) { return !r.c.automate.empty(); },
-                   [](run& r) {
-                       Automate::automate(game_of(r), r.c.automate, r.c.automate_min,
-                                          [](const std::string& s) { output_theout(s); });
-                   }});
-    ops.push_back({2, [](const run& r) { return r.c.forceify.has_value(); },
-                   [](run& r) { forceify(game_of(r), *r.c.forceify); }});
-    // The list holds the newest file first; the tables read in command-line order.
-    ops.push_back({3, [](const run& r) { return !r.c.make_tlk.empty(); },
-                   [](run& r) {
-                       std::vector<std::string> files(r.c.make_tlk.rbegin(), r.c.make_tlk.rend());
-                       make_tlk(game_of(r), files);
-                   }});
-    ops.push_back({4, [](const run& r) { return r.c.traify_tlk; },
-                   [](run& r) { traify_tlk(game_of(r), r.c); }});
-    ops.push_back({5, [](const run& r) { return r.c.extract_kits > 0; },
-                   [](run& r) {
-                       Kit::extract(
-                           game_of(r), [](const std::string& s) { output_theout(s); },
-                           theout().dir, r.c.extract_kits);
-                   }});
-    ops.push_back({6, [](const run& r) { return r.c.cmp_from && r.c.cmp_to; },
-                   [](run& r) { compare_bytes(*r.c.cmp_from, *r.c.cmp_to); }});
-    ops.push_back({7, [](const run& r) { return r.c.dcmp_from && r.c.dcmp_to; },
-                   [](run& r) {
-                       compare_dlgs(game_of(r), *r.c.dcmp_from, *r.c.dcmp_to, reprint_d_action);
-                   }});
-    ops.push_back({8, [](const run& r) { return r.c.bcmp_from && r.c.bcmp_to; },
-                   [](run& r) { compare_bcs(game_of(r), *r.c.bcmp_from, *r.c.bcmp_to); }});
-    ops.push_back({9, [](const run& r) { return r.c.bcmp_orig && r.c.bcmp_patch; },
-                   [](run& r) { apply_bcs_patch(game_of(r), *r.c.bcmp_orig, *r.c.bcmp_patch); }});
-    ops.push_back({11, [](const run& r) { return r.c.tcmp_from && r.c.tcmp_to; },
-                   [](run& r) { compare_tras(game_of(r), *r.c.tcmp_from, *r.c.tcmp_to); }});
-    ops.push_back({10, [](const run& r) { return r.c.tlkcmp_from && r.c.tlkcmp_to; },
-                   [](run& r) { compare_tlks(*r.c.tlkcmp_from, *r.c.tlkcmp_to, r.c); }});
-    ops.push_back({12, [](const run& r) { return !r.c.strings.empty(); },
-                   [](run& r) { show_strings(game_of(r), r.c); }});
-    ops.push_back({13, [](const run& r) { return !r.c.strfind.empty(); },
-                   [](run& r) { find_strings(game_of(r), r.c.strfind); }});
-    ops.push_back({14, [](const run& r) { return r.c.list_biffs; },
-                   [](run& r) { list_biffs(game_of(r)); }});
-    ops.push_back({15, [](const run& r) { return r.c.list_files; },
-                   [](run& r) { list_files(game_of(r)); }});
-    ops.push_back({16, [](const run& r) { return !r.c.biffs.empty(); },
-                   [](run& r) { list_biff_contents(game_of(r), r.c.biffs); }});
-    ops.push_back({17, [](const run& r) { return !r.c.biff_type.empty() || !r.c.biff_str.empty(); },
-                   [](run& r) { search_contents(game_of(r), r.c); }});
-    ops.push_back({18, [](const run& r) { return !r.c.biff_get.empty(); },
-                   [](run& r) { biff_get(game_of(r), r.c.biff_get); }});
-    ops.push_back({19, [](const run& r) { return r.c.make_biff.has_value(); },
-                   [](run& r) { make_biff(game_of(r), *r.c.make_biff); }});
-    ops.push_back({20, [](const run& r) { return r.c.remove_biff.has_value(); },
-                   [](run& r) { remove_biff(game_of(r), *r.c.remove_biff); }});
-    ops.push_back({21, [](const run& r) { return !r.c.strapp.empty(); },
-                   [](run& r) { append_strings(game_of(r), r.c.strapp); }});
-    ops.push_back({22, [](const run& r) { return !r.c.dlg_files.empty(); },
-                   [](run& r) { dlg_to_d(game_of(r), r, reprint_d_action); }});
-    ops.push_back({23, [](const run&) { return true; }, [](run& r) { load_tra_list(r); }});
-    ops.push_back({24, [](const run& r) { return r.c.testtrans; },
-                   [](run& r) { Dc::test_trans(print_stdout, game_of(r)); }});
-    ops.push_back({25, [](const run& r) { return r.c.trbify.has_value(); },
-                   [](run& r) { trbify(*r.c.trbify); }});
-    ops.push_back({26, [](const run& r) { return r.c.untraify_d && r.c.untraify_tra; },
-                   [](run& r) { untraify(*r.c.untraify_d, *r.c.untraify_tra); }});
-    ops.push_back({27, [](const run& r) { return r.c.traify.has_value(); },
-                   [](run& r) { traify(*r.c.traify, r.c.traify_num, r.c.traify_comment); }});
-    ops.push_back({28, [](const run& r) { return !r.c.baf_files.empty(); },
-                   [](run& r) { compile_baf_files(game_of(r), r); }});
-    ops.push_back({29, [](const run&) { return true; }, [](run& r) { compile_d_files(r); }});
-    ops.push_back({30, [](const run& r) { return r.c.tlkout.has_value(); },
-                   [](run& r) { check_tlkout(*r.c.tlkout); }});
-    ops.push_back({31, [](const run& r) { return !r.c.tp2_files.empty(); },
-                   [](run& r) { install_tp2_files(game_of(r), r.c, Tp::handle_tp); }});
-    ops.push_back({32, [](const run& r) { return !r.c.process_script.empty(); },
-                   [](run& r) { process_script(game_of(r), r.c.process_script, Tp::handle_tp); }});
-    ops.push_back({33, [](const run& r) { return !r.c.effect_files.empty(); },
-                   [](run& r) { list_effects(game_of(r), r); }});
-    ops.push_back({34, [](const run& r) { return !r.c.bcs_files.empty(); },
-                   [](run& r) { decompile_bcs_files(game_of(r), r); }});
-    return ops;
 }
 
 // Self-copy mode. Returns normally when it is abandoned.
@@ -280,7 +126,7 @@ void hand_over_options(const run& r) {
     Load::st().content_name_offset = c.content_name_offset;
 }
 
-// Loads the game once and records it for the operations.
+// Loads the game once and keeps it in the run for the operations.
 void load_game(run& r) {
     hand_over_options(r);
     auto g = std::make_shared<Load::game>(r.c.nogame ? Load::load_null_game() : Load::load_game());
@@ -290,7 +136,9 @@ void load_game(run& r) {
     Util::log_and_print("[%s] Using scripting style \"%s\"\n", r.program_path.c_str(),
                         style_name(g->script_style));
     Dc::st().next_strref = static_cast<long long>(g->dialog.size());
-    Load::st().game_ref = std::move(g);
+    // The lower layers that still look the game up find the same one.
+    Load::st().game_ref = g;
+    r.game = std::move(g);
 }
 
 void end_phase(run& r) {
@@ -300,7 +148,7 @@ void end_phase(run& r) {
     if (r.c.backup_dir) {
         Util::use_backup_dir(*r.c.backup_dir);
     }
-    Load::game& g = game_of(r);
+    Load::game& g = *r.game;
     finish_string_tables(g, [&] {
         if (!g.str_sets.empty()) {
             Util::log_or_print(
@@ -314,6 +162,18 @@ void end_phase(run& r) {
     Load::close_biffs(g);
     Load::delete_cbf_cache_files();
     Tp::print_installed_this_run();
+}
+
+// Setup-program mode, with what it sets in the option cells.
+void enter_setup_mode(run& r) {
+    setup_settings s = setup_mode(r.program_name, Myarg::st().words, the_state.pause_at_exit);
+    r.c.tlkout = std::move(s.tlkout);
+    r.c.ftlkout = std::move(s.ftlkout);
+    r.c.dialog_tlk_path = std::move(s.dialog_tlk_path);
+    r.c.dialogf_tlk_path = std::move(s.dialogf_tlk_path);
+    if (s.tp2_file) {
+        r.c.tp2_files.push_back(std::move(*s.tp2_file));
+    }
 }
 
 // The platform variable QUENK_OS.
@@ -336,18 +196,6 @@ void exit_pause(int status) {
 
 state& st() { return the_state; }
 
-const std::vector<operation>& operations() {
-    // Sorted by number, so the fixed order holds whatever order the
-    // operations were added to the table in.
-    static const std::vector<operation> ops = [] {
-        std::vector<operation> v = make_operations();
-        std::stable_sort(v.begin(), v.end(),
-                         [](const operation& a, const operation& b) { return a.number < b.number; });
-        return v;
-    }();
-    return ops;
-}
-
 std::string shell_quote(const std::string& word) {
     std::string out = "'";
     for (char ch : word) {
@@ -359,24 +207,6 @@ std::string shell_quote(const std::string& word) {
     }
     out += "'";
     return out;
-}
-
-void run_shell(const std::string& command) {
-    std::fflush(nullptr);
-    int rc = std::system(command.c_str());
-    (void)rc;
-    // The command may have created, renamed or removed any file.
-    Case_ins::forget();
-}
-
-void run_at_exit_commands() {
-    Util::state& us = Util::st();
-    std::vector<std::string> commands = std::move(us.at_exit_commands);
-    us.at_exit_commands.clear();
-    for (const std::string& c : commands) {
-        Util::log_or_print("Executing: [%s]\n", c.c_str());
-        run_shell(c);
-    }
 }
 
 void main() {
@@ -399,14 +229,14 @@ void main() {
     Load::reset();
     Load::st().game_paths = Load::registry_game_paths();
 
-    Myarg::parse(r.table, [&r](const std::string& w) { handleArg(r, w); },
-                 r.usage_text);
+    Myarg::parse(
+        r.table, [&r](const std::string& w) { handle_arg(r, w); }, r.usage_text);
 
     if (r.c.update_all) {
         throw Util::Exit{0};
     }
     if (Util::lowercase(r.program_name).find("setup") != std::string::npos) {
-        setup_mode(r);
+        enter_setup_mode(r);
     } else if (words.size() <= 1) {
         prompt_mode(r);
     }
@@ -434,7 +264,7 @@ void main() {
         // and deleted its record of them: saving keeps the game's files from
         // pointing past the end of its tables and the restored strings from
         // being lost.
-        const Load::game& g = game_of(r);
+        const Load::game& g = *r.game;
         if (!Tp::installed_this_run().empty() || g.dialog_mod || g.dialogf_mod) {
             try {
                 end_phase(r);

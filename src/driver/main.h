@@ -4,10 +4,15 @@
 // the timing report, the exit commands and the pause.
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "driver/options.h"
+
+namespace Load {
+struct game;
+}
 
 namespace Main {
 
@@ -18,6 +23,9 @@ struct run {
     std::string program_path;  // word 0, exactly as invoked
     std::string program_name;  // base name upper-cased, extension removed
     std::string usage_text;
+    // The game, loaded once the command line is read; each operation is
+    // handed it from here.
+    std::shared_ptr<Load::game> game;
 };
 
 // One operation of the fixed run order.
@@ -26,7 +34,8 @@ struct operation {
     std::function<bool(const run&)> when;
     std::function<void(run&)> perform;
 };
-// The operations in run order; each joins it when it is built.
+// The operations in run order (the table is in operations.cpp); each joins
+// it when it is built.
 const std::vector<operation>& operations();
 
 struct state {
@@ -39,11 +48,6 @@ int entry();
 // The run itself.
 void main();
 
-// Runs a command through the shell and waits for it; the result is ignored.
-void run_shell(const std::string& command);
-// Runs the commands queued for exit, each announced as "Executing: [%s]", and
-// empties the queue.
-void run_at_exit_commands();
 // A word quoted for the shell.
 std::string shell_quote(const std::string& word);
 

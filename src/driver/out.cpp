@@ -150,4 +150,15 @@ std::string handle_out_boringness(const std::string& name, const std::vector<std
     return r;
 }
 
+output tool_output() {
+    output o;
+    o.write = output_theout;
+    o.flush = flush_theout;
+    o.path_for = handle_out_boringness;
+    o.dir = the_out.dir;
+    o.file = the_out.file;
+    o.append = the_out.append;
+    return o;
+}
+
 }  // namespace Main

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "foundation/util.h"
+#include "tools/output.h"
 
 namespace Main {
 
@@ -42,5 +43,9 @@ void flush_theout();
 // outputs after their inputs; the extension is dropped when it is one of exts
 // (compared without regard to case).
 std::string handle_out_boringness(const std::string& name, const std::vector<std::string>& exts);
+
+// The destination as the tools see it, made when a tool is about to run: the
+// command line that sets it has been read by then.
+output tool_output();
 
 }  // namespace Main

@@ -6,7 +6,7 @@
 #include <set>
 
 #include "dialogues/emit_options.h"
-#include "driver/handlers.h"
+#include "driver/file_args.h"
 #include "driver/main.h"
 #include "driver/out.h"
 #include "foundation/context.h"
@@ -47,7 +47,8 @@ protected:
         all.insert(all.end(), words.begin(), words.end());
         Myarg::init(all, "xterm");
         r_.table = Main::option_table(r_.c);
-        Myarg::parse(r_.table, [this](const std::string& w) { Main::handleArg(r_, w); }, "usage");
+        Myarg::parse(
+            r_.table, [this](const std::string& w) { Main::handle_arg(r_, w); }, "usage");
         return r_.c;
     }
 

@@ -156,6 +156,22 @@ TEST_F(Out, backslashes_become_slashes) {
     EXPECT_EQ(Main::theout().file, dir_ + "\\b.txt");
 }
 
+// The tools see the destination as the options left it and print to its
+// channel, NUL bytes included.
+TEST_F(Out, the_tools_view_is_the_destination) {
+    Main::set_theout(false, path("t.txt"));
+    Main::set_theout(true, dir_);
+    const Main::output o = Main::tool_output();
+    EXPECT_EQ(o.dir, dir_);
+    EXPECT_EQ(o.file, path("t.txt"));
+    EXPECT_TRUE(o.append);
+    EXPECT_EQ(o.path_for("x.d", {}), "x.d");
+    o.print("%s %d\n", "n", 2);
+    o.write(std::string("a\0b\n", 4));
+    o.flush();
+    EXPECT_EQ(slurp(path("t.txt")), std::string("n 2\na\0b\n", 8));
+}
+
 TEST_F(Out, a_file_that_cannot_be_opened_fails_when_printed_to) {
     Main::set_theout(false, path("no/such/folder.txt"));
     EXPECT_THROW(Main::print_theout("x"), Util::Sys_error);

@@ -1,6 +1,6 @@
 // Kit extraction in process: the table readers, and the TP2 text of a kit read
 // back through our own TP2 grammar.
-#include "driver/kit.h"
+#include "tools/kit.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

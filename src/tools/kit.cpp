@@ -1,8 +1,7 @@
-#include "driver/kit.h"
+#include "tools/kit.h"
 
 #include <optional>
 
-#include "driver/automate.h"
 #include "foundation/context.h"
 #include "foundation/failure.h"
 #include "foundation/files.h"
@@ -10,6 +9,7 @@
 #include "foundation/util.h"
 #include "resources/resref.h"
 #include "resources/tlk.h"
+#include "tools/automate.h"
 
 namespace Kit {
 

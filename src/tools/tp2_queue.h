@@ -1,14 +1,14 @@
 #pragma once
 // Installing TP2 files: the queue of TP2 files named on the command line (a
 // running TP2 file may queue more, which run after the ones already waiting),
-// and the lines of an installation script, each naming a TP2 file, a language
-// and the components to install or uninstall.
+// the lines of an installation script, each naming a TP2 file, a language
+// and the components to install or uninstall, and the commands TP2 files
+// queue for the exit.
 
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "driver/options.h"
 #include "tp2/install/tp_handlers.h"
 #include "tp2/language/tp.h"
 
@@ -47,10 +47,23 @@ using tp_runner = std::function<void(Load::game&, const Tp::tp_handlers&, const 
 // The TP2 files of the command line, in command-line order, each parsed and
 // run with modder mode off; files queued meanwhile run after those waiting. A
 // missing file is skipped. A failure prints "ERROR: problem parsing TP file"
-// and goes on to the caller.
-void install_tp2_files(Load::game& g, const cells& c, const tp_runner& run);
+// and goes on to the caller. The components of --force-install and
+// --force-uninstall are forced; the run's pause at exit is asked for unless
+// an answering or forcing option means nobody is watching.
+void install_tp2_files(Load::game& g, const std::vector<std::string>& files,
+                       const std::vector<long long>& force_install,
+                       const std::vector<long long>& force_uninstall, bool& pause_at_exit,
+                       const tp_runner& run);
 // The installation script file, line by line; a TP2 file queued by one of its
-// lines joins the script as the line "<name> 0".
-void process_script(Load::game& g, const std::string& file, const tp_runner& run);
+// lines joins the script as the line "<name> 0". The run does not pause at
+// exit.
+void process_script(Load::game& g, const std::string& file, bool& pause_at_exit,
+                    const tp_runner& run);
+
+// Runs a command through the shell and waits for it; the result is ignored.
+void run_shell(const std::string& command);
+// Runs the commands queued for exit, each announced as "Executing: [%s]", and
+// empties the queue.
+void run_at_exit_commands();
 
 }  // namespace Main

@@ -8,6 +8,7 @@
 
 #include "dialogues/dlg_emit.h"
 #include "resources/load.h"
+#include "tools/output.h"
 
 namespace Main {
 
@@ -18,9 +19,9 @@ void compare_dlgs(Load::game& g, const std::string& a, const std::string& b,
                   const Dlg::action_rewriter& reprint);
 
 // --bcmp-from/--bcmp-to: writes the diff from script a to script b into
-// b + ".patch" and prints the TP2 text that applies it. A failure is reported
-// and the run goes on.
-void compare_bcs(Load::game& g, const std::string& a, const std::string& b);
+// b + ".patch" and prints the TP2 text that applies it to out. A failure is
+// reported and the run goes on.
+void compare_bcs(Load::game& g, const std::string& a, const std::string& b, const output& out);
 
 // --bcmp-orig/--bcmp-patch: applies the patch to the script and writes the
 // result to orig + ".new" unless it changes nothing. A patch with hunks that
@@ -28,9 +29,9 @@ void compare_bcs(Load::game& g, const std::string& a, const std::string& b);
 void apply_bcs_patch(Load::game& g, const std::string& orig, const std::string& patch);
 
 // --tcmp-from/--tcmp-to: the entries of TRA file a whose numbers b lacks, to
-// the output destination; with a folder a, each regular file in it against
-// the file of the same name in folder b. A pair that cannot be read is
-// reported and the next one follows.
-void compare_tras(Load::game& g, const std::string& a, const std::string& b);
+// out; with a folder a, each regular file in it against the file of the same
+// name in folder b. A pair that cannot be read is reported and the next one
+// follows.
+void compare_tras(Load::game& g, const std::string& a, const std::string& b, const output& out);
 
 }  // namespace Main

@@ -1,5 +1,5 @@
 // A setup program's mod name and the TP2 files it looks for.
-#include "driver/setup.h"
+#include "tools/setup.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Reading the installation log at the start of the run: logs written by the
 // fixture writer, missing and broken logs, and logs the installer saved read
 // back.
-#include "driver/log_load.h"
+#include "tools/log_load.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Installing TP2 files from the command line and from an installation script:
 // the queue order, modder mode around each file, the failure line, and the
 // lines of a script with their modes and forced components.
-#include "driver/tp2_queue.h"
+#include "tools/tp2_queue.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "driver/main.h"
 #include "foundation/context.h"
 #include "foundation/failure.h"
 #include "foundation/util.h"
@@ -91,7 +90,6 @@ protected:
         Util::reset();
         Util::reset_contexts();
         Tp::reset_install_options();
-        Main::st() = Main::state{};
         game_ = Load::load_null_game();
         for (const char* f : {"a.tp2", "b.tp2", "c.tp2", "setup-x.tp2", "y.tp2"}) {
             write(f, "BACKUP ~bk~ AUTHOR ~me~ BEGIN ~one~");
@@ -125,15 +123,14 @@ protected:
     std::vector<call> calls_;
     std::map<std::string, std::vector<std::string>> queue_from_;
     std::string fail_in_;
+    bool pause_ = false;  // the run's pause at exit
 };
 
 TEST_F(Tp2Queue, files_run_in_order_and_queued_files_after_those_waiting) {
-    Main::cells c;
-    c.tp2_files = {"a.tp2", "missing.tp2", "b.tp2"};
-    c.force_install = {5};
+    const std::vector<std::string> files = {"a.tp2", "missing.tp2", "b.tp2"};
     queue_from_["a.tp2"] = {"c.tp2"};
     Capture::screen screen;
-    Main::install_tp2_files(game_, c, recorder());
+    Main::install_tp2_files(game_, files, {5}, {}, pause_, recorder());
     ASSERT_EQ(calls_.size(), 3u);
     EXPECT_EQ(calls_[0], (call{"a.tp2", {5}, {}, -1, false}));
     EXPECT_EQ(calls_[1].name, "b.tp2");
@@ -142,26 +139,24 @@ TEST_F(Tp2Queue, files_run_in_order_and_queued_files_after_those_waiting) {
     EXPECT_TRUE(Util::st().modder_mode);
     EXPECT_EQ(screen.text().find("Enqueuing"), std::string::npos);
     // A forced component means nobody waits at the keyboard.
-    EXPECT_FALSE(Main::st().pause_at_exit);
+    EXPECT_FALSE(pause_);
 }
 
 TEST_F(Tp2Queue, the_pause_is_asked_for_unless_an_answer_option_was_given) {
-    Main::cells c;
-    c.tp2_files = {"a.tp2"};
+    const std::vector<std::string> files = {"a.tp2"};
     Capture::screen screen;
-    Main::install_tp2_files(game_, c, recorder());
-    EXPECT_TRUE(Main::st().pause_at_exit);
+    Main::install_tp2_files(game_, files, {}, {}, pause_, recorder());
+    EXPECT_TRUE(pause_);
     Tp::install_opts().always_yes = true;
-    Main::install_tp2_files(game_, c, recorder());
-    EXPECT_FALSE(Main::st().pause_at_exit);
+    Main::install_tp2_files(game_, files, {}, {}, pause_, recorder());
+    EXPECT_FALSE(pause_);
 }
 
 TEST_F(Tp2Queue, a_failure_names_the_file_and_stops_the_queue) {
-    Main::cells c;
-    c.tp2_files = {"a.tp2", "b.tp2"};
     fail_in_ = "a.tp2";
     Capture::screen screen;
-    EXPECT_THROW(Main::install_tp2_files(game_, c, recorder()), Util::Failure);
+    EXPECT_THROW(Main::install_tp2_files(game_, {"a.tp2", "b.tp2"}, {}, {}, pause_, recorder()),
+                 Util::Failure);
     EXPECT_EQ(calls_.size(), 1u);
     EXPECT_NE(screen.text().find("ERROR: problem parsing TP file [a.tp2]: Failure(\"boom\")\n"),
               std::string::npos)
@@ -170,8 +165,8 @@ TEST_F(Tp2Queue, a_failure_names_the_file_and_stops_the_queue) {
 
     // A file that does not parse fails the same way, after the parser's line.
     write("b.tp2", "BACKUP");
-    c.tp2_files = {"b.tp2"};
-    EXPECT_THROW(Main::install_tp2_files(game_, c, recorder()), Parsing::Parse_error);
+    EXPECT_THROW(Main::install_tp2_files(game_, {"b.tp2"}, {}, {}, pause_, recorder()),
+                 Parsing::Parse_error);
     EXPECT_NE(screen.text().find("ERROR: parsing [b.tp2]: Parsing.Parse_error\n"
                                  "ERROR: problem parsing TP file [b.tp2]: Parsing.Parse_error\n"),
               std::string::npos)
@@ -182,9 +177,9 @@ TEST_F(Tp2Queue, a_script_runs_each_component_alone_and_queued_files_become_line
     write("install.txt", "setup-x.tp2 3 I 1 2 U 3\r\n\r\nmissing.tp2 1 i 4\nb.tp2 2 u 7\n");
     queue_from_["setup-x.tp2"] = {"y.tp2"};
     Tp::install_opts().always_yes = true;
-    Main::st().pause_at_exit = true;
+    pause_ = true;
     Capture::screen screen;
-    Main::process_script(game_, "install.txt", recorder());
+    Main::process_script(game_, "install.txt", pause_, recorder());
     const std::vector<call> expected = {{"setup-x.tp2", {1}, {}, 3, false},
                                         {"setup-x.tp2", {2}, {}, 3, false},
                                         {"setup-x.tp2", {}, {3}, 3, false},
@@ -192,7 +187,7 @@ TEST_F(Tp2Queue, a_script_runs_each_component_alone_and_queued_files_become_line
     EXPECT_EQ(calls_, expected);
     EXPECT_FALSE(Tp::install_opts().always_yes);
     EXPECT_TRUE(Tp::install_opts().specified_components);
-    EXPECT_FALSE(Main::st().pause_at_exit);
+    EXPECT_FALSE(pause_);
     // The queued file came last, as a line with language 0 and no components:
     // parsed, nothing installed.
     const std::string text = screen.text();
@@ -210,7 +205,7 @@ TEST_F(Tp2Queue, a_script_line_runs_the_exit_commands_after_its_file) {
     write("install.txt", "a.tp2 0 I 1\nb.tp2 0 I 1\n");
     Main::tp_runner inner = recorder();
     Capture::screen screen;
-    Main::process_script(game_, "install.txt",
+    Main::process_script(game_, "install.txt", pause_,
                          [&inner](Load::game& g, const Tp::tp_handlers& h, const std::string& n,
                                   const Tp::tp_file& tp) {
                              inner(g, h, n, tp);
@@ -227,11 +222,11 @@ TEST_F(Tp2Queue, a_script_line_runs_the_exit_commands_after_its_file) {
 TEST_F(Tp2Queue, a_malformed_script_line_fails_without_naming_a_file) {
     write("install.txt", "a.tp2 0 7\n");
     Capture::screen screen;
-    EXPECT_THROW(Main::process_script(game_, "install.txt", recorder()), Util::Failure);
+    EXPECT_THROW(Main::process_script(game_, "install.txt", pause_, recorder()), Util::Failure);
     EXPECT_TRUE(calls_.empty());
     EXPECT_EQ(screen.text().find("problem parsing TP file"), std::string::npos);
     // An unreadable script installs nothing.
-    Main::process_script(game_, "no-such-script.txt", recorder());
+    Main::process_script(game_, "no-such-script.txt", pause_, recorder());
     EXPECT_TRUE(calls_.empty());
 }
 

@@ -1,16 +1,18 @@
-#include "driver/tp2_queue.h"
+#include "tools/tp2_queue.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <exception>
 #include <utility>
 
-#include "driver/log_load.h"
-#include "driver/main.h"
-#include "driver/string_tables.h"
+#include "foundation/case_ins.h"
 #include "foundation/context.h"
 #include "foundation/failure.h"
 #include "foundation/files.h"
 #include "foundation/util.h"
+#include "tools/log_load.h"
+#include "tools/string_tables.h"
 #include "tp2/install/tp_options.h"
 #include "tp2/install/tp_recover.h"
 #include "tp2/language/tp_files.h"
@@ -153,18 +155,21 @@ Tp::tp_handlers tp_handlers_for(std::function<void(const std::string&)> enqueue)
     return h;
 }
 
-void install_tp2_files(Load::game& g, const cells& c, const tp_runner& run) {
+void install_tp2_files(Load::game& g, const std::vector<std::string>& files,
+                       const std::vector<long long>& force_install,
+                       const std::vector<long long>& force_uninstall, bool& pause_at_exit,
+                       const tp_runner& run) {
     Tp::install_options& o = Tp::install_opts();
     // A console window would close before the player read the outcome; the
     // answering and forcing options mean nobody is watching.
-    st().pause_at_exit = !(o.always_uninstall || o.always_yes || o.always_reinstall);
-    o.force_install_list = c.force_install;
-    o.force_uninstall_list = c.force_uninstall;
+    pause_at_exit = !(o.always_uninstall || o.always_yes || o.always_reinstall);
+    o.force_install_list = force_install;
+    o.force_uninstall_list = force_uninstall;
     if (!o.force_install_list.empty() || !o.force_uninstall_list.empty()) {
-        st().pause_at_exit = false;
+        pause_at_exit = false;
     }
     load_log();
-    std::deque<std::string> queue(c.tp2_files.begin(), c.tp2_files.end());
+    std::deque<std::string> queue(files.begin(), files.end());
     const auto enqueue = [&queue](const std::string& name) {
         Util::log_only("Enqueuing [%s] for TP2 processing.\n", name.c_str());
         queue.push_back(name);
@@ -186,8 +191,9 @@ void install_tp2_files(Load::game& g, const cells& c, const tp_runner& run) {
     }
 }
 
-void process_script(Load::game& g, const std::string& file, const tp_runner& run) {
-    st().pause_at_exit = false;
+void process_script(Load::game& g, const std::string& file, bool& pause_at_exit,
+                    const tp_runner& run) {
+    pause_at_exit = false;
     load_log();
     std::deque<std::string> queued;
     Tp::recover_stopped_run(
@@ -205,6 +211,24 @@ void process_script(Load::game& g, const std::string& file, const tp_runner& run
         const std::string line = std::move(lines.front());
         lines.pop_front();
         run_script_line(g, line, lines, run);
+    }
+}
+
+void run_shell(const std::string& command) {
+    std::fflush(nullptr);
+    int rc = std::system(command.c_str());
+    (void)rc;
+    // The command may have created, renamed or removed any file.
+    Case_ins::forget();
+}
+
+void run_at_exit_commands() {
+    Util::state& us = Util::st();
+    std::vector<std::string> commands = std::move(us.at_exit_commands);
+    us.at_exit_commands.clear();
+    for (const std::string& c : commands) {
+        Util::log_or_print("Executing: [%s]\n", c.c_str());
+        run_shell(c);
     }
 }
 

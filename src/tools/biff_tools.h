@@ -6,21 +6,21 @@
 #include <string>
 #include <vector>
 
-#include "driver/main.h"
 #include "resources/load.h"
 
 namespace Main {
 
-// Prints text on standard output as it is (the listings ignore --out).
-void print_stdout(const std::string& text);
-
+// The listings and searches print on standard output, whatever --out says.
 void list_biffs(Load::game& g);
 void list_files(Load::game& g);
 void list_biff_contents(Load::game& g, const std::vector<std::string>& names);
-// --biff-type with --biff-str, or with --biff-value at --biff-value-at.
-void search_contents(Load::game& g, const cells& c);
-// Extracts every KEY resource that one of the patterns matches from its start.
-void biff_get(Load::game& g, const std::vector<std::string>& patterns);
+// --biff-type types with --biff-str patterns, or with --biff-value value at
+// --biff-value-at offset (0: not given).
+void search_contents(Load::game& g, const std::vector<std::string>& types,
+                     const std::vector<std::string>& patterns, long long value, long long offset);
+// Extracts every KEY resource that one of the patterns matches from its start
+// into the output folder dir.
+void biff_get(Load::game& g, const std::vector<std::string>& patterns, const std::string& dir);
 // data/F.bif from the regular files of folder F, and the KEY extended with it.
 void make_biff(Load::game& g, const std::string& folder);
 void remove_biff(Load::game& g, const std::string& name);

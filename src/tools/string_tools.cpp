@@ -1,15 +1,14 @@
-#include "driver/string_tools.h"
+#include "tools/string_tools.h"
 
 #include <algorithm>
 
-#include "driver/biff_tools.h"
-#include "driver/out.h"
 #include "foundation/failure.h"
 #include "foundation/files.h"
 #include "foundation/regex.h"
 #include "foundation/util.h"
 #include "resources/tlk.h"
 #include "strings/dc.h"
+#include "tools/output.h"
 
 namespace Main {
 
@@ -83,16 +82,17 @@ std::string tra_quote(const std::string& text) {
     }
 }
 
-void show_strings(const Load::game& g, const cells& c) {
-    if (c.min || c.max) {
-        long long lo = c.min.value_or(0);
-        long long hi = c.max.value_or(static_cast<long long>(g.dialog.size()) - 1);
+void show_strings(const Load::game& g, const std::vector<long long>& strings,
+                  const std::optional<long long>& min, const std::optional<long long>& max) {
+    if (min || max) {
+        long long lo = min.value_or(0);
+        long long hi = max.value_or(static_cast<long long>(g.dialog.size()) - 1);
         for (long long n = lo; n <= hi; ++n) {
             show_string(g, n);
         }
         return;
     }
-    for (long long n : c.strings) {
+    for (long long n : strings) {
         show_string(g, n);
     }
 }
@@ -114,23 +114,25 @@ void append_strings(Load::game& g, const std::vector<std::string>& texts) {
     }
 }
 
-void traify_tlk(const Load::game& g, cells& c) {
-    std::vector<Regex::pattern> compiled = compile_all(c.strfind);
-    c.strfind.clear();
-    const range r = clamp_range(c.min, c.max, static_cast<long long>(g.dialog.size()));
+void traify_tlk(const Load::game& g, std::vector<std::string>& patterns,
+                const std::optional<long long>& min, const std::optional<long long>& max,
+                long long first, const output& out) {
+    std::vector<Regex::pattern> compiled = compile_all(patterns);
+    patterns.clear();
+    const range r = clamp_range(min, max, static_cast<long long>(g.dialog.size()));
     for (long long i = r.lo; i <= r.hi; ++i) {
         const Tlk::tlk_entry& male = g.dialog[static_cast<std::size_t>(i)];
         if (!compiled.empty() && !any_match(compiled, male.text)) {
             continue;
         }
-        std::string line = Util::sprintf("@%-5lld =", i + c.traify_num) + quoted_with_sound(male);
+        std::string line = Util::sprintf("@%-5lld =", i + first) + quoted_with_sound(male);
         if (g.dialogf && static_cast<std::size_t>(i) < g.dialogf->size()) {
             const Tlk::tlk_entry& female = (*g.dialogf)[static_cast<std::size_t>(i)];
             if (!same_text_and_sound(female, male)) {
                 line += quoted_with_sound(female);
             }
         }
-        output_theout(line + "\n");
+        out.write(line + "\n");
     }
 }
 
@@ -145,7 +147,7 @@ void merge_tlk_files(Load::game& g, const std::vector<std::string>& files) {
     }
 }
 
-void compare_bytes(const std::string& a, const std::string& b) {
+void compare_bytes(const std::string& a, const std::string& b, const output& out) {
     std::string from = Util::load_file(a);
     std::string to = Util::load_file(b);
     if (from.size() != to.size()) {
@@ -153,24 +155,24 @@ void compare_bytes(const std::string& a, const std::string& b) {
                             b.c_str(), to.size());
         return;
     }
-    print_theout("\t// patches to turn [%s] into [%s]\n", a.c_str(), b.c_str());
+    out.print("\t// patches to turn [%s] into [%s]\n", a.c_str(), b.c_str());
     for (std::size_t i = 0; i < from.size(); ++i) {
         if (from[i] != to[i]) {
             const unsigned v = static_cast<unsigned char>(to[i]);
-            print_theout("\tWRITE_BYTE 0x%zx %u // 0x%x == '%c'\n", i, v, v, static_cast<int>(v));
+            out.print("\tWRITE_BYTE 0x%zx %u // 0x%x == '%c'\n", i, v, v, static_cast<int>(v));
         }
     }
 }
 
-void compare_tlks(const std::string& a, const std::string& b, const cells& c) {
+void compare_tlks(const std::string& a, const std::string& b, const std::optional<long long>& min,
+                  const std::optional<long long>& max, bool use_strings, const output& out) {
     Tlk::table from = Tlk::load_tlk(a);
     Tlk::table to = Tlk::load_tlk(b);
     if (from.size() != to.size()) {
         Util::log_and_print("WARNING: %s has %zu entries, %s has %zu entries\n", a.c_str(),
                             from.size(), b.c_str(), to.size());
     }
-    const range r =
-        clamp_range(c.min, c.max, static_cast<long long>(std::min(from.size(), to.size())));
+    const range r = clamp_range(min, max, static_cast<long long>(std::min(from.size(), to.size())));
     std::vector<std::size_t> differing;
     for (long long i = r.lo; i <= r.hi; ++i) {
         const auto k = static_cast<std::size_t>(i);
@@ -178,21 +180,21 @@ void compare_tlks(const std::string& a, const std::string& b, const cells& c) {
             differing.push_back(k);
         }
     }
-    output_theout("// TP2 File\n");
+    out.write("// TP2 File\n");
     for (std::size_t i : differing) {
         const long long tra = static_cast<long long>(i) + 1000000;
-        if (c.tlkcmp_use_strings) {
-            output_theout("\tSTRING_SET " + Tlk::quenk_quotify(from[i].text) +
-                          Util::sprintf(" @%lld\n", tra));
+        if (use_strings) {
+            out.write("\tSTRING_SET " + Tlk::quenk_quotify(from[i].text) +
+                      Util::sprintf(" @%lld\n", tra));
         } else {
-            print_theout("\tSTRING_SET %zu @%lld\n", i, tra);
+            out.print("\tSTRING_SET %zu @%lld\n", i, tra);
         }
     }
-    flush_theout();
-    output_theout("\n// TRA File\n");
+    out.flush();
+    out.write("\n// TRA File\n");
     for (std::size_t i : differing) {
-        output_theout(Util::sprintf("@%lld = ", static_cast<long long>(i) + 1000000) +
-                      tra_quote(to[i].text) + " [" + to[i].sound + "]\n");
+        out.write(Util::sprintf("@%lld = ", static_cast<long long>(i) + 1000000) +
+                  tra_quote(to[i].text) + " [" + to[i].sound + "]\n");
     }
 }
 

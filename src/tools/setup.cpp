@@ -1,8 +1,7 @@
-#include "driver/setup.h"
+#include "tools/setup.h"
 
 #include <exception>
 
-#include "driver/myarg.h"
 #include "foundation/failure.h"
 #include "foundation/fields.h"
 #include "foundation/files.h"
@@ -35,14 +34,11 @@ std::vector<std::string> setup_tp2_candidates(const std::string& program_name) {
             mod + "/" + mod + ".TP2"};
 }
 
-void setup_mode(run& r) {
-    st().pause_at_exit = true;
-    // New strings always go back into the game's own tables.
-    r.c.tlkout = "dialog.tlk";
-    r.c.ftlkout = "dialogf.tlk";
-    r.c.dialog_tlk_path = "dialog.tlk";
-    r.c.dialogf_tlk_path = "dialogf.tlk";
-    Util::init_log(r.program_name + ".DEBUG");
+setup_settings setup_mode(const std::string& program_name, const std::vector<std::string>& words,
+                          bool& pause_at_exit) {
+    pause_at_exit = true;
+    setup_settings s;
+    Util::init_log(program_name + ".DEBUG");
     try {
         Util::log_and_print(
             "[On this architecture, Quenk does not auto-update.\n  You must ensure that you have "
@@ -52,21 +48,22 @@ void setup_mode(run& r) {
                             Util::printable(e).c_str());
         throw Util::Exit{2};
     }
-    for (const std::string& word : Myarg::st().words) {
+    for (const std::string& word : words) {
         if (names_a_tp2_file(word)) {
-            return;
+            return s;
         }
     }
-    for (const std::string& candidate : setup_tp2_candidates(r.program_name)) {
+    for (const std::string& candidate : setup_tp2_candidates(program_name)) {
         if (Util::file_size(candidate) >= 0) {
-            r.c.tp2_files.push_back(candidate);
-            return;
+            s.tp2_file = candidate;
+            return s;
         }
     }
     Util::log_and_print(
         "\n\n** ERROR ** [%s.TP2] not found.\nMake sure that you have unpacked the archive "
         "correctly and\nthat you are not trying to run this file from inside an archive.",
-        r.program_name.c_str());
+        program_name.c_str());
+    return s;
 }
 
 }  // namespace Main

@@ -1,16 +1,12 @@
-#include "driver/handlers.h"
+#include "driver/file_args.h"
 
 #include <climits>
 #include <optional>
 
 #include "dialogues/emit_options.h"
-#include "foundation/context.h"
 #include "foundation/failure.h"
 #include "foundation/fields.h"
 #include "foundation/util.h"
-#include "resources/load.h"
-#include "scripts/bafparser.h"
-#include "scripts/bcs_print.h"
 
 namespace Main {
 
@@ -76,7 +72,7 @@ bool select_states(const std::string& word) {
 
 }  // namespace
 
-void handleArg(run& r, const std::string& word) {
+void handle_arg(run& r, const std::string& word) {
     auto [base, ext] = Util::split(Util::uppercase(word));
     cells& c = r.c;
     if (ext.empty()) {
@@ -101,31 +97,6 @@ void handleArg(run& r, const std::string& word) {
         c.dialog_tlk_path = word;
     } else {
         reject(r, word);
-    }
-}
-
-}  // namespace Main
-
-namespace Main {
-
-std::string reprint_d_action(const std::string& text,
-                             const std::function<std::string(long long)>& printer) {
-    std::unique_ptr<Util::lexbuf> lb = Util::lex_init_from_string("printing DLG", text);
-    Util::context_guard pop;
-    try {
-        std::vector<Bcs::action> actions = Bafparser::action_list(*lb);
-        std::string out;
-        Bcs::out_target target(out);
-        Bcs::strref_printer p;
-        if (printer) {
-            p = [&printer](std::int32_t n) { return printer(n); };
-        }
-        Bcs::print_script_text(Load::the_game(), target, &actions, false, p);
-        return out;
-    } catch (const Util::Exit&) {
-        throw;
-    } catch (...) {
-        return text;
     }
 }
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "driver/options.h"
 #include "resources/load.h"
 #include "strings/dc.h"
+#include "tools/output.h"
 
 namespace Main {
 
@@ -18,17 +18,18 @@ namespace Main {
 void make_tlk(Load::game& g, const std::vector<std::string>& files);
 
 // --trbify: the TRA file written as a TRB file (strings/trb.h) beside it (or
-// under --out).
-void trbify(const std::string& file);
+// where out puts it).
+void trbify(const std::string& file, const output& out);
 
 // --untraify-d with --untraify-tra: each @N of the D file replaced by the
-// text numbered N in the TRA file; the D file is rewritten (or written
-// under --out).
-void untraify(const std::string& d_file, const std::string& tra_file);
+// text numbered N in the TRA file; the D file is rewritten (or written where
+// out puts it).
+void untraify(const std::string& d_file, const std::string& tra_file, const output& out);
 
 // --traify: the literal texts of a BAF, D or TP2 file moved into a TRA file
-// numbered from first, the file rewritten with @N in their place.
-void traify(const std::string& file, long long first, bool comment);
+// numbered from first, the file rewritten with @N in their place (both
+// where out puts them).
+void traify(const std::string& file, long long first, bool comment, const output& out);
 
 // --forceify: the D or TP2 file on standard output, each literal text found
 // in dialog.tlk marked with its string reference (!N ~text~).

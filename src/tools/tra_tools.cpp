@@ -1,4 +1,4 @@
-#include "driver/tra_tools.h"
+#include "tools/tra_tools.h"
 
 #include <algorithm>
 #include <cctype>
@@ -6,9 +6,6 @@
 
 #include "dialogues/dlexer.h"
 #include "dialogues/dparser.h"
-#include "driver/biff_tools.h"
-#include "driver/out.h"
-#include "driver/string_tools.h"
 #include "foundation/context.h"
 #include "foundation/failure.h"
 #include "foundation/fields.h"
@@ -18,6 +15,8 @@
 #include "scripts/bafparser.h"
 #include "strings/local_strings.h"
 #include "strings/trb.h"
+#include "tools/output.h"
+#include "tools/string_tools.h"
 #include "tp2/language/tparser.h"
 
 namespace Main {
@@ -139,16 +138,16 @@ void make_tlk(Load::game& g, const std::vector<std::string>& files) {
     Dc::st().next_strref = static_cast<long long>(g.dialog.size());
 }
 
-void trbify(const std::string& file) {
+void trbify(const std::string& file, const output& out) {
     Dc::trans_pairs pairs = parse_tra(file);
-    const std::string out = handle_out_boringness(file, {"trb"});
+    const std::string path = out.path_for(file, {"trb"});
     if (Util::st().debug_vexil) {
-        Util::log_and_print("I'm trying to save to %s.trb\n\n", out.c_str());
+        Util::log_and_print("I'm trying to save to %s.trb\n\n", path.c_str());
     }
-    Util::write_file_atomically(out + ".trb", Dc::trb_of_pairs(pairs));
+    Util::write_file_atomically(path + ".trb", Dc::trb_of_pairs(pairs));
 }
 
-void untraify(const std::string& d_file, const std::string& tra_file) {
+void untraify(const std::string& d_file, const std::string& tra_file, const output& out) {
     Dc::trans_pairs pairs = parse_tra(tra_file);
     std::string text = Util::load_file(d_file);
     for (const auto& [n, s] : pairs) {
@@ -169,29 +168,29 @@ void untraify(const std::string& d_file, const std::string& tra_file) {
         // @N only where no digit follows, so @12 leaves @123 alone; a
         // reference that ends the text has no follower and stays.
         const std::string ref = Util::sprintf("@%lld", n);
-        std::string out;
+        std::string replaced;
         std::size_t pos = 0;
         for (std::size_t i = text.find(ref); i != std::string::npos; i = text.find(ref, i + 1)) {
             const std::size_t after = i + ref.size();
             if (after >= text.size() || std::isdigit(static_cast<unsigned char>(text[after]))) {
                 continue;
             }
-            out.append(text, pos, i - pos);
-            out += r;
+            replaced.append(text, pos, i - pos);
+            replaced += r;
             pos = after;
         }
-        out.append(text, pos);
-        text = std::move(out);
+        replaced.append(text, pos);
+        text = std::move(replaced);
     }
     const std::string ext = extension_of(d_file);
-    const std::string base = handle_out_boringness(d_file, {ext});
+    const std::string base = out.path_for(d_file, {ext});
     if (Util::st().debug_vexil) {
         Util::log_and_print("I'm trying to save to %s.%s\n\n", base.c_str(), ext.c_str());
     }
     Util::write_file_atomically(base + "." + ext, text);
 }
 
-void traify(const std::string& file, long long first, bool comment) {
+void traify(const std::string& file, long long first, bool comment, const output& out) {
     const std::string ext = Util::uppercase(extension_of(file));
     if (ext != "BAF" && ext != "D" && ext != "TP2") {
         Util::log_and_print("ERROR: don't know how to --traify files with extension [%s]\n",
@@ -219,7 +218,7 @@ void traify(const std::string& file, long long first, bool comment) {
             recorded = take_recorded("traify2");
         }
         std::string text = Util::load_file(file);
-        const std::string base = handle_out_boringness(file, {"d", "tra", "tp2"});
+        const std::string base = out.path_for(file, {"d", "tra", "tp2"});
         const std::string lower_ext = Util::lowercase(extension_of(file));
         if (Util::st().debug_vexil) {
             Util::log_and_print("I'm trying to save to %s.%s and %s.tra\n\n", base.c_str(),

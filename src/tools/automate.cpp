@@ -1,4 +1,4 @@
-#include "driver/automate.h"
+#include "tools/automate.h"
 
 #include <dirent.h>
 #include <sys/stat.h>

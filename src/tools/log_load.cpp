@@ -1,4 +1,4 @@
-#include "driver/log_load.h"
+#include "tools/log_load.h"
 
 #include <exception>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "driver/string_tables.h"
+#include "tools/string_tables.h"
 
 #include "foundation/files.h"
 #include "foundation/util.h"

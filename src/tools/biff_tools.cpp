@@ -1,11 +1,9 @@
-#include "driver/biff_tools.h"
+#include "tools/biff_tools.h"
 
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cstdio>
 
-#include "driver/out.h"
 #include "foundation/case_ins.h"
 #include "foundation/failure.h"
 #include "foundation/fields.h"
@@ -14,6 +12,7 @@
 #include "foundation/util.h"
 #include "resources/biff.h"
 #include "resources/key.h"
+#include "tools/output.h"
 
 namespace Main {
 
@@ -26,8 +25,7 @@ const Key::printer& stdout_printer() {
 
 // NAME.EXT into the output folder, through the backed-up writer: the file
 // appears only once the whole resource has been written.
-void extract(Load::game& g, const std::string& file) {
-    std::string dir = theout().dir;
+void extract(Load::game& g, const std::string& file, const std::string& dir) {
     std::string path =
         dir + (!dir.empty() && (dir.back() == '/' || dir.back() == '\\') ? "" : "/") + file;
     try {
@@ -52,10 +50,6 @@ void extract(Load::game& g, const std::string& file) {
 }
 
 }  // namespace
-
-void print_stdout(const std::string& text) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-}
 
 void list_biffs(Load::game& g) {
     Key::list_biff(g.key, stdout_printer());
@@ -82,13 +76,12 @@ bool value_at(const std::string& contents, long long offset, long long value) {
     return field == value;
 }
 
-void search_contents(Load::game& g, const cells& c) {
-    if (!c.biff_type.empty() && !c.biff_str.empty()) {
-        Load::search_biff_contents(g, stdout_printer(), c.biff_type, c.biff_str);
-    } else if (!c.biff_type.empty() && c.biff_value_at != 0) {
-        const long long offset = c.biff_value_at;
-        const long long value = c.biff_value;
-        Load::search_biff_contents_fun(g, stdout_printer(), c.biff_type,
+void search_contents(Load::game& g, const std::vector<std::string>& types,
+                     const std::vector<std::string>& patterns, long long value, long long offset) {
+    if (!types.empty() && !patterns.empty()) {
+        Load::search_biff_contents(g, stdout_printer(), types, patterns);
+    } else if (!types.empty() && offset != 0) {
+        Load::search_biff_contents_fun(g, stdout_printer(), types,
                                        [offset, value](const std::string& contents) {
                                            return value_at(contents, offset, value);
                                        });
@@ -99,7 +92,7 @@ void search_contents(Load::game& g, const cells& c) {
     }
 }
 
-void biff_get(Load::game& g, const std::vector<std::string>& patterns) {
+void biff_get(Load::game& g, const std::vector<std::string>& patterns, const std::string& dir) {
     const std::vector<std::string> all = Key::list_of_key_resources(g.key);
     for (const std::string& p : patterns) {
         try {
@@ -108,7 +101,7 @@ void biff_get(Load::game& g, const std::vector<std::string>& patterns) {
             for (const std::string& file : all) {
                 if (Regex::string_match(re, file)) {
                     matched = true;
-                    extract(g, file);
+                    extract(g, file, dir);
                 }
             }
             if (!matched) {

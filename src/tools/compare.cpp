@@ -1,4 +1,4 @@
-#include "driver/compare.h"
+#include "tools/compare.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -12,14 +12,13 @@
 
 #include "dialogues/dlexer.h"
 #include "dialogues/dparser.h"
-#include "driver/biff_tools.h"
-#include "driver/out.h"
 #include "foundation/context.h"
 #include "foundation/failure.h"
 #include "foundation/fields.h"
 #include "foundation/files.h"
 #include "foundation/util.h"
 #include "strings/dc.h"
+#include "tools/output.h"
 #include "xdiff/diff.h"
 
 namespace Main {
@@ -62,7 +61,8 @@ Dc::trans_pairs parse_tra(const std::string& file) {
     return pairs;
 }
 
-void compare_tra_files(Load::game& g, const std::string& x, const std::string& y) {
+void compare_tra_files(Load::game& g, const std::string& x, const std::string& y,
+                       const output& out) {
     try {
         Dc::trans_pairs from = parse_tra(x);
         Dc::trans_pairs to = parse_tra(y);
@@ -78,18 +78,18 @@ void compare_tra_files(Load::game& g, const std::string& x, const std::string& y
         }
         std::sort(missing.begin(), missing.end());
         if (missing.empty()) {
-            print_theout("\n// All Strings in [%s] are also in [%s]\n", x.c_str(), y.c_str());
+            out.print("\n// All Strings in [%s] are also in [%s]\n", x.c_str(), y.c_str());
             return;
         }
-        print_theout("\n// Strings in [%s] that are not in [%s]:\n", x.c_str(), y.c_str());
+        out.print("\n// Strings in [%s] that are not in [%s]:\n", x.c_str(), y.c_str());
         for (const auto& [n, text] : missing) {
             // Joined rather than formatted, so a NUL in a text is kept.
-            output_theout(Util::sprintf("@%-7lld = ~", n) + text + "~\n");
+            out.write(Util::sprintf("@%-7lld = ~", n) + text + "~\n");
         }
-        output_theout("\n\n");
+        out.write("\n\n");
     } catch (const std::exception& e) {
         const std::string text = Util::printable(e);
-        output_theout("\nThe ENTIRE FILE [" + y + "] is missing:\n\t" + text + "\n");
+        out.write("\nThe ENTIRE FILE [" + y + "] is missing:\n\t" + text + "\n");
         print_stdout("Skipping [" + x + "] and [" + y + "] : " + text + "\n");
     }
 }
@@ -120,16 +120,15 @@ void compare_dlgs(Load::game& g, const std::string& a, const std::string& b,
     print_stdout(buffer);
 }
 
-void compare_bcs(Load::game& g, const std::string& a, const std::string& b) {
+void compare_bcs(Load::game& g, const std::string& a, const std::string& b, const output& out) {
     try {
         Load::resource from = load_named("BCS patch command", g, a);
         Load::resource to = load_named("BCS patch command", g, b);
         const std::string patch = b + ".patch";
         Diff::create_patch(from.contents, to.contents, patch, bcs_patch_context);
-        print_theout("// TP2 patch to turn %s into %s.  For example using:\n", a.c_str(),
-                     b.c_str());
-        print_theout("COPY_EXISTING ~%s~ ~override/%s~\n", a.c_str(), a.c_str());
-        print_theout("\tAPPLY_BCS_PATCH ~%s~\n", patch.c_str());
+        out.print("// TP2 patch to turn %s into %s.  For example using:\n", a.c_str(), b.c_str());
+        out.print("COPY_EXISTING ~%s~ ~override/%s~\n", a.c_str(), a.c_str());
+        out.print("\tAPPLY_BCS_PATCH ~%s~\n", patch.c_str());
     } catch (const std::exception& e) {
         print_stdout(Util::sprintf("Failed to create patch for [%s] to [%s] : %s\n", a.c_str(),
                                    b.c_str(), Util::printable(e).c_str()));
@@ -165,9 +164,9 @@ void apply_bcs_patch(Load::game& g, const std::string& orig, const std::string& 
     }
 }
 
-void compare_tras(Load::game& g, const std::string& a, const std::string& b) {
+void compare_tras(Load::game& g, const std::string& a, const std::string& b, const output& out) {
     if (is_regular_file(a)) {
-        compare_tra_files(g, a, b);
+        compare_tra_files(g, a, b, out);
         return;
     }
     std::vector<std::string> names;
@@ -184,7 +183,7 @@ void compare_tras(Load::game& g, const std::string& a, const std::string& b) {
             break;
         }
         if (S_ISREG(sb.st_mode)) {
-            compare_tra_files(g, x, b + "/" + e);
+            compare_tra_files(g, x, b + "/" + e, out);
         }
     }
 }

@@ -1,0 +1,227 @@
+#include "tools/convert.h"
+
+#include <exception>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "dialogues/emit_options.h"
+#include "foundation/failure.h"
+#include "foundation/fields.h"
+#include "foundation/files.h"
+#include "foundation/util.h"
+#include "foundation/version.h"
+#include "resources/eff_table.h"
+#include "resources/load_effects.h"
+#include "resources/tlk.h"
+#include "scripts/bcs_print.h"
+#include "scripts/script_files.h"
+
+namespace Main {
+
+namespace {
+
+std::string base_name(const std::string& path) {
+    std::size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string without_extension(const std::string& path) {
+    return Util::split(path).first;
+}
+
+void decompile_one(Load::game& g, const std::string& file, const std::string& dir) {
+    auto [base, ext] = Util::split(file);
+    std::string bytes;
+    if (Util::file_size(file) >= 0) {
+        bytes = Util::read_whole_file(file);
+    } else {
+        bytes = Load::load_resource("decompile BCS command", g, true, base, Util::uppercase(ext))
+                    .contents;
+    }
+    Bcs::script s = Bcs::handle_script_buffer(file, bytes);
+    // Printed into a file beside the target and renamed over it only when the
+    // whole script is printed, so a script the printer cannot finish leaves
+    // no half-printed BAF (and keeps an older one).
+    const std::string out_path = dir + "/" + base_name(base) + ".baf";
+    Util::out_file out = Util::out_file::create(out_path, false);
+    try {
+        std::string text;
+        Bcs::out_target target(text);
+        Bcs::print_script_text(g, target, &s, Dlg::emit_opts().comments);
+        out.write(text);
+        out.commit();
+    } catch (const std::exception& e) {
+        out.abandon();
+        Util::log_and_print("ERROR: problem printing script [%s]: %s\n", base.c_str(),
+                            Util::printable(e).c_str());
+    }
+}
+
+struct dlg_job {
+    Dlg::dlg d;
+    std::string d_path;
+    std::string tra_path;
+    std::string name;  // as the DLG list holds it
+    std::string ext;
+    std::string source;  // where the DLG was read from
+};
+
+// The path with its extension (after the last dot of its last part) replaced.
+std::string with_extension(const std::string& path, const std::string& ext) {
+    std::size_t dot = path.rfind('.');
+    std::size_t slash = path.find_last_of("/\\");
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) {
+        return path + ext;
+    }
+    return path.substr(0, dot) + ext;
+}
+
+dlg_job make_job(Load::game& g, const std::string& name, const std::string& ext, const output& o) {
+    try {
+        Load::resource res = Load::load_resource("DLG decompile command", g, true, name, ext);
+        dlg_job j;
+        const std::string base = base_name(name);
+        try {
+            j.d = Dlg::load_dlg(base, res.contents);
+        } catch (const std::exception& e) {
+            Util::log_and_print("ERROR: problem loading [%s]: %s\n", name.c_str(),
+                                Util::printable(e).c_str());
+            throw;
+        }
+        if (o.file.empty()) {
+            j.d_path = o.dir + "/" + base + ".d";
+        } else if (o.file[0] == '/') {
+            // An absolute --out file is used as it is, not put under the folder.
+            j.d_path = o.file;
+        } else {
+            j.d_path = o.dir + "/" + o.file;
+        }
+        j.tra_path = with_extension(j.d_path, ".tra");
+        j.name = name;
+        j.ext = ext;
+        j.source = std::move(res.path);
+        return j;
+    } catch (const std::exception& e) {
+        Util::log_and_print("ERROR: problem handling [%s]: %s\n", name.c_str(),
+                            Util::printable(e).c_str());
+        throw;
+    }
+}
+
+void emit_job(Load::game& g, const d_output_options& c, const output& out, const dlg_job& j,
+              const Dlg::action_rewriter& reprint) {
+    try {
+        const bool to_theout = out.append;
+        std::optional<Util::out_file> d_file;
+        if (!to_theout) {
+            d_file = Util::open_for_writing(j.d_path, false);
+        }
+        std::optional<Util::out_file> tra_file;
+        if (c.trans) {
+            Util::log_and_print("[%s] created as translation file\n", j.tra_path.c_str());
+            tra_file = Util::open_for_writing(j.tra_path, false);
+        }
+        std::string text;
+        if (c.header && Dlg::emit_opts().comments) {
+            text += Util::sprintf("// creator  : %s (version %s)\n", c.creator.c_str(),
+                                  Version::version);
+            text += Util::sprintf("// argument : %s.%s\n", j.name.c_str(), j.ext.c_str());
+            text += Util::sprintf("// game     : %s\n", g.game_dir.c_str());
+            text += Util::sprintf("// source   : %s\n", j.source.c_str());
+            text += Util::sprintf("// dialog   : %s\n", g.dialog_path.c_str());
+            text += Util::sprintf("// dialogF  : %s\n\n", g.dialogf_path.c_str());
+        }
+        std::string tra;
+        Dlg::emit_d(j.d, j.d_path, g.dialog, g.dialogf ? &*g.dialogf : nullptr, text,
+                    c.trans ? &tra : nullptr, std::nullopt, reprint, c.transitive, c.toplevel);
+        if (tra_file) {
+            tra_file->write(tra);
+            tra_file->commit();
+        }
+        if (to_theout) {
+            out.write(text);
+        } else {
+            d_file->write(text);
+            d_file->commit();
+        }
+    } catch (const std::exception& e) {
+        Util::log_and_print("ERROR: problem creating [%s] from [%s]: %s\n", j.d_path.c_str(),
+                            j.name.c_str(), Util::printable(e).c_str());
+        throw;
+    }
+}
+
+}  // namespace
+
+void compile_baf_files(Load::game& g, const std::vector<std::string>& files,
+                       const std::string& dir) {
+    for (const std::string& file : files) {
+        try {
+            Bcs::script s = Bcs::handle_baf_filename(file);
+            const std::string path = dir + "/" + without_extension(base_name(file)) + ".bcs";
+            // Not a game file, so no backup; still written whole or not at all.
+            Util::write_file_atomically(path, Bcs::bcs_text(g, s));
+        } catch (const std::exception& e) {
+            Util::log_and_print("ERROR: problem loading [%s]: %s\n", file.c_str(),
+                                Util::printable(e).c_str());
+            throw;
+        }
+    }
+}
+
+void decompile_bcs_files(Load::game& g, const std::vector<std::string>& files,
+                         const std::string& dir) {
+    for (const std::string& file : files) {
+        try {
+            decompile_one(g, file, dir);
+        } catch (const std::exception& e) {
+            Util::log_and_print("ERROR: problem handling [%s]: %s\n",
+                                Util::split(file).first.c_str(), Util::printable(e).c_str());
+        }
+    }
+}
+
+void list_effects(Load::game& g, const std::vector<std::string>& entries, const output& out) {
+    for (const std::string& entry : entries) {
+        auto [name, ext] = Util::split(Util::uppercase(entry));
+        Load::resource res = Load::load_resource("list effects command", g, true, name, ext);
+        out.print("[%s] has effects:\n", entry.c_str());
+        std::vector<Load::effect> effects =
+            ext == "EFF" ? Load::eff_of_eff(res.contents) : Load::eff_of_spl_itm(res.contents);
+        for (const Load::effect& e : effects) {
+            const std::string n = Eff_table::name_of_opcode(e.opcode);
+            if (e.opcode == 139) {
+                out.print("\t%s %s #%d\n", n.c_str(),
+                          Tlk::pretty_print_q(g.dialog, e.param1, true).c_str(),
+                          static_cast<int>(e.param1));
+            } else if (e.opcode == 101) {
+                out.print("\t%s (%s)\n", n.c_str(), Eff_table::name_of_opcode(e.param2).c_str());
+            } else {
+                out.print("\t%s\n", n.c_str());
+            }
+        }
+    }
+}
+
+void dlg_to_d(Load::game& g, const std::vector<std::pair<std::string, std::string>>& dlg_files,
+              const d_output_options& o, const output& out, const Dlg::action_rewriter& reprint) {
+    std::vector<dlg_job> jobs;
+    for (const auto& [name, ext] : dlg_files) {
+        jobs.push_back(make_job(g, name, ext, out));
+    }
+    const int passes = o.transitive || o.full_from ? 2 : 1;
+    // The second pass numbers the texts as the first did, so its TRA files
+    // hold the same entries instead of only those not yet numbered.
+    const Dlg::tra_numbers numbering = Dlg::tra_state();
+    for (int pass = 0; pass < passes; ++pass) {
+        if (pass > 0) {
+            Dlg::tra_state() = numbering;
+        }
+        for (const dlg_job& j : jobs) {
+            emit_job(g, o, out, j, reprint);
+        }
+    }
+}
+
+}  // namespace Main

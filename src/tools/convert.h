@@ -1,0 +1,51 @@
+#pragma once
+// Single files turned into their other form (BAF compiled to BCS, BCS printed
+// as BAF, DLG files decompiled into D files and TRA files with --trans) and
+// the effects of EFF, ITM and SPL resources listed.
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "dialogues/dlg_emit.h"
+#include "resources/load.h"
+#include "tools/output.h"
+
+namespace Main {
+
+// Every BAF file of the command line compiled to <dir>/<base>.bcs, dir being
+// the output folder. A failure names the file and ends the run.
+void compile_baf_files(Load::game& g, const std::vector<std::string>& files,
+                       const std::string& dir);
+// Every BCS file of the command line (a file, else a game resource) printed
+// as <dir>/<base>.baf. A failure names the file; the run goes on.
+void decompile_bcs_files(Load::game& g, const std::vector<std::string>& files,
+                         const std::string& dir);
+// The effects of each resource of the effect list, to out. Failures end the
+// run.
+void list_effects(Load::game& g, const std::vector<std::string>& entries, const output& out);
+
+// The command line's say in the D files written.
+struct d_output_options {
+    bool trans = false;       // --trans: the texts go into a TRA file beside each D file
+    bool header = true;       // the header comment, cleared by --noheader
+    bool transitive = false;  // --transitive
+    bool toplevel = false;    // --toplevel
+    bool full_from = false;   // --full-from
+    std::string creator;      // the program path, as the header names it
+};
+
+// Converts every DLG of the list, given as (NAME, "DLG") most recently named
+// first, into the output folder or file of out; when the last of --out and
+// --append was --append, the D text goes to out's channel. The whole pass
+// runs twice with --transitive or --full-from, so that the second pass prints
+// the origins that reading the other dialogues recorded. Failures are printed
+// with the file they concern and end the run.
+//
+// reprint rewrites action texts for TRA output; the default keeps them as
+// they are.
+void dlg_to_d(Load::game& g, const std::vector<std::pair<std::string, std::string>>& dlg_files,
+              const d_output_options& o, const output& out,
+              const Dlg::action_rewriter& reprint = Dlg::keep_action_text);
+
+}  // namespace Main

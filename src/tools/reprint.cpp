@@ -1,0 +1,41 @@
+#include "tools/reprint.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "foundation/context.h"
+#include "foundation/failure.h"
+#include "scripts/bafparser.h"
+#include "scripts/bcs_print.h"
+
+namespace Main {
+
+std::string reprint_d_action(Load::game& g, const std::string& text,
+                             const Dlg::string_printer& printer) {
+    std::unique_ptr<Util::lexbuf> lb = Util::lex_init_from_string("printing DLG", text);
+    Util::context_guard pop;
+    try {
+        std::vector<Bcs::action> actions = Bafparser::action_list(*lb);
+        std::string out;
+        Bcs::out_target target(out);
+        Bcs::strref_printer p;
+        if (printer) {
+            p = [&printer](std::int32_t n) { return printer(n); };
+        }
+        Bcs::print_script_text(g, target, &actions, false, p);
+        return out;
+    } catch (const Util::Exit&) {
+        throw;
+    } catch (...) {
+        return text;
+    }
+}
+
+Dlg::action_rewriter reprint_d_action_for(Load::game& g) {
+    return [&g](const std::string& text, const Dlg::string_printer& printer) {
+        return reprint_d_action(g, text, printer);
+    };
+}
+
+}  // namespace Main
