@@ -15,6 +15,7 @@
 #include "foundation/util.h"
 #include "foundation/var.h"
 #include "support/capture.h"
+#include "support/fresh_run.h"
 
 namespace {
 
@@ -25,9 +26,10 @@ std::string slurp(const std::string& path) {
     return ss.str();
 }
 
-class Entry : public ::testing::Test {
+class Entry : public Support::fresh_run {
 protected:
     void SetUp() override {
+        Support::fresh_run::SetUp();
         char tmpl[] = "/tmp/quenk-main-XXXXXX";
         ASSERT_NE(::mkdtemp(tmpl), nullptr);
         dir_ = tmpl;
@@ -46,6 +48,7 @@ protected:
         Util::reset();
         Main::reset_theout();
         std::filesystem::remove_all(dir_);
+        Support::fresh_run::TearDown();
     }
     // The whole run on a command line; returns the exit status.
     int run(std::vector<std::string> args) {

@@ -15,21 +15,17 @@
 #include "scripts/bcs_options.h"
 #include "tp2/install/tp_options.h"
 #include "tp2/patch/eval_options.h"
+#include "support/fresh_run.h"
 
 namespace {
 
 using Strings = std::vector<std::string>;
 using Ints = std::vector<long long>;
 
-class Options : public ::testing::Test {
+class Options : public Support::fresh_run {
 protected:
     void SetUp() override {
-        Util::reset();
-        Util::reset_contexts();
-        Tp::reset_install_options();
-        Tp::reset_eval_options();
-        Dlg::reset_emit_options();
-        Bcs::reset_presence_options();
+        Support::fresh_run::SetUp();
         Main::reset_theout();
         screen_ = std::tmpfile();
         Util::set_screen(screen_);
@@ -39,6 +35,7 @@ protected:
         std::fclose(screen_);
         Util::reset();
         Main::reset_theout();
+        Support::fresh_run::TearDown();
     }
 
     // Parses the words as a command line after the program name.

@@ -11,6 +11,7 @@
 
 #include "foundation/failure.h"
 #include "foundation/util.h"
+#include "support/fresh_run.h"
 
 namespace {
 
@@ -26,9 +27,10 @@ bool exists(const std::string& path) {
     return ::stat(path.c_str(), &sb) == 0;
 }
 
-class Out : public ::testing::Test {
+class Out : public Support::fresh_run {
 protected:
     void SetUp() override {
+        Support::fresh_run::SetUp();
         char tmpl[] = "/tmp/quenk-out-XXXXXX";
         ASSERT_NE(::mkdtemp(tmpl), nullptr);
         dir_ = tmpl;
@@ -40,6 +42,7 @@ protected:
         Util::reset();
         std::string cmd = "rm -rf '" + dir_ + "'";
         ASSERT_EQ(std::system(cmd.c_str()), 0);
+        Support::fresh_run::TearDown();
     }
     std::string path(const std::string& name) const { return dir_ + "/" + name; }
 

@@ -13,6 +13,7 @@
 #include "foundation/failure.h"
 #include "support/capture.h"
 #include "tp2/language/tparser.h"
+#include "support/fresh_run.h"
 
 namespace {
 
@@ -43,9 +44,10 @@ TEST(Kit, a_line_is_found_by_a_pattern_at_its_start) {
     EXPECT_THROW(Kit::get_line_starting_with(t, "NONE"), Util::Not_found);
 }
 
-class KitGame : public ::testing::Test {
+class KitGame : public Support::fresh_run {
 protected:
     void SetUp() override {
+        Support::fresh_run::SetUp();
         char tmpl[] = "/tmp/quenk-kit-XXXXXX";
         ASSERT_NE(::mkdtemp(tmpl), nullptr);
         dir_ = tmpl;
@@ -59,7 +61,10 @@ protected:
             g_.dialog.push_back(e);
         }
     }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
+    void TearDown() override {
+        std::filesystem::remove_all(dir_);
+        Support::fresh_run::TearDown();
+    }
     void put(const std::string& name, const std::string& bytes) {
         std::ofstream(dir_ + "/override/" + name, std::ios::binary) << bytes;
     }

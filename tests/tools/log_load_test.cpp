@@ -17,6 +17,7 @@
 #include "support/temp_cwd.h"
 #include "tp2/install/tp_log.h"
 #include "tp2/install/tp_options.h"
+#include "support/fresh_run.h"
 
 namespace {
 
@@ -30,19 +31,8 @@ void put_log(const std::string& fixture) {
     std::ofstream(Tp::log_file_name, std::ios::binary) << bytes;
 }
 
-class LoadLog : public ::testing::Test {
+class LoadLog : public Support::fresh_run {
 protected:
-    void SetUp() override {
-        Util::reset();
-        Util::reset_contexts();
-        Util::inlined_files().clear();
-        Tp::reset_log();
-        Tp::reset_install_options();
-    }
-    void TearDown() override {
-        Tp::reset_log();
-        Tp::reset_install_options();
-    }
     Support::temp_cwd cwd;
 };
 

@@ -18,6 +18,7 @@
 #include "support/temp_cwd.h"
 #include "tp2/install/tp_log.h"
 #include "tp2/install/tp_options.h"
+#include "support/fresh_run.h"
 
 namespace {
 
@@ -84,20 +85,14 @@ TEST(Tp2Handlers, the_installer_gets_the_queueing_function_and_the_string_saving
     EXPECT_EQ(queued, std::vector<std::string>{"next.tp2"});
 }
 
-class Tp2Queue : public ::testing::Test {
+class Tp2Queue : public Support::fresh_run {
 protected:
     void SetUp() override {
-        Util::reset();
-        Util::reset_contexts();
-        Tp::reset_install_options();
+        Support::fresh_run::SetUp();
         game_ = Load::load_null_game();
         for (const char* f : {"a.tp2", "b.tp2", "c.tp2", "setup-x.tp2", "y.tp2"}) {
             write(f, "BACKUP ~bk~ AUTHOR ~me~ BEGIN ~one~");
         }
-    }
-    void TearDown() override {
-        Tp::reset_install_options();
-        Util::reset();
     }
     static void write(const std::string& name, const std::string& text) {
         std::ofstream(name, std::ios::binary) << text;

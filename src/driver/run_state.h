@@ -1,0 +1,17 @@
+#pragma once
+// The driver's state, for a single run, and the one reset of the whole run's
+// state (every layer below too); see foundation/run_state.h for the convention.
+//
+//   Myarg::st()    myarg.h   the run: the command line and TERM, the next word
+//   Main::st()     main.h    the run: whether to wait for Enter at exit
+//   Main::theout() out.h     the run: the output destination (--out, --append)
+//   the run        main.h    Main::run: the option cells, the option table and the
+//                            game, made by Main::main for the run and gone with it
+
+namespace Main {
+
+// The whole program's state as module initialisation leaves it, the command
+// line empty.
+void reset_run();
+
+}  // namespace Main
