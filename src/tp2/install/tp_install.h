@@ -52,8 +52,8 @@ struct install_state {
     component_decision decision(long long n) const;
 };
 
-// The hooks the uninstall code needs: the TP2 file's action and TRA readers,
-// and from the driver's handlers the TP2 queue and the string saving.
+// The hooks the uninstall code needs, from the driver's handlers: the TP2
+// queue and the string saving.
 uninstall_hooks make_uninstall_hooks(const tp_handlers& handlers);
 
 // Numbering.

@@ -119,8 +119,7 @@ bool has_no_log_record(const tp_mod& mod) {
 // Runs the uninstall chain for component n of the running file.
 void uninstall_or_fail(install_state& st, long long n) {
     tp_run& run = st.run;
-    if (!uninstall(run.game, handle_tp2_filename, run.tp2_name, component_int(n), run.interactive,
-                   st.hooks)) {
+    if (!uninstall(run.game, run.tp2_name, component_int(n), run.interactive, st.hooks)) {
         if (the_journal().blocked) {
             throw Util::Stopped("Failure(\"a component could not be uninstalled\")");
         }
@@ -209,7 +208,7 @@ void commit_component(install_state& st, const pending_work& work, const std::st
         log.push_back(log_entry{Util::uppercase(run.tp2_name), run.language_index,
                                 work.component, name, mod_status::Installed});
         try {
-            checkpoint_log(game, handle_tp2_filename, st.hooks.load_tra);
+            checkpoint_log(game);
         } catch (...) {
             log = before;
             throw;

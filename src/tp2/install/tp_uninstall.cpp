@@ -20,7 +20,9 @@
 #include "resources/key.h"
 #include "resources/load.h"
 #include "tp2/install/run_state.h"
+#include "tp2/install/tp_modules.h"
 #include "tp2/install/tp_options.h"
+#include "tp2/language/tp_files.h"
 #include "tp2/patch/engine.h"
 #include "tp2/patch/eval.h"
 
@@ -567,11 +569,7 @@ bool uninstall_tp2_component(Load::game& game, const tp_file& tp, const std::str
         return false;
     }
     try {
-        if (hooks.handle_at_uninstall) {
-            hooks.handle_at_uninstall(game, tp, n, true, interactive);
-        } else {
-            handle_at_uninstall(tp, n, true, interactive, game, hooks);
-        }
+        handle_at_uninstall(tp, n, true, interactive, game, hooks);
         Util::log_and_print("Uninstalled    %3d files for [%s] component %d.\n", count,
                             tp2_name.c_str(), n);
     } catch (const Util::Error& e) {
@@ -599,9 +597,8 @@ namespace {
 
 // The log's and the journal's view after one component's uninstall: the log
 // first, so that once the journal entry goes the log says what the game holds.
-void note_uninstalled(Load::game& game, const tp2_parser& parse_tp2, const uninstall_hooks& hooks,
-                      const pending_work& work) {
-    checkpoint_log(game, parse_tp2, hooks.load_tra);
+void note_uninstalled(Load::game& game, const pending_work& work) {
+    checkpoint_log(game);
     the_journal().end_when_done(work);
 }
 
@@ -649,7 +646,7 @@ struct chain_member {
 // The components the chain for (tp2, n) uninstalls, newest first, parsed
 // before anything changes; the list ends at the target or at the first that
 // cannot be parsed.
-std::vector<chain_member> chain_of(const tp2_parser& parse_tp2, const std::string& tp2, int n) {
+std::vector<chain_member> chain_of(const std::string& tp2, int n) {
     std::vector<chain_member> chain;
     const auto& log = installed_log();
     for (std::size_t k = log.size(); k-- > 0;) {
@@ -663,7 +660,8 @@ std::vector<chain_member> chain_of(const tp2_parser& parse_tp2, const std::strin
         }
         chain_member m{k, std::nullopt, nullptr};
         try {
-            m.tree = parse_tp2(target ? find_best_file({e.tp2, tp2}) : find_best_file({e.tp2}));
+            m.tree = handle_tp2_filename(target ? find_best_file({e.tp2, tp2})
+                                                : find_best_file({e.tp2}));
         } catch (const Util::Error&) {
             m.error = std::current_exception();
         }
@@ -678,8 +676,8 @@ std::vector<chain_member> chain_of(const tp2_parser& parse_tp2, const std::strin
 
 }  // namespace
 
-bool uninstall(Load::game& game, const tp2_parser& parse_tp2, const std::string& tp2, int n,
-               bool interactive, const uninstall_hooks& hooks) {
+bool uninstall(Load::game& game, const std::string& tp2, int n, bool interactive,
+               const uninstall_hooks& hooks) {
     Util::log_or_print("uninstall: %s %d\n", tp2.c_str(), n);
     if (!already_installed(tp2, n)) {
         Util::log_and_print(
@@ -696,11 +694,11 @@ bool uninstall(Load::game& game, const tp2_parser& parse_tp2, const std::string&
     }
     if (temporarily_uninstalled(tp2, n)) {
         Util::log_or_print("uninstall: %s %d already temporarily uninstalled\n", tp2.c_str(), n);
-        temp_to_perm_uninstalled(tp2, n, parse_tp2, game, hooks);
-        checkpoint_log(game, parse_tp2, hooks.load_tra);
+        temp_to_perm_uninstalled(tp2, n, game, hooks);
+        checkpoint_log(game);
         return true;
     }
-    const std::vector<chain_member> chain = chain_of(parse_tp2, tp2, n);
+    const std::vector<chain_member> chain = chain_of(tp2, n);
     auto& log = installed_log();
     for (const chain_member& m : chain) {
         const log_entry& e = log[m.index];
@@ -724,7 +722,7 @@ bool uninstall(Load::game& game, const tp2_parser& parse_tp2, const std::string&
         const bool target = log_match(e.tp2, tp2) && e.component == n;
         if (target && e.status == mod_status::Temporarily_Uninstalled) {
             e.status = mod_status::Permanently_Uninstalled;
-            checkpoint_log(game, parse_tp2, hooks.load_tra);
+            checkpoint_log(game);
             break;
         }
         if (target && e.status == mod_status::Permanently_Uninstalled) {
@@ -749,7 +747,7 @@ bool uninstall(Load::game& game, const tp2_parser& parse_tp2, const std::string&
                               : mod_status::Temporarily_Uninstalled;
             pending_work done{pending_work::kind::uninstalling, e.tp2, tree.backup_dir,
                               e.component, pending_work::phase::cleanup, target};
-            note_uninstalled(game, parse_tp2, hooks, done);
+            note_uninstalled(game, done);
         } catch (const Util::Error& err) {
             if (target) {
                 Util::log_and_print(
@@ -772,14 +770,14 @@ bool uninstall(Load::game& game, const tp2_parser& parse_tp2, const std::string&
     return success;
 }
 
-void temp_to_perm_uninstalled(const std::string& tp2, int n, const tp2_parser& parse_tp2,
-                              Load::game& game, const uninstall_hooks& hooks) {
+void temp_to_perm_uninstalled(const std::string& tp2, int n, Load::game& game,
+                              const uninstall_hooks& hooks) {
     for (log_entry& e : installed_log()) {
         if (!log_match(e.tp2, tp2) || e.component != n ||
             e.status != mod_status::Temporarily_Uninstalled) {
             continue;
         }
-        tp_file tree = parse_tp2(e.tp2);
+        tp_file tree = handle_tp2_filename(e.tp2);
         Var::set_string("TP2_AUTHOR", tree.author);
         std::string language;
         if (e.language >= 0 && static_cast<std::size_t>(e.language) < tree.languages.size()) {
@@ -791,11 +789,7 @@ void temp_to_perm_uninstalled(const std::string& tp2, int n, const tp2_parser& p
         Util::log_only("Running AT_INTERACTIVE_EXITs in ~%s~ %d %d %s\n",
                        Util::uppercase(e.tp2).c_str(), static_cast<int>(e.language), n,
                        named.c_str());
-        if (hooks.handle_at_uninstall) {
-            hooks.handle_at_uninstall(game, tree, n, false, true);
-        } else {
-            handle_at_uninstall(tree, n, false, true, game, hooks);
-        }
+        handle_at_uninstall(tree, n, false, true, game, hooks);
         e.status = mod_status::Permanently_Uninstalled;
         return;
     }
@@ -809,10 +803,8 @@ void reset_action_include_cache() { action_include_cache().clear(); }
 namespace {
 
 // A copy: the walk may include the same file again while it runs.
-tp_actions included(const std::string& file, bool reparse, const uninstall_hooks& hooks) {
-    return cached_include(action_include_cache(), file, reparse, [&](const std::string& f) {
-        return hooks.include_actions ? hooks.include_actions(f) : tp_actions{};
-    });
+tp_actions included(const std::string& file, bool reparse) {
+    return cached_include(action_include_cache(), file, reparse, handle_tph_filename);
 }
 
 void run_command(const std::string& command, const uninstall_hooks& hooks) {
@@ -854,11 +846,11 @@ void handle_al(Load::game& game, const tp_actions& actions, bool at_uninstall, b
             }
         } else if (auto* inc = a.get_if<Act::INCLUDE>()) {
             for (const auto& file : inc->files) {
-                handle_al(game, included(file, false, hooks), at_uninstall, interactive, hooks);
+                handle_al(game, included(file, false), at_uninstall, interactive, hooks);
             }
         } else if (auto* re = a.get_if<Act::REINCLUDE>()) {
             for (const auto& file : re->files) {
-                handle_al(game, included(file, true, hooks), at_uninstall, interactive, hooks);
+                handle_al(game, included(file, true), at_uninstall, interactive, hooks);
             }
         } else if (a.get_if<Act::MAKE_BIFF>()) {
             std::string file = Load::find_file_in_path(".", "^chitin.key$");
@@ -876,14 +868,12 @@ void handle_at_uninstall(const tp_file& tp, int n, bool at_uninstall, bool inter
         }
     }
     const tp_mod* mod = nullptr;
-    if (hooks.find_component) {
-        mod = hooks.find_component(tp, n);
-    } else if (n >= 0 && static_cast<std::size_t>(n) < tp.components.size()) {
-        mod = &tp.components[static_cast<std::size_t>(n)];
+    try {
+        mod = &get_nth_module(tp, n, false);
+    } catch (const Util::Not_found&) {
+        return;
     }
-    if (mod != nullptr) {
-        handle_al(game, mod->mod_actions, at_uninstall, interactive, hooks);
-    }
+    handle_al(game, mod->mod_actions, at_uninstall, interactive, hooks);
 }
 
 }  // namespace Tp

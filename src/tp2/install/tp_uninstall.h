@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "resources/tlk.h"
 #include "tp2/install/tp_journal.h"
 #include "tp2/install/tp_log.h"
 #include "tp2/language/tp.h"
@@ -105,21 +106,12 @@ long long string_table_saves();
 // The UNSETSTR record of the component being installed, while it runs.
 std::string& strset_record_of_running();
 
-// What the uninstall needs from the installer and the driver, which sit above
-// this code. Each default is noted.
+// What the uninstall needs from the driver, which sits above this code. Each
+// default is noted.
 struct uninstall_hooks {
-    // Replaces the whole uninstall-time walk of a component (game, tp,
-    // component number, at_uninstall, interactive); unset: handle_at_uninstall.
-    std::function<void(Load::game&, const tp_file&, int, bool, bool)> handle_at_uninstall;
-    // The component with the number; unset: the n-th component, none outside.
-    std::function<const tp_mod*(const tp_file&, int)> find_component;
-    // Parses an action file; unset: no actions.
-    std::function<tp_actions(const std::string&)> include_actions;
     // Queues another TP2 file; unset: Failure("cannot handle recursive\nTP2
     // invocation at this time").
     std::function<void(const std::string&)> recursive_tp2;
-    // Reads a TRA file's pairs for the log's component names; unset: none.
-    tra_loader load_tra;
     // The string tables; unset: not saved.
     string_saving strings;
 };
@@ -131,10 +123,12 @@ void reset_action_include_cache();
 // The uninstall-time walk over actions: AT_UNINSTALL commands run when
 // at_uninstall, AT_INTERACTIVE_UNINSTALL ones when interactive, through the
 // ACTION_IF branches the game selects (a failing condition or branch is
-// skipped), INCLUDE and REINCLUDE files, and MAKE_BIFF reloading the KEY.
+// skipped), INCLUDE and REINCLUDE files (parsed once, shared with the action
+// interpreter), and MAKE_BIFF reloading the KEY.
 void handle_al(Load::game& game, const tp_actions& actions, bool at_uninstall, bool interactive,
                const uninstall_hooks& hooks = {});
-// The walk over the ALWAYS blocks of tp, then component n's actions.
+// The walk over the ALWAYS blocks of tp, then the actions of the component
+// numbered n (none when tp has no such component).
 void handle_at_uninstall(const tp_file& tp, int n, bool at_uninstall, bool interactive,
                          Load::game& game, const uninstall_hooks& hooks = {});
 
@@ -202,24 +196,24 @@ bool uninstall_tp2_component(Load::game& game, const tp_file& tp, const std::str
 std::string find_best_file(const std::vector<std::string>& candidates);
 
 // The uninstall chain for component n of the TP2 file tp2: every component
-// installed after it is uninstalled first, newest first, and marked
-// temporarily uninstalled (the installer reinstalls those); the target is then
-// uninstalled and marked permanently uninstalled in installed_log(). False
-// when it was not installed or something on the way could not be uninstalled;
-// the entries from that one down are then left as they were. Each component's
-// uninstall is journaled and the log saved after it, so a stop leaves the
-// chain where it was; one whose strings would be put back into tables the run
-// does not write stops the chain before anything changes. A component whose
-// files could not all be put back stops the run's installing
-// (journal().blocked).
-bool uninstall(Load::game& game, const tp2_parser& parse_tp2, const std::string& tp2, int n,
-               bool interactive, const uninstall_hooks& hooks = {});
+// installed after it is uninstalled first, newest first, and marked temporarily
+// uninstalled (the installer reinstalls those); the target is then uninstalled
+// and marked permanently uninstalled in installed_log(). The TP2 file of each
+// is found by find_best_file and parsed first. False when it was not installed
+// or something on the way could not be uninstalled; the entries from that one
+// down are then left as they were. Each component's uninstall is journaled and
+// the log saved after it, so a stop leaves the chain where it was; one whose
+// strings would be put back into tables the run does not write stops the chain
+// before anything changes. A component whose files could not all be put back
+// stops the run's installing (journal().blocked).
+bool uninstall(Load::game& game, const std::string& tp2, int n, bool interactive,
+               const uninstall_hooks& hooks = {});
 
 // Finishes the removal of a component already temporarily uninstalled: sets
 // TP2_AUTHOR, LANGUAGE and TP2_FILE_NAME, runs its AT_INTERACTIVE_UNINSTALL
 // commands only and marks the oldest such entry permanently uninstalled. A
 // failure reaches the caller.
-void temp_to_perm_uninstalled(const std::string& tp2, int n, const tp2_parser& parse_tp2,
-                              Load::game& game, const uninstall_hooks& hooks = {});
+void temp_to_perm_uninstalled(const std::string& tp2, int n, Load::game& game,
+                              const uninstall_hooks& hooks = {});
 
 }  // namespace Tp
