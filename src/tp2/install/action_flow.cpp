@@ -224,7 +224,7 @@ void run_action(tp_run& run, const Act::UNINSTALL& a) {
         Util::log_or_print("%s component #%d not present, good.\n", file.c_str(), n);
         return;
     }
-    if (!uninstall(run.game, file, n, false, make_uninstall_hooks(run.handlers))) {
+    if (!uninstall(run.game, file, n, false, run.handlers)) {
         Util::failwith("unable to uninstall %s component #%d", file.c_str(), n);
     }
 }

@@ -29,15 +29,6 @@ component_decision install_state::decision(long long n) const {
     return it == plan.end() ? decision::ask : it->second;
 }
 
-uninstall_hooks make_uninstall_hooks(const tp_handlers& handlers) {
-    uninstall_hooks hooks;
-    if (handlers.enqueue_tp2) {
-        hooks.recursive_tp2 = handlers.enqueue_tp2;
-    }
-    hooks.strings = handlers.strings;
-    return hooks;
-}
-
 void lang_init(tp_run& run) {
     init_default_strings();
     const tp_lang* lang = run.language;
@@ -646,7 +637,7 @@ void handle_tp(Load::game& game, const tp_handlers& handlers, const std::string&
     missing.insert(missing.begin(), allowed.begin(), allowed.end());
 
     tp_run run(game, tp, tp2_name, handlers);
-    install_state st(run, make_uninstall_hooks(handlers));
+    install_state st(run);
     run.interactive = true;
     engine().interactive = true;
 

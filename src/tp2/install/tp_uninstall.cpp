@@ -461,7 +461,7 @@ bool strings_would_be_lost(const Load::game& game, const std::string& backup, in
 }
 
 bool put_back(Load::game& game, const std::string& backup, const std::string& tp2_name, int n,
-              const pending_work* work, const uninstall_hooks& hooks, strings_save save_when,
+              const pending_work* work, const tp_handlers& handlers, strings_save save_when,
               bool quiet, bool sure_of_copies) {
     Util::stop_hold hold;
     const std::string folder = Util::component_folder(backup, n);
@@ -490,7 +490,7 @@ bool put_back(Load::game& game, const std::string& backup, const std::string& tp
         const bool must_save = save_when == strings_save::always ||
                                (save_when == strings_save::when_changed && changed);
         if (must_save) {
-            if (!hooks.strings.saves()) {
+            if (!handlers.strings.saves()) {
                 Util::log_and_print(
                     "ERROR: the strings of [%s] component %d are put back, but this run does "
                     "not save dialog.tlk: add '--tlkout dialog.tlk' and run again\n",
@@ -498,7 +498,7 @@ bool put_back(Load::game& game, const std::string& backup, const std::string& tp
                 return false;
             }
             try {
-                save_string_tables(game, hooks.strings);
+                save_string_tables(game, handlers.strings);
             } catch (const Util::Error& e) {
                 Util::log_and_print("ERROR: cannot save the string tables: %s\n",
                                     e.printable().c_str());
@@ -536,7 +536,7 @@ bool put_back(Load::game& game, const std::string& backup, const std::string& tp
 }
 
 bool uninstall_tp2_component(Load::game& game, const tp_file& tp, const std::string& tp2_name,
-                             int n, bool interactive, const uninstall_hooks& hooks,
+                             int n, bool interactive, const tp_handlers& handlers,
                              const pending_work* work, strings_save save_when,
                              bool sure_of_copies) {
     Stats::timer timer("tp2 uninstall");
@@ -544,8 +544,8 @@ bool uninstall_tp2_component(Load::game& game, const tp_file& tp, const std::str
     if (Util::file_size(list_path) < 0) {
         // Nothing to restore (a stopped run may have finished that part): the
         // strings are still put back, the commands are not run.
-        const bool done =
-            put_back(game, tp.backup_dir, tp2_name, n, work, hooks, save_when, true, sure_of_copies);
+        const bool done = put_back(game, tp.backup_dir, tp2_name, n, work, handlers, save_when,
+                                   true, sure_of_copies);
         errno = ENOENT;
         try {
             Util::raise_sys_error(list_path);
@@ -559,7 +559,7 @@ bool uninstall_tp2_component(Load::game& game, const tp_file& tp, const std::str
     try {
         count = static_cast<int>(
             parse_uninstall_list(Util::read_whole_file(Case_ins::resolve(list_path))).lines.size());
-        if (!put_back(game, tp.backup_dir, tp2_name, n, work, hooks, save_when, false,
+        if (!put_back(game, tp.backup_dir, tp2_name, n, work, handlers, save_when, false,
                       sure_of_copies)) {
             Util::failwith("not every file or string of the component could be put back");
         }
@@ -569,7 +569,7 @@ bool uninstall_tp2_component(Load::game& game, const tp_file& tp, const std::str
         return false;
     }
     try {
-        handle_at_uninstall(tp, n, true, interactive, game, hooks);
+        handle_at_uninstall(tp, n, true, interactive, game, handlers);
         Util::log_and_print("Uninstalled    %3d files for [%s] component %d.\n", count,
                             tp2_name.c_str(), n);
     } catch (const Util::Error& e) {
@@ -605,7 +605,7 @@ void note_uninstalled(Load::game& game, const pending_work& work) {
 // One component's uninstall inside the chain, journaled. False when its files
 // could not all be put back: the run stops installing.
 bool uninstall_journaled(Load::game& game, const tp_file& tree, const log_entry& e, bool interactive,
-                         bool permanently, const uninstall_hooks& hooks) {
+                         bool permanently, const tp_handlers& handlers) {
     pending_work work;
     work.what = pending_work::kind::uninstalling;
     work.tp2 = e.tp2;
@@ -621,7 +621,7 @@ bool uninstall_journaled(Load::game& game, const tp_file& tree, const log_entry&
         return false;
     }
     if (!uninstall_tp2_component(game, tree, e.tp2, static_cast<int>(e.component), interactive,
-                                 hooks, &work)) {
+                                 handlers, &work)) {
         the_journal().blocked = true;
         return false;
     }
@@ -677,7 +677,7 @@ std::vector<chain_member> chain_of(const std::string& tp2, int n) {
 }  // namespace
 
 bool uninstall(Load::game& game, const std::string& tp2, int n, bool interactive,
-               const uninstall_hooks& hooks) {
+               const tp_handlers& handlers) {
     Util::log_or_print("uninstall: %s %d\n", tp2.c_str(), n);
     if (!already_installed(tp2, n)) {
         Util::log_and_print(
@@ -694,7 +694,7 @@ bool uninstall(Load::game& game, const std::string& tp2, int n, bool interactive
     }
     if (temporarily_uninstalled(tp2, n)) {
         Util::log_or_print("uninstall: %s %d already temporarily uninstalled\n", tp2.c_str(), n);
-        temp_to_perm_uninstalled(tp2, n, game, hooks);
+        temp_to_perm_uninstalled(tp2, n, game, handlers);
         checkpoint_log(game);
         return true;
     }
@@ -703,7 +703,7 @@ bool uninstall(Load::game& game, const std::string& tp2, int n, bool interactive
     for (const chain_member& m : chain) {
         const log_entry& e = log[m.index];
         if (m.tree && strings_would_be_lost(game, m.tree->backup_dir,
-                                            static_cast<int>(e.component), hooks.strings)) {
+                                            static_cast<int>(e.component), handlers.strings)) {
             Util::log_and_print(
                 "ERROR: uninstalling [%s] component %lld would put back strings of dialog.tlk "
                 "that this run does not save: nothing is uninstalled. Add '--tlkout "
@@ -740,7 +740,7 @@ bool uninstall(Load::game& game, const std::string& tp2, int n, bool interactive
         const chain_member& m = chain[next++];
         try {
             const tp_file& tree = m.get();
-            if (!uninstall_journaled(game, tree, e, target && interactive, target, hooks)) {
+            if (!uninstall_journaled(game, tree, e, target && interactive, target, handlers)) {
                 return false;
             }
             e.status = target ? mod_status::Permanently_Uninstalled
@@ -771,7 +771,7 @@ bool uninstall(Load::game& game, const std::string& tp2, int n, bool interactive
 }
 
 void temp_to_perm_uninstalled(const std::string& tp2, int n, Load::game& game,
-                              const uninstall_hooks& hooks) {
+                              const tp_handlers& handlers) {
     for (log_entry& e : installed_log()) {
         if (!log_match(e.tp2, tp2) || e.component != n ||
             e.status != mod_status::Temporarily_Uninstalled) {
@@ -789,7 +789,7 @@ void temp_to_perm_uninstalled(const std::string& tp2, int n, Load::game& game,
         Util::log_only("Running AT_INTERACTIVE_EXITs in ~%s~ %d %d %s\n",
                        Util::uppercase(e.tp2).c_str(), static_cast<int>(e.language), n,
                        named.c_str());
-        handle_at_uninstall(tree, n, false, true, game, hooks);
+        handle_at_uninstall(tree, n, false, true, game, handlers);
         e.status = mod_status::Permanently_Uninstalled;
         return;
     }
@@ -807,13 +807,13 @@ tp_actions included(const std::string& file, bool reparse) {
     return cached_include(action_include_cache(), file, reparse, handle_tph_filename);
 }
 
-void run_command(const std::string& command, const uninstall_hooks& hooks) {
+void run_command(const std::string& command, const tp_handlers& handlers) {
     std::string text = Var::get_string(command);
     if (Util::uppercase(Util::split(text).second) == "TP2") {
-        if (!hooks.recursive_tp2) {
+        if (!handlers.enqueue_tp2) {
             Util::failwith("cannot handle recursive\nTP2 invocation at this time");
         }
-        hooks.recursive_tp2(text);
+        handlers.enqueue_tp2(text);
         return;
     }
     std::string shell = Arch::handle_view_command(text, install_opts().skip_at_view);
@@ -825,32 +825,32 @@ void run_command(const std::string& command, const uninstall_hooks& hooks) {
 }  // namespace
 
 void handle_al(Load::game& game, const tp_actions& actions, bool at_uninstall, bool interactive,
-               const uninstall_hooks& hooks) {
+               const tp_handlers& handlers) {
     for (const tp_action& a : actions) {
         if (auto* u = a.get_if<Act::AT_UNINSTALL>()) {
             if (at_uninstall) {
-                run_command(u->command, hooks);
+                run_command(u->command, handlers);
             }
         } else if (auto* u = a.get_if<Act::AT_INTERACTIVE_UNINSTALL>()) {
             if (interactive) {
-                run_command(u->command, hooks);
+                run_command(u->command, handlers);
             }
         } else if (auto* c = a.get_if<Act::ACTION_IF>()) {
             try {
                 int_errors_off quiet;
                 bool taken = eval_pe(game, c->condition) != 0;
                 handle_al(game, taken ? c->then_actions : c->else_actions, at_uninstall,
-                          interactive, hooks);
+                          interactive, handlers);
             } catch (const Util::Error&) {
                 // A condition that cannot be evaluated now selects nothing.
             }
         } else if (auto* inc = a.get_if<Act::INCLUDE>()) {
             for (const auto& file : inc->files) {
-                handle_al(game, included(file, false), at_uninstall, interactive, hooks);
+                handle_al(game, included(file, false), at_uninstall, interactive, handlers);
             }
         } else if (auto* re = a.get_if<Act::REINCLUDE>()) {
             for (const auto& file : re->files) {
-                handle_al(game, included(file, true), at_uninstall, interactive, hooks);
+                handle_al(game, included(file, true), at_uninstall, interactive, handlers);
             }
         } else if (a.get_if<Act::MAKE_BIFF>()) {
             std::string file = Load::find_file_in_path(".", "^chitin.key$");
@@ -861,10 +861,10 @@ void handle_al(Load::game& game, const tp_actions& actions, bool at_uninstall, b
 }
 
 void handle_at_uninstall(const tp_file& tp, int n, bool at_uninstall, bool interactive,
-                         Load::game& game, const uninstall_hooks& hooks) {
+                         Load::game& game, const tp_handlers& handlers) {
     for (const tp_flag& f : tp.flags) {
         if (auto* always = f.get_if<Flag::ALWAYS>()) {
-            handle_al(game, always->actions, at_uninstall, interactive, hooks);
+            handle_al(game, always->actions, at_uninstall, interactive, handlers);
         }
     }
     const tp_mod* mod = nullptr;
@@ -873,7 +873,7 @@ void handle_at_uninstall(const tp_file& tp, int n, bool at_uninstall, bool inter
     } catch (const Util::Not_found&) {
         return;
     }
-    handle_al(game, mod->mod_actions, at_uninstall, interactive, hooks);
+    handle_al(game, mod->mod_actions, at_uninstall, interactive, handlers);
 }
 
 }  // namespace Tp

@@ -175,15 +175,15 @@ TEST(Uninstall, ComponentRunsFilesStringsCommandsInOrder) {
     tp.components[2].mod_actions = {noting(false, "component 2")};
     tp.components[3].mod_actions = {noting(false, "at"), noting(true, "interactive")};
     std::vector<std::string> saved;
-    Tp::uninstall_hooks hooks;
-    hooks.strings.dialog = true;
-    hooks.strings.save = [&](Load::game&) {
+    Tp::tp_handlers handlers;
+    handlers.strings.dialog = true;
+    handlers.strings.save = [&](Load::game&) {
         saved.push_back(game.dialog[0].text);
         std::ofstream("calls", std::ios::app)
             << "save " << (fs::exists("override/b.itm") ? 1 : 0) << " "
             << (fs::exists("bak/3/UNSETSTR.3") ? 1 : 0) << "\n";
     };
-    EXPECT_TRUE(Tp::uninstall_tp2_component(game, tp, "SETUP-T.TP2", 3, true, hooks));
+    EXPECT_TRUE(Tp::uninstall_tp2_component(game, tp, "SETUP-T.TP2", 3, true, handlers));
     // The strings are saved once the files are back and before their record
     // goes; the commands run last.
     EXPECT_EQ(Util::read_whole_file("calls"), "save 0 1\nat 0 0\ninteractive 0 0\n");
@@ -467,10 +467,10 @@ TEST(Walk, CommandsFollowSwitchesConditionsAndIncludes) {
     tp.components = {tp_mod{}, mod};
     Var::set_string("N", "1");
     std::vector<std::string> queued;
-    uninstall_hooks hooks;
-    hooks.recursive_tp2 = [&](const std::string& f) { queued.push_back(f); };
+    tp_handlers handlers;
+    handlers.enqueue_tp2 = [&](const std::string& f) { queued.push_back(f); };
     Load::game game;
-    handle_at_uninstall(tp, 1, true, false, game, hooks);
+    handle_at_uninstall(tp, 1, true, false, game, handlers);
     EXPECT_EQ(queued, (std::vector<std::string>{"always.Tp2", "then.tp2", "else2.tp2",
                                                 "included.tp2", "included.tp2"}));
     const std::string shown = screen.text();
@@ -480,7 +480,7 @@ TEST(Walk, CommandsFollowSwitchesConditionsAndIncludes) {
     EXPECT_TRUE(report_int_errors());
 
     queued.clear();
-    handle_at_uninstall(tp, 1, false, true, game, hooks);
+    handle_at_uninstall(tp, 1, false, true, game, handlers);
     EXPECT_EQ(queued, (std::vector<std::string>{"interactive.tp2"}));
 
     // Without the driver's hook a TP2 command fails the walk.
