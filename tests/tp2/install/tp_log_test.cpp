@@ -125,6 +125,13 @@ constexpr const char* english_tra =
 constexpr const char* german_tra =
     "@1 = ~Umh\xe4nge~ @2 = ~St\xe4rkere T\xfcren~ @10 = ~R\xfcstung~";
 
+// The header of a log saved in the normal form.
+constexpr const char* normal_header =
+    "// Log of Currently Installed Quenk Mods\n"
+    "// The top of the file is the 'oldest' mod\n"
+    "// ~TP2_File~ #language_number #component_number // [Subcomponent Name -> ] "
+    "Component Name\n";
+
 class TpLogSave : public TpLog {
 protected:
     void SetUp() override {
@@ -205,11 +212,7 @@ TEST_F(TpLogSave, saving_again_replaces_the_whole_file) {
     Capture::screen screen;
     Tp::save_log(game);
     EXPECT_EQ(Util::read_whole_file("Quenk.log"),
-              "// Log of Currently Installed Quenk Mods\n"
-              "// The top of the file is the 'oldest' mod\n"
-              "// ~TP2_File~ #language_number #component_number // [Subcomponent Name -> ] "
-              "Component Name\n"
-              "~A.TP2~ #0 #0 // ??? -> ???\n");
+              std::string(normal_header) + "~A.TP2~ #0 #0 // ??? -> ???\n");
     Tp::installed_log().clear();
     Tp::save_log(game);
     EXPECT_EQ(Util::read_whole_file("Quenk.log"), fixture("header_only.log"));
@@ -226,10 +229,7 @@ TEST_F(TpLogSave, a_tp2_file_that_does_not_parse_is_tried_once_and_gives_placeho
     Capture::screen screen;
     Tp::save_log(game);
     EXPECT_EQ(Util::read_whole_file("Quenk.log"),
-              "// Log of Currently Installed Quenk Mods\n"
-              "// The top of the file is the 'oldest' mod\n"
-              "// ~TP2_File~ #language_number #component_number // [Subcomponent Name -> ] "
-              "Component Name\n"
+              std::string(normal_header) +
               "~BROKEN.TP2~ #0 #0 // ??? -> ???\n"
               "~MISSING.TP2~ #0 #0 // ??? -> ???\n"
               "// Recently Uninstalled: ~BROKEN.TP2~ #0 #1 // ??? -> ???\n");
