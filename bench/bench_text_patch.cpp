@@ -7,7 +7,6 @@
 
 #include "foundation/var.h"
 #include "resources/load.h"
-#include "tp2/patch/patch_read.h"
 #include "tp2/patch/patch_text.h"
 
 namespace {
@@ -25,9 +24,7 @@ std::string table(int rows) {
 
 void run(benchmark::State& state, const tp_patch& patch) {
     Load::game game;
-    patch_handlers h;
-    h.read_pass = read_pass;
-    const patch_interpreter interp(h);
+    const patch_interpreter interp{patch_handlers{}};
     const std::string contents = table(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         benchmark::DoNotOptimize(interp.process_patch2("t.2da", game, contents, patch));

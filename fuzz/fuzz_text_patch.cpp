@@ -16,7 +16,6 @@
 #include "fuzz_common.h"
 #include "resources/load.h"
 #include "strings/dc.h"
-#include "tp2/patch/patch_read.h"
 #include "tp2/patch/patch_text.h"
 
 namespace {
@@ -56,9 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string replacement = take(input);
     const std::string contents(input);
 
-    patch_handlers h;
-    h.read_pass = read_pass;
-    const patch_interpreter interp(h);
+    const patch_interpreter interp{patch_handlers{}};
 
     const tp_patch set = Pat::SET{literal("n"), pe_literal("%MATCH0%")};
     const tp_patch one_pass = Pat::REPLACE_EVALUATE{std::nullopt, pattern, {set}, replacement};

@@ -132,19 +132,15 @@ TEST_F(LoadLog, saved_logs_read_back) {
         }
     }
     Load::game game;
-    const Tp::tp2_parser no_tp2 = [](const std::string&) -> Tp::tp_file {
-        throw Util::Not_found();
-    };
-    const Tp::tra_loader no_tra = [](const std::string&) -> Dc::trans_pairs { return {}; };
     for (bool quick : {false, true}) {
         Tp::install_opts().quick_log = quick;
         Tp::installed_log() = saved;
         Capture::screen screen;
-        Tp::save_log(game, no_tp2, no_tra);
+        Tp::save_log(game);
         const std::string first = Util::read_whole_file(Tp::log_file_name);
         Main::load_log();
         EXPECT_EQ(Tp::installed_log(), expected) << quick;
-        Tp::save_log(game, no_tp2, no_tra);
+        Tp::save_log(game);
         const std::string second = Util::read_whole_file(Tp::log_file_name);
         EXPECT_NE(first.find("\n~SETUP-A.TP2~ #2147483647 #-1"), std::string::npos) << first;
         // Only the uninstalled line is gone.

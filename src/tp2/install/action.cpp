@@ -1,6 +1,5 @@
 #include "tp2/install/action.h"
 
-#include "dialogues/d_files.h"
 #include "foundation/failure.h"
 #include "foundation/nesting.h"
 #include "foundation/stats.h"
@@ -8,9 +7,7 @@
 #include "foundation/util.h"
 #include "tp2/install/action_cases.h"
 #include "tp2/install/tp_options.h"
-#include "tp2/language/tp_files.h"
 #include "tp2/patch/engine.h"
-#include "tp2/patch/patch_read.h"
 #include "tp2/patch/printers.h"
 
 namespace Tp {
@@ -19,10 +16,6 @@ namespace {
 
 patch_handlers patch_handlers_of(tp_run& run) {
     patch_handlers h;
-    h.read_pass = read_pass;
-    h.parse_tpp = handle_tpp_filename;
-    h.d_to_dlg = Dc::handle_d_buffer;
-    h.dlg_to_d = Dc::handle_dlg_buffer;
     h.process_action = [&run](Load::game&, const tp_action& a) { process_action(run, a); };
     return h;
 }

@@ -3,8 +3,7 @@
 // installer makes one tp_run per TP2 file; it holds the game, the parsed file,
 // the driver's handlers and the patch interpreter of that file, whose handlers
 // lead back here (INNER_ACTION), so the two interpreters call each other
-// through the run; the installer also hands it the READ pass, the TPP reader
-// and the D and DLG converters.
+// through the run.
 //
 // Every action, at every depth, goes through process_action: it runs under a
 // CPU timer named after the action and under one failure rule (with --continue

@@ -20,7 +20,6 @@
 #include "tp2/install/tp_log.h"
 #include "tp2/install/tp_options.h"
 #include "tp2/install/tp_uninstall.h"
-#include "tp2/language/tp_files.h"
 #include "tp2/patch/eval.h"
 #include "tp2/patch/patch_flow.h"
 
@@ -225,8 +224,7 @@ void run_action(tp_run& run, const Act::UNINSTALL& a) {
         Util::log_or_print("%s component #%d not present, good.\n", file.c_str(), n);
         return;
     }
-    if (!uninstall(run.game, handle_tp2_filename, file, n, false,
-                   make_uninstall_hooks(run.handlers))) {
+    if (!uninstall(run.game, file, n, false, run.handlers)) {
         Util::failwith("unable to uninstall %s component #%d", file.c_str(), n);
     }
 }

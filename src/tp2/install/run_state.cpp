@@ -1,6 +1,5 @@
 #include "tp2/install/run_state.h"
 
-#include "dialogues/run_state.h"
 #include "tp2/install/tp_journal.h"
 #include "tp2/install/tp_log.h"
 #include "tp2/install/tp_options.h"
@@ -14,7 +13,6 @@ installer_state& installer() {
 }
 
 void reset_run() {
-    Dlg::reset_run();
     reset_patch_run();
     installer() = installer_state();
     reset_log();

@@ -3,19 +3,34 @@
 // queue another TP2 file and the saving of the string tables the run writes.
 // The parsers and compilers of the lower layers (TP2, TRA, D, DLG and script
 // files) are called directly. The driver fills one set per TP2 file; tests
-// fill what they need (an empty enqueue_tp2 fails when it is used).
+// fill what they need.
 
 #include <functional>
 #include <string>
 
-#include "tp2/install/tp_uninstall.h"
+namespace Load {
+struct game;
+}
 
 namespace Tp {
 
+// How the run keeps the string tables: which of them it writes (--tlkout,
+// --ftlkout) and the write itself, which first appends the queued new
+// strings. A run that writes neither keeps them in memory to its end.
+struct string_saving {
+    bool dialog = false;
+    bool dialogf = false;
+    std::function<void(Load::game&)> save;
+    bool saves() const { return (dialog || dialogf) && save; }
+};
+
 struct tp_handlers {
-    // Queues another TP2 file to run after the current one.
+    // Queues another TP2 file to run after the current one (for an action or
+    // an uninstall command); unset: Failure("cannot handle recursive\nTP2
+    // invocation at this time").
     std::function<void(const std::string&)> enqueue_tp2;
-    // The string tables the run writes, saved after every component.
+    // The string tables the run writes, saved after every component and after
+    // an uninstall puts strings back; unset: not saved.
     string_saving strings;
 };
 

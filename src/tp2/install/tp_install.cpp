@@ -12,16 +12,13 @@
 #include "foundation/util.h"
 #include "foundation/var.h"
 #include "resources/load.h"
-#include "scripts/script_files.h"
 #include "strings/dc.h"
 #include "tp2/install/tp_journal.h"
 #include "tp2/install/tp_modules.h"
 #include "tp2/install/tp_options.h"
 #include "tp2/install/tp_questions.h"
-#include "tp2/language/tp_files.h"
 #include "tp2/patch/engine.h"
 #include "tp2/patch/eval.h"
-#include "tp2/patch/patch_text.h"
 
 namespace Tp {
 
@@ -30,24 +27,6 @@ using decision = component_decision;
 component_decision install_state::decision(long long n) const {
     auto it = plan.find(n);
     return it == plan.end() ? decision::ask : it->second;
-}
-
-uninstall_hooks make_uninstall_hooks(const tp_handlers& handlers) {
-    uninstall_hooks hooks;
-    hooks.find_component = [](const tp_file& tp, int n) -> const tp_mod* {
-        try {
-            return &get_nth_module(tp, n, false);
-        } catch (const Util::Not_found&) {
-            return nullptr;
-        }
-    };
-    hooks.include_actions = handle_tph_filename;
-    if (handlers.enqueue_tp2) {
-        hooks.recursive_tp2 = handlers.enqueue_tp2;
-    }
-    hooks.load_tra = Dc::get_tra_list_filename;
-    hooks.strings = handlers.strings;
-    return hooks;
 }
 
 void lang_init(tp_run& run) {
@@ -633,8 +612,6 @@ void handle_tp(Load::game& game, const tp_handlers& handlers, const std::string&
     eval_hooks().temporarily_uninstalled = [](const std::string& f, long long n) {
         return temporarily_uninstalled(f, n);
     };
-    eval_hooks().load_tra_hook = Dc::handle_tra_filename;
-    text_patch_hooks().script_buffer = Bcs::handle_script_buffer;
 
     // The file's ALLOW_MISSING names and SCRIPT_STYLE hold for this file only.
     auto& missing = Load::st().ok_missing_list;
@@ -660,7 +637,7 @@ void handle_tp(Load::game& game, const tp_handlers& handlers, const std::string&
     missing.insert(missing.begin(), allowed.begin(), allowed.end());
 
     tp_run run(game, tp, tp2_name, handlers);
-    install_state st(run, make_uninstall_hooks(handlers));
+    install_state st(run);
     run.interactive = true;
     engine().interactive = true;
 
@@ -676,7 +653,7 @@ void handle_tp(Load::game& game, const tp_handlers& handlers, const std::string&
             std::vector<log_entry> log = installed_log();
             installed_log() = process(game, handlers, log);
         }
-        save_log(game, handle_tp2_filename, Dc::get_tra_list_filename);
+        save_log(game);
     };
     std::exception_ptr failure;
     bool stopping = false;

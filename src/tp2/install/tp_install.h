@@ -40,9 +40,8 @@ enum class component_decision { install_now, uninstall_now, leave_as_is, ask };
 
 // The state of one TP2 file's installation.
 struct install_state {
-    install_state(tp_run& run, uninstall_hooks hooks) : run(run), hooks(std::move(hooks)) {}
+    explicit install_state(tp_run& run) : run(run) {}
     tp_run& run;
-    uninstall_hooks hooks;
     // By component number; a number missing here is asked about.
     std::map<long long, component_decision> plan;
     std::vector<Dlg::tlk_string> groups;                // GROUP names, in question order
@@ -51,10 +50,6 @@ struct install_state {
 
     component_decision decision(long long n) const;
 };
-
-// The hooks the uninstall code needs: the TP2 file's action and TRA readers,
-// and from the driver's handlers the TP2 queue and the string saving.
-uninstall_hooks make_uninstall_hooks(const tp_handlers& handlers);
 
 // Numbering.
 long long get_last_module_index(const tp_file& tp);

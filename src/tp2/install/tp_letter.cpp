@@ -119,8 +119,7 @@ bool has_no_log_record(const tp_mod& mod) {
 // Runs the uninstall chain for component n of the running file.
 void uninstall_or_fail(install_state& st, long long n) {
     tp_run& run = st.run;
-    if (!uninstall(run.game, handle_tp2_filename, run.tp2_name, component_int(n), run.interactive,
-                   st.hooks)) {
+    if (!uninstall(run.game, run.tp2_name, component_int(n), run.interactive, run.handlers)) {
         if (the_journal().blocked) {
             throw Util::Stopped("Failure(\"a component could not be uninstalled\")");
         }
@@ -169,7 +168,7 @@ void put_right_stale_list(install_state& st, const pending_work& work, const std
     pending_work stale = work;
     the_journal().begin(stale);
     if (!uninstall_tp2_component(run.game, run.tp, run.tp2_name,
-                                 static_cast<int>(work.component), false, st.hooks, &stale,
+                                 static_cast<int>(work.component), false, run.handlers, &stale,
                                  strings_save::when_changed, /*sure_of_copies=*/false)) {
         the_journal().blocked = true;
         throw Util::Stopped("Failure(\"the files of an earlier installation could not be put back\")");
@@ -209,7 +208,7 @@ void commit_component(install_state& st, const pending_work& work, const std::st
         log.push_back(log_entry{Util::uppercase(run.tp2_name), run.language_index,
                                 work.component, name, mod_status::Installed});
         try {
-            checkpoint_log(game, handle_tp2_filename, st.hooks.load_tra);
+            checkpoint_log(game);
         } catch (...) {
             log = before;
             throw;
@@ -235,7 +234,7 @@ bool roll_back(install_state& st, const pending_work& work, const Dc::strings_ma
     // since the component began.
     const bool saved = string_table_saves() != saves_before;
     if (!uninstall_tp2_component(game, run.tp, run.tp2_name, static_cast<int>(work.component),
-                                 run.interactive, st.hooks, &work,
+                                 run.interactive, run.handlers, &work,
                                  saved ? strings_save::always : strings_save::never)) {
         return false;
     }
@@ -540,7 +539,7 @@ std::vector<log_entry> process(Load::game& game, const tp_handlers& handlers,
             }
             const tp_mod& mod = get_nth_module(tp, e.component, true);
             const std::string name = text_of(game, mod.mod_name);
-            install_state st(run, make_uninstall_hooks(handlers));
+            install_state st(run);
             log_entry next = e;
             const component_ref c{mod, e.component, name};
             if (auto line = reinstall_blocker(game, mod, e, shown)) {

@@ -4,6 +4,7 @@
 #include <map>
 #include <tuple>
 
+#include "dialogues/tra_load.h"
 #include "foundation/failure.h"
 #include "foundation/files.h"
 #include "foundation/stop.h"
@@ -11,6 +12,7 @@
 #include "resources/load.h"
 #include "tp2/install/tp_modules.h"
 #include "tp2/install/tp_options.h"
+#include "tp2/language/tp_files.h"
 
 namespace Tp {
 
@@ -72,8 +74,7 @@ std::string one_line(std::string text) {
 // file and reading each TRA file once per save.
 class namer {
 public:
-    namer(Load::game& game, const tp2_parser& parse_tp2, const tra_loader& load_tra)
-        : game_(game), parse_tp2_(parse_tp2), load_tra_(load_tra) {}
+    explicit namer(Load::game& game) : game_(game) {}
 
     std::pair<std::string, std::string> group_and_name(const log_entry& e) {
         const std::pair<std::string, std::string> unknown{"??? -> ", "???"};
@@ -113,7 +114,7 @@ private:
         if (it == tp2s_.end()) {
             std::optional<tp_file> parsed;
             try {
-                parsed = parse_tp2_(name);
+                parsed = handle_tp2_filename(name);
             } catch (const std::exception&) {
             }
             it = tp2s_.emplace(name, std::move(parsed)).first;
@@ -128,7 +129,7 @@ private:
         if (it == tras_.end()) {
             Dc::trans_pairs pairs;
             try {
-                pairs = load_tra_(file);
+                pairs = Dc::get_tra_list_filename(file);
             } catch (const std::exception&) {
             }
             it = tras_.emplace(file, std::move(pairs)).first;
@@ -137,8 +138,6 @@ private:
     }
 
     Load::game& game_;
-    const tp2_parser& parse_tp2_;
-    const tra_loader& load_tra_;
     std::map<std::string, std::optional<tp_file>> tp2s_;
     std::map<std::string, Dc::trans_pairs> tras_;
 };
@@ -210,8 +209,7 @@ void print_log() {
 namespace {
 
 // The log's text. cached: names already worked out in this run are reused.
-std::string log_text(Load::game& game, const tp2_parser& parse_tp2, const tra_loader& load_tra,
-                     bool cached) {
+std::string log_text(Load::game& game, bool cached) {
     const bool quick = install_opts().quick_log;
     std::string out;
     out += "// Log of Currently Installed Quenk Mods\n";
@@ -219,8 +217,8 @@ std::string log_text(Load::game& game, const tp2_parser& parse_tp2, const tra_lo
     out += quick ? "// ~TP2_File~ #language_number #component_number\n"
                  : "// ~TP2_File~ #language_number #component_number // [Subcomponent Name "
                    "-> ] Component Name\n";
-    namer names(game, parse_tp2, load_tra);
-    // A copy: the parsers handed in run code of their own.
+    namer names(game);
+    // A copy, so that nothing the names run can change the list being written.
     const std::vector<log_entry> entries = the_log;
     for (const log_entry& e : entries) {
         std::string line;
@@ -266,19 +264,19 @@ std::string log_entry_text(const log_entry& e) {
     return quoted_tp2(e.tp2) + Util::sprintf(" #%lld #%lld", e.language, e.component);
 }
 
-void save_log(Load::game& game, const tp2_parser& parse_tp2, const tra_loader& load_tra) {
+void save_log(Load::game& game) {
     Util::out_file out = open_log();
     Util::log_or_print("Saving This Log:\n");
     print_log();
-    commit_log(out, log_text(game, parse_tp2, load_tra, false));
+    commit_log(out, log_text(game, false));
 }
 
-void checkpoint_log(Load::game& game, const tp2_parser& parse_tp2, const tra_loader& load_tra) {
+void checkpoint_log(Load::game& game) {
     // Working out a name parses TP2 files: one that says MODDER must not turn
     // modder mode on in the middle of an installation.
     const bool modder = Util::st().modder_mode;
     try {
-        std::string text = log_text(game, parse_tp2, load_tra, true);
+        std::string text = log_text(game, true);
         Util::st().modder_mode = modder;
         Util::out_file out = open_log();
         commit_log(out, text);

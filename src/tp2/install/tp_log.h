@@ -26,15 +26,11 @@
 // '"' instead (or '%', or "~~~~~"), the reader's other string forms, so that
 // it reads back as the same path.
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
-
-#include "strings/dc.h"
-#include "tp2/language/tp.h"
 
 namespace Load {
 struct game;
@@ -84,22 +80,18 @@ std::optional<long long> installed_lang_index(std::string_view tp2);
 // component, the name between tildes (or nothing) and the status name.
 void print_log();
 
-// The readers save_log uses: the installer hands in the TP2 parser and the
-// TRA reader of the lower layers; tests hand in their own.
-using tp2_parser = std::function<tp_file(const std::string&)>;
-using tra_loader = std::function<Dc::trans_pairs(const std::string&)>;
-
 // Writes installed_log() over log_file_name, prints "Saving This Log:\n" and
 // the list first. Each entry's name comes from its TP2 file, in its language's
 // translation (the TP2 file parsed and each TRA file read once per save), with
-// "??? -> " and "???" when the file or the component cannot be found. A failure
-// to write leaves the old file and reaches the caller.
-void save_log(Load::game& game, const tp2_parser& parse_tp2, const tra_loader& load_tra);
+// "??? -> " and "???" when the file cannot be found or parsed, or the
+// component cannot be found. A failure to write leaves the old file and
+// reaches the caller.
+void save_log(Load::game& game);
 
 // The same file without the messages, saved after every component installed
 // or uninstalled, so that a stopped run leaves a log that says what the game
 // holds. Component names are worked out once per run.
-void checkpoint_log(Load::game& game, const tp2_parser& parse_tp2, const tra_loader& load_tra);
+void checkpoint_log(Load::game& game);
 
 // The prefix of a temporarily uninstalled component's line.
 inline constexpr const char* temporarily_uninstalled_mark = "// Temporarily Uninstalled: ";

@@ -34,10 +34,10 @@ bool committed(const pending_work& w) {
 }
 
 // The component's AT_UNINSTALL commands, when its TP2 file can still be read.
-void run_commands(Load::game& game, const pending_work& w, const uninstall_hooks& hooks) {
+void run_commands(Load::game& game, const pending_work& w, const tp_handlers& handlers) {
     try {
         const tp_file tree = handle_tp2_filename(find_best_file({w.tp2}));
-        handle_at_uninstall(tree, static_cast<int>(w.component), true, false, game, hooks);
+        handle_at_uninstall(tree, static_cast<int>(w.component), true, false, game, handlers);
     } catch (const Util::Error& e) {
         Util::log_only("The uninstall commands of [%s] component %lld were not run: %s\n",
                        w.tp2.c_str(), w.component, e.printable().c_str());
@@ -71,14 +71,13 @@ void recover_stopped_run(Load::game& game, const tp_handlers& handlers) {
     if (j.work().empty()) {
         return;
     }
-    const uninstall_hooks hooks = make_uninstall_hooks(handlers);
     Util::stop_hold hold;
     // Before anything changes: strings that would have to go back into tables
     // this run does not write.
     for (const pending_work& w : j.work()) {
         if (!committed(w) && w.at == pending_work::phase::files &&
             strings_would_be_lost(game, w.backup, static_cast<int>(w.component),
-                                  hooks.strings)) {
+                                  handlers.strings)) {
             Util::log_and_print(
                 "ERROR: a stopped run left [%s] component %lld half done, and putting it right "
                 "changes strings of dialog.tlk, which this run does not save: nothing is "
@@ -97,7 +96,7 @@ void recover_stopped_run(Load::game& game, const tp_handlers& handlers) {
             continue;
         }
         const bool was_installed = installed_entry(w) != nullptr;
-        if (!put_back(game, w.backup, w.tp2, static_cast<int>(w.component), &w, hooks,
+        if (!put_back(game, w.backup, w.tp2, static_cast<int>(w.component), &w, handlers,
                       strings_save::when_changed, true)) {
             j.blocked = true;
             Util::log_and_print(
@@ -108,13 +107,13 @@ void recover_stopped_run(Load::game& game, const tp_handlers& handlers) {
             throw Util::Stopped("Failure(\"the work of a stopped run could not be finished\")");
         }
         if (w.what == pending_work::kind::installing || was_installed) {
-            run_commands(game, w, hooks);
+            run_commands(game, w, handlers);
         }
         if (log_entry* e = installed_entry(w); e != nullptr &&
                                                w.what == pending_work::kind::uninstalling) {
             e->status = w.logged_or_permanent ? mod_status::Permanently_Uninstalled
                                               : mod_status::Temporarily_Uninstalled;
-            checkpoint_log(game, handle_tp2_filename, hooks.load_tra);
+            checkpoint_log(game);
         }
         j.end(w);
         done.push_back(what_was_done(w, was_installed));

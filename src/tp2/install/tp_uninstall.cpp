@@ -20,7 +20,9 @@
 #include "resources/key.h"
 #include "resources/load.h"
 #include "tp2/install/run_state.h"
+#include "tp2/install/tp_modules.h"
 #include "tp2/install/tp_options.h"
+#include "tp2/language/tp_files.h"
 #include "tp2/patch/engine.h"
 #include "tp2/patch/eval.h"
 
@@ -459,7 +461,7 @@ bool strings_would_be_lost(const Load::game& game, const std::string& backup, in
 }
 
 bool put_back(Load::game& game, const std::string& backup, const std::string& tp2_name, int n,
-              const pending_work* work, const uninstall_hooks& hooks, strings_save save_when,
+              const pending_work* work, const tp_handlers& handlers, strings_save save_when,
               bool quiet, bool sure_of_copies) {
     Util::stop_hold hold;
     const std::string folder = Util::component_folder(backup, n);
@@ -488,7 +490,7 @@ bool put_back(Load::game& game, const std::string& backup, const std::string& tp
         const bool must_save = save_when == strings_save::always ||
                                (save_when == strings_save::when_changed && changed);
         if (must_save) {
-            if (!hooks.strings.saves()) {
+            if (!handlers.strings.saves()) {
                 Util::log_and_print(
                     "ERROR: the strings of [%s] component %d are put back, but this run does "
                     "not save dialog.tlk: add '--tlkout dialog.tlk' and run again\n",
@@ -496,7 +498,7 @@ bool put_back(Load::game& game, const std::string& backup, const std::string& tp
                 return false;
             }
             try {
-                save_string_tables(game, hooks.strings);
+                save_string_tables(game, handlers.strings);
             } catch (const Util::Error& e) {
                 Util::log_and_print("ERROR: cannot save the string tables: %s\n",
                                     e.printable().c_str());
@@ -534,7 +536,7 @@ bool put_back(Load::game& game, const std::string& backup, const std::string& tp
 }
 
 bool uninstall_tp2_component(Load::game& game, const tp_file& tp, const std::string& tp2_name,
-                             int n, bool interactive, const uninstall_hooks& hooks,
+                             int n, bool interactive, const tp_handlers& handlers,
                              const pending_work* work, strings_save save_when,
                              bool sure_of_copies) {
     Stats::timer timer("tp2 uninstall");
@@ -542,8 +544,8 @@ bool uninstall_tp2_component(Load::game& game, const tp_file& tp, const std::str
     if (Util::file_size(list_path) < 0) {
         // Nothing to restore (a stopped run may have finished that part): the
         // strings are still put back, the commands are not run.
-        const bool done =
-            put_back(game, tp.backup_dir, tp2_name, n, work, hooks, save_when, true, sure_of_copies);
+        const bool done = put_back(game, tp.backup_dir, tp2_name, n, work, handlers, save_when,
+                                   true, sure_of_copies);
         errno = ENOENT;
         try {
             Util::raise_sys_error(list_path);
@@ -557,7 +559,7 @@ bool uninstall_tp2_component(Load::game& game, const tp_file& tp, const std::str
     try {
         count = static_cast<int>(
             parse_uninstall_list(Util::read_whole_file(Case_ins::resolve(list_path))).lines.size());
-        if (!put_back(game, tp.backup_dir, tp2_name, n, work, hooks, save_when, false,
+        if (!put_back(game, tp.backup_dir, tp2_name, n, work, handlers, save_when, false,
                       sure_of_copies)) {
             Util::failwith("not every file or string of the component could be put back");
         }
@@ -567,11 +569,7 @@ bool uninstall_tp2_component(Load::game& game, const tp_file& tp, const std::str
         return false;
     }
     try {
-        if (hooks.handle_at_uninstall) {
-            hooks.handle_at_uninstall(game, tp, n, true, interactive);
-        } else {
-            handle_at_uninstall(tp, n, true, interactive, game, hooks);
-        }
+        handle_at_uninstall(tp, n, true, interactive, game, handlers);
         Util::log_and_print("Uninstalled    %3d files for [%s] component %d.\n", count,
                             tp2_name.c_str(), n);
     } catch (const Util::Error& e) {
@@ -599,16 +597,15 @@ namespace {
 
 // The log's and the journal's view after one component's uninstall: the log
 // first, so that once the journal entry goes the log says what the game holds.
-void note_uninstalled(Load::game& game, const tp2_parser& parse_tp2, const uninstall_hooks& hooks,
-                      const pending_work& work) {
-    checkpoint_log(game, parse_tp2, hooks.load_tra);
+void note_uninstalled(Load::game& game, const pending_work& work) {
+    checkpoint_log(game);
     the_journal().end_when_done(work);
 }
 
 // One component's uninstall inside the chain, journaled. False when its files
 // could not all be put back: the run stops installing.
 bool uninstall_journaled(Load::game& game, const tp_file& tree, const log_entry& e, bool interactive,
-                         bool permanently, const uninstall_hooks& hooks) {
+                         bool permanently, const tp_handlers& handlers) {
     pending_work work;
     work.what = pending_work::kind::uninstalling;
     work.tp2 = e.tp2;
@@ -624,7 +621,7 @@ bool uninstall_journaled(Load::game& game, const tp_file& tree, const log_entry&
         return false;
     }
     if (!uninstall_tp2_component(game, tree, e.tp2, static_cast<int>(e.component), interactive,
-                                 hooks, &work)) {
+                                 handlers, &work)) {
         the_journal().blocked = true;
         return false;
     }
@@ -649,7 +646,7 @@ struct chain_member {
 // The components the chain for (tp2, n) uninstalls, newest first, parsed
 // before anything changes; the list ends at the target or at the first that
 // cannot be parsed.
-std::vector<chain_member> chain_of(const tp2_parser& parse_tp2, const std::string& tp2, int n) {
+std::vector<chain_member> chain_of(const std::string& tp2, int n) {
     std::vector<chain_member> chain;
     const auto& log = installed_log();
     for (std::size_t k = log.size(); k-- > 0;) {
@@ -663,7 +660,8 @@ std::vector<chain_member> chain_of(const tp2_parser& parse_tp2, const std::strin
         }
         chain_member m{k, std::nullopt, nullptr};
         try {
-            m.tree = parse_tp2(target ? find_best_file({e.tp2, tp2}) : find_best_file({e.tp2}));
+            m.tree = handle_tp2_filename(target ? find_best_file({e.tp2, tp2})
+                                                : find_best_file({e.tp2}));
         } catch (const Util::Error&) {
             m.error = std::current_exception();
         }
@@ -678,8 +676,8 @@ std::vector<chain_member> chain_of(const tp2_parser& parse_tp2, const std::strin
 
 }  // namespace
 
-bool uninstall(Load::game& game, const tp2_parser& parse_tp2, const std::string& tp2, int n,
-               bool interactive, const uninstall_hooks& hooks) {
+bool uninstall(Load::game& game, const std::string& tp2, int n, bool interactive,
+               const tp_handlers& handlers) {
     Util::log_or_print("uninstall: %s %d\n", tp2.c_str(), n);
     if (!already_installed(tp2, n)) {
         Util::log_and_print(
@@ -696,16 +694,16 @@ bool uninstall(Load::game& game, const tp2_parser& parse_tp2, const std::string&
     }
     if (temporarily_uninstalled(tp2, n)) {
         Util::log_or_print("uninstall: %s %d already temporarily uninstalled\n", tp2.c_str(), n);
-        temp_to_perm_uninstalled(tp2, n, parse_tp2, game, hooks);
-        checkpoint_log(game, parse_tp2, hooks.load_tra);
+        temp_to_perm_uninstalled(tp2, n, game, handlers);
+        checkpoint_log(game);
         return true;
     }
-    const std::vector<chain_member> chain = chain_of(parse_tp2, tp2, n);
+    const std::vector<chain_member> chain = chain_of(tp2, n);
     auto& log = installed_log();
     for (const chain_member& m : chain) {
         const log_entry& e = log[m.index];
         if (m.tree && strings_would_be_lost(game, m.tree->backup_dir,
-                                            static_cast<int>(e.component), hooks.strings)) {
+                                            static_cast<int>(e.component), handlers.strings)) {
             Util::log_and_print(
                 "ERROR: uninstalling [%s] component %lld would put back strings of dialog.tlk "
                 "that this run does not save: nothing is uninstalled. Add '--tlkout "
@@ -724,7 +722,7 @@ bool uninstall(Load::game& game, const tp2_parser& parse_tp2, const std::string&
         const bool target = log_match(e.tp2, tp2) && e.component == n;
         if (target && e.status == mod_status::Temporarily_Uninstalled) {
             e.status = mod_status::Permanently_Uninstalled;
-            checkpoint_log(game, parse_tp2, hooks.load_tra);
+            checkpoint_log(game);
             break;
         }
         if (target && e.status == mod_status::Permanently_Uninstalled) {
@@ -742,14 +740,14 @@ bool uninstall(Load::game& game, const tp2_parser& parse_tp2, const std::string&
         const chain_member& m = chain[next++];
         try {
             const tp_file& tree = m.get();
-            if (!uninstall_journaled(game, tree, e, target && interactive, target, hooks)) {
+            if (!uninstall_journaled(game, tree, e, target && interactive, target, handlers)) {
                 return false;
             }
             e.status = target ? mod_status::Permanently_Uninstalled
                               : mod_status::Temporarily_Uninstalled;
             pending_work done{pending_work::kind::uninstalling, e.tp2, tree.backup_dir,
                               e.component, pending_work::phase::cleanup, target};
-            note_uninstalled(game, parse_tp2, hooks, done);
+            note_uninstalled(game, done);
         } catch (const Util::Error& err) {
             if (target) {
                 Util::log_and_print(
@@ -772,14 +770,14 @@ bool uninstall(Load::game& game, const tp2_parser& parse_tp2, const std::string&
     return success;
 }
 
-void temp_to_perm_uninstalled(const std::string& tp2, int n, const tp2_parser& parse_tp2,
-                              Load::game& game, const uninstall_hooks& hooks) {
+void temp_to_perm_uninstalled(const std::string& tp2, int n, Load::game& game,
+                              const tp_handlers& handlers) {
     for (log_entry& e : installed_log()) {
         if (!log_match(e.tp2, tp2) || e.component != n ||
             e.status != mod_status::Temporarily_Uninstalled) {
             continue;
         }
-        tp_file tree = parse_tp2(e.tp2);
+        tp_file tree = handle_tp2_filename(e.tp2);
         Var::set_string("TP2_AUTHOR", tree.author);
         std::string language;
         if (e.language >= 0 && static_cast<std::size_t>(e.language) < tree.languages.size()) {
@@ -791,11 +789,7 @@ void temp_to_perm_uninstalled(const std::string& tp2, int n, const tp2_parser& p
         Util::log_only("Running AT_INTERACTIVE_EXITs in ~%s~ %d %d %s\n",
                        Util::uppercase(e.tp2).c_str(), static_cast<int>(e.language), n,
                        named.c_str());
-        if (hooks.handle_at_uninstall) {
-            hooks.handle_at_uninstall(game, tree, n, false, true);
-        } else {
-            handle_at_uninstall(tree, n, false, true, game, hooks);
-        }
+        handle_at_uninstall(tree, n, false, true, game, handlers);
         e.status = mod_status::Permanently_Uninstalled;
         return;
     }
@@ -809,19 +803,17 @@ void reset_action_include_cache() { action_include_cache().clear(); }
 namespace {
 
 // A copy: the walk may include the same file again while it runs.
-tp_actions included(const std::string& file, bool reparse, const uninstall_hooks& hooks) {
-    return cached_include(action_include_cache(), file, reparse, [&](const std::string& f) {
-        return hooks.include_actions ? hooks.include_actions(f) : tp_actions{};
-    });
+tp_actions included(const std::string& file, bool reparse) {
+    return cached_include(action_include_cache(), file, reparse, handle_tph_filename);
 }
 
-void run_command(const std::string& command, const uninstall_hooks& hooks) {
+void run_command(const std::string& command, const tp_handlers& handlers) {
     std::string text = Var::get_string(command);
     if (Util::uppercase(Util::split(text).second) == "TP2") {
-        if (!hooks.recursive_tp2) {
+        if (!handlers.enqueue_tp2) {
             Util::failwith("cannot handle recursive\nTP2 invocation at this time");
         }
-        hooks.recursive_tp2(text);
+        handlers.enqueue_tp2(text);
         return;
     }
     std::string shell = Arch::handle_view_command(text, install_opts().skip_at_view);
@@ -833,32 +825,32 @@ void run_command(const std::string& command, const uninstall_hooks& hooks) {
 }  // namespace
 
 void handle_al(Load::game& game, const tp_actions& actions, bool at_uninstall, bool interactive,
-               const uninstall_hooks& hooks) {
+               const tp_handlers& handlers) {
     for (const tp_action& a : actions) {
         if (auto* u = a.get_if<Act::AT_UNINSTALL>()) {
             if (at_uninstall) {
-                run_command(u->command, hooks);
+                run_command(u->command, handlers);
             }
         } else if (auto* u = a.get_if<Act::AT_INTERACTIVE_UNINSTALL>()) {
             if (interactive) {
-                run_command(u->command, hooks);
+                run_command(u->command, handlers);
             }
         } else if (auto* c = a.get_if<Act::ACTION_IF>()) {
             try {
                 int_errors_off quiet;
                 bool taken = eval_pe(game, c->condition) != 0;
                 handle_al(game, taken ? c->then_actions : c->else_actions, at_uninstall,
-                          interactive, hooks);
+                          interactive, handlers);
             } catch (const Util::Error&) {
                 // A condition that cannot be evaluated now selects nothing.
             }
         } else if (auto* inc = a.get_if<Act::INCLUDE>()) {
             for (const auto& file : inc->files) {
-                handle_al(game, included(file, false, hooks), at_uninstall, interactive, hooks);
+                handle_al(game, included(file, false), at_uninstall, interactive, handlers);
             }
         } else if (auto* re = a.get_if<Act::REINCLUDE>()) {
             for (const auto& file : re->files) {
-                handle_al(game, included(file, true, hooks), at_uninstall, interactive, hooks);
+                handle_al(game, included(file, true), at_uninstall, interactive, handlers);
             }
         } else if (a.get_if<Act::MAKE_BIFF>()) {
             std::string file = Load::find_file_in_path(".", "^chitin.key$");
@@ -869,21 +861,19 @@ void handle_al(Load::game& game, const tp_actions& actions, bool at_uninstall, b
 }
 
 void handle_at_uninstall(const tp_file& tp, int n, bool at_uninstall, bool interactive,
-                         Load::game& game, const uninstall_hooks& hooks) {
+                         Load::game& game, const tp_handlers& handlers) {
     for (const tp_flag& f : tp.flags) {
         if (auto* always = f.get_if<Flag::ALWAYS>()) {
-            handle_al(game, always->actions, at_uninstall, interactive, hooks);
+            handle_al(game, always->actions, at_uninstall, interactive, handlers);
         }
     }
     const tp_mod* mod = nullptr;
-    if (hooks.find_component) {
-        mod = hooks.find_component(tp, n);
-    } else if (n >= 0 && static_cast<std::size_t>(n) < tp.components.size()) {
-        mod = &tp.components[static_cast<std::size_t>(n)];
+    try {
+        mod = &get_nth_module(tp, n, false);
+    } catch (const Util::Not_found&) {
+        return;
     }
-    if (mod != nullptr) {
-        handle_al(game, mod->mod_actions, at_uninstall, interactive, hooks);
-    }
+    handle_al(game, mod->mod_actions, at_uninstall, interactive, handlers);
 }
 
 }  // namespace Tp

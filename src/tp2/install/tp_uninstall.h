@@ -21,11 +21,12 @@
 // the copies deleted, and the list last. A file that already holds its copy's
 // bytes is left as it is, so a repeated restore writes nothing twice.
 
-#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "resources/tlk.h"
+#include "tp2/install/tp_handlers.h"
 #include "tp2/install/tp_journal.h"
 #include "tp2/install/tp_log.h"
 #include "tp2/language/tp.h"
@@ -87,15 +88,6 @@ bool undo_pending_strsets(Load::game& game);
 // outside the dialog table and an unreadable record are reported and skipped.
 void uninstall_strset(Load::game& game, const std::string& path);
 
-// How the run keeps the string tables: which of them it writes (--tlkout,
-// --ftlkout) and the write itself, which first appends the queued new
-// strings. A run that writes neither keeps them in memory to its end.
-struct string_saving {
-    bool dialog = false;
-    bool dialogf = false;
-    std::function<void(Load::game&)> save;
-    bool saves() const { return (dialog || dialogf) && save; }
-};
 // Saves the tables through saving (after moving the string changes of the
 // component running into its record, see strset_record_of_running); nothing
 // when it saves none. Counted, so a rollback knows whether the tables on disk
@@ -105,25 +97,6 @@ long long string_table_saves();
 // The UNSETSTR record of the component being installed, while it runs.
 std::string& strset_record_of_running();
 
-// What the uninstall needs from the installer and the driver, which sit above
-// this code. Each default is noted.
-struct uninstall_hooks {
-    // Replaces the whole uninstall-time walk of a component (game, tp,
-    // component number, at_uninstall, interactive); unset: handle_at_uninstall.
-    std::function<void(Load::game&, const tp_file&, int, bool, bool)> handle_at_uninstall;
-    // The component with the number; unset: the n-th component, none outside.
-    std::function<const tp_mod*(const tp_file&, int)> find_component;
-    // Parses an action file; unset: no actions.
-    std::function<tp_actions(const std::string&)> include_actions;
-    // Queues another TP2 file; unset: Failure("cannot handle recursive\nTP2
-    // invocation at this time").
-    std::function<void(const std::string&)> recursive_tp2;
-    // Reads a TRA file's pairs for the log's component names; unset: none.
-    tra_loader load_tra;
-    // The string tables; unset: not saved.
-    string_saving strings;
-};
-
 // Action files parsed in this run by name, shared with the action interpreter.
 std::map<std::string, tp_actions>& action_include_cache();
 void reset_action_include_cache();
@@ -131,12 +104,15 @@ void reset_action_include_cache();
 // The uninstall-time walk over actions: AT_UNINSTALL commands run when
 // at_uninstall, AT_INTERACTIVE_UNINSTALL ones when interactive, through the
 // ACTION_IF branches the game selects (a failing condition or branch is
-// skipped), INCLUDE and REINCLUDE files, and MAKE_BIFF reloading the KEY.
+// skipped), INCLUDE and REINCLUDE files (parsed once, shared with the action
+// interpreter), and MAKE_BIFF reloading the KEY. A command naming a TP2 file
+// queues it through the driver's handlers instead of starting a shell.
 void handle_al(Load::game& game, const tp_actions& actions, bool at_uninstall, bool interactive,
-               const uninstall_hooks& hooks = {});
-// The walk over the ALWAYS blocks of tp, then component n's actions.
+               const tp_handlers& handlers = {});
+// The walk over the ALWAYS blocks of tp, then the actions of the component
+// numbered n (none when tp has no such component).
 void handle_at_uninstall(const tp_file& tp, int n, bool at_uninstall, bool interactive,
-                         Load::game& game, const uninstall_hooks& hooks = {});
+                         Load::game& game, const tp_handlers& handlers = {});
 
 // What restoring the files of a backup folder came to.
 struct restore_outcome {
@@ -177,7 +153,7 @@ enum class strings_save {
 // not be put back or the strings not saved: everything then stays for
 // another try. A work already in its cleanup phase only deletes what is left.
 bool put_back(Load::game& game, const std::string& backup, const std::string& tp2_name, int n,
-              const pending_work* work, const uninstall_hooks& hooks, strings_save save_when,
+              const pending_work* work, const tp_handlers& handlers, strings_save save_when,
               bool quiet = false, bool sure_of_copies = true);
 
 // Whether undoing component n's UNSETSTR record would change the tables the
@@ -191,7 +167,7 @@ bool strings_would_be_lost(const Load::game& game, const std::string& backup, in
 // Uninstalling [%s] component %d:\n%s\n" and is not raised; it returns false
 // when something could not be put back (then the backups stay).
 bool uninstall_tp2_component(Load::game& game, const tp_file& tp, const std::string& tp2_name,
-                             int n, bool interactive, const uninstall_hooks& hooks = {},
+                             int n, bool interactive, const tp_handlers& handlers = {},
                              const pending_work* work = nullptr,
                              strings_save save_when = strings_save::when_changed,
                              bool sure_of_copies = true);
@@ -202,24 +178,24 @@ bool uninstall_tp2_component(Load::game& game, const tp_file& tp, const std::str
 std::string find_best_file(const std::vector<std::string>& candidates);
 
 // The uninstall chain for component n of the TP2 file tp2: every component
-// installed after it is uninstalled first, newest first, and marked
-// temporarily uninstalled (the installer reinstalls those); the target is then
-// uninstalled and marked permanently uninstalled in installed_log(). False
-// when it was not installed or something on the way could not be uninstalled;
-// the entries from that one down are then left as they were. Each component's
-// uninstall is journaled and the log saved after it, so a stop leaves the
-// chain where it was; one whose strings would be put back into tables the run
-// does not write stops the chain before anything changes. A component whose
-// files could not all be put back stops the run's installing
-// (journal().blocked).
-bool uninstall(Load::game& game, const tp2_parser& parse_tp2, const std::string& tp2, int n,
-               bool interactive, const uninstall_hooks& hooks = {});
+// installed after it is uninstalled first, newest first, and marked temporarily
+// uninstalled (the installer reinstalls those); the target is then uninstalled
+// and marked permanently uninstalled in installed_log(). The TP2 file of each
+// is found by find_best_file and parsed first. False when it was not installed
+// or something on the way could not be uninstalled; the entries from that one
+// down are then left as they were. Each component's uninstall is journaled and
+// the log saved after it, so a stop leaves the chain where it was; one whose
+// strings would be put back into tables the run does not write stops the chain
+// before anything changes. A component whose files could not all be put back
+// stops the run's installing (journal().blocked).
+bool uninstall(Load::game& game, const std::string& tp2, int n, bool interactive,
+               const tp_handlers& handlers = {});
 
 // Finishes the removal of a component already temporarily uninstalled: sets
 // TP2_AUTHOR, LANGUAGE and TP2_FILE_NAME, runs its AT_INTERACTIVE_UNINSTALL
 // commands only and marks the oldest such entry permanently uninstalled. A
 // failure reaches the caller.
-void temp_to_perm_uninstalled(const std::string& tp2, int n, const tp2_parser& parse_tp2,
-                              Load::game& game, const uninstall_hooks& hooks = {});
+void temp_to_perm_uninstalled(const std::string& tp2, int n, Load::game& game,
+                              const tp_handlers& handlers = {});
 
 }  // namespace Tp

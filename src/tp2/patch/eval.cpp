@@ -27,7 +27,6 @@ eval_hook_set default_hooks() {
     eval_hook_set h;
     h.already_installed = [](const std::string&, long long) { return false; };
     h.temporarily_uninstalled = [](const std::string&, long long) { return false; };
-    h.load_tra_hook = default_load_tra_hook;
     return h;
 }
 
@@ -308,8 +307,6 @@ struct string_evaluator {
 eval_hook_set& eval_hooks() {
     return st().hooks;
 }
-
-void default_load_tra_hook(const std::string&) {}
 
 bool& report_int_errors() {
     return st().report_int_errors;

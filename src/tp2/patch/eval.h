@@ -6,9 +6,9 @@
 // values and SPRINT values that name variables and build texts, and the file
 // test shared with REQUIRE_FILE and FORBID_FILE.
 //
-// The evaluator reaches the installation log and the TRA loader, which belong
-// to the installer above it, through the hooks below; the installer sets them
-// for each TP2 file.
+// The evaluator reaches the installation log, which belongs to the installer
+// above it, through the hooks below; the installer sets them for each TP2
+// file.
 
 #include <cstdint>
 #include <functional>
@@ -27,19 +27,16 @@ struct key;
 
 namespace Tp {
 
-// Calls that go up to the installer. The defaults answer "not installed" and
-// load nothing, so a value can be evaluated before any TP2 file runs.
+// Calls that go up to the installer. The defaults answer "not installed", so a
+// value can be evaluated before any TP2 file runs.
 struct eval_hook_set {
     // The installation log: component n of the TP2 file (as written) is
     // installed (a temporarily uninstalled one counts), and is temporarily
     // uninstalled.
     std::function<bool(const std::string& tp2, long long n)> already_installed;
     std::function<bool(const std::string& tp2, long long n)> temporarily_uninstalled;
-    // Loads a TRA file into the current (top) translation table.
-    std::function<void(const std::string& tra_file)> load_tra_hook;
 };
 eval_hook_set& eval_hooks();
-void default_load_tra_hook(const std::string& tra_file);
 
 // While true, a word that is no number prints the conversion message before it
 // fails. Users that try a value quietly set it false and back to true.

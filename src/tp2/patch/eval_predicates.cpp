@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "dialogues/tra_load.h"
 #include "foundation/case_ins.h"
 #include "foundation/fields.h"
 #include "foundation/files.h"
@@ -173,7 +174,7 @@ void looksingle(Load::game& game, const std::string& tra_file, long long n) {
     if (vexil()) {
         Util::log_and_print("looking in %s\n", tra_file.c_str());
     }
-    eval_hooks().load_tra_hook(tra_file);
+    Dc::handle_tra_filename(tra_file);
     long long found;
     try {
         found = Dc::resolve_tlk_string_internal(false, false, game, Dlg::Trans_string{n}).index;

@@ -4,6 +4,7 @@
 #include "foundation/stats.h"
 #include "foundation/util.h"
 #include "tp2/patch/patch_cases.h"
+#include "tp2/patch/patch_read.h"
 
 namespace Tp {
 
@@ -22,9 +23,7 @@ std::string patch_interpreter::process_patch2(const std::string& file, Load::gam
                                               std::string contents, const tp_patch& patch) const {
     const Util::nesting_guard depth(patch_depth, max_patch_depth, "patches");
     const patch_context ctx{*this, file, game};
-    if (handlers_.read_pass) {
-        handlers_.read_pass(ctx, contents, patch);
-    }
+    process_patch1(file, game, contents, patch);
     Stats::timer t("process_patch2");
     return std::visit(
         [&](const auto& node) -> std::string { return carry_out(ctx, std::move(contents), node); },

@@ -6,9 +6,10 @@
 // call it again for each inner patch, so every patch at every depth has its own
 // READ pass just before it runs.
 //
-// One interpreter exists per TP2 file, made by the installer with the handlers
-// of that file; the patches that need the action interpreter, the TPP reader
-// or the D and DLG converters reach them through patch_handlers.
+// One interpreter exists per TP2 file, made by the installer with the action
+// interpreter of that file, which INNER_ACTION reaches through
+// patch_handlers; the TPP reader and the D and DLG converters, which sit
+// below, are called directly.
 //
 // Each patch node is carried out by an overload of carry_out (patch_cases.h),
 // one file per family of patches; a node without one fails when it runs.
@@ -38,20 +39,9 @@ struct patch_context {
 };
 
 // What the installer hands the patches of the current TP2 file: the action
-// interpreter above this layer, and the readers and converters it calls
-// directly (tests hand in their own). Empty handlers fail when a patch needs
-// them.
+// interpreter, which sits above this layer. Unset (a patch run without an
+// installer), INNER_ACTION fails.
 struct patch_handlers {
-    // The READ pass of one patch: sets variables from the contents before the
-    // patch runs; changes nothing else.
-    std::function<void(const patch_context&, const std::string& contents, const tp_patch&)>
-        read_pass;
-    // PATCH_INCLUDE: parses a TPP file (in-memory files first).
-    std::function<tp_patches(const std::string& file)> parse_tpp;
-    // COMPILE_D_TO_DLG and DECOMPILE_DLG_TO_D: (game, file, contents) to the
-    // converted contents.
-    std::function<std::string(Load::game&, const std::string&, const std::string&)> d_to_dlg;
-    std::function<std::string(Load::game&, const std::string&, const std::string&)> dlg_to_d;
     // INNER_ACTION: one action of the current TP2 file.
     std::function<void(Load::game&, const tp_action&)> process_action;
 };

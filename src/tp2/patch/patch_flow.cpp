@@ -17,6 +17,7 @@
 #include "foundation/var.h"
 #include "resources/load.h"
 #include "strings/dc.h"
+#include "tp2/language/tp_files.h"
 #include "tp2/patch/engine.h"
 #include "tp2/patch/eval.h"
 #include "tp2/patch/patch_cases.h"
@@ -33,17 +34,8 @@ template <class Node>
 
 // The patches of one included file: from the cache, or parsed (again, when
 // reparse) and cached.
-template <class Node>
-const tp_patches& included_patches(const patch_context& ctx, const std::string& name,
-                                   bool reparse) {
-    return cached_include(engine().patch_include_cache, name, reparse,
-                          [&](const std::string& file) {
-                              const auto& parse = ctx.interp.handlers().parse_tpp;
-                              if (!parse) {
-                                  missing_handler<Node>();
-                              }
-                              return parse(file);
-                          });
+const tp_patches& included_patches(const std::string& name, bool reparse) {
+    return cached_include(engine().patch_include_cache, name, reparse, handle_tpp_filename);
 }
 
 template <class Node>
@@ -57,7 +49,7 @@ std::string include_files(const patch_context& ctx, std::string contents, const 
     for (const std::string& name : names) {
         // A copy: an included file may include itself again and replace the
         // cache entry while its patches run.
-        const tp_patches patches = included_patches<Node>(ctx, name, reparse);
+        const tp_patches patches = included_patches(name, reparse);
         contents = apply_patches(ctx, std::move(contents), patches);
     }
     return contents;

@@ -198,8 +198,4 @@ void process_patch1(const std::string& file, Load::game& game, const std::string
         *patch);
 }
 
-void read_pass(const patch_context& ctx, const std::string& contents, const tp_patch& patch) {
-    process_patch1(ctx.file, ctx.game, contents, patch);
-}
-
 }  // namespace Tp

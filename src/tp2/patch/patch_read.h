@@ -26,8 +26,6 @@ namespace Tp {
 // in messages.
 void process_patch1(const std::string& file, Load::game& game, const std::string& contents,
                     const tp_patch& patch);
-// The same, in the form the interpreter takes as patch_handlers::read_pass.
-void read_pass(const patch_context& ctx, const std::string& contents, const tp_patch& patch);
 
 // The read check: a read of size bytes at offset of contents of length L is
 // allowed when offset >= 0 and offset + size <= L, and gives on_success().

@@ -1,17 +1,15 @@
 // The text patches on scripts and dialogues: exchanging blocks of compiled
 // scripts, applying a diff, and the conversions between source and compiled
 // forms.
-#include <functional>
-
+#include "dialogues/d_files.h"
 #include "foundation/arch.h"
 #include "foundation/context.h"
 #include "foundation/failure.h"
 #include "foundation/files.h"
-#include "foundation/stats.h"
 #include "foundation/util.h"
 #include "scripts/bafparser.h"
 #include "scripts/bcs_print.h"
-#include "scripts/bcsparser.h"
+#include "scripts/script_files.h"
 #include "tp2/patch/patch_cases.h"
 #include "tp2/patch/patch_text.h"
 #include "xdiff/diff.h"
@@ -43,31 +41,7 @@ std::string replace_block(std::string contents, const Regex::pattern& old_block,
     return Regex::global_replace(old_block, new_block, contents);
 }
 
-using converter = decltype(patch_handlers::d_to_dlg);
-
-const converter& converter_of(const patch_context& ctx, bool to_dlg) {
-    const patch_handlers& h = ctx.interp.handlers();
-    return to_dlg ? h.d_to_dlg : h.dlg_to_d;
-}
-
 }  // namespace
-
-text_patch_hook_set& text_patch_hooks() {
-    static text_patch_hook_set hooks{default_script_buffer};
-    return hooks;
-}
-
-void reset_text_patch_hooks() {
-    text_patch_hooks() = text_patch_hook_set{default_script_buffer};
-}
-
-Bcs::script default_script_buffer(const std::string& name, const std::string& text) {
-    const bool baf = has_extension(name, "BAF");
-    std::unique_ptr<Util::lexbuf> lb = Util::lex_init_from_string(name, text);
-    Util::context_guard adopted;
-    return Stats::time(baf ? "parsing .baf files" : "parsing .bcs files",
-                       [&] { return baf ? Bafparser::baf_file(*lb) : Bcsparser::bcs_file(*lb); });
-}
 
 std::string bcs_buff_of_baf_or_bcs(const std::string& file, Load::game& game) {
     if (!has_extension(file, "BAF")) {
@@ -152,13 +126,13 @@ std::string carry_out(const patch_context&, std::string contents, const Pat::APP
 
 std::string carry_out(const patch_context& ctx, std::string contents,
                       const Pat::COMPILE_BAF_TO_BCS&) {
-    const Bcs::script s = text_patch_hooks().script_buffer(ctx.file + ".BAF", contents);
+    const Bcs::script s = Bcs::handle_script_buffer(ctx.file + ".BAF", contents);
     return compiled_text(ctx.game, s, 40960);
 }
 
 std::string carry_out(const patch_context& ctx, std::string contents,
                       const Pat::DECOMPILE_BCS_TO_BAF&) {
-    const Bcs::script s = text_patch_hooks().script_buffer(ctx.file + ".BCS", contents);
+    const Bcs::script s = Bcs::handle_script_buffer(ctx.file + ".BCS", contents);
     std::string out;
     out.reserve(40960);
     Bcs::out_target target(out);
@@ -168,20 +142,12 @@ std::string carry_out(const patch_context& ctx, std::string contents,
 
 std::string carry_out(const patch_context& ctx, std::string contents,
                       const Pat::COMPILE_D_TO_DLG&) {
-    const converter& f = converter_of(ctx, true);
-    if (!f) {
-        throw Util::Failure("COMPILE_D_TO_DLG: no D compiler in this run");
-    }
-    return f(ctx.game, ctx.file, contents);
+    return Dc::handle_d_buffer(ctx.game, ctx.file, contents);
 }
 
 std::string carry_out(const patch_context& ctx, std::string contents,
                       const Pat::DECOMPILE_DLG_TO_D&) {
-    const converter& f = converter_of(ctx, false);
-    if (!f) {
-        throw Util::Failure("DECOMPILE_DLG_TO_D: no DLG emitter in this run");
-    }
-    return f(ctx.game, ctx.file, contents);
+    return Dc::handle_dlg_buffer(ctx.game, ctx.file, contents);
 }
 
 }  // namespace Tp

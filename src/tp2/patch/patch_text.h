@@ -4,11 +4,9 @@
 // substituting variables in the whole contents, and converting between source
 // and compiled forms of scripts and dialogues. Each returns new contents.
 
-#include <functional>
 #include <string>
 
 #include "foundation/regex.h"
-#include "scripts/bcs.h"
 #include "tp2/patch/patch.h"
 
 namespace Tp {
@@ -27,17 +25,6 @@ std::string bcs_buff_of_baf_or_bcs(const std::string& file, Load::game& game);
 // text. A text without that shape prints "ERROR: not a BCS script\n" and fails
 // with "not a BCS script".
 std::string body_of_script(const std::string& text);
-
-// The installer's reader of scripts held in memory, reached by
-// COMPILE_BAF_TO_BCS and DECOMPILE_BCS_TO_BAF; the default parses a name with
-// the extension BAF (any case) as BAF source, anything else as compiled-script
-// text.
-struct text_patch_hook_set {
-    std::function<Bcs::script(const std::string& name, const std::string& text)> script_buffer;
-};
-text_patch_hook_set& text_patch_hooks();
-Bcs::script default_script_buffer(const std::string& name, const std::string& text);
-void reset_text_patch_hooks();
 
 std::string carry_out(const patch_context&, std::string, const Pat::REPLACE&);
 std::string carry_out(const patch_context&, std::string, const Pat::REPLACE_TEXTUALLY&);

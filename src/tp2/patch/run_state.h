@@ -11,7 +11,6 @@
 //                                          random generator; the installation log's
 //                                          queries (a hook: the log sits above)
 //   Tp::eval_opts()       eval_options.h   the run: the evaluator's options
-//   the script reader     patch_text.h     a seam for tests (reading script text)
 //   patch nesting         patch.cpp        one patch: how deep patches run inside
 //                                          each other, balanced by its guard
 

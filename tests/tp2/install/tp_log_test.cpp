@@ -7,8 +7,6 @@
 
 #include <map>
 
-#include "dialogues/dlexer.h"
-#include "dialogues/dparser.h"
 #include "foundation/context.h"
 #include "foundation/failure.h"
 #include "foundation/files.h"
@@ -127,6 +125,13 @@ constexpr const char* english_tra =
 constexpr const char* german_tra =
     "@1 = ~Umh\xe4nge~ @2 = ~St\xe4rkere T\xfcren~ @10 = ~R\xfcstung~";
 
+// The header of a log saved in the normal form.
+constexpr const char* normal_header =
+    "// Log of Currently Installed Quenk Mods\n"
+    "// The top of the file is the 'oldest' mod\n"
+    "// ~TP2_File~ #language_number #component_number // [Subcomponent Name -> ] "
+    "Component Name\n";
+
 class TpLogSave : public TpLog {
 protected:
     void SetUp() override {
@@ -149,35 +154,26 @@ protected:
         };
     }
 
-    // Parses and reads as the driver does, counting the calls.
-    Tp::tp2_parser parser() {
-        return [this](const std::string& name) {
-            ++parsed[name];
-            Tp::tp_file tp =
-                Util::parse_file<Tp::tp_file>(name, "parsing .tp2 files", Tparser::tp_file);
-            tp.tp_filename = name;
-            return tp;
-        };
-    }
-    Tp::tra_loader loader() {
-        return [this](const std::string& name) {
-            ++read[name];
-            return Util::parse_file<Dc::trans_pairs>(
-                name, "parsing .tra files",
-                [](Util::lexbuf& lb) { return Dparser::tra_file(Dlexer::initial, lb); });
-        };
-    }
-
     Load::game game;
-    std::map<std::string, int> parsed;
-    std::map<std::string, int> read;
 };
+
+// How often text holds what.
+std::size_t times(const std::string& text, const std::string& what) {
+    std::size_t count = 0;
+    for (std::size_t at = 0; (at = text.find(what, at)) != std::string::npos; at += what.size()) {
+        ++count;
+    }
+    return count;
+}
 
 TEST_F(TpLogSave, names_come_from_each_entry_s_file_and_translation) {
     Support::temp_cwd cwd;
     Dc::add_trans_strings({{1, Dlg::Local_string{{"outer", "", "outer", ""}}}});
+    // In modder mode the TP2 parser says each file it parses; the TRA loader
+    // always says each file it reads.
+    Util::st().modder_mode = true;
     Capture::screen screen;
-    Tp::save_log(game, parser(), loader());
+    Tp::save_log(game);
     EXPECT_EQ(Util::read_whole_file("Quenk.log"), fixture("saved_normal.log"));
     const std::string out = screen.text();
     EXPECT_EQ(out.rfind("Saving This Log:\n"
@@ -189,12 +185,11 @@ TEST_F(TpLogSave, names_come_from_each_entry_s_file_and_translation) {
     EXPECT_NE(out.find("SETUP-MYMOD.TP2's 12th component not found."), std::string::npos) << out;
     // A component removed for a while is saved as such, not as an error.
     EXPECT_EQ(out.find("Internal Error"), std::string::npos) << out;
-    // Each file once per save, even those that failed.
-    EXPECT_EQ(parsed, (std::map<std::string, int>{
-                          {"MISSING.TP2", 1}, {"SETUP-MYMOD.TP2", 1}, {"SETUP-~1.TP2", 1}}));
-    EXPECT_EQ(read, (std::map<std::string, int>{{"mymod/english.tra", 1},
-                                                {"mymod/german.tra", 1},
-                                                {"mymod/missing.tra", 1}}));
+    // Each file once per save (a missing one adds nothing, see below).
+    EXPECT_EQ(times(out, "[SETUP-MYMOD.TP2] parsed\n"), 1u) << out;
+    EXPECT_EQ(times(out, "[mymod/english.tra] has 5 translation strings\n"), 1u) << out;
+    EXPECT_EQ(times(out, "[mymod/german.tra] has 3 translation strings\n"), 1u) << out;
+    EXPECT_EQ(times(out, " translation strings\n"), 2u) << out;
     // The entries' translations came and went in tables of their own.
     EXPECT_EQ(Dc::st().trans_strings.size(), 1u);
     EXPECT_EQ(Dc::translation_of(1, false),
@@ -206,7 +201,7 @@ TEST_F(TpLogSave, quick_log_writes_no_names) {
     Support::temp_cwd cwd;
     Tp::install_opts().quick_log = true;
     Capture::screen screen;
-    Tp::save_log(game, parser(), loader());
+    Tp::save_log(game);
     EXPECT_EQ(Util::read_whole_file("Quenk.log"), fixture("saved_quick.log"));
 }
 
@@ -215,23 +210,37 @@ TEST_F(TpLogSave, saving_again_replaces_the_whole_file) {
     Util::write_file_atomically("Quenk.log", std::string(10000, 'x'));
     Tp::installed_log() = {{"A.TP2", 0, 0, std::nullopt, I}};
     Capture::screen screen;
-    Tp::save_log(game, parser(), loader());
+    Tp::save_log(game);
     EXPECT_EQ(Util::read_whole_file("Quenk.log"),
-              "// Log of Currently Installed Quenk Mods\n"
-              "// The top of the file is the 'oldest' mod\n"
-              "// ~TP2_File~ #language_number #component_number // [Subcomponent Name -> ] "
-              "Component Name\n"
-              "~A.TP2~ #0 #0 // ??? -> ???\n");
+              std::string(normal_header) + "~A.TP2~ #0 #0 // ??? -> ???\n");
     Tp::installed_log().clear();
-    Tp::save_log(game, parser(), loader());
+    Tp::save_log(game);
     EXPECT_EQ(Util::read_whole_file("Quenk.log"), fixture("header_only.log"));
+}
+
+// A TP2 file that does not parse names its entries like one that is not
+// there, and is tried once per save however many entries it has.
+TEST_F(TpLogSave, a_tp2_file_that_does_not_parse_is_tried_once_and_gives_placeholders) {
+    Support::temp_cwd cwd;
+    Util::inlined_files()["BROKEN.TP2"] = "BACKUP";
+    Tp::installed_log() = {{"BROKEN.TP2", 0, 0, std::nullopt, I},
+                           {"MISSING.TP2", 0, 0, std::nullopt, I},
+                           {"BROKEN.TP2", 0, 1, std::nullopt, P}};
+    Capture::screen screen;
+    Tp::save_log(game);
+    EXPECT_EQ(Util::read_whole_file("Quenk.log"),
+              std::string(normal_header) +
+              "~BROKEN.TP2~ #0 #0 // ??? -> ???\n"
+              "~MISSING.TP2~ #0 #0 // ??? -> ???\n"
+              "// Recently Uninstalled: ~BROKEN.TP2~ #0 #1 // ??? -> ???\n");
+    EXPECT_EQ(times(screen.text(), "ERROR: parsing [BROKEN.TP2]: "), 1u) << screen.text();
 }
 
 TEST_F(TpLogSave, a_log_that_cannot_be_written_fails_and_stays_as_it_was) {
     Support::temp_cwd cwd;
     std::filesystem::create_directory("Quenk.log");
     Capture::screen screen;
-    EXPECT_THROW(Tp::save_log(game, parser(), loader()), Util::Sys_error);
+    EXPECT_THROW(Tp::save_log(game), Util::Sys_error);
     EXPECT_TRUE(std::filesystem::is_directory("Quenk.log"));
     EXPECT_EQ(screen.text(), "");
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "../../support/capture.h"
 #include "../../support/pyfix.h"
 #include "../../support/temp_cwd.h"
+#include "foundation/context.h"
 #include "foundation/failure.h"
 #include "foundation/files.h"
 #include "foundation/util.h"
@@ -151,26 +153,42 @@ Tp::tp_file installed_with_a_string_change(Load::game& game) {
 
 }  // namespace
 
+// A shell command appending what to the file calls, with whether
+// override/b.itm and the string record are still there.
+Tp::tp_action noting(bool interactive, const std::string& what) {
+    const std::string command = "echo " + what +
+                                " $(test -e override/b.itm && echo 1 || echo 0)"
+                                " $(test -e bak/3/UNSETSTR.3 && echo 1 || echo 0) >> calls";
+    if (interactive) {
+        return Tp::tp_action{Tp::Act::AT_INTERACTIVE_UNINSTALL{command}};
+    }
+    return Tp::tp_action{Tp::Act::AT_UNINSTALL{command}};
+}
+
 TEST(Uninstall, ComponentRunsFilesStringsCommandsInOrder) {
     Support::temp_cwd cwd;
     Capture::screen screen;
     Load::game game;
-    const Tp::tp_file tp = installed_with_a_string_change(game);
-    std::vector<std::string> calls;
-    auto state = [&] {
-        return Util::sprintf("%d %s %d", fs::exists("override/b.itm") ? 1 : 0,
-                             game.dialog[0].text.c_str(), fs::exists("bak/3/UNSETSTR.3") ? 1 : 0);
+    Tp::tp_file tp = installed_with_a_string_change(game);
+    // Component 3's commands, and another component's that must not run.
+    tp.components.resize(4);
+    tp.components[2].mod_actions = {noting(false, "component 2")};
+    tp.components[3].mod_actions = {noting(false, "at"), noting(true, "interactive")};
+    std::vector<std::string> saved;
+    Tp::tp_handlers handlers;
+    handlers.strings.dialog = true;
+    handlers.strings.save = [&](Load::game&) {
+        saved.push_back(game.dialog[0].text);
+        std::ofstream("calls", std::ios::app)
+            << "save " << (fs::exists("override/b.itm") ? 1 : 0) << " "
+            << (fs::exists("bak/3/UNSETSTR.3") ? 1 : 0) << "\n";
     };
-    Tp::uninstall_hooks hooks;
-    hooks.strings.dialog = true;
-    hooks.strings.save = [&](Load::game&) { calls.push_back("save " + state()); };
-    hooks.handle_at_uninstall = [&](Load::game&, const Tp::tp_file&, int n, bool at, bool inter) {
-        calls.push_back(Util::sprintf("commands %d %d %d ", n, at, inter) + state());
-    };
-    EXPECT_TRUE(Tp::uninstall_tp2_component(game, tp, "SETUP-T.TP2", 3, true, hooks));
+    EXPECT_TRUE(Tp::uninstall_tp2_component(game, tp, "SETUP-T.TP2", 3, true, handlers));
     // The strings are saved once the files are back and before their record
     // goes; the commands run last.
-    EXPECT_EQ(calls, (std::vector<std::string>{"save 0 old 1", "commands 3 1 1 0 old 0"}));
+    EXPECT_EQ(Util::read_whole_file("calls"), "save 0 1\nat 0 0\ninteractive 0 0\n");
+    EXPECT_EQ(saved, std::vector<std::string>{"old"});
+    EXPECT_EQ(game.dialog[0].text, "old");
     EXPECT_FALSE(fs::exists("bak/3/UNSETSTR.3"));
     std::string text = screen.text();
     EXPECT_NE(text.find("Uninstalled      2 files for [SETUP-T.TP2] component 3.\n"),
@@ -318,10 +336,17 @@ namespace {
 using Tp::mod_status;
 
 // Components 0..count-1 of SETUP-T.TP2, each having created one file, installed
-// in number order.
+// in number order. Each component's uninstall commands append its number and
+// "at" or "interactive" to the file commands.
 void install_three(int count = 3) {
     Tp::reset_log();
-    Util::write_file_atomically("SETUP-T.TP2", "BACKUP ~bak~");
+    std::string tp2 = "BACKUP ~bak~ AUTHOR ~me~ LANGUAGE ~English~ ~english~\n";
+    for (int n = 0; n < count; ++n) {
+        tp2 += Util::sprintf("BEGIN ~c%d~ AT_UNINSTALL ~echo %d at >> commands~ "
+                             "AT_INTERACTIVE_UNINSTALL ~echo %d interactive >> commands~\n",
+                             n, n, n);
+    }
+    Util::write_file_atomically("SETUP-T.TP2", tp2);
     for (int n = 0; n < count; ++n) {
         std::string file = Util::sprintf("new%d.itm", n);
         fs::create_directories(Util::sprintf("bak/%d", n));
@@ -340,14 +365,6 @@ std::vector<mod_status> statuses() {
     return out;
 }
 
-Tp::tp_file parsed(const std::string& name) {
-    Tp::tp_file tp;
-    tp.tp_filename = name;
-    tp.backup_dir = "bak";
-    tp.author = "me";
-    tp.languages = {Tp::tp_lang{"English", "english", {}}};
-    return tp;
-}
 
 }  // namespace
 
@@ -356,17 +373,12 @@ TEST(Chain, NewerComponentsGoFirstAndComeBackLater) {
     Capture::screen screen;
     install_three();
     Load::game game;
-    std::vector<std::string> commands;
-    Tp::uninstall_hooks hooks;
-    hooks.handle_at_uninstall = [&](Load::game&, const Tp::tp_file&, int n, bool, bool inter) {
-        commands.push_back(Util::sprintf("%d %d", n, inter));
-    };
-    EXPECT_TRUE(Tp::uninstall(game, parsed, "mods/setup-t.tp2", 0, true, hooks));
+    EXPECT_TRUE(Tp::uninstall(game, "mods/setup-t.tp2", 0, true));
     EXPECT_EQ(statuses(), (std::vector<mod_status>{mod_status::Permanently_Uninstalled,
                                                    mod_status::Temporarily_Uninstalled,
                                                    mod_status::Temporarily_Uninstalled}));
     // Only the target's interactive commands run.
-    EXPECT_EQ(commands, (std::vector<std::string>{"2 0", "1 0", "0 1"}));
+    EXPECT_EQ(Util::read_whole_file("commands"), "2 at\n1 at\n0 at\n0 interactive\n");
     std::string text = screen.text();
     auto at = [&](const char* s) { return text.find(s); };
     EXPECT_LT(at("We must temporarily uninstall [SETUP-T.TP2] component 2\n"),
@@ -376,14 +388,16 @@ TEST(Chain, NewerComponentsGoFirstAndComeBackLater) {
     EXPECT_FALSE(fs::exists("new0.itm") || fs::exists("new1.itm") || fs::exists("new2.itm"));
 
     // Once temporarily uninstalled, only its interactive commands are left.
-    commands.clear();
+    fs::remove("commands");
     Util::write_file_atomically("new1.itm", "reinstalled elsewhere");
-    EXPECT_TRUE(Tp::uninstall(game, parsed, "SETUP-T.TP2", 1, true, hooks));
-    EXPECT_EQ(commands, (std::vector<std::string>{"1 1"}));
+    EXPECT_TRUE(Tp::uninstall(game, "SETUP-T.TP2", 1, true));
+    EXPECT_EQ(Util::read_whole_file("commands"), "1 interactive\n");
+    EXPECT_EQ(Var::get_string("%TP2_AUTHOR%"), "me");
+    EXPECT_EQ(Var::get_string("%LANGUAGE%"), "english");
     EXPECT_EQ(Tp::installed_log()[1].status, mod_status::Permanently_Uninstalled);
     EXPECT_TRUE(fs::exists("new1.itm"));
 
-    EXPECT_FALSE(Tp::uninstall(game, parsed, "SETUP-T.TP2", 1, true, hooks));
+    EXPECT_FALSE(Tp::uninstall(game, "SETUP-T.TP2", 1, true));
     EXPECT_NE(screen.text().find("Internal Error: trying to uninstall non-installed mod component "
                                  "[SETUP-T.TP2] 1\n"),
               std::string::npos);
@@ -397,7 +411,7 @@ TEST(Chain, MissingTp2FileStopsTheChain) {
     install_three();
     Tp::installed_log()[1].tp2 = "OTHER.TP2";
     Load::game game;
-    EXPECT_FALSE(Tp::uninstall(game, parsed, "SETUP-T.TP2", 0, false));
+    EXPECT_FALSE(Tp::uninstall(game, "SETUP-T.TP2", 0, false));
     EXPECT_EQ(statuses(), (std::vector<mod_status>{mod_status::Installed, mod_status::Installed,
                                                    mod_status::Temporarily_Uninstalled}));
     EXPECT_NE(screen.text().find("Upgrade to the newest versions of this mod and that one and try "
@@ -447,26 +461,26 @@ TEST(Walk, CommandsFollowSwitchesConditionsAndIncludes) {
         tp_action{Act::ACTION_IF{broken, {at("then3.tp2")}, {at("else3.tp2")}}},
         tp_action{Act::INCLUDE{{"lib.tpa", "lib.tpa"}}},
     };
+    // In modder mode the parser says each file it parses.
+    Util::st().modder_mode = true;
+    Util::inlined_files()["lib.tpa"] = "AT_UNINSTALL ~included.tp2~";
     tp.components = {tp_mod{}, mod};
     Var::set_string("N", "1");
     std::vector<std::string> queued;
-    int parsed = 0;
-    uninstall_hooks hooks;
-    hooks.recursive_tp2 = [&](const std::string& f) { queued.push_back(f); };
-    hooks.include_actions = [&](const std::string&) {
-        ++parsed;
-        return tp_actions{at("included.tp2")};
-    };
+    tp_handlers handlers;
+    handlers.enqueue_tp2 = [&](const std::string& f) { queued.push_back(f); };
     Load::game game;
-    handle_at_uninstall(tp, 1, true, false, game, hooks);
+    handle_at_uninstall(tp, 1, true, false, game, handlers);
     EXPECT_EQ(queued, (std::vector<std::string>{"always.Tp2", "then.tp2", "else2.tp2",
                                                 "included.tp2", "included.tp2"}));
-    EXPECT_EQ(parsed, 1);
+    const std::string shown = screen.text();
+    EXPECT_NE(shown.find("[lib.tpa] parsed\n"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("[lib.tpa] parsed\n"), shown.rfind("[lib.tpa] parsed\n")) << shown;
     EXPECT_TRUE(fs::exists("at_1"));
     EXPECT_TRUE(report_int_errors());
 
     queued.clear();
-    handle_at_uninstall(tp, 1, false, true, game, hooks);
+    handle_at_uninstall(tp, 1, false, true, game, handlers);
     EXPECT_EQ(queued, (std::vector<std::string>{"interactive.tp2"}));
 
     // Without the driver's hook a TP2 command fails the walk.
@@ -476,4 +490,6 @@ TEST(Walk, CommandsFollowSwitchesConditionsAndIncludes) {
     } catch (const Util::Error& e) {
         EXPECT_EQ(e.printable(), "Failure(\"cannot handle recursive\\nTP2 invocation at this time\")");
     }
+    Util::inlined_files().erase("lib.tpa");
+    reset_action_include_cache();
 }

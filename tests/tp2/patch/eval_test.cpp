@@ -437,34 +437,47 @@ TEST_F(EvalGame, state_which_says_in_tra_files_walks_the_folders) {
     fs::create_directories(dir + "/french");
     std::ofstream(dir + "/stray.tra") << "";
     // Each TRA file's @5: english has the text of state 0, french none.
-    std::vector<std::string> loaded;
-    eval_hooks().load_tra_hook = [&](const std::string& f) {
-        loaded.push_back(f.substr(dir.size()));
-        if (f.find("english") != std::string::npos) {
-            Dc::add_trans_strings({{5, Dlg::Local_string{{"Hello", "", "Hello", ""}}}});
-        }
-    };
+    std::ofstream(dir + "/english/setup.tra") << "@5 = ~Hello~";
+    std::ofstream(dir + "/french/setup.tra") << "@6 = ~Hello~";
+    std::ofstream(dir + "/english/bad.tra") << "@5 =";
+    Case_ins::forget();
     const std::size_t depth = Dc::st().trans_strings.size();
     auto in = [&](const std::string& tra) {
         return Pe::STATE_WHICH_SAYS{std::nullopt, Pe::state_tra{n(5), tra}, "test.dlg"};
     };
-    EXPECT_EQ(run(in(dir + "/%s/setup.tra")), "0|");
-    std::sort(loaded.begin(), loaded.end());
-    EXPECT_EQ(loaded, (std::vector<std::string>{"/english/setup.tra", "/french/setup.tra"}));
+    // The TRA loader says each file it reads.
+    auto loads = [](const std::string& shown) {
+        std::size_t count = 0;
+        for (std::size_t at = 0; (at = shown.find(" translation strings\n", at)) != std::string::npos;
+             ++at) {
+            ++count;
+        }
+        return count;
+    };
+    const std::string found = run(in(dir + "/%s/setup.tra"));
+    EXPECT_EQ(found.substr(0, 2), "0|") << found;
+    EXPECT_NE(found.find("[" + dir + "/english/setup.tra] has 1 translation strings\n"),
+              std::string::npos)
+        << found;
+    EXPECT_NE(found.find("[" + dir + "/french/setup.tra] has 1 translation strings\n"),
+              std::string::npos)
+        << found;
+    EXPECT_EQ(loads(found), 2u) << found;
     EXPECT_EQ(Dc::st().trans_strings.size(), depth);
     EXPECT_TRUE(Dc::st().trans_strings.back().empty());
 
-    EXPECT_EQ(run(in(dir + "/french/setup.tra")),
-              "!Failure(\"resolve\")|Couldn't find any suitable string in STATE_WHICH_SAYS\n");
+    const std::string french = run(in(dir + "/french/setup.tra"));
+    EXPECT_EQ(french.substr(0, french.find('|')), "!Failure(\"resolve\")");
+    EXPECT_NE(french.find("Couldn't find any suitable string in STATE_WHICH_SAYS\n"),
+              std::string::npos)
+        << french;
     EXPECT_EQ(run(in(dir + "/%s/%s.tra")),
               "!Failure(\"STATE_WHICH_SAYS %s/%s\")|Can't use more than one %s in "
               "STATE_WHICH_SAYS ... IN\n");
     // A failing TRA file still pops its table.
-    eval_hooks().load_tra_hook = [](const std::string&) { throw Util::Failure("bad tra"); };
-    EXPECT_EQ(run(in(dir + "/english/setup.tra")), "!Failure(\"bad tra\")|");
+    EXPECT_EQ(run(in(dir + "/english/bad.tra")).substr(0, 21), "!Parsing.Parse_error|");
     EXPECT_EQ(Dc::st().trans_strings.size(), depth);
     // A not-found failure, here of the number, gives -3.
-    eval_hooks().load_tra_hook = default_load_tra_hook;
     EXPECT_EQ(run(Pe::STATE_WHICH_SAYS{std::nullopt, Pe::state_tra{w("unset"), dir + "/x.tra"},
                                        "test.dlg"}),
               "-3|ERROR: cannot convert unset or %unset% to an integer\n");

@@ -131,12 +131,19 @@ TEST_F(Flow, conditions_and_loops) {
     }
 }
 
+// Each read sees the contents as the patches before it left them, under the
+// name of the file being patched.
 TEST_F(Flow, each_inner_patch_gets_its_read_pass) {
-    std::vector<std::string> seen;
-    handlers_.read_pass = [&](const patch_context& ctx, const std::string& contents,
-                              const tp_patch&) { seen.push_back(ctx.file + ":" + contents); };
-    EXPECT_EQ(run("PATCH_IF 1 BEGIN WRITE_BYTE 0 65 WRITE_BYTE 1 66 END", "xy"), "AB|");
-    EXPECT_EQ(seen, (std::vector<std::string>{"f.itm:xy", "f.itm:xy", "f.itm:Ay"}));
+    EXPECT_EQ(run("PATCH_IF 1 BEGIN READ_BYTE 0 a WRITE_BYTE 0 65 READ_BYTE 0 b WRITE_BYTE 1 66 "
+                  "READ_BYTE 1 c END",
+                  "xy"),
+              "AB|");
+    EXPECT_EQ(value("a"), "120");
+    EXPECT_EQ(value("b"), "65");
+    EXPECT_EQ(value("c"), "66");
+    EXPECT_EQ(run("PATCH_IF 1 BEGIN INSERT_BYTES 0 1 READ_BYTE 3 z END", "xy"),
+              "!Failure(\"f.itm: read out of bounds\")|"
+              "ERROR: illegal 1-byte read from offset 3 of 3-byte file f.itm\n");
 }
 
 TEST_F(Flow, macros_bind_their_locals_for_the_body_only) {
@@ -164,41 +171,45 @@ TEST_F(Flow, macros_bind_their_locals_for_the_body_only) {
     EXPECT_EQ(value("x"), "(unset)");
 }
 
+// The included files are in memory; in modder mode the parser says each file
+// it parses.
 TEST_F(Flow, includes_are_parsed_once_until_reincluded) {
-    std::map<std::string, std::string> disk = {{"a.tpp", "WRITE_BYTE 0 65"},
-                                               {"b.tpp", "WRITE_BYTE 1 66"}};
-    std::vector<std::string> parsed;
-    handlers_.parse_tpp = [&](const std::string& file) {
-        parsed.push_back(file);
-        return parse_patches(disk.at(file));
-    };
+    Util::st().modder_mode = true;
+    Util::inlined_files()["a.tpp"] = "WRITE_BYTE 0 65";
+    Util::inlined_files()["b.tpp"] = "WRITE_BYTE 1 66";
     Var::set_string("b", "b");
-    EXPECT_EQ(run("PATCH_INCLUDE ~a.tpp~ ~%b%.tpp~", "xxx"), "ABx|");
+    EXPECT_EQ(run("PATCH_INCLUDE ~a.tpp~ ~%b%.tpp~", "xxx"),
+              "ABx|[a.tpp] parsed\n[b.tpp] parsed\n");
     EXPECT_EQ(run("PATCH_INCLUDE ~a.tpp~", "xxx"), "Axx|");
-    EXPECT_EQ(parsed, (std::vector<std::string>{"a.tpp", "b.tpp"}));
 
-    disk["a.tpp"] = "WRITE_BYTE 2 67";
+    Util::inlined_files()["a.tpp"] = "WRITE_BYTE 2 67";
     Util::st().debug_vexil = true;
     EXPECT_EQ(run("PATCH_INCLUDE ~a.tpp~", "xxx"),
               "Axx|a.tpp is already loaded, restoring the image...\n");
-    EXPECT_EQ(run("PATCH_REINCLUDE ~a.tpp~", "xxx"), "xxC|Loading a.tpp...\n");
+    EXPECT_EQ(run("PATCH_REINCLUDE ~a.tpp~", "xxx"), "xxC|Loading a.tpp...\n[a.tpp] parsed\n");
     EXPECT_EQ(run("PATCH_INCLUDE ~a.tpp~", "xxx"),
               "xxC|a.tpp is already loaded, restoring the image...\n");
     Util::st().debug_vexil = false;
-    // A file that does not parse is not cached.
-    disk["c.tpp"] = "WRITE_BYTE";
-    EXPECT_EQ(run("PATCH_INCLUDE ~c.tpp~", "x").substr(0, 21), "!Parsing.Parse_error|");
+    // A file that does not parse, or is not there, is not cached.
+    Util::inlined_files()["c.tpp"] = "WRITE_BYTE";
+    const std::string failed = run("PATCH_INCLUDE ~c.tpp~", "x");
+    EXPECT_EQ(failed.substr(0, 21), "!Parsing.Parse_error|");
+    EXPECT_NE(failed.find("ERROR: parsing [c.tpp]: Parsing.Parse_error\n"), std::string::npos)
+        << failed;
     EXPECT_EQ(engine().patch_include_cache.count("c.tpp"), 0u);
-    EXPECT_EQ(parsed.size(), 4u);
+    EXPECT_EQ(run("PATCH_REINCLUDE ~none.tpp~", "x").substr(0, 11), "!Sys_error(");
+    EXPECT_EQ(engine().patch_include_cache.count("none.tpp"), 0u);
 }
 
-TEST_F(Flow, patches_needing_the_installer_fail_without_it) {
-    EXPECT_EQ(run("PATCH_INCLUDE ~a.tpp~", "x"),
-              "!Failure(\"PATCH_INCLUDE is not supported by this build\")|");
-    EXPECT_EQ(run("PRETTY_PRINT_2DA", "x"),
-              "!Failure(\"PATCH_INCLUDE is not supported by this build\")|");
-    EXPECT_EQ(run("PATCH_REINCLUDE ~a.tpp~", "x"),
-              "!Failure(\"PATCH_REINCLUDE is not supported by this build\")|");
+// PRETTY_PRINT_2DA includes the patch file the parser holds in memory, which
+// puts blanks where the rows have their names in front of the column names.
+TEST_F(Flow, pretty_print_2da_runs_its_own_include) {
+    Util::st().modder_mode = true;
+    EXPECT_EQ(run("PRETTY_PRINT_2DA", "2DA V1.0\n0\nA BB\nrow 1 2\n"),
+              "2DA V1.0\n0\n  A BB\nrow 1 2\n|[qj#pretty_print.tpp] parsed\n");
+}
+
+TEST_F(Flow, inner_actions_need_the_installer) {
     EXPECT_EQ(run("INNER_ACTION BEGIN OUTER_SET y = 1 END", "x"),
               "!Failure(\"INNER_ACTION is not supported by this build\")|");
 }
@@ -220,13 +231,10 @@ TEST_F(Flow, inner_actions_run_in_order_and_leave_the_contents) {
 }
 
 TEST_F(Flow, inner_patches_work_on_their_own_text) {
-    std::string last_seen;
-    handlers_.read_pass = [&](const patch_context& ctx, const std::string& contents,
-                              const tp_patch&) { last_seen = ctx.file + ":" + contents; };
     Var::set_string("x", "ab");
     Var::set_string("y", "Y");
-    EXPECT_EQ(run("INNER_PATCH ~%x%~ BEGIN WRITE_BYTE 0 65 END", "zz"), "zz|");
-    EXPECT_EQ(last_seen, "INNER_PATCH \"%x%\":ab");
+    EXPECT_EQ(run("INNER_PATCH ~%x%~ BEGIN READ_ASCII 0 seen (2) WRITE_BYTE 0 65 END", "zz"), "zz|");
+    EXPECT_EQ(value("seen"), "ab");
     // The shown name is the text as written, quoted.
     EXPECT_EQ(
         run("INNER_PATCH ~a\"b\\~ BEGIN WRITE_BYTE 5 65 END", "zz"),
@@ -234,11 +242,15 @@ TEST_F(Flow, inner_patches_work_on_their_own_text) {
         "ERROR: illegal 1-byte write (A) offset 5 of 4-byte file INNER_PATCH \"a\\\"b\\\\\"\n");
     // The result is substituted and saved under the name as written.
     EXPECT_EQ(run("INNER_PATCH_SAVE ~%y%v~ ~%x%~ BEGIN WRITE_BYTE 0 65 INSERT_BYTES 2 3 "
-                  "WRITE_ASCII 2 ~%y%~ END",
+                  "READ_ASCII 0 seen (2) READ_BYTE 4 last WRITE_ASCII 2 ~%y%~ END",
                   "zz"),
               "zz|");
     EXPECT_EQ(value("%y%v"), "AbY");
-    EXPECT_EQ(last_seen, std::string("INNER_PATCH_SAVE \"%x%\":Ab\0\0\0", 28));
+    EXPECT_EQ(value("seen"), "Ab");
+    EXPECT_EQ(value("last"), "0");
+    EXPECT_EQ(run("INNER_PATCH_SAVE ~s~ ~%x%~ BEGIN READ_BYTE 2 z END", "zz"),
+              "!Failure(\"INNER_PATCH_SAVE \\\"%x%\\\": read out of bounds\")|"
+              "ERROR: illegal 1-byte read from offset 2 of 2-byte file INNER_PATCH_SAVE \"%x%\"\n");
 }
 
 TEST_F(Flow, inner_patch_file_patches_a_game_file_when_the_game_has_it) {
@@ -249,17 +261,22 @@ TEST_F(Flow, inner_patch_file_patches_a_game_file_when_the_game_has_it) {
         Load::add_game_path(Pyfix::of("tp2/patch/eval_fixtures.py").path() + "/soa");
         game_ = Load::load_game();
     }
-    std::string last_seen;
-    handlers_.read_pass = [&](const patch_context& ctx, const std::string& contents,
-                              const tp_patch&) { last_seen = ctx.file + ":" + contents; };
     Var::set_string("n", "note");
-    EXPECT_EQ(run("INNER_PATCH_FILE ~%n%.txt~ BEGIN WRITE_BYTE 0 65 END", "zz"), "zz|");
-    EXPECT_EQ(last_seen, "INNER_PATCH_FILE \"%n%.txt\":a needle in a haystack");
-    EXPECT_EQ(run("INNER_PATCH_FILE ~nothing.itm~ BEGIN WRITE_BYTE 0 65 END", "zz"), "zz|");
-    // An empty file counts as missing (with the loader's warning).
-    EXPECT_EQ(run("INNER_PATCH_FILE ~empty.txt~ BEGIN WRITE_BYTE 0 65 END", "zz").substr(0, 12),
+    EXPECT_EQ(run("INNER_PATCH_FILE ~%n%.txt~ BEGIN READ_ASCII 0 seen (22) WRITE_BYTE 0 65 END",
+                  "zz"),
+              "zz|");
+    EXPECT_EQ(value("seen"), "a needle in a haystack");
+    EXPECT_EQ(run("INNER_PATCH_FILE ~%n%.txt~ BEGIN READ_BYTE 22 z END", "zz"),
+              "!Failure(\"INNER_PATCH_FILE \\\"%n%.txt\\\": read out of bounds\")|"
+              "ERROR: illegal 1-byte read from offset 22 of 22-byte file INNER_PATCH_FILE "
+              "\"%n%.txt\"\n");
+    // The body does not run for a missing file, nor for an empty one (which
+    // counts as missing, with the loader's warning).
+    const std::string other_body = "BEGIN SET ran = 1 WRITE_BYTE 0 65 END";
+    EXPECT_EQ(run("INNER_PATCH_FILE ~nothing.itm~ " + other_body, "zz"), "zz|");
+    EXPECT_EQ(run("INNER_PATCH_FILE ~empty.txt~ " + other_body, "zz").substr(0, 12),
               "zz|WARNING: ");
-    EXPECT_EQ(last_seen, "f.itm:zz");
+    EXPECT_EQ(value("ran"), "(unset)");
     Load::reset();
 }
 

@@ -193,9 +193,7 @@ TEST_F(Read_pass, only_read_patches_act_and_the_interpreter_runs_the_pass_first)
     EXPECT_FALSE(Var::is_set("%v%"));
     EXPECT_FALSE(Var::is_set("%w%"));
 
-    patch_handlers h;
-    h.read_pass = read_pass;
-    patch_interpreter interp(h);
+    patch_interpreter interp{patch_handlers{}};
     EXPECT_EQ(interp.process_patch2("f", game_, "AB", inner), "AB");
     EXPECT_EQ(Var::get_int32("%v%"), 'A');
 }

@@ -196,18 +196,20 @@ TEST_F(Patch, variable_patches_leave_the_contents) {
     EXPECT_EQ(run("", TO_UPPER{lit("unset")}), "!Not_found|");
 }
 
+// A read patch does all its work in the READ pass: the value is there once the
+// interpreter returns, read from the contents handed in, and a read outside
+// them names the file being patched.
 TEST_F(Patch, the_read_pass_runs_first) {
-    std::vector<std::string> seen;
-    patch_handlers h;
-    h.read_pass = [&](const patch_context& ctx, const std::string& contents, const tp_patch&) {
-        seen.push_back(ctx.file + ":" + contents);
-        Var::set_int32("r", 2);
-    };
-    patch_interpreter interp(h);
-    EXPECT_EQ(interp.process_patch2("g.cre", game_, "abcd",
-                                    Pat::WRITE_BYTE{pe_literal("r"), pe_literal("0x41")}),
-              "abAd");
-    EXPECT_EQ(seen, std::vector<std::string>{"g.cre:abcd"});
+    const tp_patch read = Pat::READ_BYTE{n(0), "r", std::nullopt};
+    EXPECT_EQ(interp_.process_patch2("g.cre", game_, "\2bcd", read), "\2bcd");
+    EXPECT_EQ(Var::get_int32("%r%"), 2);
+    EXPECT_EQ(interp_.process_patch2("g.cre", game_, "\2bcd",
+                                     Pat::WRITE_BYTE{pe_literal("r"), pe_literal("0x41")}),
+              "\2bAd");
+    Capture::screen screen;
+    const tp_patch past_the_end = Pat::READ_LONG{n(2), "x", std::nullopt};
+    EXPECT_THROW(interp_.process_patch2("g.cre", game_, "abcd", past_the_end), Util::Failure);
+    EXPECT_EQ(screen.text(), "ERROR: illegal 4-byte read from offset 2 of 4-byte file g.cre\n");
 }
 
 }  // namespace

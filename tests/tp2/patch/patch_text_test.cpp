@@ -16,7 +16,6 @@
 #include "strings/dc.h"
 #include "support/capture.h"
 #include "tp2/patch/eval.h"
-#include "tp2/patch/patch_read.h"
 #include "support/fresh_run.h"
 
 namespace {
@@ -66,12 +65,7 @@ protected:
     }
 
     Load::game game_;
-    patch_handlers handlers_ = [] {
-        patch_handlers h;
-        h.read_pass = read_pass;
-        return h;
-    }();
-    patch_interpreter interp_{handlers_};
+    patch_interpreter interp_{patch_handlers{}};
 };
 
 struct text_case {
@@ -280,15 +274,21 @@ TEST_F(Text_patch, diffs_apply_or_fall_back_to_a_copy) {
     EXPECT_NE(copied.find("ERROR: Cannot apply patch p.diff (1 bad chunks).\n"), std::string::npos);
 }
 
-TEST_F(Text_patch, dialogues_convert_through_the_handlers) {
-    patch_handlers h;
-    h.d_to_dlg = [](Load::game&, const std::string& file, const std::string& text) {
-        return "DLG(" + file + "," + text + ")";
-    };
-    patch_interpreter with(h);
-    EXPECT_EQ(with.process_patch2("x.d", game_, "BEGIN", Pat::COMPILE_D_TO_DLG{}),
-              "DLG(x.d,BEGIN)");
-    EXPECT_THROW(with.process_patch2("x.dlg", game_, "", Pat::DECOMPILE_DLG_TO_D{}), Util::Failure);
+// The contents go to the D compiler and the DLG emitter under the name of the
+// file being patched.
+TEST_F(Text_patch, dialogues_convert_through_the_d_compiler_and_the_dlg_emitter) {
+    Capture::screen screen;
+    const std::string d = "BEGIN ~FOO~\nIF ~~ THEN BEGIN a SAY #0 IF ~~ THEN EXIT END\n";
+    const std::string dlg = interp_.process_patch2("x.d", game_, d, Pat::COMPILE_D_TO_DLG{});
+    EXPECT_EQ(dlg.substr(0, 8), "DLG V1.0");
+    EXPECT_THROW(interp_.process_patch2("x.d", game_, "BEGIN", Pat::COMPILE_D_TO_DLG{}),
+                 Parsing::Parse_error);
+    EXPECT_NE(screen.text().find("ERROR: parsing [x.d]: "), std::string::npos) << screen.text();
+
+    const std::string text = interp_.process_patch2("foo.dlg", game_, dlg, Pat::DECOMPILE_DLG_TO_D{});
+    EXPECT_NE(text.find("BEGIN ~FOO.DLG~"), std::string::npos) << text;
+    EXPECT_NE(text.find("SAY #0"), std::string::npos) << text;
+    EXPECT_THROW(interp_.process_patch2("x.dlg", game_, "", Pat::DECOMPILE_DLG_TO_D{}), Util::Failure);
 }
 
 class Script_patch : public Text_patch {
