@@ -95,6 +95,14 @@ T parse(const std::string& text, T (*entry)(Util::lexbuf&)) {
     return entry(*lb);
 }
 
+// The compiler's entries read the game's symbol files.
+template <class T>
+T parse(const std::string& text, T (*entry)(Load::game&, Util::lexbuf&)) {
+    auto lb = Util::lex_init_from_string("fuzz.baf", text);
+    Util::context_guard adopted;
+    return entry(Load::the_game(), *lb);
+}
+
 std::string bcs_of(const Bcs::script& s) {
     std::string out;
     Bcs::out_target target(out);

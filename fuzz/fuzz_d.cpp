@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::unique_ptr<Util::lexbuf> lb = Util::lex_init_from_string("FUZZ", text);
         Util::context_guard adopted;
         if (entry == 0) {
-            Dparser::d_file(Dlexer::initial, *lb);
+            Dparser::d_file(Dlexer::initial, *lb, with_game ? &g : nullptr);
         } else if (entry == 1) {
             Dparser::tra_file(Dlexer::initial, *lb);
         } else {

@@ -105,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::vector<Dc::pending_action> actions;
         {
             Util::context_guard adopted;
-            for (Dc::d_action& a : Dparser::d_file(Dlexer::initial, *lb)) {
+            for (Dc::d_action& a : Dparser::d_file(Dlexer::initial, *lb, &g)) {
                 actions.emplace_back("FUZZ", std::move(a));
             }
         }

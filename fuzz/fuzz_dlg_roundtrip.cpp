@@ -108,6 +108,12 @@ T parse(const std::string& name, const std::string& text,
     return entry(Dlexer::initial, *lb);
 }
 
+// The D compiler's texts are checked against no game: a check that cannot
+// run keeps each trigger and action as written, which the round trip compares.
+std::vector<Dc::d_action> d_file(Dparser::lexer lex, Util::lexbuf& lb) {
+    return Dparser::d_file(lex, lb, nullptr);
+}
+
 [[noreturn]] void fail(const char* what, const std::string& detail, const std::string& d,
                        const std::string& tra) {
     // Texts may hold NUL bytes, which %s would stop at.
@@ -185,7 +191,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             Dc::add_trans_strings(parse("fuzz.tra", tra_text, Dparser::tra_file));
         }
         std::vector<Dc::pending_action> actions;
-        for (Dc::d_action& a : parse("fuzz.d", d_text, Dparser::d_file)) {
+        for (Dc::d_action& a : parse("fuzz.d", d_text, d_file)) {
             actions.emplace_back("fuzz.d", std::move(a));
         }
         Dc::dc(g, actions);

@@ -24,8 +24,9 @@ namespace Dc {
 
 namespace {
 
-std::vector<d_action> d_statements(Util::lexbuf& lb) {
-    return Dparser::d_file(Dlexer::initial, lb);
+// The statements of a D text, its trigger and action texts checked against g.
+std::vector<d_action> d_statements(Util::lexbuf& lb, Load::game& g) {
+    return Dparser::d_file(Dlexer::initial, lb, &g);
 }
 
 // The emitter's settings as the D text of an in-memory DLG needs them, put
@@ -49,10 +50,11 @@ private:
 
 }  // namespace
 
-void handle_d_filename(const std::string& file) {
+void handle_d_filename(Load::game& g, const std::string& file) {
     try {
         std::vector<d_action> statements =
-            Util::parse_file<std::vector<d_action>>(file, "parsing .d files", d_statements);
+            Util::parse_file<std::vector<d_action>>(
+                file, "parsing .d files", [&g](Util::lexbuf& lb) { return d_statements(lb, g); });
         std::vector<pending_action>& pending = pending_d_actions();
         for (d_action& a : statements) {
             pending.emplace_back(file, std::move(a));
@@ -78,7 +80,9 @@ std::string handle_dlg_buffer(Load::game& g, const std::string& name, const std:
 std::string handle_d_buffer(Load::game& g, const std::string& name, const std::string& text) {
     try {
         std::vector<d_action> statements =
-            Util::parse_buffer<std::vector<d_action>>(name, text, "parsing .d files", d_statements);
+            Util::parse_buffer<std::vector<d_action>>(
+                name, text, "parsing .d files",
+                [&g](Util::lexbuf& lb) { return d_statements(lb, g); });
         if (statements.size() != 1 || !std::holds_alternative<Create>(statements[0])) {
             throw Util::Failure("COMPILE_D_TO_DLG -- must simply define a DLG");
         }

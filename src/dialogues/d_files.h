@@ -11,9 +11,10 @@ struct game;
 
 namespace Dc {
 
-// A D file parsed; its statements, each paired with the file name, join
-// pending_d_actions(). A failure clears the D compiler's state first.
-void handle_d_filename(const std::string& file);
+// A D file parsed, its trigger and action texts checked against g; its
+// statements, each paired with the file name, join pending_d_actions(). A
+// failure clears the D compiler's state first.
+void handle_d_filename(Load::game& g, const std::string& file);
 // A DLG held in memory printed as D text: no comments, no "// from:" lists, no
 // texts beside references, every state, action texts as they are.
 std::string handle_dlg_buffer(Load::game& g, const std::string& name, const std::string& bytes);

@@ -194,6 +194,9 @@ private:
             Resref::check_resource_name(t.first, main_.name + ".DLG");
             auto it = loaded_.find(t.first);
             if (it == loaded_.end()) {
+                if (!load_) {
+                    Util::failwith("no dialogue but [%s] can be read here", main_.name.c_str());
+                }
                 it = loaded_.emplace(t.first, load_(main_.name, t.first)).first;
             }
             const dlg& other = it->second;
@@ -434,9 +437,11 @@ std::string keep_action_text(const std::string& action, const string_printer&) {
     return action;
 }
 
-dlg load_from_game(const std::string& requester, const std::string& name) {
-    Load::resource r = Load::load_resource(requester, Load::the_game(), true, name, "DLG");
-    return load_dlg(name, r.contents);
+dlg_loader loader_of(Load::game& game) {
+    return [&game](const std::string& requester, const std::string& name) {
+        Load::resource r = Load::load_resource(requester, game, true, name, "DLG");
+        return load_dlg(name, r.contents);
+    };
 }
 
 tra_numbers& tra_state() {

@@ -18,6 +18,10 @@
 #include "dialogues/dlg.h"
 #include "resources/tlk.h"
 
+namespace Load {
+struct game;
+}
+
 namespace Dlg {
 
 // Renders a string reference met inside an action text.
@@ -33,8 +37,8 @@ std::string keep_action_text(const std::string& action, const string_printer& pr
 // states that --transitive follows into other dialogues; requester names the
 // dialogue being printed in the lookup's messages.
 using dlg_loader = std::function<dlg(const std::string& requester, const std::string& name)>;
-// Reads NAME.DLG from the loaded game, overrides allowed.
-dlg load_from_game(const std::string& requester, const std::string& name);
+// Reads NAME.DLG from game, overrides allowed.
+dlg_loader loader_of(Load::game& game);
 
 // The @N numbering of TRA texts: the last number given and each text written
 // to its number.
@@ -57,14 +61,14 @@ void reset_tra();
 //   reprint        reprints action texts when there is a TRA text, so that the
 //                  string references inside them become @N as well
 //   transitive     after each state, the states of other dialogues it leads to
-//                  (each printed once, commented out)
+//                  (each printed once, commented out), read through load
 //   toplevel       only the states that have a trigger
 // On a failure the buffer is left as it was.
 void emit_d(const dlg& d, const std::string& output_name, const Tlk::table& dialog,
             const Tlk::table* dialogf, std::string& buffer, std::string* tra,
             std::optional<long long> single_state = std::nullopt,
             const action_rewriter& reprint = keep_action_text, bool transitive = false,
-            bool toplevel = false, const dlg_loader& load = load_from_game);
+            bool toplevel = false, const dlg_loader& load = nullptr);
 
 // Appends a REPLACE statement for the first dialogue that holds every state of
 // the second that differs from the first's; Failure("different number of

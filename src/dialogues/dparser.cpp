@@ -60,26 +60,30 @@ namespace {
 // The text the script printer gives for a trigger or action list, without
 // comments.
 template <class T>
-std::string reprinted(std::vector<T> (*entry)(Util::lexbuf&), Util::lexbuf& lb) {
-    std::vector<T> list = entry(lb);
+std::string reprinted(std::vector<T> (*entry)(Load::game&, Util::lexbuf&), Util::lexbuf& lb,
+                      Load::game* game) {
+    if (game == nullptr) {
+        Util::parse_error("no game loaded");
+    }
+    std::vector<T> list = entry(*game, lb);
     std::string out;
     Bcs::out_target target(out);
-    Bcs::print_script_text(Load::the_game(), target, &list, false);
+    Bcs::print_script_text(*game, target, &list, false);
     return out;
 }
 
 // Parses the text with a BAF entry inside a warning-only context that starts
 // at the current token; any failure keeps the text as written.
 template <class T>
-std::string verify(std::vector<T> (*entry)(Util::lexbuf&), const char* what,
-                   const std::string& text) {
+std::string verify(std::vector<T> (*entry)(Load::game&, Util::lexbuf&), const char* what,
+                   const std::string& text, Load::game* game) {
     const Util::parse_context& cur = Util::the_context();
     const std::string name = Util::sprintf("%s list near line %d, column %d of %s", what, cur.line,
                                            cur.col, cur.filename.c_str());
     std::unique_ptr<Util::lexbuf> lb = Util::lex_init_from_internal_string(name, text);
     Util::context_guard guard;
     try {
-        return reprinted(entry, *lb);
+        return reprinted(entry, *lb, game);
     } catch (const Util::Error&) {
         const std::string why = Util::printable_current();
         Util::log_and_print("WARNING: cannot verify %s ~%s~: %s\n", what, text.c_str(),
@@ -101,8 +105,9 @@ void only_one(const char* what) {
 }
 
 template <class T>
-T run(lexer lex, Util::lexbuf& lb, entry start, T driver::*result) {
+T run(lexer lex, Util::lexbuf& lb, entry start, T driver::*result, Load::game* game = nullptr) {
     driver drv(lex, lb, start);
+    drv.game = game;
     grammar::parser p(drv);
     Parsing::run(p);
     return std::move(drv.*result);
@@ -118,11 +123,11 @@ std::string driver::unit() {
 }
 
 std::string driver::verify_trigger_list(const std::string& text) {
-    return verify(Bafparser::trigger_list, "trigger", text);
+    return verify(Bafparser::trigger_list, "trigger", text, game);
 }
 
 std::string driver::verify_action_list(const std::string& text) {
-    return verify(Bafparser::action_list, "action", text);
+    return verify(Bafparser::action_list, "action", text, game);
 }
 
 long long driver::integer(const std::string& text) {
@@ -286,8 +291,8 @@ void driver::finish_d_file(std::vector<Dc::d_action> statements) {
     extra_actions.clear();
 }
 
-std::vector<Dc::d_action> d_file(lexer lex, Util::lexbuf& lb) {
-    return run(lex, lb, entry::d_file, &driver::actions);
+std::vector<Dc::d_action> d_file(lexer lex, Util::lexbuf& lb, Load::game* game) {
+    return run(lex, lb, entry::d_file, &driver::actions, game);
 }
 
 Dc::trans_pairs tra_file(lexer lex, Util::lexbuf& lb) {

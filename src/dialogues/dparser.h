@@ -5,9 +5,9 @@
 // (APPENDI and CHAIN2 blocks), which follow the file's statements.
 //
 // Trigger and action texts of a D file are checked and normalised through the
-// BAF grammar and the script printer on the loaded game (Load::the_game): each
+// BAF grammar and the script printer on the game the caller hands in: each
 // is parsed as a trigger or action list in a warning-only context and printed
-// back without comments. Any failure (a parse error, no loaded game, an
+// back without comments. Any failure (a parse error, no game, an
 // unknown name) prints "WARNING: cannot verify trigger ~%s~: %s\n" (or
 // action) and keeps the text as written.
 
@@ -22,6 +22,10 @@
 #include "foundation/context.h"
 #include "strings/dc.h"
 
+namespace Load {
+struct game;
+}
+
 namespace Dparser {
 
 using lexer = Dlexer::token (*)(Util::lexbuf&);
@@ -29,7 +33,7 @@ using lexer = Dlexer::token (*)(Util::lexbuf&);
 // The three entry points. The caller has pushed the buffer's parse context;
 // errors are reported in the located form and end the parse with
 // Parsing::Parse_error.
-std::vector<Dc::d_action> d_file(lexer lex, Util::lexbuf& lb);
+std::vector<Dc::d_action> d_file(lexer lex, Util::lexbuf& lb, Load::game* game);
 Dc::trans_pairs tra_file(lexer lex, Util::lexbuf& lb);
 std::vector<log_line> log_file(lexer lex, Util::lexbuf& lb);
 
@@ -40,6 +44,9 @@ struct driver {
     Util::lexbuf& lb;
     entry start;
     bool started = false;
+    // The game trigger and action texts are checked against; none: they are
+    // kept as written, with a warning.
+    Load::game* game = nullptr;
 
     std::optional<std::string> current_unit;
     std::vector<Dc::d_action> extra_actions;  // oldest first; the file gets them newest first

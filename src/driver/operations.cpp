@@ -77,7 +77,7 @@ void load_tra_list(run& r) {
 void compile_d_files(run& r) {
     Load::game& g = *r.game;
     for (const std::string& f : r.c.d_files) {
-        Dc::handle_d_filename(f);
+        Dc::handle_d_filename(g, f);
     }
     Dc::st().loading_game = nullptr;
     Dc::emit_dlg_files(g, theout().dir);
@@ -172,7 +172,9 @@ std::vector<operation> make_operations() {
                    [](run& r) { untraify(*r.c.untraify_d, *r.c.untraify_tra, tool_output()); }});
     ops.push_back(
         {27, [](const run& r) { return r.c.traify.has_value(); },
-         [](run& r) { traify(*r.c.traify, r.c.traify_num, r.c.traify_comment, tool_output()); }});
+         [](run& r) {
+             traify(*r.game, *r.c.traify, r.c.traify_num, r.c.traify_comment, tool_output());
+         }});
     ops.push_back({28, [](const run& r) { return !r.c.baf_files.empty(); },
                    [](run& r) { compile_baf_files(*r.game, r.c.baf_files, theout().dir); }});
     ops.push_back({29, [](const run&) { return true; }, [](run& r) { compile_d_files(r); }});

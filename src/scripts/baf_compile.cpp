@@ -130,7 +130,8 @@ Bcs::arg_value resolve(Load::game& game, const std::string& name, const baf_arg&
 
 }  // namespace
 
-Bcs::arg_list verify_arg_list(const std::string& name, const std::vector<arg_ptr>& actuals,
+Bcs::arg_list verify_arg_list(Load::game& game, const std::string& name,
+                              const std::vector<arg_ptr>& actuals,
                               const std::vector<Ids::formal_arg>& formals) {
     Bcs::arg_list out;
     for (std::size_t i = 0;; ++i) {
@@ -149,7 +150,7 @@ Bcs::arg_list verify_arg_list(const std::string& name, const std::vector<arg_ptr
                 Util::sprintf("Not enough arguments to [%s]. Recovering.", name.c_str()));
             break;
         }
-        out.emplace_back(formals[i].kind, resolve(Load::the_game(), name, *actuals[i], formals[i]));
+        out.emplace_back(formals[i].kind, resolve(game, name, *actuals[i], formals[i]));
     }
     return out;
 }
@@ -393,9 +394,8 @@ void join_scopes(Load::game& game, const Ids::ids_entry& entry, Bcs::arg_list& c
 
 Bcs::trigger driver::trigger(bool negated, const std::string& name,
                              const std::vector<arg_ptr>& args) {
-    Load::game& game = Load::the_game();
     const Ids::ids_entry entry = prototype(game, "TRIGGER", name);
-    Bcs::arg_list cell = verify_arg_list(name, args, entry.args);
+    Bcs::arg_list cell = verify_arg_list(game, name, args, entry.args);
     join_scopes(game, entry, cell, false);
     Bcs::trigger t;
     t.id = entry.number;
@@ -411,9 +411,8 @@ Bcs::trigger driver::trigger(bool negated, const std::string& name,
 }
 
 Bcs::action driver::action(const std::string& name, const std::vector<arg_ptr>& args) {
-    Load::game& game = Load::the_game();
     const Ids::ids_entry entry = prototype(game, "ACTION", name);
-    Bcs::arg_list cell = verify_arg_list(name, args, entry.args);
+    Bcs::arg_list cell = verify_arg_list(game, name, args, entry.args);
     join_scopes(game, entry, cell, true);
     Bcs::action a;
     a.id = entry.number;
@@ -430,7 +429,7 @@ Bcs::action driver::action(const std::string& name, const std::vector<arg_ptr>& 
 
 Bcs::action driver::action_override(const arg_ptr& actor, Bcs::action a) {
     static const std::vector<Ids::formal_arg> formals{{Ids::arg_kind::object, "Actor", ""}};
-    Bcs::arg_list cell = verify_arg_list("ActionOverride", {actor}, formals);
+    Bcs::arg_list cell = verify_arg_list(game, "ActionOverride", {actor}, formals);
     a.actor = get_next_object(cell);
     return a;
 }

@@ -82,8 +82,8 @@ baf_arg driver::compound(std::string function, arg_ptr inner) {
 
 namespace {
 
-driver run(int entry, Util::lexbuf& lb) {
-    driver drv(lb);
+driver run(int entry, Util::lexbuf& lb, Load::game& game) {
+    driver drv(lb, game);
     drv.entry = entry;
     grammar::parser p(drv);
     Parsing::run(p);
@@ -92,14 +92,14 @@ driver run(int entry, Util::lexbuf& lb) {
 
 }  // namespace
 
-Bcs::script baf_file(Util::lexbuf& lb) {
-    return std::move(run(1, lb).script);
+Bcs::script baf_file(Load::game& game, Util::lexbuf& lb) {
+    return std::move(run(1, lb, game).script);
 }
-std::vector<Bcs::trigger> trigger_list(Util::lexbuf& lb) {
-    return std::move(run(2, lb).triggers);
+std::vector<Bcs::trigger> trigger_list(Load::game& game, Util::lexbuf& lb) {
+    return std::move(run(2, lb, game).triggers);
 }
-std::vector<Bcs::action> action_list(Util::lexbuf& lb) {
-    return std::move(run(3, lb).actions);
+std::vector<Bcs::action> action_list(Load::game& game, Util::lexbuf& lb) {
+    return std::move(run(3, lb, game).actions);
 }
 
 }  // namespace Bafparser

@@ -68,15 +68,17 @@ struct baf_arg {
     std::variant<Symbol, Integer, String, Bracket, Compound, With_rect> v;
 };
 
-Bcs::script baf_file(Util::lexbuf& lb);
-std::vector<Bcs::trigger> trigger_list(Util::lexbuf& lb);
-std::vector<Bcs::action> action_list(Util::lexbuf& lb);
+// Each compiles against the IDS files and string tables of game.
+Bcs::script baf_file(Load::game& game, Util::lexbuf& lb);
+std::vector<Bcs::trigger> trigger_list(Load::game& game, Util::lexbuf& lb);
+std::vector<Bcs::action> action_list(Load::game& game, Util::lexbuf& lb);
 
-// The resolution steps, on the loaded game (Load::the_game).
+// The resolution steps, on the game compiled against.
 
 // The arguments paired with the formals and resolved; name (of the trigger or
 // action) is used in messages.
-Bcs::arg_list verify_arg_list(const std::string& name, const std::vector<arg_ptr>& actuals,
+Bcs::arg_list verify_arg_list(Load::game& game, const std::string& name,
+                              const std::vector<arg_ptr>& actuals,
                               const std::vector<Ids::formal_arg>& formals);
 // The first value of the kind, removed from the list; without one, a default
 // (empty object, (0, 0), "", 0; for an action the failure "arg_action").
@@ -109,8 +111,9 @@ constexpr int max_nesting = 256;
 
 // The parse's state, used by the grammar's actions.
 struct driver {
-    explicit driver(Util::lexbuf& lb) : lb(lb) {}
+    driver(Util::lexbuf& lb, Load::game& game) : lb(lb), game(game) {}
     Util::lexbuf& lb;
+    Load::game& game;  // compiled against
     int entry = 1;  // the start token still to hand out, 0 once handed
     Bcs::script script;
     std::vector<Bcs::trigger> triggers;

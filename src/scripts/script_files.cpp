@@ -28,13 +28,14 @@ std::string bcs_text(Load::game& g, const script& s) {
     return text;
 }
 
-script handle_baf_filename(const std::string& file) {
-    return Util::parse_file<script>(file, "parsing .baf files", Bafparser::baf_file);
+script handle_baf_filename(Load::game& g, const std::string& file) {
+    return Util::parse_file<script>(file, "parsing .baf files",
+                                    [&g](Util::lexbuf& lb) { return Bafparser::baf_file(g, lb); });
 }
 
 void compile_baf_filename(Load::game& g, const std::string& file) {
     try {
-        script s = handle_baf_filename(file);
+        script s = handle_baf_filename(g, file);
         const std::string path = "override/" + Util::split(base_name(file)).first + ".bcs";
         Util::out_file out = Util::open_for_writing(path, true);
         out.write(bcs_text(g, s));
@@ -46,9 +47,11 @@ void compile_baf_filename(Load::game& g, const std::string& file) {
     }
 }
 
-script handle_script_buffer(const std::string& name, const std::string& text) {
+script handle_script_buffer(Load::game& g, const std::string& name, const std::string& text) {
     if (Util::uppercase(Util::split(name).second) == "BAF") {
-        return Util::parse_buffer<script>(name, text, "parsing .baf files", Bafparser::baf_file);
+        return Util::parse_buffer<script>(
+            name, text, "parsing .baf files",
+            [&g](Util::lexbuf& lb) { return Bafparser::baf_file(g, lb); });
     }
     return Util::parse_buffer<script>(name, text, "parsing .bcs files", Bcsparser::bcs_file);
 }

@@ -39,7 +39,7 @@ void decompile_one(Load::game& g, const std::string& file, const std::string& di
         bytes = Load::load_resource("decompile BCS command", g, true, base, Util::uppercase(ext))
                     .contents;
     }
-    Bcs::script s = Bcs::handle_script_buffer(file, bytes);
+    Bcs::script s = Bcs::handle_script_buffer(g, file, bytes);
     // Printed into a file beside the target and renamed over it only when the
     // whole script is printed, so a script the printer cannot finish leaves
     // no half-printed BAF (and keeps an older one).
@@ -134,7 +134,8 @@ void emit_job(Load::game& g, const d_output_options& c, const output& out, const
         }
         std::string tra;
         Dlg::emit_d(j.d, j.d_path, g.dialog, g.dialogf ? &*g.dialogf : nullptr, text,
-                    c.trans ? &tra : nullptr, std::nullopt, reprint, c.transitive, c.toplevel);
+                    c.trans ? &tra : nullptr, std::nullopt, reprint, c.transitive, c.toplevel,
+                    Dlg::loader_of(g));
         if (tra_file) {
             tra_file->write(tra);
             tra_file->commit();
@@ -158,7 +159,7 @@ void compile_baf_files(Load::game& g, const std::vector<std::string>& files,
                        const std::string& dir) {
     for (const std::string& file : files) {
         try {
-            Bcs::script s = Bcs::handle_baf_filename(file);
+            Bcs::script s = Bcs::handle_baf_filename(g, file);
             const std::string path = dir + "/" + without_extension(base_name(file)) + ".bcs";
             // Not a game file, so no backup; still written whole or not at all.
             Util::write_file_atomically(path, Bcs::bcs_text(g, s));

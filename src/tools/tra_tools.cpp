@@ -78,12 +78,14 @@ std::string extension_of(const std::string& file) {
     return Util::split(file).second;
 }
 
-void parse_source(const std::string& file, const std::string& ext) {
+// The source file parsed for its texts; its scripts checked against g.
+void parse_source(Load::game& g, const std::string& file, const std::string& ext) {
     if (ext == "BAF") {
-        Util::parse_file<Bcs::script>(file, "parsing .BAF files", Bafparser::baf_file);
+        Util::parse_file<Bcs::script>(file, "parsing .BAF files",
+                                      [&g](Util::lexbuf& lb) { return Bafparser::baf_file(g, lb); });
     } else if (ext == "D") {
-        Util::parse_file<std::vector<Dc::d_action>>(file, "parsing .D files", [](Util::lexbuf& lb) {
-            return Dparser::d_file(Dlexer::initial, lb);
+        Util::parse_file<std::vector<Dc::d_action>>(file, "parsing .D files", [&g](Util::lexbuf& lb) {
+            return Dparser::d_file(Dlexer::initial, lb, &g);
         });
     } else {
         Util::parse_file<Tp::tp_file>(file, "parsing .TP2 files", Tparser::tp_file);
@@ -190,7 +192,8 @@ void untraify(const std::string& d_file, const std::string& tra_file, const outp
     Util::write_file_atomically(base + "." + ext, text);
 }
 
-void traify(const std::string& file, long long first, bool comment, const output& out) {
+void traify(Load::game& g, const std::string& file, long long first, bool comment,
+            const output& out) {
     const std::string ext = Util::uppercase(extension_of(file));
     if (ext != "BAF" && ext != "D" && ext != "TP2") {
         Util::log_and_print("ERROR: don't know how to --traify files with extension [%s]\n",
@@ -206,7 +209,7 @@ void traify(const std::string& file, long long first, bool comment, const output
             dc.loading_game = nullptr;
             dc.doing_traify = true;
             try {
-                parse_source(file, ext);
+                parse_source(g, file, ext);
             } catch (...) {
                 dc.loading_game = saved;
                 dc.doing_traify = false;
@@ -292,7 +295,7 @@ void traify(const std::string& file, long long first, bool comment, const output
     }
 }
 
-void forceify(const Load::game& g, const std::string& file) {
+void forceify(Load::game& g, const std::string& file) {
     const std::string ext = Util::uppercase(extension_of(file));
     if (ext != "D" && ext != "TP2") {
         Util::log_and_print("ERROR: don't know how to --forceify files with extension [%s]\n",
@@ -303,7 +306,7 @@ void forceify(const Load::game& g, const std::string& file) {
         std::deque<Dlg::tlk_string> recorded;
         {
             recording_guard rec;
-            parse_source(file, ext);
+            parse_source(g, file, ext);
             Util::log_or_print("[%s] parsed\n", file.c_str());
             recorded = take_recorded("forceify2");
         }

@@ -28,11 +28,12 @@ void untraify(const std::string& d_file, const std::string& tra_file, const outp
 
 // --traify: the literal texts of a BAF, D or TP2 file moved into a TRA file
 // numbered from first, the file rewritten with @N in their place (both
-// where out puts them).
-void traify(const std::string& file, long long first, bool comment, const output& out);
+// where out puts them); its scripts read against g.
+void traify(Load::game& g, const std::string& file, long long first, bool comment,
+            const output& out);
 
 // --forceify: the D or TP2 file on standard output, each literal text found
 // in dialog.tlk marked with its string reference (!N ~text~).
-void forceify(const Load::game& g, const std::string& file);
+void forceify(Load::game& g, const std::string& file);
 
 }  // namespace Main

@@ -30,7 +30,7 @@ namespace {
 const char* const one_state = "BEGIN ~FOO~\nIF ~~ THEN BEGIN a SAY #1 IF ~~ THEN EXIT END\n";
 
 std::vector<Dc::d_action> d_entry(Util::lexbuf& lb) {
-    return Dparser::d_file(Dlexer::initial, lb);
+    return Dparser::d_file(Dlexer::initial, lb, Load::st().game_ref.get());
 }
 
 class DHandlers : public Support::fresh_run {
@@ -39,6 +39,7 @@ protected:
     static void seed_pending() {
         Dc::pending_d_actions().emplace_back("old.d", Dc::Create{Dlg::dlg{"OLD", {}, 0}});
     }
+    Load::game game_ = Load::load_null_game();
 };
 
 TEST_F(DHandlers, parse_buffer_returns_the_result_and_reports_a_failure_where_it_lies) {
@@ -94,17 +95,17 @@ TEST_F(DHandlers, d_files_queue_their_statements_paired_with_the_file_name) {
                            << "APPEND ~FOO~\nIF ~~ THEN BEGIN b SAY #2 IF ~~ THEN EXIT END\nEND\n";
     std::ofstream("broken.d") << "APPEND";
     Capture::screen screen;
-    Dc::handle_d_filename("two.d");
+    Dc::handle_d_filename(game_, "two.d");
     ASSERT_EQ(Dc::pending_d_actions().size(), 2u);
     EXPECT_EQ(Dc::pending_d_actions()[0].first, "two.d");
     EXPECT_TRUE(std::holds_alternative<Dc::Create>(Dc::pending_d_actions()[0].second));
     EXPECT_TRUE(std::holds_alternative<Dc::Append>(Dc::pending_d_actions()[1].second));
     // A file that fails drops everything queued so far.
-    EXPECT_THROW(Dc::handle_d_filename("broken.d"), Parsing::Parse_error);
+    EXPECT_THROW(Dc::handle_d_filename(game_, "broken.d"), Parsing::Parse_error);
     EXPECT_TRUE(Dc::pending_d_actions().empty());
     EXPECT_NE(screen.text().find("ERROR: parsing [broken.d]: Parsing.Parse_error\n"),
               std::string::npos);
-    EXPECT_THROW(Dc::handle_d_filename("missing.d"), Util::Sys_error);
+    EXPECT_THROW(Dc::handle_d_filename(game_, "missing.d"), Util::Sys_error);
 }
 
 TEST_F(DHandlers, nothing_queued_writes_nothing_and_clears_the_compilation) {

@@ -176,6 +176,10 @@ std::string dump(const Dc::d_action& a) {
 
 class DparserTest : public Support::fresh_run {
 protected:
+    // The D entry point checking texts against the run's game, if one is loaded.
+    static std::vector<Dc::d_action> d_file(Dparser::lexer lex, Util::lexbuf& lb) {
+        return Dparser::d_file(lex, lb, Load::st().game_ref.get());
+    }
 
     template <class F>
     auto parse(const std::string& text, F entry) {
@@ -185,7 +189,7 @@ protected:
     }
     std::string d(const std::string& text) {
         std::string out;
-        for (const Dc::d_action& a : parse(text, Dparser::d_file)) {
+        for (const Dc::d_action& a : parse(text, d_file)) {
             out += dump(a);
         }
         return out;

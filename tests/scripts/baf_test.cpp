@@ -25,19 +25,21 @@ struct compiled {
     std::string error;  // the printable failure, "" when none
 };
 
-// Compiles the text from the entry point (1 file, 2 triggers, 3 actions).
-compiled compile(const std::string& text, int entry = 1) {
+// Compiles the text from the entry point (1 file, 2 triggers, 3 actions)
+// against game, by default the game the fixture loaded.
+compiled compile(const std::string& text, int entry = 1, Load::game* game = nullptr) {
     compiled c;
     Capture::screen screen;
     try {
         auto lb = Util::lex_init_from_string("test.baf", text);
         Util::context_guard adopted;
+        Load::game& g = game != nullptr ? *game : Load::the_game();
         if (entry == 1) {
-            c.script = Bafparser::baf_file(*lb);
+            c.script = Bafparser::baf_file(g, *lb);
         } else if (entry == 2) {
-            c.triggers = Bafparser::trigger_list(*lb);
+            c.triggers = Bafparser::trigger_list(g, *lb);
         } else {
-            c.actions = Bafparser::action_list(*lb);
+            c.actions = Bafparser::action_list(g, *lb);
         }
     } catch (const Util::Error& e) {
         c.error = e.printable();
@@ -473,12 +475,13 @@ TEST_F(Baf, resolves_texts_through_the_string_layer) {
     EXPECT_TRUE(has(c.screen, "\tunable to resolve translation string @8\n")) << c.screen;
 }
 
-TEST_F(Baf, needs_a_loaded_game_only_for_triggers_and_actions) {
-    script_game::forget();
-    EXPECT_EQ(compile("IF THEN RESPONSE #1 END").error, "");
-    compiled c = compile("IF True() THEN END");
+TEST_F(Baf, needs_the_games_symbol_files_only_for_triggers_and_actions) {
+    Load::game none = Load::load_null_game();
+    EXPECT_EQ(compile("IF THEN RESPONSE #1 END", 1, &none).error, "");
+    compiled c = compile("IF True() THEN END", 1, &none);
     EXPECT_EQ(c.error, "Parsing.Parse_error");
-    EXPECT_TRUE(has(c.screen, "\tno game loaded\n")) << c.screen;
+    EXPECT_TRUE(has(c.screen, "\t[True] not found in TRIGGER.IDS\n")) << c.screen;
+    EXPECT_EQ(compile("IF True() THEN END").error, "");
 }
 
 // Compiled, written, read, printed and compiled again: the same bytes, and

@@ -56,12 +56,12 @@ protected:
 
 TEST_F(ScriptHandlers, parses_a_text_as_baf_or_bcs_by_the_extension_of_its_name) {
     Capture::screen quiet;
-    Bcs::script from_baf = Bcs::handle_script_buffer("mine.BaF", baf);
+    Bcs::script from_baf = Bcs::handle_script_buffer(*g_, "mine.BaF", baf);
     ASSERT_EQ(from_baf.size(), 1u);
     const std::string bcs = bcs_of(from_baf);
-    EXPECT_EQ(Bcs::handle_script_buffer("mine.bcs", bcs), from_baf);
+    EXPECT_EQ(Bcs::handle_script_buffer(*g_, "mine.bcs", bcs), from_baf);
     // Any other extension is BCS text, so BAF text under it is rejected.
-    EXPECT_THROW(Bcs::handle_script_buffer("mine.txt", baf), Parsing::Parse_error);
+    EXPECT_THROW(Bcs::handle_script_buffer(*g_, "mine.txt", baf), Parsing::Parse_error);
     EXPECT_NE(quiet.text().find("ERROR: parsing [mine.txt]: Parsing.Parse_error\n"),
               std::string::npos)
         << quiet.text();
@@ -76,7 +76,7 @@ TEST_F(ScriptHandlers, compiles_a_baf_file_into_override_keeping_the_case_of_its
     Bcs::compile_baf_filename(*g_, "Mine.baf");
     Util::end_backup();
     EXPECT_EQ(Util::read_whole_file("override/Mine.bcs"),
-              bcs_of(Bcs::handle_baf_filename("Mine.baf")));
+              bcs_of(Bcs::handle_baf_filename(*g_, "Mine.baf")));
     EXPECT_EQ(Util::read_whole_file("backup/1/UNINSTALL.1"), "override/Mine.bcs\n");
     EXPECT_EQ(Util::read_whole_file("backup/1/Mine.bcs"), "older");
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The script tests' games: one folder per script style written by
 // script_fixtures.py, loaded as the run's game so that the compiler and the
-// printer find it through Load::the_game.
+// tests hand it to the compiler and the printer (Load::the_game).
 
 #include <memory>
 #include <string>

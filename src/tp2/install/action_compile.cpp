@@ -249,7 +249,7 @@ void handle_one_d_file(tp_run& run, const Act::COMPILE& a, const std::string& fi
                 // The in-memory name's base would carry the prefix when the
                 // file stands in no folder, so the script is named here.
                 try {
-                    const Bcs::script s = Bcs::handle_script_buffer(name, text);
+                    const Bcs::script s = Bcs::handle_script_buffer(run.game, name, text);
                     std::string bytes;
                     Bcs::out_target out(bytes);
                     Bcs::save_bcs(run.game, out, s);
@@ -261,7 +261,7 @@ void handle_one_d_file(tp_run& run, const Act::COMPILE& a, const std::string& fi
                 }
             }
         } else if (ext == "D") {
-            Dc::handle_d_filename(name);
+            Dc::handle_d_filename(run.game, name);
         }
     } catch (const std::exception&) {
         Util::log_and_print("ERROR: compiling [%s]!\n", file.c_str());
@@ -304,7 +304,7 @@ Bcs::script new_blocks(tp_run& run, const std::string& baf, const std::string& t
             throw;
         }
         loading_game loading(run.game);
-        return Bcs::handle_script_buffer(baf, text);
+        return Bcs::handle_script_buffer(run.game, baf, text);
     } catch (const std::exception&) {
         return {};
     }
@@ -335,7 +335,7 @@ void extend_one(tp_run& run, const std::string& t, const std::string& baf, const
     }
     Bcs::script script;
     if (!old_text.empty()) {
-        script = Bcs::handle_script_buffer(t, old_text);
+        script = Bcs::handle_script_buffer(run.game, t, old_text);
     }
     script.insert(top ? script.begin() : script.end(), added.begin(), added.end());
     // Marshalled before the file is opened, so a script the writer gives up

@@ -49,7 +49,8 @@ std::string bcs_buff_of_baf_or_bcs(const std::string& file, Load::game& game) {
     }
     try {
         const Bcs::script s = Util::parse_file<Bcs::script>(
-            file, "parsing .baf files", [](Util::lexbuf& lb) { return Bafparser::baf_file(lb); });
+            file, "parsing .baf files",
+            [&game](Util::lexbuf& lb) { return Bafparser::baf_file(game, lb); });
         return compiled_text(game, s, 1024);
     } catch (const Util::Error& e) {
         Util::log_and_print("ERROR: error compiling [%s]: %s\n", file.c_str(),
@@ -126,13 +127,13 @@ std::string carry_out(const patch_context&, std::string contents, const Pat::APP
 
 std::string carry_out(const patch_context& ctx, std::string contents,
                       const Pat::COMPILE_BAF_TO_BCS&) {
-    const Bcs::script s = Bcs::handle_script_buffer(ctx.file + ".BAF", contents);
+    const Bcs::script s = Bcs::handle_script_buffer(ctx.game, ctx.file + ".BAF", contents);
     return compiled_text(ctx.game, s, 40960);
 }
 
 std::string carry_out(const patch_context& ctx, std::string contents,
                       const Pat::DECOMPILE_BCS_TO_BAF&) {
-    const Bcs::script s = Bcs::handle_script_buffer(ctx.file + ".BCS", contents);
+    const Bcs::script s = Bcs::handle_script_buffer(ctx.game, ctx.file + ".BCS", contents);
     std::string out;
     out.reserve(40960);
     Bcs::out_target target(out);

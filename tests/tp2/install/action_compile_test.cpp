@@ -60,7 +60,7 @@ Bcs::script parse_script(const std::string& name, const std::string& text) {
     auto lb = Util::lex_init_from_string(name, text);
     Util::context_guard adopted;
     if (Util::uppercase(Util::split(name).second) == "BAF") {
-        return Bafparser::baf_file(*lb);
+        return Bafparser::baf_file(*Load::st().game_ref, *lb);
     }
     return Bcsparser::bcs_file(*lb);
 }
