@@ -24,13 +24,20 @@ std::string generated_tp2(std::size_t size) {
         out += "\tREAD_LONG 0x64 abil_off\n\tREAD_SHORT 0x68 abil_num\n";
         out += "\tFOR (i = 0; i < abil_num; ++i) BEGIN\n";
         out += "\t\tWRITE_SHORT (abil_off + 0x38 * i + 0x1e) (%damage% + 3) // more damage\n";
-        out += "\t\tPATCH_IF (THIS BAND 0b1000) AND NOT (\"%SOURCE_RES%\" STRING_EQUAL_CASE ~x~) "
-               "THEN BEGIN\n\t\t\tSAY NAME2 #" + i + "\n\t\t\tSAY DESC !-" + i + "\n\t\tEND\n";
-        out += "\tEND\n\tLPF ALTER_EFFECT INT_VAR match_opcode = 12 parameter2 = 0 "
-               "STR_VAR resource = ~spwi" + i + "~ END\nBUT_ONLY_IF_IT_CHANGES\n\n";
-        out += "ACTION_IF FILE_EXISTS_IN_GAME ~ar" + i + ".are~ THEN BEGIN\n"
+        out +=
+            "\t\tPATCH_IF (THIS BAND 0b1000) AND NOT (\"%SOURCE_RES%\" STRING_EQUAL_CASE ~x~) "
+            "THEN BEGIN\n\t\t\tSAY NAME2 #" +
+            i + "\n\t\t\tSAY DESC !-" + i + "\n\t\tEND\n";
+        out +=
+            "\tEND\n\tLPF ALTER_EFFECT INT_VAR match_opcode = 12 parameter2 = 0 "
+            "STR_VAR resource = ~spwi" +
+            i + "~ END\nBUT_ONLY_IF_IT_CHANGES\n\n";
+        out += "ACTION_IF FILE_EXISTS_IN_GAME ~ar" + i +
+               ".are~ THEN BEGIN\n"
                "  OUTER_SPRINT name ~Some longer text for the player, with punctuation.~\n"
-               "  OUTER_SET count = count + 1 ** 2 >> 1\n  PRINT @" + i + " [SND" + i + "]\n"
+               "  OUTER_SET count = count + 1 ** 2 >> 1\n  PRINT @" +
+               i + " [SND" + i +
+               "]\n"
                "END ELSE BEGIN\n  FAIL ~missing area~\nEND\n\n";
     }
     return out;

@@ -52,9 +52,8 @@ private:
 
 void handle_d_filename(Load::game& g, const std::string& file) {
     try {
-        std::vector<d_action> statements =
-            Util::parse_file<std::vector<d_action>>(
-                file, "parsing .d files", [&g](Util::lexbuf& lb) { return d_statements(lb, g); });
+        std::vector<d_action> statements = Util::parse_file<std::vector<d_action>>(
+            file, "parsing .d files", [&g](Util::lexbuf& lb) { return d_statements(lb, g); });
         std::vector<pending_action>& pending = pending_d_actions();
         for (d_action& a : statements) {
             pending.emplace_back(file, std::move(a));
@@ -79,10 +78,8 @@ std::string handle_dlg_buffer(Load::game& g, const std::string& name, const std:
 
 std::string handle_d_buffer(Load::game& g, const std::string& name, const std::string& text) {
     try {
-        std::vector<d_action> statements =
-            Util::parse_buffer<std::vector<d_action>>(
-                name, text, "parsing .d files",
-                [&g](Util::lexbuf& lb) { return d_statements(lb, g); });
+        std::vector<d_action> statements = Util::parse_buffer<std::vector<d_action>>(
+            name, text, "parsing .d files", [&g](Util::lexbuf& lb) { return d_statements(lb, g); });
         if (statements.size() != 1 || !std::holds_alternative<Create>(statements[0])) {
             throw Util::Failure("COMPILE_D_TO_DLG -- must simply define a DLG");
         }

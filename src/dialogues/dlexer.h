@@ -23,16 +23,20 @@
 
 // Every token without a value, as the grammar names it. Keep in sync with the
 // %token list of d.y. The keywords come first.
-#define QUENK_D_KEYWORD_TOKENS(X)                                                              \
-    X(ADD_STATE_TRIGGER) X(ADD_TRANS_ACTION) X(ADD_TRANS_TRIGGER) X(APPEND) X(APPENDI)         \
-    X(APPEND_EARLY) X(BEGIN) X(BRANCH) X(CHAIN2) X(CHAIN3) X(COPY_TRANS) X(DO) X(END)          \
-    X(EXTEND_BOTTOM) X(EXTEND_BOTTOM_REGEXP) X(EXTEND_TOP) X(EXTEND_TOP_REGEXP) X(EXTERN)      \
-    X(EXIT) X(FLAGS) X(GOTO) X(IF) X(IF_FILE_EXISTS) X(INTERJECT) X(INTERJECT_COPY_TRANS)      \
-    X(INTERJECT_COPY_TRANS2) X(INTERJECT_COPY_TRANS3) X(INTERJECT_COPY_TRANS4) X(JOURNAL)      \
-    X(REPLACE) X(REPLACE_ACTION_TEXT) X(REPLACE_ACTION_TEXT_PROCESS)                           \
-    X(REPLACE_ACTION_TEXT_PROCESS_REGEXP) X(REPLACE_ACTION_TEXT_REGEXP) X(REPLACE_SAY)         \
-    X(REPLACE_STATE_TRIGGER) X(REPLACE_TRIGGER_TEXT) X(REPLACE_TRIGGER_TEXT_REGEXP) X(REPLY)   \
-    X(SAY) X(SET_WEIGHT) X(SOLVED_JOURNAL) X(THEN) X(UNSOLVED_JOURNAL) X(WEIGHT)
+#define QUENK_D_KEYWORD_TOKENS(X)                                                                 \
+    X(ADD_STATE_TRIGGER)                                                                          \
+    X(ADD_TRANS_ACTION) X(ADD_TRANS_TRIGGER) X(APPEND) X(APPENDI) X(APPEND_EARLY) X(BEGIN)        \
+        X(BRANCH) X(CHAIN2) X(CHAIN3) X(COPY_TRANS) X(DO) X(END) X(EXTEND_BOTTOM)                 \
+            X(EXTEND_BOTTOM_REGEXP) X(EXTEND_TOP) X(EXTEND_TOP_REGEXP) X(EXTERN) X(EXIT) X(FLAGS) \
+                X(GOTO) X(IF) X(IF_FILE_EXISTS) X(INTERJECT) X(INTERJECT_COPY_TRANS)              \
+                    X(INTERJECT_COPY_TRANS2) X(INTERJECT_COPY_TRANS3) X(INTERJECT_COPY_TRANS4)    \
+                        X(JOURNAL) X(REPLACE) X(REPLACE_ACTION_TEXT)                              \
+                            X(REPLACE_ACTION_TEXT_PROCESS) X(REPLACE_ACTION_TEXT_PROCESS_REGEXP)  \
+                                X(REPLACE_ACTION_TEXT_REGEXP) X(REPLACE_SAY)                      \
+                                    X(REPLACE_STATE_TRIGGER) X(REPLACE_TRIGGER_TEXT)              \
+                                        X(REPLACE_TRIGGER_TEXT_REGEXP) X(REPLY) X(SAY)            \
+                                            X(SET_WEIGHT) X(SOLVED_JOURNAL) X(THEN)               \
+                                                X(UNSOLVED_JOURNAL) X(WEIGHT)
 #define QUENK_D_CONSTANT_TOKENS(X) \
     QUENK_D_KEYWORD_TOKENS(X) X(EQUALS) X(EQUALSEQUALS) X(PLUS) X(STRING_CONCAT) X(EOF_)
 
@@ -42,7 +46,7 @@ enum class token_kind : std::uint8_t {
 #define QUENK_D_ENUM(name) name,
     QUENK_D_CONSTANT_TOKENS(QUENK_D_ENUM)
 #undef QUENK_D_ENUM
-    STRING,
+        STRING,
     SOUND,
     STRING_REF,
     TRANS_REF,

@@ -194,7 +194,9 @@ void exit_pause(int status) {
 
 }  // namespace
 
-state& st() { return the_state; }
+state& st() {
+    return the_state;
+}
 
 std::string shell_quote(const std::string& word) {
     std::string out = "'";

@@ -1,9 +1,9 @@
 #include "driver/myarg.h"
 
-#include <cstdio>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 
 #include "foundation/context.h"
 #include "foundation/failure.h"
@@ -15,7 +15,9 @@ namespace {
 
 state the_state;
 
-bool dash(const std::string& w) { return !w.empty() && w[0] == '-'; }
+bool dash(const std::string& w) {
+    return !w.empty() && w[0] == '-';
+}
 
 struct stop {
     enum kind { unrecognised, wrong, missing, message } k;
@@ -24,7 +26,9 @@ struct stop {
 
 }  // namespace
 
-state& st() { return the_state; }
+state& st() {
+    return the_state;
+}
 
 void init(std::vector<std::string> words, const char* term) {
     the_state = state{};
@@ -155,8 +159,7 @@ void parse(const table& t, const std::function<void(const std::string&)>& anon,
                                     // An empty word cannot be a list item: refuse it
                                     // rather than pass it on as a file name.
                                     if (s.words[s.current + 1].empty()) {
-                                        throw stop{stop::wrong, w, "",
-                                                   "a word that is not empty"};
+                                        throw stop{stop::wrong, w, "", "a word that is not empty"};
                                     }
                                     kind.act(s.words[s.current + 1]);
                                     s.current += 1;

@@ -106,8 +106,8 @@ std::vector<operation> make_operations() {
     ops.push_back({5, [](const run& r) { return r.c.extract_kits > 0; },
                    [](run& r) {
                        Kit::extract(
-                           *r.game, [](const std::string& s) { output_theout(s); },
-                           theout().dir, r.c.extract_kits);
+                           *r.game, [](const std::string& s) { output_theout(s); }, theout().dir,
+                           r.c.extract_kits);
                    }});
     ops.push_back({6, [](const run& r) { return r.c.cmp_from && r.c.cmp_to; },
                    [](run& r) { compare_bytes(*r.c.cmp_from, *r.c.cmp_to, tool_output()); }});
@@ -133,10 +133,10 @@ std::vector<operation> make_operations() {
                    [](run& r) { show_strings(*r.game, r.c.strings, r.c.min, r.c.max); }});
     ops.push_back({13, [](const run& r) { return !r.c.strfind.empty(); },
                    [](run& r) { find_strings(*r.game, r.c.strfind); }});
-    ops.push_back({14, [](const run& r) { return r.c.list_biffs; },
-                   [](run& r) { list_biffs(*r.game); }});
-    ops.push_back({15, [](const run& r) { return r.c.list_files; },
-                   [](run& r) { list_files(*r.game); }});
+    ops.push_back(
+        {14, [](const run& r) { return r.c.list_biffs; }, [](run& r) { list_biffs(*r.game); }});
+    ops.push_back(
+        {15, [](const run& r) { return r.c.list_files; }, [](run& r) { list_files(*r.game); }});
     ops.push_back({16, [](const run& r) { return !r.c.biffs.empty(); },
                    [](run& r) { list_biff_contents(*r.game, r.c.biffs); }});
     ops.push_back({17, [](const run& r) { return !r.c.biff_type.empty() || !r.c.biff_str.empty(); },
@@ -170,11 +170,11 @@ std::vector<operation> make_operations() {
                    [](run& r) { trbify(*r.c.trbify, tool_output()); }});
     ops.push_back({26, [](const run& r) { return r.c.untraify_d && r.c.untraify_tra; },
                    [](run& r) { untraify(*r.c.untraify_d, *r.c.untraify_tra, tool_output()); }});
-    ops.push_back(
-        {27, [](const run& r) { return r.c.traify.has_value(); },
-         [](run& r) {
-             traify(*r.game, *r.c.traify, r.c.traify_num, r.c.traify_comment, tool_output());
-         }});
+    ops.push_back({27, [](const run& r) { return r.c.traify.has_value(); },
+                   [](run& r) {
+                       traify(*r.game, *r.c.traify, r.c.traify_num, r.c.traify_comment,
+                              tool_output());
+                   }});
     ops.push_back({28, [](const run& r) { return !r.c.baf_files.empty(); },
                    [](run& r) { compile_baf_files(*r.game, r.c.baf_files, theout().dir); }});
     ops.push_back({29, [](const run&) { return true; }, [](run& r) { compile_d_files(r); }});
@@ -183,8 +183,7 @@ std::vector<operation> make_operations() {
     ops.push_back({31, [](const run& r) { return !r.c.tp2_files.empty(); },
                    [](run& r) {
                        install_tp2_files(*r.game, r.c.tp2_files, r.c.force_install,
-                                         r.c.force_uninstall, st().pause_at_exit,
-                                         Tp::handle_tp);
+                                         r.c.force_uninstall, st().pause_at_exit, Tp::handle_tp);
                    }});
     ops.push_back({32, [](const run& r) { return !r.c.process_script.empty(); },
                    [](run& r) {
@@ -205,8 +204,9 @@ const std::vector<operation>& operations() {
     // operations were added to the table in.
     static const std::vector<operation> ops = [] {
         std::vector<operation> v = make_operations();
-        std::stable_sort(v.begin(), v.end(),
-                         [](const operation& a, const operation& b) { return a.number < b.number; });
+        std::stable_sort(v.begin(), v.end(), [](const operation& a, const operation& b) {
+            return a.number < b.number;
+        });
         return v;
     }();
     return ops;

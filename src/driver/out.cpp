@@ -78,7 +78,9 @@ std::string boringness(const std::string& name, const std::vector<std::string>& 
 
 }  // namespace
 
-out_destination& theout() { return the_out; }
+out_destination& theout() {
+    return the_out;
+}
 
 void reset_theout() {
     close_channel(the_out);
@@ -127,7 +129,9 @@ void output_theout(std::string_view text) {
     }
 }
 
-void flush_theout() { std::fflush(theout_channel()); }
+void flush_theout() {
+    std::fflush(theout_channel());
+}
 
 std::string handle_out_boringness(const std::string& name, const std::vector<std::string>& exts) {
     const bool vexil = Util::st().debug_vexil;

@@ -1,8 +1,9 @@
 #include "foundation/arch.h"
 
-#include <cstring>
 #include <glob.h>
 #include <sys/utsname.h>
+
+#include <cstring>
 
 #include "foundation/files.h"
 #include "foundation/util.h"
@@ -15,7 +16,9 @@ const std::vector<std::string>& default_game_paths() {
     return none;
 }
 
-std::string backslash_to_slash(std::string text) { return Util::slashes(std::move(text)); }
+std::string backslash_to_slash(std::string text) {
+    return Util::slashes(std::move(text));
+}
 
 std::string handle_view_command(const std::string& command, bool skip) {
     std::string r = command;

@@ -1,11 +1,12 @@
 #include "foundation/case_ins.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <fcntl.h>
 #include <optional>
-#include <unistd.h>
 #include <unordered_map>
 #include <vector>
 
@@ -113,7 +114,9 @@ folder_index& index_of(const std::string& key) {
 
 }  // namespace
 
-std::string backslash_to_slash(std::string text) { return Util::slashes(std::move(text)); }
+std::string backslash_to_slash(std::string text) {
+    return Util::slashes(std::move(text));
+}
 
 std::string resolve(const std::string& path) {
     std::string out = Util::slashes(path);
@@ -215,7 +218,9 @@ void forget() {
     cwd_known_ = false;
 }
 
-void reset() { forget(); }
+void reset() {
+    forget();
+}
 
 namespace {
 
@@ -252,13 +257,21 @@ file_ptr open_stream_gen(int flags, mode_t perm, const std::string& path, bool o
 
 }  // namespace
 
-file_ptr perv_open_out(const std::string& path) { return open_stream(path, "w", true); }
-file_ptr perv_open_out_bin(const std::string& path) { return open_stream(path, "wb", true); }
+file_ptr perv_open_out(const std::string& path) {
+    return open_stream(path, "w", true);
+}
+file_ptr perv_open_out_bin(const std::string& path) {
+    return open_stream(path, "wb", true);
+}
 file_ptr perv_open_out_gen(int flags, mode_t perm, const std::string& path) {
     return open_stream_gen(flags, perm, path, true);
 }
-file_ptr perv_open_in(const std::string& path) { return open_stream(path, "r", false); }
-file_ptr perv_open_in_bin(const std::string& path) { return open_stream(path, "rb", false); }
+file_ptr perv_open_in(const std::string& path) {
+    return open_stream(path, "r", false);
+}
+file_ptr perv_open_in_bin(const std::string& path) {
+    return open_stream(path, "rb", false);
+}
 file_ptr perv_open_in_gen(int flags, mode_t perm, const std::string& path) {
     return open_stream_gen(flags, perm, path, false);
 }

@@ -15,12 +15,13 @@
 // name through as written; their failures reach the caller as Sys_error
 // ("name: reason"). Those that create or delete a name tell the index.
 
-#include <cstdio>
 #include <dirent.h>
-#include <memory>
-#include <string>
 #include <sys/stat.h>
 #include <sys/types.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
 
 namespace Case_ins {
 

@@ -38,9 +38,13 @@ parse_context& the_context() {
     return stack.back();
 }
 
-std::size_t context_depth() { return stack.size(); }
+std::size_t context_depth() {
+    return stack.size();
+}
 
-void reset_contexts() { stack.clear(); }
+void reset_contexts() {
+    stack.clear();
+}
 
 std::unique_ptr<lexbuf> lex_init_from_string(const std::string& filename, std::string text) {
     auto lb = std::make_unique<lexbuf>();
@@ -116,8 +120,12 @@ void input_error(const std::string& kind, const std::string& message) {
     throw Parsing::Parse_error();
 }
 
-void lex_error(const std::string& message) { input_error("LEXER", message); }
-void parse_error(const std::string& message) { input_error("PARSE", message); }
+void lex_error(const std::string& message) {
+    input_error("LEXER", message);
+}
+void parse_error(const std::string& message) {
+    input_error("PARSE", message);
+}
 
 namespace {
 
@@ -223,7 +231,9 @@ long long my_int_of_string(const std::string& text) {
     return v;
 }
 
-std::unordered_map<std::string, std::string>& inlined_files() { return inlined; }
+std::unordered_map<std::string, std::string>& inlined_files() {
+    return inlined;
+}
 
 std::unique_ptr<lexbuf> open_lexbuf(const std::string& file_name) {
     auto lb = std::make_unique<lexbuf>();

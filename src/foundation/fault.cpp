@@ -55,6 +55,8 @@ void fault_after() {
     }
 }
 
-long long fault_operations() { return plan().count; }
+long long fault_operations() {
+    return plan().count;
+}
 
 }  // namespace Util

@@ -84,11 +84,15 @@ void put(std::string& buf, long long off, const std::string& bytes) {
 
 }  // namespace
 
-void write_int(std::string& buf, long long off, long long n) { put(buf, off, str_of_int(n)); }
+void write_int(std::string& buf, long long off, long long n) {
+    put(buf, off, str_of_int(n));
+}
 void write_int32(std::string& buf, long long off, std::int32_t v) {
     put(buf, off, str_of_int32(v));
 }
-void write_short(std::string& buf, long long off, long long n) { put(buf, off, str_of_short(n)); }
+void write_short(std::string& buf, long long off, long long n) {
+    put(buf, off, str_of_short(n));
+}
 
 void write_byte(std::string& buf, long long off, long long v) {
     if (v < -256 || v > 255) {

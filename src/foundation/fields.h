@@ -13,16 +13,24 @@ namespace Util {
 // Readers: Invalid_argument("index out of bounds") outside the buffer.
 std::int32_t int32_of_str_off(std::string_view buf, long long off);
 std::int32_t int_of_str_off(std::string_view buf, long long off);
-inline std::int32_t int_of_str(std::string_view buf) { return int_of_str_off(buf, 0); }
+inline std::int32_t int_of_str(std::string_view buf) {
+    return int_of_str_off(buf, 0);
+}
 int short_of_str_off(std::string_view buf, long long off);
-inline int short_of_str(std::string_view buf) { return short_of_str_off(buf, 0); }
+inline int short_of_str(std::string_view buf) {
+    return short_of_str_off(buf, 0);
+}
 int byte_of_str_off(std::string_view buf, long long off);
 // The bytes from off, cut before the first NUL; Invalid_argument("String.sub")
 // when the range leaves the buffer.
 std::string get_string_of_size(std::string_view buf, long long off, long long len);
 
-inline int signed_byte_of(int x) { return x > 127 ? x - 256 : x; }
-inline int signed_short_of(int x) { return x > 32767 ? x - 65536 : x; }
+inline int signed_byte_of(int x) {
+    return x > 127 ? x - 256 : x;
+}
+inline int signed_short_of(int x) {
+    return x > 32767 ? x - 65536 : x;
+}
 
 // Encoders.
 std::string str_of_int32(std::int32_t v);

@@ -1,11 +1,12 @@
 #include "foundation/files.h"
 
-#include <cerrno>
-#include <csignal>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <unordered_set>
 
 #include "foundation/case_ins.h"
@@ -29,7 +30,9 @@ mode_t current_umask() {
     return m;
 }
 
-mode_t default_mode(bool executable) { return (executable ? 0777 : 0666) & ~current_umask(); }
+mode_t default_mode(bool executable) {
+    return (executable ? 0777 : 0666) & ~current_umask();
+}
 
 std::string base_name(const std::string& path) {
     std::size_t s = path.rfind('/');
@@ -106,7 +109,9 @@ long long file_size(const std::string& path) {
     return static_cast<long long>(sb.st_size);
 }
 
-bool file_exists(const std::string& path) { return file_size(path) >= 0; }
+bool file_exists(const std::string& path) {
+    return file_size(path) >= 0;
+}
 
 bool is_directory(const std::string& path) {
     struct stat sb;
@@ -251,7 +256,9 @@ out_file& out_file::operator=(out_file&& other) noexcept {
     return *this;
 }
 
-out_file::~out_file() { close_and_remove(); }
+out_file::~out_file() {
+    close_and_remove();
+}
 
 void out_file::close_and_remove() {
     if (fd_ < 0) {
@@ -368,7 +375,9 @@ void out_file::commit(bool durable) {
     fault_after();
 }
 
-void out_file::abandon() { close_and_remove(); }
+void out_file::abandon() {
+    close_and_remove();
+}
 
 void copy_large_file(const std::string& source, const std::string& destination, bool durable) {
     Stats::timer t("loading files");
@@ -567,7 +576,9 @@ std::unique_ptr<backup_writer> backup_writer::copies_only(const std::string& fol
     return w;
 }
 
-backup_writer::~backup_writer() { close_list(); }
+backup_writer::~backup_writer() {
+    close_list();
+}
 
 void backup_writer::close_list() {
     if (list_ != nullptr) {
@@ -656,7 +667,9 @@ backup_writer* current_backup() {
     return s.current != nullptr || s.scoped ? s.current : s.run.get();
 }
 
-backup_writer* run_backup() { return ws().run.get(); }
+backup_writer* run_backup() {
+    return ws().run.get();
+}
 
 component_backup::component_backup(const std::string& folder, int n)
     : writer_(backup_writer::component(folder, n)), previous_(ws().current) {
@@ -698,7 +711,9 @@ void set_backup_dir(const std::string& folder, int n) {
     s.current = s.legacy.get();
 }
 
-void use_backup_dir(const std::string& folder) { ws().run = backup_writer::copies_only(folder); }
+void use_backup_dir(const std::string& folder) {
+    ws().run = backup_writer::copies_only(folder);
+}
 
 void end_backup() {
     writer_state& s = ws();

@@ -43,12 +43,13 @@
 //
 // Outside a component, the folder named by "--backup" gets copies but no list.
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <sys/types.h>
 #include <unordered_set>
 #include <vector>
 

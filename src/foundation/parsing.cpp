@@ -8,9 +8,15 @@ std::size_t running = 0;
 
 }  // namespace
 
-std::size_t depth() { return running; }
+std::size_t depth() {
+    return running;
+}
 
-parse_scope::parse_scope() { ++running; }
-parse_scope::~parse_scope() { --running; }
+parse_scope::parse_scope() {
+    ++running;
+}
+parse_scope::~parse_scope() {
+    --running;
+}
 
 }  // namespace Parsing

@@ -11,10 +11,10 @@
 //
 // Matching is leftmost-first with backtracking, as authors' patterns were
 // tested against. A repeat whose iteration matched the empty text stops
-// repeating there (so \(a*\)* leaves group 1 empty at the end of a run). Case-insensitive patterns fold the Latin-1 letters (a-z and
-// 0xE0-0xFE but 0xF7 with their capitals); back references compare bytes
-// exactly. Word bytes for `\b` are digits, `_` and the Latin-1 letters
-// (A-Z, a-z, 0xC0-0xFF but 0xD7 and 0xF7).
+// repeating there (so \(a*\)* leaves group 1 empty at the end of a run). Case-insensitive patterns
+// fold the Latin-1 letters (a-z and 0xE0-0xFE but 0xF7 with their capitals); back references
+// compare bytes exactly. Word bytes for `\b` are digits, `_` and the Latin-1 letters (A-Z, a-z,
+// 0xC0-0xFF but 0xD7 and 0xF7).
 //
 // Replacement templates: `\0`..`\9` stand for the text of that group of the
 // match (a group that took no part gives the empty text), `\\` for one

@@ -49,7 +49,9 @@ timer::~timer() {
     slot_->second += own;
 }
 
-void update_record(const std::string& label, double seconds) { totals[label] += seconds; }
+void update_record(const std::string& label, double seconds) {
+    totals[label] += seconds;
+}
 
 double total(const std::string& label) {
     auto it = totals.find(label);

@@ -15,7 +15,9 @@ volatile sig_atomic_t noted_signal = 0;
 bool announced = false;
 int holds = 0;
 
-void note(int signo) { noted_signal = signo; }
+void note(int signo) {
+    noted_signal = signo;
+}
 
 sigset_t stop_set() {
     sigset_t set;
@@ -63,7 +65,9 @@ void unblock_stop_signals() {
     ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
 }
 
-int stop_signal() { return noted_signal; }
+int stop_signal() {
+    return noted_signal;
+}
 
 void check_stop() {
     const int s = noted_signal;
@@ -79,8 +83,12 @@ void check_stop() {
     throw Stopped(sprintf("Interrupted(\"%s\")", signal_name(s)));
 }
 
-stop_hold::stop_hold() { ++holds; }
-stop_hold::~stop_hold() { --holds; }
+stop_hold::stop_hold() {
+    ++holds;
+}
+stop_hold::~stop_hold() {
+    --holds;
+}
 
 void reset_stop() {
     noted_signal = 0;

@@ -1,9 +1,10 @@
 #include "foundation/util.h"
 
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include "foundation/version.h"
 
@@ -24,9 +25,15 @@ void emit_text(route r, bool modder_only, std::string_view text) {
     std::FILE* out = screen();
     bool to_screen = false;
     switch (r) {
-        case route::both: to_screen = !s.silent_mode; break;
-        case route::log_or_screen: to_screen = s.log_channel == nullptr; break;
-        case route::log: to_screen = false; break;
+        case route::both:
+            to_screen = !s.silent_mode;
+            break;
+        case route::log_or_screen:
+            to_screen = s.log_channel == nullptr;
+            break;
+        case route::log:
+            to_screen = false;
+            break;
     }
     if (to_screen) {
         std::fwrite(text.data(), 1, text.size(), out);
@@ -73,12 +80,12 @@ std::string sprintf(const char* fmt, ...) {
     return s;
 }
 
-#define QUENK_PRINTER(name, r, modder)       \
-    void name(const char* fmt, ...) {        \
-        va_list ap;                          \
-        va_start(ap, fmt);                   \
-        emit(route::r, modder, fmt, ap);     \
-        va_end(ap);                          \
+#define QUENK_PRINTER(name, r, modder)   \
+    void name(const char* fmt, ...) {    \
+        va_list ap;                      \
+        va_start(ap, fmt);               \
+        emit(route::r, modder, fmt, ap); \
+        va_end(ap);                      \
     }
 QUENK_PRINTER(log_and_print, both, false)
 QUENK_PRINTER(log_and_print_modder, both, true)
@@ -88,24 +95,40 @@ QUENK_PRINTER(log_only, log, false)
 QUENK_PRINTER(log_only_modder, log, true)
 #undef QUENK_PRINTER
 
-void log_and_print_text(std::string_view text) { emit_text(route::both, false, text); }
-void log_and_print_modder_text(std::string_view text) { emit_text(route::both, true, text); }
-void log_or_print_text(std::string_view text) { emit_text(route::log_or_screen, false, text); }
+void log_and_print_text(std::string_view text) {
+    emit_text(route::both, false, text);
+}
+void log_and_print_modder_text(std::string_view text) {
+    emit_text(route::both, true, text);
+}
+void log_or_print_text(std::string_view text) {
+    emit_text(route::log_or_screen, false, text);
+}
 void log_or_print_modder_text(std::string_view text) {
     emit_text(route::log_or_screen, true, text);
 }
-void log_only_text(std::string_view text) { emit_text(route::log, false, text); }
-void log_only_modder_text(std::string_view text) { emit_text(route::log, true, text); }
+void log_only_text(std::string_view text) {
+    emit_text(route::log, false, text);
+}
+void log_only_modder_text(std::string_view text) {
+    emit_text(route::log, true, text);
+}
 
-state& st() { return the_state; }
+state& st() {
+    return the_state;
+}
 
 void reset() {
     close_log();
     the_state = state{};
 }
 
-std::FILE* screen() { return screen_ != nullptr ? screen_ : stdout; }
-void set_screen(std::FILE* f) { screen_ = f; }
+std::FILE* screen() {
+    return screen_ != nullptr ? screen_ : stdout;
+}
+void set_screen(std::FILE* f) {
+    screen_ = f;
+}
 
 void init_log(const std::string& file_name) {
     state& s = the_state;

@@ -210,7 +210,9 @@ bool substitute_into(std::string_view text, std::string& buffer) {
 
 }  // namespace
 
-void init() { reset(); }
+void init() {
+    reset();
+}
 
 void reset() {
     store& s = the_store();
@@ -326,7 +328,9 @@ std::string get_string_exact(std::string_view key) {
     return out;
 }
 
-void assoc(const std::string& name, std::int32_t n) { bind_newest(name, Var_int32{n}); }
+void assoc(const std::string& name, std::int32_t n) {
+    bind_newest(name, Var_int32{n});
+}
 
 void all_the_assoc() {
     for (const predefined& p : offsets) {
@@ -338,13 +342,23 @@ void all_the_assoc() {
     assoc("QUENK_VER", ver);
 }
 
-void clear_var() { the_store().variables.clear(); }
+void clear_var() {
+    the_store().variables.clear();
+}
 
-const table& variables() { return the_store().variables; }
+const table& variables() {
+    return the_store().variables;
+}
 
-bool debug_assign() { return the_store().debug_assign; }
-void set_debug_assign(bool on) { the_store().debug_assign = on; }
+bool debug_assign() {
+    return the_store().debug_assign;
+}
+void set_debug_assign(bool on) {
+    the_store().debug_assign = on;
+}
 
-std::optional<std::vector<std::string>>& saved_argv() { return the_store().saved_argv; }
+std::optional<std::vector<std::string>>& saved_argv() {
+    return the_store().saved_argv;
+}
 
 }  // namespace Var

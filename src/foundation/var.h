@@ -74,7 +74,9 @@ std::int32_t get_int32(std::string_view key);
 std::string get_string_exact(std::string_view key);
 // The newest value under the key, or null.
 const var_value* find(std::string_view key);
-inline bool is_set(std::string_view key) { return find(key) != nullptr; }
+inline bool is_set(std::string_view key) {
+    return find(key) != nullptr;
+}
 
 // The newest binding of the bare name becomes the integer.
 void assoc(const std::string& name, std::int32_t n);

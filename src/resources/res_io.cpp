@@ -100,7 +100,8 @@ bool staged_file::open(const std::string& path) {
     discard();
     path_ = path;
     std::size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    const std::string folder =
+        slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
     Util::remove_stale_temps(folder);
     tmp_ = Util::temp_pattern(folder);
     fd_ = ::mkstemp(tmp_.data());

@@ -23,8 +23,8 @@
 #include <iterator>
 #include <memory>
 #include <string>
-#include <type_traits>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -80,12 +80,32 @@ public:
         reference operator*() const { return (*t_)[i_]; }
         pointer operator->() const { return &(*t_)[i_]; }
         reference operator[](difference_type d) const { return (*t_)[offset(d)]; }
-        basic_iterator& operator++() { ++i_; return *this; }
-        basic_iterator operator++(int) { basic_iterator o = *this; ++i_; return o; }
-        basic_iterator& operator--() { --i_; return *this; }
-        basic_iterator operator--(int) { basic_iterator o = *this; --i_; return o; }
-        basic_iterator& operator+=(difference_type d) { i_ = offset(d); return *this; }
-        basic_iterator& operator-=(difference_type d) { i_ = offset(-d); return *this; }
+        basic_iterator& operator++() {
+            ++i_;
+            return *this;
+        }
+        basic_iterator operator++(int) {
+            basic_iterator o = *this;
+            ++i_;
+            return o;
+        }
+        basic_iterator& operator--() {
+            --i_;
+            return *this;
+        }
+        basic_iterator operator--(int) {
+            basic_iterator o = *this;
+            --i_;
+            return o;
+        }
+        basic_iterator& operator+=(difference_type d) {
+            i_ = offset(d);
+            return *this;
+        }
+        basic_iterator& operator-=(difference_type d) {
+            i_ = offset(-d);
+            return *this;
+        }
         friend basic_iterator operator+(basic_iterator a, difference_type d) { return a += d; }
         friend basic_iterator operator+(difference_type d, basic_iterator a) { return a += d; }
         friend basic_iterator operator-(basic_iterator a, difference_type d) { return a -= d; }
@@ -358,7 +378,7 @@ private:
     struct pending {
         std::shared_ptr<const tlk_source> src;
         std::size_t count = 0;
-        std::vector<bool> from_source;     // per block
+        std::vector<bool> from_source;      // per block
         std::vector<std::uint64_t> hashes;  // per strref, of the decoded blocks
     };
     static std::uint64_t hash(std::string_view text);

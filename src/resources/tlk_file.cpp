@@ -1,7 +1,5 @@
 // The TLK file: read whole into memory of our own, checked once, the entries
 // then read in place by the table; and written back.
-#include "resources/tlk.h"
-
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -17,6 +15,7 @@
 #include "foundation/files.h"
 #include "foundation/stats.h"
 #include "foundation/util.h"
+#include "resources/tlk.h"
 
 namespace Tlk {
 
@@ -78,8 +77,8 @@ void finish(const std::string& path, table& t) {
 void read_into(int fd, const std::string& name, tlk_source& s, std::size_t size_hint) {
     char* buf = nullptr;
     if (size_hint >= own_map_min) {
-        void* m = ::mmap(nullptr, size_hint, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
-                         -1, 0);
+        void* m =
+            ::mmap(nullptr, size_hint, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (m != MAP_FAILED) {
             // Advice that fails is harmless.
             ::madvise(m, size_hint, MADV_HUGEPAGE);
@@ -191,8 +190,8 @@ decoded decode_source(const std::string& path, std::shared_ptr<tlk_source> src, 
 
 table::raw_fields table::source_entry(const tlk_source& src, std::size_t i) {
     std::string_view buf = src.bytes();
-    const unsigned char* e = reinterpret_cast<const unsigned char*>(buf.data()) +
-                             header_size + entry_size * static_cast<long long>(i);
+    const unsigned char* e = reinterpret_cast<const unsigned char*>(buf.data()) + header_size +
+                             entry_size * static_cast<long long>(i);
     raw_fields r;
     r.flags = static_cast<int>(std::uint32_t(e[0]) | std::uint32_t(e[1]) << 8);
     const char* sound = reinterpret_cast<const char*>(e + 2);
@@ -271,9 +270,8 @@ table load_big_slow_tlk(const std::string& path) {
 std::string marshal_tlk(const table& t) {
     // Entries not decoded yet are written from the file's bytes as they are.
     std::size_t texts = 0;
-    t.for_each_field([&](int, std::string_view, int, int, std::string_view text) {
-        texts += text.size();
-    });
+    t.for_each_field(
+        [&](int, std::string_view, int, int, std::string_view text) { texts += text.size(); });
     long long n = static_cast<long long>(t.size());
     long long s = header_size + entry_size * n;
     if (s + static_cast<long long>(texts) > 0xFFFFFFFFLL) {
@@ -286,18 +284,17 @@ std::string marshal_tlk(const table& t) {
     out += Util::str_of_int(n);
     out += Util::str_of_int(s);
     long long off = 0;
-    t.for_each_field([&](int flags, std::string_view sound, int volume, int pitch,
-                         std::string_view text) {
-        out += Util::str_of_short(flags);
-        out += Util::str_to_exact_size(std::string(sound), 8);
-        out += Util::str_of_int(volume);
-        out += Util::str_of_int(pitch);
-        out += Util::str_of_int(off);
-        out += Util::str_of_int(static_cast<long long>(text.size()));
-        off += static_cast<long long>(text.size());
-    });
     t.for_each_field(
-        [&](int, std::string_view, int, int, std::string_view text) { out += text; });
+        [&](int flags, std::string_view sound, int volume, int pitch, std::string_view text) {
+            out += Util::str_of_short(flags);
+            out += Util::str_to_exact_size(std::string(sound), 8);
+            out += Util::str_of_int(volume);
+            out += Util::str_of_int(pitch);
+            out += Util::str_of_int(off);
+            out += Util::str_of_int(static_cast<long long>(text.size()));
+            off += static_cast<long long>(text.size());
+        });
+    t.for_each_field([&](int, std::string_view, int, int, std::string_view text) { out += text; });
     return out;
 }
 

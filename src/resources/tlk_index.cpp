@@ -1,10 +1,9 @@
 // The searches for an existing text: by the text index, and by a scan.
-#include "resources/tlk.h"
-
 #include <algorithm>
 #include <memory>
 
 #include "foundation/failure.h"
+#include "resources/tlk.h"
 
 namespace Tlk {
 

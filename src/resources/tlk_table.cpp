@@ -1,10 +1,10 @@
 // The string table as a container: blocks of entries, decoded from the file's
 // bytes the first time one of a block is used.
-#include "resources/tlk.h"
-
 #include <algorithm>
 #include <memory>
 #include <stdexcept>
+
+#include "resources/tlk.h"
 
 namespace Tlk {
 

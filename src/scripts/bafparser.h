@@ -114,7 +114,7 @@ struct driver {
     driver(Util::lexbuf& lb, Load::game& game) : lb(lb), game(game) {}
     Util::lexbuf& lb;
     Load::game& game;  // compiled against
-    int entry = 1;  // the start token still to hand out, 0 once handed
+    int entry = 1;     // the start token still to hand out, 0 once handed
     Bcs::script script;
     std::vector<Bcs::trigger> triggers;
     std::vector<Bcs::action> actions;

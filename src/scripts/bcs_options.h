@@ -12,6 +12,8 @@ inline presence_options& presence_opts() {
     static presence_options o;
     return o;
 }
-inline void reset_presence_options() { presence_opts() = presence_options{}; }
+inline void reset_presence_options() {
+    presence_opts() = presence_options{};
+}
 
 }  // namespace Bcs

@@ -49,9 +49,9 @@ void compile_baf_filename(Load::game& g, const std::string& file) {
 
 script handle_script_buffer(Load::game& g, const std::string& name, const std::string& text) {
     if (Util::uppercase(Util::split(name).second) == "BAF") {
-        return Util::parse_buffer<script>(
-            name, text, "parsing .baf files",
-            [&g](Util::lexbuf& lb) { return Bafparser::baf_file(g, lb); });
+        return Util::parse_buffer<script>(name, text, "parsing .baf files", [&g](Util::lexbuf& lb) {
+            return Bafparser::baf_file(g, lb);
+        });
     }
     return Util::parse_buffer<script>(name, text, "parsing .bcs files", Bcsparser::bcs_file);
 }

@@ -37,7 +37,9 @@ void consider(const run& r, std::string_view contents, long long offset, const s
     }
 }
 
-std::string hex(long long offset) { return Util::sprintf("0x%llx", offset); }
+std::string hex(long long offset) {
+    return Util::sprintf("0x%llx", offset);
+}
 
 void consider_hex(const run& r, std::string_view contents, long long offset) {
     consider(r, contents, offset, hex(offset));
@@ -63,7 +65,8 @@ void consider_area(const run& r, std::string_view contents) {
         return;
     }
     const long long count = Util::short_of_str_off(contents, count_at);
-    const long long base = static_cast<std::uint32_t>(Util::int32_of_str_off(contents, count_at + 2));
+    const long long base =
+        static_cast<std::uint32_t>(Util::int32_of_str_off(contents, count_at + 2));
     for (long long i = 0; i < count; ++i) {
         consider_hex(r, contents, base + 196 * i + 100);
     }

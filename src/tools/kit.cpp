@@ -180,9 +180,13 @@ void kit_row(Load::game& g, const writer& out, const std::string& dir, const tab
 
 }  // namespace
 
-std::vector<std::string> lines(const std::string& text) { return split_at(text, "\r\n"); }
+std::vector<std::string> lines(const std::string& text) {
+    return split_at(text, "\r\n");
+}
 
-std::vector<std::string> words(const std::string& line) { return split_at(line, " \t"); }
+std::vector<std::string> words(const std::string& line) {
+    return split_at(line, " \t");
+}
 
 table load(Load::game& g, const std::string& name) {
     return lines(Load::load_resource(who, g, true, name, "2DA").contents);

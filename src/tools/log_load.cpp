@@ -89,9 +89,10 @@ void load_log() {
     try {
         auto lb = std::make_unique<Util::lexbuf>();
         lb->text = with_temporary_entries(Util::read_whole_file(file));
-        std::vector<Tp::log_entry> log = entries_of(Util::parse_text<std::vector<Dparser::log_line>>(
-            file, std::move(lb), "parsing .log files",
-            [](Util::lexbuf& b) { return Dparser::log_file(Dlexer::initial, b); }));
+        std::vector<Tp::log_entry> log =
+            entries_of(Util::parse_text<std::vector<Dparser::log_line>>(
+                file, std::move(lb), "parsing .log files",
+                [](Util::lexbuf& b) { return Dparser::log_file(Dlexer::initial, b); }));
         Tp::installed_log() = std::move(log);
     } catch (const std::exception& e) {
         // Overwriting it would lose every component installed before this run.

@@ -81,12 +81,13 @@ std::string extension_of(const std::string& file) {
 // The source file parsed for its texts; its scripts checked against g.
 void parse_source(Load::game& g, const std::string& file, const std::string& ext) {
     if (ext == "BAF") {
-        Util::parse_file<Bcs::script>(file, "parsing .BAF files",
-                                      [&g](Util::lexbuf& lb) { return Bafparser::baf_file(g, lb); });
-    } else if (ext == "D") {
-        Util::parse_file<std::vector<Dc::d_action>>(file, "parsing .D files", [&g](Util::lexbuf& lb) {
-            return Dparser::d_file(Dlexer::initial, lb, &g);
+        Util::parse_file<Bcs::script>(file, "parsing .BAF files", [&g](Util::lexbuf& lb) {
+            return Bafparser::baf_file(g, lb);
         });
+    } else if (ext == "D") {
+        Util::parse_file<std::vector<Dc::d_action>>(
+            file, "parsing .D files",
+            [&g](Util::lexbuf& lb) { return Dparser::d_file(Dlexer::initial, lb, &g); });
     } else {
         Util::parse_file<Tp::tp_file>(file, "parsing .TP2 files", Tparser::tp_file);
     }

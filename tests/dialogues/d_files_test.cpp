@@ -22,8 +22,8 @@
 #include "resources/load.h"
 #include "strings/dc.h"
 #include "support/capture.h"
-#include "support/temp_cwd.h"
 #include "support/fresh_run.h"
+#include "support/temp_cwd.h"
 
 namespace {
 

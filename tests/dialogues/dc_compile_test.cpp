@@ -17,8 +17,8 @@
 #include "strings/dc.h"
 #include "strings/local_strings.h"
 #include "support/capture.h"
-#include "support/pyfix.h"
 #include "support/fresh_run.h"
+#include "support/pyfix.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include "foundation/var.h"
 #include "resources/tlk.h"
 #include "support/capture.h"
-#include "support/pyfix.h"
 #include "support/fresh_run.h"
+#include "support/pyfix.h"
 
 namespace {
 

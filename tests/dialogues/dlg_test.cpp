@@ -6,8 +6,8 @@
 #include "foundation/fields.h"
 #include "foundation/util.h"
 #include "support/capture.h"
-#include "support/pyfix.h"
 #include "support/fresh_run.h"
+#include "support/pyfix.h"
 
 namespace {
 

@@ -10,7 +10,9 @@
 #include "strings/dc.h"
 #include "support/fresh_run.h"
 
-void Support::reset_run_state() { Dlg::reset_run(); }
+void Support::reset_run_state() {
+    Dlg::reset_run();
+}
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include "foundation/failure.h"
 #include "foundation/util.h"
 #include "scripts/bcs_options.h"
+#include "support/fresh_run.h"
 #include "tp2/install/tp_options.h"
 #include "tp2/patch/eval_options.h"
-#include "support/fresh_run.h"
 
 namespace {
 
@@ -82,13 +82,13 @@ TEST_F(Options, table_has_each_key_once_and_four_headings) {
 }
 
 TEST_F(Options, lists_take_occurrences_at_the_front_or_the_end) {
-    Main::cells& c = parse({"--string", "5", "--string", "7", "--tlkmerge", "a.tlk", "--tlkmerge",
-                            "b.tlk", "--game", "g1", "--game", "g2", "--search", "s1", "--search",
-                            "s2", "--biff", "ab", "--biff", "Cd", "--make-tlk", "m1", "--make-tlk",
-                            "m2", "--strfind", "f1", "--strfind", "f2", "--strapp", "p1",
-                            "--strapp", "p2", "--biff-type", "itm", "--biff-type", "spl",
-                            "--biff-str", "x", "--biff-str", "y", "--automate", "d1",
-                            "--automate", "d2"});
+    Main::cells& c = parse(
+        {"--string",    "5",   "--string",    "7",   "--tlkmerge", "a.tlk", "--tlkmerge", "b.tlk",
+         "--game",      "g1",  "--game",      "g2",  "--search",   "s1",    "--search",   "s2",
+         "--biff",      "ab",  "--biff",      "Cd",  "--make-tlk", "m1",    "--make-tlk", "m2",
+         "--strfind",   "f1",  "--strfind",   "f2",  "--strapp",   "p1",    "--strapp",   "p2",
+         "--biff-type", "itm", "--biff-type", "spl", "--biff-str", "x",     "--biff-str", "y",
+         "--automate",  "d1",  "--automate",  "d2"});
     EXPECT_EQ(c.strings, (Ints{7, 5}));
     EXPECT_EQ(c.tlkmerge, (Strings{"a.tlk", "b.tlk"}));
     EXPECT_EQ(c.game_paths, (Strings{"g2", "g1"}));
@@ -103,30 +103,30 @@ TEST_F(Options, lists_take_occurrences_at_the_front_or_the_end) {
 }
 
 TEST_F(Options, the_biff_get_family_shares_one_list) {
-    Main::cells& c = parse({"--biff-get", "a", "--biff-get-list", "b", "c", "--nogame",
-                            "--biff-get-rest", "d", "-e"});
+    Main::cells& c = parse(
+        {"--biff-get", "a", "--biff-get-list", "b", "c", "--nogame", "--biff-get-rest", "d", "-e"});
     EXPECT_EQ(c.biff_get, (Strings{"-e", "d", "c", "b", "a"}));
     EXPECT_TRUE(c.nogame);
 }
 
 TEST_F(Options, file_arguments_share_lists_with_their_options) {
-    Main::cells& c = parse({"--transin", "a.tra", "b.TRB", "--transin", "c.tra", "--list-eff",
-                            "A", "x.itm", "--list-eff", "B", "y.SPL", "z.eff"});
+    Main::cells& c = parse({"--transin", "a.tra", "b.TRB", "--transin", "c.tra", "--list-eff", "A",
+                            "x.itm", "--list-eff", "B", "y.SPL", "z.eff"});
     EXPECT_EQ(c.tra_files, (Strings{"a.tra", "b.TRB", "c.tra"}));
     EXPECT_EQ(c.effect_files, (Strings{"B", "A", "x.itm", "y.SPL", "z.eff"}));
 }
 
 TEST_F(Options, args_options_share_one_counter) {
-    Main::cells& c = parse({"--args", "x", "--args-list", "y", "z", "--args", "w", "--args-rest",
-                            "v", "--yes"});
+    Main::cells& c =
+        parse({"--args", "x", "--args-list", "y", "z", "--args", "w", "--args-rest", "v", "--yes"});
     EXPECT_EQ(c.args, (Strings{"x", "y", "z", "w", "v", "--yes"}));
     EXPECT_FALSE(Tp::install_opts().always_yes);
 }
 
 TEST_F(Options, forced_components_of_all_three_forms) {
-    Main::cells& c = parse({"--force-install", "1", "--force-install-list", "2", "0x3",
-                            "--force-uninstall", "7", "--force-uninstall-list", "8",
-                            "--force-install-rest", "4", "-5"});
+    Main::cells& c =
+        parse({"--force-install", "1", "--force-install-list", "2", "0x3", "--force-uninstall", "7",
+               "--force-uninstall-list", "8", "--force-install-rest", "4", "-5"});
     EXPECT_EQ(c.force_install, (Ints{-5, 4, 3, 2, 1}));
     EXPECT_EQ(c.force_uninstall, (Ints{8, 7}));
     EXPECT_TRUE(Tp::install_opts().specified_components);
@@ -165,11 +165,33 @@ TEST_F(Options, module_cells_are_set_at_once) {
 }
 
 TEST_F(Options, run_cells_record_the_last_value) {
-    Main::cells& c = parse({"--tlkout", "a.tlk", "--tlkout", "b.tlk", "--min", "3", "--max",
-                            "0x10", "--noheader", "--noselfupdatemsg", "--biff-name", "8",
-                            "--backup", "bk", "--tlkin", "d.tlk", "--ftlkin", "f.tlk",
-                            "--debug-assign", "--process-script", "s.txt", "--traify#", "9",
-                            "--cmp-from", "x", "--tlkcmp-to", "y"});
+    Main::cells& c = parse({"--tlkout",
+                            "a.tlk",
+                            "--tlkout",
+                            "b.tlk",
+                            "--min",
+                            "3",
+                            "--max",
+                            "0x10",
+                            "--noheader",
+                            "--noselfupdatemsg",
+                            "--biff-name",
+                            "8",
+                            "--backup",
+                            "bk",
+                            "--tlkin",
+                            "d.tlk",
+                            "--ftlkin",
+                            "f.tlk",
+                            "--debug-assign",
+                            "--process-script",
+                            "s.txt",
+                            "--traify#",
+                            "9",
+                            "--cmp-from",
+                            "x",
+                            "--tlkcmp-to",
+                            "y"});
     EXPECT_EQ(c.tlkout, "b.tlk");
     EXPECT_FALSE(c.ftlkout);
     EXPECT_EQ(c.min, 3);
@@ -191,7 +213,7 @@ TEST_F(Options, run_cells_record_the_last_value) {
 TEST_F(Options, script_style_names) {
     using S = Load::script_style;
     const std::pair<const char*, S> cases[] = {
-        {"BG", S::BG},     {"bg1", S::BG},    {"Bg2", S::BG},    {"iwd", S::IWD1},
+        {"BG", S::BG},     {"bg1", S::BG},    {"Bg2", S::BG},  {"iwd", S::IWD1},
         {"IWD1", S::IWD1}, {"iwd2", S::IWD2}, {"pst", S::PST},
     };
     for (const auto& [name, style] : cases) {

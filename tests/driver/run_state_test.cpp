@@ -9,7 +9,9 @@
 #include "foundation/util.h"
 #include "support/fresh_run.h"
 
-void Support::reset_run_state() { Main::reset_run(); }
+void Support::reset_run_state() {
+    Main::reset_run();
+}
 
 namespace {
 

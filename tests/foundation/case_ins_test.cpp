@@ -95,8 +95,8 @@ TEST_F(CaseIns, system_calls_take_backslashes_and_report_failures) {
     }
     // The calls pass letter case through unchanged.
     EXPECT_THROW(Case_ins::perv_open_in(d / "data/sub/x.bif"), Util::Sys_error);
-    Case_ins::file_ptr out = Case_ins::perv_open_out_gen(O_WRONLY | O_CREAT | O_TRUNC, 0644,
-                                                         d / "Data\\gen.txt");
+    Case_ins::file_ptr out =
+        Case_ins::perv_open_out_gen(O_WRONLY | O_CREAT | O_TRUNC, 0644, d / "Data\\gen.txt");
     std::fputs("g", out.get());
     out.reset();
     EXPECT_EQ(get(d / "Data/gen.txt"), "g");

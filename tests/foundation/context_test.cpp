@@ -81,8 +81,9 @@ TEST_F(Context, internal_string_context_warns_from_the_token_start) {
     EXPECT_THROW(Util::parse_error("syntax error"), Parsing::Parse_error);
     Util::pop_context();
     Util::pop_context();
-    EXPECT_EQ(screen_text(),
-              "\n[trigger list] PARSE WARNING at line 2 column 1-1\nNear Text: (\n\tsyntax error\n");
+    EXPECT_EQ(
+        screen_text(),
+        "\n[trigger list] PARSE WARNING at line 2 column 1-1\nNear Text: (\n\tsyntax error\n");
     Util::pop_context();  // empty: a message, nothing else
     EXPECT_NE(screen_text().find("ERROR: no current parsing context to pop!\n"), std::string::npos);
     EXPECT_THROW(Util::the_context(), Util::Failure);
@@ -90,8 +91,8 @@ TEST_F(Context, internal_string_context_warns_from_the_token_start) {
 
 TEST_F(Context, integers_read_as_the_platform_reads_them) {
     const std::pair<const char*, long long> good[] = {
-        {"0", 0},       {"-17", -17},      {"0x1F", 31},  {"0o17", 15},
-        {"0b101", 5},   {"1_000", 1000},   {"-0x10", -16}, {"4611686018427387903", (1LL << 62) - 1},
+        {"0", 0},     {"-17", -17},    {"0x1F", 31},   {"0o17", 15},
+        {"0b101", 5}, {"1_000", 1000}, {"-0x10", -16}, {"4611686018427387903", (1LL << 62) - 1},
     };
     for (auto [text, v] : good) {
         long long got = 0;

@@ -74,7 +74,8 @@ TEST_F(Files, load_file_failures_print_and_reach_the_caller) {
     }
     EXPECT_NE(out.screen().find("ERROR: [" + big +
                                 "] has size 16777212: TOO BIG FOR Quenk (max 16777211)\n"
-                                "ERROR: error loading [" + big + "]\n"),
+                                "ERROR: error loading [" +
+                                big + "]\n"),
               std::string::npos);
     // A folder is no file.
     EXPECT_THROW(Util::load_file(d.path()), Util::Sys_error);
@@ -292,10 +293,9 @@ TEST_F(Backup, same_base_name_in_two_folders_gets_a_recorded_copy_name) {
     Util::recursive_mkdir(d / "new", 0777);
     Util::write_file(d / "new/x.itm", "d");  // did not exist: recorded name, no copy
     Util::end_backup();
-    EXPECT_EQ(list(5), d / "override/x.itm" + "\n" +
-                           d / "other/X.ITM" + "\tX.ITM~3\n" +
-                           d / "third/../other/x.itm" + "\tx.itm~4\n" +
-                           d / "new/x.itm" + "\tx.itm~5\n");
+    EXPECT_EQ(list(5), d / "override/x.itm" + "\n" + d / "other/X.ITM" + "\tX.ITM~3\n" +
+                           d / "third/../other/x.itm" + "\tx.itm~4\n" + d / "new/x.itm" +
+                           "\tx.itm~5\n");
     EXPECT_EQ(copy(5, "x.itm"), "original x");
     EXPECT_EQ(copy(5, "X.ITM~3"), "original other");
     EXPECT_EQ(copy(5, "x.itm~4"), "b");

@@ -78,7 +78,9 @@ long long driver::attempt(const std::string& text) {
     }
 }
 
-void driver::fail() { throw Util::Failure("bang"); }
+void driver::fail() {
+    throw Util::Failure("bang");
+}
 
 long long parse(int entry, Util::lexbuf& lb) {
     driver drv(lb);

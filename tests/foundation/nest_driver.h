@@ -14,9 +14,9 @@ struct driver {
     explicit driver(Util::lexbuf& lb) : lb(lb) {}
 
     Util::lexbuf& lb;
-    int entry = 1;        // the start token still to hand out, 0 once handed
+    int entry = 1;  // the start token still to hand out, 0 once handed
     long long result = 0;
-    std::string group;    // the braced text being read
+    std::string group;  // the braced text being read
     int group_depth = 0;
     void* scanner = nullptr;
 

@@ -15,7 +15,9 @@
 #include "support/capture.h"
 #include "support/fresh_run.h"
 
-void Support::reset_run_state() { Util::reset_run(); }
+void Support::reset_run_state() {
+    Util::reset_run();
+}
 
 namespace {
 

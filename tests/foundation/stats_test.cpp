@@ -29,10 +29,11 @@ TEST(Stats, nested_time_is_charged_to_the_inner_label_only) {
 
 TEST(Stats, a_failing_phase_is_still_charged) {
     Stats::reset();
-    EXPECT_THROW(Stats::time("failing", []() -> int {
-        burn(0.03);
-        throw std::runtime_error("x");
-    }),
+    EXPECT_THROW(Stats::time("failing",
+                             []() -> int {
+                                 burn(0.03);
+                                 throw std::runtime_error("x");
+                             }),
                  std::runtime_error);
     EXPECT_GT(Stats::total("failing"), 0.02);
 }
@@ -47,10 +48,9 @@ TEST(Stats, report_lists_labels_smallest_first_then_total) {
     char buf[512] = {};
     std::size_t n = std::fread(buf, 1, sizeof buf - 1, f);
     std::fclose(f);
-    std::string want = std::string("\n\t\tQuenk Timings\n") +
-                       "a                                0.500\n" +
-                       "b                                2.000\n" +
-                       "TOTAL                            2.500\n";
+    std::string want =
+        std::string("\n\t\tQuenk Timings\n") + "a                                0.500\n" +
+        "b                                2.000\n" + "TOTAL                            2.500\n";
     EXPECT_EQ(std::string(buf, n), want);
     Stats::reset();
 }

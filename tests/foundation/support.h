@@ -1,13 +1,14 @@
 #pragma once
 // Test helpers: a fresh temporary folder, and capture of the screen and the log.
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 
 #include "foundation/case_ins.h"
 #include "foundation/files.h"
@@ -40,7 +41,9 @@ inline std::string get(const std::string& path) {
     return s.str();
 }
 
-inline bool exists(const std::string& path) { return std::filesystem::exists(path); }
+inline bool exists(const std::string& path) {
+    return std::filesystem::exists(path);
+}
 
 // What the printers send to the screen and to the log while it lives.
 class capture {

@@ -1,7 +1,8 @@
 #include "foundation/var.h"
 
-#include <climits>
 #include <gtest/gtest.h>
+
+#include <climits>
 
 #include "foundation/arch.h"
 #include "foundation/failure.h"
@@ -28,17 +29,17 @@ TEST_F(VarTest, substitutes_references_in_one_pass_from_the_left) {
         const char* text;
         const char* expected;
     } rows[] = {
-        {"%a%%b%", "x%b%"},            // b unbound stays
-        {"%a%b%", "xb%"},              // the reference is %a%, the rest is plain
-        {"100%", "100%"},              // a single percent sign
-        {"%%", "%%"},                  // percent signs around nothing
-        {"%%a%", "%x"},                // the second sign opens the reference
-        {"n=%n%", "n=-42"},            // integers in decimal
-        {"%loop%", "%a%"},             // replacements are not scanned again
-        {"%multi\nline%", "ML"},       // line breaks inside a reference
+        {"%a%%b%", "x%b%"},       // b unbound stays
+        {"%a%b%", "xb%"},         // the reference is %a%, the rest is plain
+        {"100%", "100%"},         // a single percent sign
+        {"%%", "%%"},             // percent signs around nothing
+        {"%%a%", "%x"},           // the second sign opens the reference
+        {"n=%n%", "n=-42"},       // integers in decimal
+        {"%loop%", "%a%"},        // replacements are not scanned again
+        {"%multi\nline%", "ML"},  // line breaks inside a reference
         {"", ""},
         {"no refs here", "no refs here"},
-        {"%DESC%", "%DESC%"},          // predefined names have no percent signs
+        {"%DESC%", "%DESC%"},  // predefined names have no percent signs
     };
     for (const row& r : rows) {
         EXPECT_EQ(Var::get_string(std::string(r.text)), r.expected) << r.text;
@@ -81,9 +82,15 @@ TEST_F(VarTest, get_int32_reads_texts_as_32_bit_integers) {
         const char* text;
         std::int32_t expected;
     } rows[] = {
-        {"0x10", 16},        {"-12", -12},          {"0b101", 5},
-        {"0o17", 15},        {"1_000", 1000},       {"0xFFFFFFFF", -1},
-        {"2147483647", INT_MAX}, {"-2147483648", INT_MIN}, {"-0x1", -1},
+        {"0x10", 16},
+        {"-12", -12},
+        {"0b101", 5},
+        {"0o17", 15},
+        {"1_000", 1000},
+        {"0xFFFFFFFF", -1},
+        {"2147483647", INT_MAX},
+        {"-2147483648", INT_MIN},
+        {"-0x1", -1},
         {"0x80000000", INT_MIN},
     };
     for (const row& r : rows) {

@@ -8,8 +8,8 @@
 #include "foundation/context.h"
 #include "foundation/failure.h"
 #include "resources/resource_test_util.h"
-#include "support/pyfix.h"
 #include "support/fresh_run.h"
+#include "support/pyfix.h"
 
 namespace {
 

@@ -8,7 +8,9 @@
 #include "resources/load.h"
 #include "support/fresh_run.h"
 
-void Support::reset_run_state() { Load::reset_run(); }
+void Support::reset_run_state() {
+    Load::reset_run();
+}
 
 namespace {
 

@@ -277,7 +277,7 @@ TEST(Tlk, a_loaded_table_behaves_as_a_vector_of_its_entries) {
     ASSERT_EQ(t.size(), n);
     std::vector<Tlk::tlk_entry> v(model.begin(), model.end());
     EXPECT_EQ(t[n - 1], v[n - 1]);  // one block decoded, the others not yet
-    Tlk::table copy = t;           // shares the bytes, keeps its own entries
+    Tlk::table copy = t;            // shares the bytes, keeps its own entries
     t[5].text = "changed";
     v[5].text = "changed";
     t.push_back(v[2]);
@@ -324,11 +324,11 @@ TEST(Tlk, a_table_bound_late_answers_as_one_bound_at_once) {
     scratch s;
     const std::size_t n = 4 * Tlk::table::block_size;
     Tlk::table model = generated(n);
-    std::vector<std::string> queries{"", "text 5 of a table", "text 96 of a table", "early",
-                                     "late", "absent", "tail"};
+    std::vector<std::string> queries{
+        "", "text 5 of a table", "text 96 of a table", "early", "late", "absent", "tail"};
     Tlk::table t = saved_and_loaded(s, model);
-    t[3].text = "early";                          // a block decoded and changed
-    (void)t[Tlk::table::block_size + 1];          // a block decoded, unchanged
+    t[3].text = "early";                  // a block decoded and changed
+    (void)t[Tlk::table::block_size + 1];  // a block decoded, unchanged
     t.push_back(Tlk::tlk_entry{0, "", 0, 0, "tail"});
     Tlk::text_index lazy;
     lazy.bind_table(t);

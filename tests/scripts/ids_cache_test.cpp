@@ -6,15 +6,15 @@
 #include <fstream>
 #include <string>
 
+#include "foundation/case_ins.h"
 #include "foundation/context.h"
 #include "foundation/failure.h"
 #include "foundation/util.h"
 #include "resources/load.h"
 #include "scripts/bcs_ids.h"
 #include "support/capture.h"
-#include "foundation/case_ins.h"
-#include "support/pyfix.h"
 #include "support/fresh_run.h"
+#include "support/pyfix.h"
 
 namespace {
 

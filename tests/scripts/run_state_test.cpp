@@ -7,7 +7,9 @@
 #include "strings/dc.h"
 #include "support/fresh_run.h"
 
-void Support::reset_run_state() { Bcs::reset_run(); }
+void Support::reset_run_state() {
+    Bcs::reset_run();
+}
 
 namespace {
 

@@ -8,7 +8,9 @@
 #include "strings/local_strings.h"
 #include "support/fresh_run.h"
 
-void Support::reset_run_state() { Dc::reset_run(); }
+void Support::reset_run_state() {
+    Dc::reset_run();
+}
 
 namespace {
 

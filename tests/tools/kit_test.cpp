@@ -12,13 +12,13 @@
 #include "foundation/context.h"
 #include "foundation/failure.h"
 #include "support/capture.h"
-#include "tp2/language/tparser.h"
 #include "support/fresh_run.h"
+#include "tp2/language/tparser.h"
 
 namespace {
 
-const Kit::table weapprof = Kit::lines(
-    "2DA V1.0\r\n*\r\n  ID MYKIT MYKIT OTHER\r\n\r\nSWORD 1 2 3 4\n\rAXE 5 6 7 8\r\n");
+const Kit::table weapprof =
+    Kit::lines("2DA V1.0\r\n*\r\n  ID MYKIT MYKIT OTHER\r\n\r\nSWORD 1 2 3 4\n\rAXE 5 6 7 8\r\n");
 
 TEST(Kit, splits_at_runs_of_line_ends_and_blanks) {
     EXPECT_EQ(Kit::lines("a\r\n\r\nb\rc\n"), (std::vector<std::string>{"a", "b", "c"}));
@@ -73,7 +73,8 @@ protected:
 };
 
 TEST_F(KitGame, writes_text_that_our_tp2_grammar_reads_as_add_kit_and_copy) {
-    put("KITLIST.2DA", "2DA V1.0\r\n*\r\n0 NONE 0 0 0 * 0 0 0\r\n2 MYKIT 1 2 3 CLABMY 0 0x10 2\r\n");
+    put("KITLIST.2DA",
+        "2DA V1.0\r\n*\r\n0 NONE 0 0 0 * 0 0 0\r\n2 MYKIT 1 2 3 CLABMY 0 0x10 2\r\n");
     put("CLASWEAP.2DA", "MYKIT 1 1\r\n");
     put("WEAPPROF.2DA", "  MYKIT\r\nSWORD 3\r\nAXE 0\r\n");
     for (const char* t : {"ABCLASRQ", "ABCLSMOD", "ABDCDSRQ", "ABDCSCRQ", "ALIGNMNT", "DUALCLAS"}) {
@@ -91,14 +92,15 @@ TEST_F(KitGame, writes_text_that_our_tp2_grammar_reads_as_add_kit_and_copy) {
     std::string text;
     {
         Capture::screen screen;
-        Kit::extract(g_, [&text](const std::string& s) { text += s; }, dir_ + "/kits", 1);
+        Kit::extract(
+            g_, [&text](const std::string& s) { text += s; }, dir_ + "/kits", 1);
         EXPECT_NE(screen.text().find("Kit.extract: Processing MYKIT\n"), std::string::npos);
     }
     EXPECT_TRUE(std::filesystem::exists(dir_ + "/kits/CLABMY.2DA"));
     EXPECT_TRUE(std::filesystem::exists(dir_ + "/kits/SPMY01.SPL"));
 
-    std::unique_ptr<Util::lexbuf> lb = Util::lex_init_from_string(
-        "kits.tp2", "BACKUP ~backup~ AUTHOR ~me~ BEGIN ~kits~\n" + text);
+    std::unique_ptr<Util::lexbuf> lb =
+        Util::lex_init_from_string("kits.tp2", "BACKUP ~backup~ AUTHOR ~me~ BEGIN ~kits~\n" + text);
     Util::context_guard adopted;
     Tp::tp_file f;
     {

@@ -13,11 +13,11 @@
 #include "foundation/util.h"
 #include "resources/load.h"
 #include "support/capture.h"
+#include "support/fresh_run.h"
 #include "support/pyfix.h"
 #include "support/temp_cwd.h"
 #include "tp2/install/tp_log.h"
 #include "tp2/install/tp_options.h"
-#include "support/fresh_run.h"
 
 namespace {
 

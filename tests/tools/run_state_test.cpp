@@ -7,7 +7,9 @@
 #include "tools/string_tables.h"
 #include "tp2/install/run_state.h"
 
-void Support::reset_run_state() { Main::reset_tools_run(); }
+void Support::reset_run_state() {
+    Main::reset_tools_run();
+}
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include "foundation/failure.h"
 #include "foundation/files.h"
 #include "foundation/util.h"
-#include "xdiff/xdiff.h"
 #include "support/fresh_run.h"
+#include "xdiff/xdiff.h"
 
 namespace {
 

@@ -44,8 +44,7 @@ struct tp_run {
 
     // Carries out patches on contents in order (each with its READ pass) and
     // returns the result; file names the contents in messages.
-    std::string patch(const std::string& file, std::string contents,
-                      const tp_patches& list) const;
+    std::string patch(const std::string& file, std::string contents, const tp_patches& list) const;
 };
 
 // One action under the frame above.

@@ -57,7 +57,6 @@ tp_patch blank_header_word(const std::string& var, std::size_t width) {
     });
 }
 
-
 // Puts the names in front of the list of resources that may be missing, and
 // the list back as it was at the end, however the actions end.
 class ok_missing_front {

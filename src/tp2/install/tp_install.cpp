@@ -120,11 +120,11 @@ void ask_about_module(install_state& st, const tp_mod& mod, long long n, const s
     for (bool accepted = false; !accepted;) {
         accepted = guarded(st, auto_skip, name, [&] {
             const component_ref c = component_now(run, mod, n, name);
-            Util::log_and_print(
-                "\n%s%s%s", get_trans(run.game, prompt_install_component).c_str(), name.c_str(),
-                get_trans(run.game,
-                          c.installed ? prompt_installed_choices : prompt_not_installed_choices)
-                    .c_str());
+            Util::log_and_print("\n%s%s%s", get_trans(run.game, prompt_install_component).c_str(),
+                                name.c_str(),
+                                get_trans(run.game, c.installed ? prompt_installed_choices
+                                                                : prompt_not_installed_choices)
+                                    .c_str());
             const bool done = handle_letter(st, answer_of(read_answer()), c);
             Dc::clear_state();
             return done;
@@ -145,8 +145,8 @@ void note_asked(install_state& st, const Dlg::tlk_string& group) {
 // The SUBCOMPONENT question of one group, across its rounds.
 struct group_question {
     const Dlg::tlk_string& group;
-    std::string name;     // the group's text
-    bool was_installed;   // a member was installed when the question began
+    std::string name;    // the group's text
+    bool was_installed;  // a member was installed when the question began
     // A member was removed because its predicate no longer holds: the group
     // is not installed when the question comes again.
     bool uninstalled = false;
@@ -188,9 +188,9 @@ round_outcome subcomp_round(install_state& st, group_question& q) {
     }
     const bool still_installed = q.was_installed && !q.uninstalled;
     const long long ending =
-        still_installed ? (forced ? prompt_forced_group_installed_choices
-                                  : prompt_group_installed_choices)
-                        : (forced ? prompt_forced_group_choices : prompt_group_choices);
+        still_installed
+            ? (forced ? prompt_forced_group_installed_choices : prompt_group_installed_choices)
+            : (forced ? prompt_forced_group_choices : prompt_group_choices);
     Util::log_and_print("\n%s%s%s\n", get_trans(game, prompt_install_component).c_str(),
                         q.name.c_str(), get_trans(game, ending).c_str());
     const component_ref* installed_member = nullptr;
@@ -404,8 +404,8 @@ void high_level_questions(install_state& st, long long distinct, bool some_insta
     tp_run& run = st.run;
     Load::game& game = run.game;
     const auto numbers = component_numbers(run.tp);
-    Util::log_and_print("\n%s %lld %s", Var::get_string(get_trans(game, prompt_mod_has)).c_str(), distinct,
-                        get_trans(game, prompt_distinct_components).c_str());
+    Util::log_and_print("\n%s %lld %s", Var::get_string(get_trans(game, prompt_mod_has)).c_str(),
+                        distinct, get_trans(game, prompt_distinct_components).c_str());
     auto group_has_installed = [&](const tp_mod& m) {
         const auto g = subcomp_group(m);
         return g && any_member_of_subcomp_group_installed(run.tp, run.tp2_name, *g);
@@ -582,8 +582,9 @@ void component_pass(install_state& st) {
     }
     if (any_group && !unattended) {
         for (const Dlg::tlk_string& g : st.groups) {
-            const std::string question = Var::get_string(get_trans(run.game, prompt_display_group)) +
-                                         text_of(run.game, g) + get_trans(run.game, prompt_display_group_choices);
+            const std::string question =
+                Var::get_string(get_trans(run.game, prompt_display_group)) + text_of(run.game, g) +
+                get_trans(run.game, prompt_display_group_choices);
             if (ask_until(question, "YN") == "Y") {
                 for (const auto& [i, m] : numbers) {
                     if (is_my_group(*m, g)) {

@@ -13,13 +13,13 @@
 #include "foundation/var.h"
 #include "resources/load.h"
 #include "strings/dc.h"
+#include "tp2/install/run_state.h"
 #include "tp2/install/tp_install.h"
 #include "tp2/install/tp_journal.h"
 #include "tp2/install/tp_log.h"
 #include "tp2/install/tp_macros.h"
 #include "tp2/install/tp_modules.h"
 #include "tp2/install/tp_questions.h"
-#include "tp2/install/run_state.h"
 #include "tp2/install/tp_records.h"
 #include "tp2/install/tp_uninstall.h"
 #include "tp2/language/tp_files.h"
@@ -162,16 +162,18 @@ void put_right_stale_list(install_state& st, const pending_work& work, const std
             }
         }
     }
-    Util::log_and_print("[%s] lists files that [%s] changed without being installed: putting "
-                        "them back first\n",
-                        list.c_str(), name.c_str());
+    Util::log_and_print(
+        "[%s] lists files that [%s] changed without being installed: putting "
+        "them back first\n",
+        list.c_str(), name.c_str());
     pending_work stale = work;
     the_journal().begin(stale);
-    if (!uninstall_tp2_component(run.game, run.tp, run.tp2_name,
-                                 static_cast<int>(work.component), false, run.handlers, &stale,
-                                 strings_save::when_changed, /*sure_of_copies=*/false)) {
+    if (!uninstall_tp2_component(run.game, run.tp, run.tp2_name, static_cast<int>(work.component),
+                                 false, run.handlers, &stale, strings_save::when_changed,
+                                 /*sure_of_copies=*/false)) {
         the_journal().blocked = true;
-        throw Util::Stopped("Failure(\"the files of an earlier installation could not be put back\")");
+        throw Util::Stopped(
+            "Failure(\"the files of an earlier installation could not be put back\")");
     }
     the_journal().end(stale);
 }
@@ -205,8 +207,8 @@ void commit_component(install_state& st, const pending_work& work, const std::st
                 break;
             }
         }
-        log.push_back(log_entry{Util::uppercase(run.tp2_name), run.language_index,
-                                work.component, name, mod_status::Installed});
+        log.push_back(log_entry{Util::uppercase(run.tp2_name), run.language_index, work.component,
+                                name, mod_status::Installed});
         try {
             checkpoint_log(game);
         } catch (...) {
@@ -252,10 +254,11 @@ bool install_path(install_state& st, const component_ref& c) {
     if (c.installed) {
         bool removed = true;
         try {
-            Util::log_and_print("\n%s%s%s\n", get_trans(game, prompt_removing_old).c_str(), name.c_str(),
-                                get_trans(game, prompt_removing_old_first).c_str());
+            Util::log_and_print("\n%s%s%s\n", get_trans(game, prompt_removing_old).c_str(),
+                                name.c_str(), get_trans(game, prompt_removing_old_first).c_str());
             uninstall_or_fail(st, n);
-            Util::log_and_print("\n%s [%s]\n\n", get_trans(game, prompt_removed_old).c_str(), name.c_str());
+            Util::log_and_print("\n%s [%s]\n\n", get_trans(game, prompt_removed_old).c_str(),
+                                name.c_str());
         } catch (const Util::Exit&) {
             throw;
         } catch (const Util::Control&) {
@@ -311,7 +314,8 @@ bool install_path(install_state& st, const component_ref& c) {
         }
         strset_record_of_running() = unsetstr;
         handle_args(run, args);
-        Util::log_and_print("\n%s [%s]\n", get_trans(game, prompt_installing).c_str(), name.c_str());
+        Util::log_and_print("\n%s [%s]\n", get_trans(game, prompt_installing).c_str(),
+                            name.c_str());
         Var::set_int32("COMPONENT_NUMBER", static_cast<std::int32_t>(n));
         Var::set_int32("INTERACTIVE", run.interactive ? 1 : 0);
         preprocess_tp_flags(run);
@@ -345,8 +349,8 @@ bool install_path(install_state& st, const component_ref& c) {
         writer.reset();
         Util::st().silent_mode = false;
         Util::st().exit_status = 1;
-        Util::log_and_print("\n%s%s%s\n", get_trans(game, prompt_error_installing).c_str(), name.c_str(),
-                            get_trans(game, prompt_rolling_back).c_str());
+        Util::log_and_print("\n%s%s%s\n", get_trans(game, prompt_error_installing).c_str(),
+                            name.c_str(), get_trans(game, prompt_rolling_back).c_str());
         Dc::clear_state();
         const bool back = roll_back(st, work, strings, saves_before);
         print_log();
@@ -508,8 +512,9 @@ std::vector<log_entry> process(Load::game& game, const tp_handlers& handlers,
         const std::string shown = e.name ? "~" + *e.name + "~" : "";
         bool pushed = false;
         try {
-            Util::log_and_print("\n%s%s%s %lld %s\n", get_trans(game, prompt_reinstalling).c_str(), e.tp2.c_str(),
-                                get_trans(game, prompt_reinstalling_component).c_str(), e.component, shown.c_str());
+            Util::log_and_print(
+                "\n%s%s%s %lld %s\n", get_trans(game, prompt_reinstalling).c_str(), e.tp2.c_str(),
+                get_trans(game, prompt_reinstalling_component).c_str(), e.component, shown.c_str());
             const tp_file tp = handle_tp2_filename(e.tp2);
             auto& missing = Load::st().ok_missing_list;
             for (const tp_flag& flag : tp.flags) {
@@ -529,7 +534,8 @@ std::vector<log_entry> process(Load::game& game, const tp_handlers& handlers,
                 const tp_lang& lang = tp.languages[static_cast<std::size_t>(e.language)];
                 run.language = &lang;
                 run.language_index = e.language;
-                Util::log_and_print("%s [%s]\n", get_trans(game, prompt_reinstalling_language).c_str(),
+                Util::log_and_print("%s [%s]\n",
+                                    get_trans(game, prompt_reinstalling_language).c_str(),
                                     lang.lang_name.c_str());
                 Var::set_string("LANGUAGE", lang.lang_dir);
                 Var::set_string("TP2_FILE_NAME", e.tp2);

@@ -22,7 +22,8 @@
 // "// Temporarily Uninstalled: " and its line: readers that do not know it
 // take it for not installed, which is what the game holds; this program reads
 // it back as temporarily uninstalled and installs it again. With --quick-log
-// the third header line and the entry lines stop before their " // " part. A path holding '~' is written between
+// the third header line and the entry lines stop before their " // " part. A path holding '~' is
+// written between
 // '"' instead (or '%', or "~~~~~"), the reader's other string forms, so that
 // it reads back as the same path.
 

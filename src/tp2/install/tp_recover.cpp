@@ -109,8 +109,8 @@ void recover_stopped_run(Load::game& game, const tp_handlers& handlers) {
         if (w.what == pending_work::kind::installing || was_installed) {
             run_commands(game, w, handlers);
         }
-        if (log_entry* e = installed_entry(w); e != nullptr &&
-                                               w.what == pending_work::kind::uninstalling) {
+        if (log_entry* e = installed_entry(w);
+            e != nullptr && w.what == pending_work::kind::uninstalling) {
             e->status = w.logged_or_permanent ? mod_status::Permanently_Uninstalled
                                               : mod_status::Temporarily_Uninstalled;
             checkpoint_log(game);

@@ -8,7 +8,6 @@
 #include <set>
 
 #include "foundation/arch.h"
-
 #include "foundation/case_ins.h"
 #include "foundation/failure.h"
 #include "foundation/fields.h"
@@ -106,7 +105,9 @@ constexpr std::string_view strset_magic{"QUENKSTR\x01", 9};
 // Three integers and two lengths: the least an entry takes.
 constexpr std::size_t min_entry_bytes = 20;
 
-void put_u32(std::string& out, std::uint32_t v) { out += Util::str_of_int32(static_cast<std::int32_t>(v)); }
+void put_u32(std::string& out, std::uint32_t v) {
+    out += Util::str_of_int32(static_cast<std::int32_t>(v));
+}
 
 void put_text(std::string& out, const std::string& text) {
     put_u32(out, static_cast<std::uint32_t>(text.size()));
@@ -405,8 +406,7 @@ bool remove_backups(const std::string& folder, int n) {
     // the records that outlive an uninstall.
     for (const std::string& name : Util::list_of_files_in_directory(folder)) {
         const std::string path = folder + "/" + name;
-        if (name == "." || name == ".." || Util::is_directory(path) ||
-            is_record_name(name, n)) {
+        if (name == "." || name == ".." || Util::is_directory(path) || is_record_name(name, n)) {
             continue;
         }
         unlink_quietly(path);
@@ -550,8 +550,8 @@ bool uninstall_tp2_component(Load::game& game, const tp_file& tp, const std::str
         try {
             Util::raise_sys_error(list_path);
         } catch (const Util::Error& e) {
-            Util::log_and_print("Error Uninstalling [%s] component %d:\n%s\n", tp2_name.c_str(),
-                                n, e.printable().c_str());
+            Util::log_and_print("Error Uninstalling [%s] component %d:\n%s\n", tp2_name.c_str(), n,
+                                e.printable().c_str());
         }
         return done;
     }
@@ -604,8 +604,8 @@ void note_uninstalled(Load::game& game, const pending_work& work) {
 
 // One component's uninstall inside the chain, journaled. False when its files
 // could not all be put back: the run stops installing.
-bool uninstall_journaled(Load::game& game, const tp_file& tree, const log_entry& e, bool interactive,
-                         bool permanently, const tp_handlers& handlers) {
+bool uninstall_journaled(Load::game& game, const tp_file& tree, const log_entry& e,
+                         bool interactive, bool permanently, const tp_handlers& handlers) {
     pending_work work;
     work.what = pending_work::kind::uninstalling;
     work.tp2 = e.tp2;
@@ -702,8 +702,8 @@ bool uninstall(Load::game& game, const std::string& tp2, int n, bool interactive
     auto& log = installed_log();
     for (const chain_member& m : chain) {
         const log_entry& e = log[m.index];
-        if (m.tree && strings_would_be_lost(game, m.tree->backup_dir,
-                                            static_cast<int>(e.component), handlers.strings)) {
+        if (m.tree && strings_would_be_lost(game, m.tree->backup_dir, static_cast<int>(e.component),
+                                            handlers.strings)) {
             Util::log_and_print(
                 "ERROR: uninstalling [%s] component %lld would put back strings of dialog.tlk "
                 "that this run does not save: nothing is uninstalled. Add '--tlkout "
@@ -734,8 +734,8 @@ bool uninstall(Load::game& game, const std::string& tp2, int n, bool interactive
             continue;
         }
         if (!target) {
-            Util::log_or_print("We must temporarily uninstall [%s] component %d\n",
-                               e.tp2.c_str(), static_cast<int>(e.component));
+            Util::log_or_print("We must temporarily uninstall [%s] component %d\n", e.tp2.c_str(),
+                               static_cast<int>(e.component));
         }
         const chain_member& m = chain[next++];
         try {
@@ -743,10 +743,10 @@ bool uninstall(Load::game& game, const std::string& tp2, int n, bool interactive
             if (!uninstall_journaled(game, tree, e, target && interactive, target, handlers)) {
                 return false;
             }
-            e.status = target ? mod_status::Permanently_Uninstalled
-                              : mod_status::Temporarily_Uninstalled;
-            pending_work done{pending_work::kind::uninstalling, e.tp2, tree.backup_dir,
-                              e.component, pending_work::phase::cleanup, target};
+            e.status =
+                target ? mod_status::Permanently_Uninstalled : mod_status::Temporarily_Uninstalled;
+            pending_work done{pending_work::kind::uninstalling, e.tp2, tree.backup_dir, e.component,
+                              pending_work::phase::cleanup,     target};
             note_uninstalled(game, done);
         } catch (const Util::Error& err) {
             if (target) {
@@ -798,7 +798,9 @@ void temp_to_perm_uninstalled(const std::string& tp2, int n, Load::game& game,
 std::map<std::string, tp_actions>& action_include_cache() {
     return installer().action_include_cache;
 }
-void reset_action_include_cache() { action_include_cache().clear(); }
+void reset_action_include_cache() {
+    action_include_cache().clear();
+}
 
 namespace {
 

@@ -40,7 +40,7 @@ namespace Tp {
 // One line of an uninstall list, split at its last tab.
 struct uninstall_line {
     std::string path;
-    std::string copy;       // the backup copy's name in the folder
+    std::string copy;            // the backup copy's name in the folder
     bool explicit_copy = false;  // the line named its copy after a tab
 };
 
@@ -141,9 +141,9 @@ int restore_backup_folder(const std::string& folder, const std::string& tp2_name
 
 // When the string tables must be written after strings are put back.
 enum class strings_save {
-    never,            // the tables on disk never held the changes
-    when_changed,     // only when the record changed an entry
-    always,           // the tables on disk hold changes taken back in memory
+    never,         // the tables on disk never held the changes
+    when_changed,  // only when the record changed an entry
+    always,        // the tables on disk hold changes taken back in memory
 };
 
 // The work shared by an uninstall, a rollback and a recovery: the files of

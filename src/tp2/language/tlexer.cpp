@@ -15,9 +15,7 @@ using k = token_kind;
 #define QUENK_TP2_NAME(kind) #kind,
 #define QUENK_TP2_NO_NAME(word, kind)
 constexpr const char* names[] = {
-    "EOF",
-    QUENK_TP2_TOKENS(QUENK_TP2_NAME, QUENK_TP2_NAME, QUENK_TP2_NO_NAME)
-};
+    "EOF", QUENK_TP2_TOKENS(QUENK_TP2_NAME, QUENK_TP2_NAME, QUENK_TP2_NO_NAME)};
 #undef QUENK_TP2_NAME
 #undef QUENK_TP2_NO_NAME
 static_assert(std::size(names) == token_kind_count);
@@ -32,8 +30,7 @@ struct keyword {
 #define QUENK_TP2_OWN(kind) {#kind, k::kind},
 #define QUENK_TP2_ALIAS(word, kind) {#word, k::kind},
 constexpr keyword keywords[] = {
-    QUENK_TP2_TOKENS(QUENK_TP2_NOT_SPELT, QUENK_TP2_OWN, QUENK_TP2_ALIAS)
-};
+    QUENK_TP2_TOKENS(QUENK_TP2_NOT_SPELT, QUENK_TP2_OWN, QUENK_TP2_ALIAS)};
 #undef QUENK_TP2_NOT_SPELT
 #undef QUENK_TP2_OWN
 #undef QUENK_TP2_ALIAS
@@ -63,8 +60,12 @@ constexpr std::array<std::uint8_t, 256> classes = [] {
     return t;
 }();
 
-inline std::uint8_t class_of(char c) { return classes[static_cast<unsigned char>(c)]; }
-inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
+inline std::uint8_t class_of(char c) {
+    return classes[static_cast<unsigned char>(c)];
+}
+inline bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // Whether len copies of c stand at q.
 bool run_of(const std::string& s, std::size_t q, std::size_t len, char c) {
@@ -276,7 +277,9 @@ const keyword_map& keyword_table() {
     return table;
 }
 
-void init() { keyword_table(); }
+void init() {
+    keyword_table();
+}
 
 token initial(Util::lexbuf& lb) {
     const keyword_map& keywords = keyword_table();

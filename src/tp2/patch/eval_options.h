@@ -12,6 +12,8 @@ inline eval_options& eval_opts() {
     static eval_options o;
     return o;
 }
-inline void reset_eval_options() { eval_opts() = eval_options{}; }
+inline void reset_eval_options() {
+    eval_opts() = eval_options{};
+}
 
 }  // namespace Tp

@@ -29,13 +29,13 @@
 #include "scripts/bcsparser.h"
 #include "strings/dc.h"
 #include "support/capture.h"
+#include "support/fresh_run.h"
 #include "support/pyfix.h"
 #include "support/temp_cwd.h"
 #include "tp2/install/tp_options.h"
 #include "tp2/language/tparser.h"
 #include "tp2/patch/engine.h"
 #include "tp2/patch/eval.h"
-#include "support/fresh_run.h"
 
 namespace fs = std::filesystem;
 

@@ -22,6 +22,7 @@
 #include "foundation/var.h"
 #include "resources/load.h"
 #include "scripts/bcs_ids.h"
+#include "support/fresh_run.h"
 #include "support/pyfix.h"
 #include "support/temp_cwd.h"
 #include "tp2/install/tp_install.h"
@@ -29,7 +30,6 @@
 #include "tp2/language/tparser.h"
 #include "tp2/patch/engine.h"
 #include "tp2/patch/eval.h"
-#include "support/fresh_run.h"
 
 namespace fs = std::filesystem;
 

@@ -22,6 +22,7 @@
 #include "foundation/var.h"
 #include "resources/load.h"
 #include "strings/dc.h"
+#include "support/fresh_run.h"
 #include "tp2/install/action.h"
 #include "tp2/install/tp_log.h"
 #include "tp2/install/tp_options.h"
@@ -29,7 +30,6 @@
 #include "tp2/language/tparser.h"
 #include "tp2/patch/engine.h"
 #include "tp2/patch/eval.h"
-#include "support/fresh_run.h"
 
 namespace fs = std::filesystem;
 
@@ -96,11 +96,14 @@ TEST_F(Actions, continue_skips_only_the_innermost_failing_action) {
 }
 
 TEST_F(Actions, a_macro_that_launches_itself_fails_instead_of_exhausting_the_stack) {
-    const std::string out = run("DEFINE_ACTION_MACRO m BEGIN LAUNCH_ACTION_MACRO m END "
-                                "LAUNCH_ACTION_MACRO m");
-    EXPECT_EQ(out.rfind("!Failure(\"actions nested more than 1000 deep", 0), 0u) << out.substr(0, 200);
-    const std::string patch_out = run("DEFINE_PATCH_MACRO p BEGIN LAUNCH_PATCH_MACRO p END "
-                                      "OUTER_PATCH ~x~ BEGIN LAUNCH_PATCH_MACRO p END");
+    const std::string out =
+        run("DEFINE_ACTION_MACRO m BEGIN LAUNCH_ACTION_MACRO m END "
+            "LAUNCH_ACTION_MACRO m");
+    EXPECT_EQ(out.rfind("!Failure(\"actions nested more than 1000 deep", 0), 0u)
+        << out.substr(0, 200);
+    const std::string patch_out =
+        run("DEFINE_PATCH_MACRO p BEGIN LAUNCH_PATCH_MACRO p END "
+            "OUTER_PATCH ~x~ BEGIN LAUNCH_PATCH_MACRO p END");
     EXPECT_NE(patch_out.find("patches nested more than 1000 deep"), std::string::npos)
         << patch_out.substr(0, 200);
 }
@@ -155,10 +158,11 @@ TEST_F(Actions, outer_patch_works_on_its_own_text) {
     // Messages name the text as written, quoted.
     EXPECT_EQ(run("OUTER_PATCH ~\"%t%\"~ BEGIN WRITE_LONG 10 0 END"),
               "!Failure(\"INNER_PATCH \\\"\\\\\\\"%t%\\\\\\\"\\\": write out of bounds\")|"
-              "ERROR: illegal 4-byte write (" + std::string(4, '\0') +
+              "ERROR: illegal 4-byte write (" +
+                  std::string(4, '\0') +
                   ") offset 10 of 5-byte file INNER_PATCH "
-              "\"\\\"%t%\\\"\"\n"
-              "Stopping installation because of error.\n");
+                  "\"\\\"%t%\\\"\"\n"
+                  "Stopping installation because of error.\n");
 }
 
 TEST_F(Actions, variables) {

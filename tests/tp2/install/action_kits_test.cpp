@@ -23,6 +23,7 @@
 #include "scripts/bcs_ids.h"
 #include "strings/dc.h"
 #include "support/capture.h"
+#include "support/fresh_run.h"
 #include "support/pyfix.h"
 #include "support/temp_cwd.h"
 #include "tp2/install/tp_options.h"
@@ -31,7 +32,6 @@
 #include "tp2/patch/engine.h"
 #include "tp2/patch/eval.h"
 #include "tp2/patch/printers.h"
-#include "support/fresh_run.h"
 
 namespace fs = std::filesystem;
 
@@ -354,9 +354,9 @@ TEST(KitActions, first_pass_fills_every_table_from_the_plan) {
         "APPEND ~KIT.IDS~ ~0x401f MYKIT~ "
         "APPEND ~ABCLSMOD.2DA~ ~MYKIT 0 0 0 0 0 0~ "
         "APPEND ~DUALCLAS.2DA~ ~MYKIT 0 1 0~ "
-        "COPY_EXISTING ~weapprof.2da~ ~override~ " + with(header_patch, "qj#kit_temp2") +
-        "COPY_EXISTING ~25stweap.2da~ ~override~ " + with(header_patch, "qj#kit_temp2") +
-        "COPY_EXISTING ~kitlist.2da~ ~override~ " +
+        "COPY_EXISTING ~weapprof.2da~ ~override~ " +
+        with(header_patch, "qj#kit_temp2") + "COPY_EXISTING ~25stweap.2da~ ~override~ " +
+        with(header_patch, "qj#kit_temp2") + "COPY_EXISTING ~kitlist.2da~ ~override~ " +
         with(header_patch, "qj#kit_temp2a") + "APPEND ~T1.2DA~ ~5  31~ APPEND ~T1.2DA~ ~5  31~");
     // SET_COL has no TP2 syntax: the empty items fill the two lines above the
     // column headers, the kit name the header line.

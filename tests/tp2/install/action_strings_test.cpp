@@ -17,11 +17,11 @@
 #include "resources/load.h"
 #include "strings/dc.h"
 #include "support/capture.h"
+#include "support/fresh_run.h"
 #include "support/temp_cwd.h"
 #include "tp2/install/tp_options.h"
 #include "tp2/language/tparser.h"
 #include "tp2/patch/eval.h"
-#include "support/fresh_run.h"
 
 namespace {
 

@@ -11,7 +11,9 @@
 #include "tp2/install/tp_options.h"
 #include "tp2/patch/engine.h"
 
-void Support::reset_run_state() { Tp::reset_run(); }
+void Support::reset_run_state() {
+    Tp::reset_run();
+}
 
 namespace {
 

@@ -18,6 +18,7 @@
 #include "resources/load.h"
 #include "strings/dc.h"
 #include "support/capture.h"
+#include "support/fresh_run.h"
 #include "support/temp_cwd.h"
 #include "tp2/install/tp_log.h"
 #include "tp2/install/tp_options.h"
@@ -27,7 +28,6 @@
 #include "tp2/language/tparser.h"
 #include "tp2/patch/engine.h"
 #include "tp2/patch/eval.h"
-#include "support/fresh_run.h"
 
 namespace {
 
@@ -355,8 +355,9 @@ TEST_F(TpInstall, member_removed_for_its_predicate_leaves_the_group_not_installe
     Tp::installed_log() = {{"SETUP-T.TP2", 0, 0, std::string("s1"), I}};
     answers = {"x", "n", "1"};
     const std::string out = run(text);
-    EXPECT_EQ(count(out, "Uninstalling the component s1 because its predicate is no longer "
-                         "true.\n"),
+    EXPECT_EQ(count(out,
+                    "Uninstalling the component s1 because its predicate is no longer "
+                    "true.\n"),
               1u);
     EXPECT_EQ(count(out, "\nInstall Component [g]?\nchoose one:\n 1] s2\n"), 3u);
     EXPECT_EQ(count(out, "[R]e-install, [N]o Change"), 0u);

@@ -91,10 +91,10 @@ TEST(Journal, file_follows_the_work) {
     Tp::journal& j = Tp::the_journal();
     j.load();
     EXPECT_TRUE(j.work().empty());
-    const pending_work a = work(pending_work::kind::installing, "A.TP2", "a", 1,
-                                pending_work::phase::files, true);
-    const pending_work b = work(pending_work::kind::uninstalling, "B.TP2", "b", 2,
-                                pending_work::phase::files, true);
+    const pending_work a =
+        work(pending_work::kind::installing, "A.TP2", "a", 1, pending_work::phase::files, true);
+    const pending_work b =
+        work(pending_work::kind::uninstalling, "B.TP2", "b", 2, pending_work::phase::files, true);
     j.begin(a);
     j.begin(b);
     j.set_phase(b, pending_work::phase::cleanup);

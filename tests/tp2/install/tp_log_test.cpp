@@ -14,12 +14,12 @@
 #include "resources/load.h"
 #include "strings/dc.h"
 #include "support/capture.h"
+#include "support/fresh_run.h"
 #include "support/pyfix.h"
 #include "support/temp_cwd.h"
 #include "tp2/install/tp_modules.h"
 #include "tp2/install/tp_options.h"
 #include "tp2/language/tparser.h"
-#include "support/fresh_run.h"
 
 namespace {
 
@@ -37,12 +37,9 @@ class TpLog : public Support::fresh_run {};
 
 TEST_F(TpLog, queries_match_base_names_and_skip_permanently_uninstalled_entries) {
     Tp::installed_log() = {
-        {"MODS/SETUP-A.TP2", 2, 0, std::nullopt, I},
-        {"SETUP-B.TP2", 1, 4, std::nullopt, P},
-        {"SETUP-B.TP2", 3, 4, std::nullopt, T},
-        {"SETUP-B.TP2", 0, 5, std::nullopt, P},
-        {"SETUP-C.TP2", 0, 1, std::nullopt, P},
-        {"SETUP-C.TP2", 4, 1, std::nullopt, I},
+        {"MODS/SETUP-A.TP2", 2, 0, std::nullopt, I},  {"SETUP-B.TP2", 1, 4, std::nullopt, P},
+        {"SETUP-B.TP2", 3, 4, std::nullopt, T},       {"SETUP-B.TP2", 0, 5, std::nullopt, P},
+        {"SETUP-C.TP2", 0, 1, std::nullopt, P},       {"SETUP-C.TP2", 4, 1, std::nullopt, I},
         {"MODS\\SETUP-D.TP2", 1, 0, std::nullopt, I},
     };
     struct row {
@@ -230,9 +227,9 @@ TEST_F(TpLogSave, a_tp2_file_that_does_not_parse_is_tried_once_and_gives_placeho
     Tp::save_log(game);
     EXPECT_EQ(Util::read_whole_file("Quenk.log"),
               std::string(normal_header) +
-              "~BROKEN.TP2~ #0 #0 // ??? -> ???\n"
-              "~MISSING.TP2~ #0 #0 // ??? -> ???\n"
-              "// Recently Uninstalled: ~BROKEN.TP2~ #0 #1 // ??? -> ???\n");
+                  "~BROKEN.TP2~ #0 #0 // ??? -> ???\n"
+                  "~MISSING.TP2~ #0 #0 // ??? -> ???\n"
+                  "// Recently Uninstalled: ~BROKEN.TP2~ #0 #1 // ??? -> ???\n");
     EXPECT_EQ(times(screen.text(), "ERROR: parsing [BROKEN.TP2]: "), 1u) << screen.text();
 }
 

@@ -16,13 +16,13 @@
 #include "foundation/var.h"
 #include "resources/load.h"
 #include "support/capture.h"
+#include "support/fresh_run.h"
 #include "support/pyfix.h"
 #include "support/temp_cwd.h"
 #include "tp2/install/action.h"
 #include "tp2/language/tparser.h"
 #include "tp2/patch/engine.h"
 #include "tp2/patch/printers.h"
-#include "support/fresh_run.h"
 
 namespace {
 

@@ -25,7 +25,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const Pyfix::folder& cases() { return Pyfix::of("tp2/install/uninstall_fixtures.py"); }
+const Pyfix::folder& cases() {
+    return Pyfix::of("tp2/install/uninstall_fixtures.py");
+}
 
 // Every regular file under root, by relative path, with its bytes.
 std::map<std::string, std::string> tree(const fs::path& root) {
@@ -226,7 +228,8 @@ TEST(Uninstall, MissingListRestoresNothing) {
     Load::game game;
     Tp::uninstall_tp2_component(game, tp, "SETUP-T.TP2", 3, false);
     EXPECT_EQ(tree("."), before);
-    EXPECT_EQ(screen.text().rfind("Error Uninstalling [SETUP-T.TP2] component 3:\nSys_error(", 0), 0u);
+    EXPECT_EQ(screen.text().rfind("Error Uninstalling [SETUP-T.TP2] component 3:\nSys_error(", 0),
+              0u);
 }
 
 namespace {
@@ -247,14 +250,15 @@ TEST(Strings, RecordUndoesChangesNewestFirst) {
     game.dialogf = Tlk::table{entry("f-zero"), entry("f-second")};
     // Newest first: 1 was changed to "first" then to "second"; 2 was in range
     // when changed.
-    game.str_sets = {Load::str_set{1, entry("first"), entry("f-first")},
-                     Load::str_set{2, entry("gone"), entry("f-gone")},
-                     Load::str_set{1, entry(std::string("orig\0inal\xe9", 10), 9),
-                                   entry("f-orig")}};
+    game.str_sets = {
+        Load::str_set{1, entry("first"), entry("f-first")},
+        Load::str_set{2, entry("gone"), entry("f-gone")},
+        Load::str_set{1, entry(std::string("orig\0inal\xe9", 10), 9), entry("f-orig")}};
     Tp::record_strset_uninstall_info(game, "UNSETSTR.3");
     EXPECT_TRUE(game.str_sets.empty());
     Tp::uninstall_strset(game, "UNSETSTR.3");
-    EXPECT_EQ(game.dialog, (Tlk::table{entry("zero"), entry(std::string("orig\0inal\xe9", 10), 9)}));
+    EXPECT_EQ(game.dialog,
+              (Tlk::table{entry("zero"), entry(std::string("orig\0inal\xe9", 10), 9)}));
     EXPECT_EQ(*game.dialogf, (Tlk::table{entry("f-zero"), entry("f-orig")}));
     EXPECT_TRUE(game.dialog_mod);
     EXPECT_TRUE(game.dialogf_mod);
@@ -291,7 +295,8 @@ TEST(Strings, DamagedOrMissingRecords) {
         EXPECT_EQ(game.dialog, (Tlk::table{entry("now")}));
         EXPECT_FALSE(fs::exists("UNSETSTR.2"));
     }
-    EXPECT_NE(screen.text().find("WARNING: Unable to uninstall STRING_SET references from [UNSETSTR.2]: "),
+    EXPECT_NE(screen.text().find(
+                  "WARNING: Unable to uninstall STRING_SET references from [UNSETSTR.2]: "),
               std::string::npos);
     Tp::record_strset_uninstall_info(game, "UNSETSTR.4");
     EXPECT_FALSE(fs::exists("UNSETSTR.4"));
@@ -328,7 +333,9 @@ TEST(Strings, FailedWriteKeepsChanges) {
                  Util::Sys_error);
     EXPECT_EQ(game.str_sets.size(), 1u);
     EXPECT_EQ(screen.text().rfind("WARNING: Unable to write STRING_SET uninstall info to "
-                                  "[no/such/folder/UNSETSTR.5]: ", 0), 0u);
+                                  "[no/such/folder/UNSETSTR.5]: ",
+                                  0),
+              0u);
 }
 
 namespace {
@@ -342,9 +349,10 @@ void install_three(int count = 3) {
     Tp::reset_log();
     std::string tp2 = "BACKUP ~bak~ AUTHOR ~me~ LANGUAGE ~English~ ~english~\n";
     for (int n = 0; n < count; ++n) {
-        tp2 += Util::sprintf("BEGIN ~c%d~ AT_UNINSTALL ~echo %d at >> commands~ "
-                             "AT_INTERACTIVE_UNINSTALL ~echo %d interactive >> commands~\n",
-                             n, n, n);
+        tp2 += Util::sprintf(
+            "BEGIN ~c%d~ AT_UNINSTALL ~echo %d at >> commands~ "
+            "AT_INTERACTIVE_UNINSTALL ~echo %d interactive >> commands~\n",
+            n, n, n);
     }
     Util::write_file_atomically("SETUP-T.TP2", tp2);
     for (int n = 0; n < count; ++n) {
@@ -352,8 +360,8 @@ void install_three(int count = 3) {
         fs::create_directories(Util::sprintf("bak/%d", n));
         Util::write_file_atomically(Util::sprintf("bak/%d/UNINSTALL.%d", n, n), file + "\n");
         Util::write_file_atomically(file, "made");
-        Tp::installed_log().push_back(Tp::log_entry{"SETUP-T.TP2", 0, n, std::nullopt,
-                                                    mod_status::Installed});
+        Tp::installed_log().push_back(
+            Tp::log_entry{"SETUP-T.TP2", 0, n, std::nullopt, mod_status::Installed});
     }
 }
 
@@ -364,7 +372,6 @@ std::vector<mod_status> statuses() {
     }
     return out;
 }
-
 
 }  // namespace
 
@@ -488,7 +495,8 @@ TEST(Walk, CommandsFollowSwitchesConditionsAndIncludes) {
         handle_al(game, {at("x.tp2")}, true, false);
         ADD_FAILURE();
     } catch (const Util::Error& e) {
-        EXPECT_EQ(e.printable(), "Failure(\"cannot handle recursive\\nTP2 invocation at this time\")");
+        EXPECT_EQ(e.printable(),
+                  "Failure(\"cannot handle recursive\\nTP2 invocation at this time\")");
     }
     Util::inlined_files().erase("lib.tpa");
     reset_action_include_cache();

@@ -7,7 +7,9 @@
 #include "foundation/context.h"
 #include "support/fresh_run.h"
 
-void Support::reset_run_state() { Tparser::reset_run(); }
+void Support::reset_run_state() {
+    Tparser::reset_run();
+}
 
 namespace {
 

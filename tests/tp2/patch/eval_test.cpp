@@ -20,10 +20,10 @@
 #include "scripts/bcs_ids.h"
 #include "strings/dc.h"
 #include "support/capture.h"
+#include "support/fresh_run.h"
 #include "support/pyfix.h"
 #include "tp2/patch/eval_options.h"
 #include "tp2/patch/patch.h"
-#include "support/fresh_run.h"
 
 namespace {
 
@@ -448,8 +448,8 @@ TEST_F(EvalGame, state_which_says_in_tra_files_walks_the_folders) {
     // The TRA loader says each file it reads.
     auto loads = [](const std::string& shown) {
         std::size_t count = 0;
-        for (std::size_t at = 0; (at = shown.find(" translation strings\n", at)) != std::string::npos;
-             ++at) {
+        for (std::size_t at = 0;
+             (at = shown.find(" translation strings\n", at)) != std::string::npos; ++at) {
             ++count;
         }
         return count;

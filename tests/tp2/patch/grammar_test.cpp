@@ -14,6 +14,7 @@
 #include "strings/local_strings.h"
 #include "strings/string_game.h"
 #include "support/capture.h"
+#include "support/fresh_run.h"
 #include "tp2/language/tlexer.h"
 #include "tp2/language/tp2_parser.h"
 #include "tp2/language/tparser.h"
@@ -21,7 +22,6 @@
 #include "tp2/patch/generated_tp2.h"
 #include "tp2/patch/printers.h"
 #include "tp2/patch/tree_text.h"
-#include "support/fresh_run.h"
 
 // The lexer adapter of the grammar.
 namespace Tparser::grammar {

@@ -11,8 +11,8 @@
 #include "foundation/var.h"
 #include "resources/load.h"
 #include "support/capture.h"
-#include "tp2/patch/eval.h"
 #include "support/fresh_run.h"
+#include "tp2/patch/eval.h"
 
 namespace {
 

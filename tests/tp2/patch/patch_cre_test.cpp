@@ -14,9 +14,9 @@
 #include "resources/cre.h"
 #include "resources/load.h"
 #include "support/capture.h"
+#include "support/fresh_run.h"
 #include "support/pyfix.h"
 #include "tp2/patch/eval.h"
-#include "support/fresh_run.h"
 
 namespace {
 

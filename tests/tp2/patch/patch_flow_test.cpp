@@ -20,12 +20,12 @@
 #include "resources/load.h"
 #include "strings/dc.h"
 #include "support/capture.h"
+#include "support/fresh_run.h"
 #include "support/pyfix.h"
 #include "tp2/language/tparser.h"
 #include "tp2/patch/engine.h"
 #include "tp2/patch/eval.h"
 #include "tp2/patch/printers.h"
-#include "support/fresh_run.h"
 
 namespace {
 
@@ -233,7 +233,8 @@ TEST_F(Flow, inner_actions_run_in_order_and_leave_the_contents) {
 TEST_F(Flow, inner_patches_work_on_their_own_text) {
     Var::set_string("x", "ab");
     Var::set_string("y", "Y");
-    EXPECT_EQ(run("INNER_PATCH ~%x%~ BEGIN READ_ASCII 0 seen (2) WRITE_BYTE 0 65 END", "zz"), "zz|");
+    EXPECT_EQ(run("INNER_PATCH ~%x%~ BEGIN READ_ASCII 0 seen (2) WRITE_BYTE 0 65 END", "zz"),
+              "zz|");
     EXPECT_EQ(value("seen"), "ab");
     // The shown name is the text as written, quoted.
     EXPECT_EQ(
@@ -262,9 +263,9 @@ TEST_F(Flow, inner_patch_file_patches_a_game_file_when_the_game_has_it) {
         game_ = Load::load_game();
     }
     Var::set_string("n", "note");
-    EXPECT_EQ(run("INNER_PATCH_FILE ~%n%.txt~ BEGIN READ_ASCII 0 seen (22) WRITE_BYTE 0 65 END",
-                  "zz"),
-              "zz|");
+    EXPECT_EQ(
+        run("INNER_PATCH_FILE ~%n%.txt~ BEGIN READ_ASCII 0 seen (22) WRITE_BYTE 0 65 END", "zz"),
+        "zz|");
     EXPECT_EQ(value("seen"), "a needle in a haystack");
     EXPECT_EQ(run("INNER_PATCH_FILE ~%n%.txt~ BEGIN READ_BYTE 22 z END", "zz"),
               "!Failure(\"INNER_PATCH_FILE \\\"%n%.txt\\\": read out of bounds\")|"

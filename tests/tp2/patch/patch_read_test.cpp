@@ -13,8 +13,8 @@
 #include "resources/load.h"
 #include "strings/dc.h"
 #include "support/capture.h"
-#include "tp2/patch/eval.h"
 #include "support/fresh_run.h"
+#include "tp2/patch/eval.h"
 
 namespace {
 

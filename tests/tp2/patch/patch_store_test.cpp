@@ -20,9 +20,9 @@
 #include "resources/load.h"
 #include "strings/dc.h"
 #include "support/capture.h"
+#include "support/fresh_run.h"
 #include "support/pyfix.h"
 #include "tp2/patch/eval.h"
-#include "support/fresh_run.h"
 
 namespace {
 

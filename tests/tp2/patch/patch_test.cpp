@@ -14,9 +14,9 @@
 #include "resources/load.h"
 #include "strings/dc.h"
 #include "support/capture.h"
+#include "support/fresh_run.h"
 #include "tp2/patch/eval.h"
 #include "tp2/patch/patch_cases.h"
-#include "support/fresh_run.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include "scripts/script_game.h"
 #include "strings/dc.h"
 #include "support/capture.h"
-#include "tp2/patch/eval.h"
 #include "support/fresh_run.h"
+#include "tp2/patch/eval.h"
 
 namespace {
 
@@ -285,10 +285,12 @@ TEST_F(Text_patch, dialogues_convert_through_the_d_compiler_and_the_dlg_emitter)
                  Parsing::Parse_error);
     EXPECT_NE(screen.text().find("ERROR: parsing [x.d]: "), std::string::npos) << screen.text();
 
-    const std::string text = interp_.process_patch2("foo.dlg", game_, dlg, Pat::DECOMPILE_DLG_TO_D{});
+    const std::string text =
+        interp_.process_patch2("foo.dlg", game_, dlg, Pat::DECOMPILE_DLG_TO_D{});
     EXPECT_NE(text.find("BEGIN ~FOO.DLG~"), std::string::npos) << text;
     EXPECT_NE(text.find("SAY #0"), std::string::npos) << text;
-    EXPECT_THROW(interp_.process_patch2("x.dlg", game_, "", Pat::DECOMPILE_DLG_TO_D{}), Util::Failure);
+    EXPECT_THROW(interp_.process_patch2("x.dlg", game_, "", Pat::DECOMPILE_DLG_TO_D{}),
+                 Util::Failure);
 }
 
 class Script_patch : public Text_patch {

@@ -10,7 +10,9 @@
 #include "tp2/patch/engine.h"
 #include "tp2/patch/eval_options.h"
 
-void Support::reset_run_state() { Tp::reset_patch_run(); }
+void Support::reset_run_state() {
+    Tp::reset_patch_run();
+}
 
 namespace {
 
