@@ -23,20 +23,54 @@
 
 // Every token without a value, as the grammar names it. Keep in sync with the
 // %token list of d.y. The keywords come first.
-#define QUENK_D_KEYWORD_TOKENS(X)                                                                 \
-    X(ADD_STATE_TRIGGER)                                                                          \
-    X(ADD_TRANS_ACTION) X(ADD_TRANS_TRIGGER) X(APPEND) X(APPENDI) X(APPEND_EARLY) X(BEGIN)        \
-        X(BRANCH) X(CHAIN2) X(CHAIN3) X(COPY_TRANS) X(DO) X(END) X(EXTEND_BOTTOM)                 \
-            X(EXTEND_BOTTOM_REGEXP) X(EXTEND_TOP) X(EXTEND_TOP_REGEXP) X(EXTERN) X(EXIT) X(FLAGS) \
-                X(GOTO) X(IF) X(IF_FILE_EXISTS) X(INTERJECT) X(INTERJECT_COPY_TRANS)              \
-                    X(INTERJECT_COPY_TRANS2) X(INTERJECT_COPY_TRANS3) X(INTERJECT_COPY_TRANS4)    \
-                        X(JOURNAL) X(REPLACE) X(REPLACE_ACTION_TEXT)                              \
-                            X(REPLACE_ACTION_TEXT_PROCESS) X(REPLACE_ACTION_TEXT_PROCESS_REGEXP)  \
-                                X(REPLACE_ACTION_TEXT_REGEXP) X(REPLACE_SAY)                      \
-                                    X(REPLACE_STATE_TRIGGER) X(REPLACE_TRIGGER_TEXT)              \
-                                        X(REPLACE_TRIGGER_TEXT_REGEXP) X(REPLY) X(SAY)            \
-                                            X(SET_WEIGHT) X(SOLVED_JOURNAL) X(THEN)               \
-                                                X(UNSOLVED_JOURNAL) X(WEIGHT)
+// clang-format off
+#define QUENK_D_KEYWORD_TOKENS(X) \
+    X(ADD_STATE_TRIGGER) \
+    X(ADD_TRANS_ACTION) \
+    X(ADD_TRANS_TRIGGER) \
+    X(APPEND) \
+    X(APPENDI) \
+    X(APPEND_EARLY) \
+    X(BEGIN) \
+    X(BRANCH) \
+    X(CHAIN2) \
+    X(CHAIN3) \
+    X(COPY_TRANS) \
+    X(DO) \
+    X(END) \
+    X(EXTEND_BOTTOM) \
+    X(EXTEND_BOTTOM_REGEXP) \
+    X(EXTEND_TOP) \
+    X(EXTEND_TOP_REGEXP) \
+    X(EXTERN) \
+    X(EXIT) \
+    X(FLAGS) \
+    X(GOTO) \
+    X(IF) \
+    X(IF_FILE_EXISTS) \
+    X(INTERJECT) \
+    X(INTERJECT_COPY_TRANS) \
+    X(INTERJECT_COPY_TRANS2) \
+    X(INTERJECT_COPY_TRANS3) \
+    X(INTERJECT_COPY_TRANS4) \
+    X(JOURNAL) \
+    X(REPLACE) \
+    X(REPLACE_ACTION_TEXT) \
+    X(REPLACE_ACTION_TEXT_PROCESS) \
+    X(REPLACE_ACTION_TEXT_PROCESS_REGEXP) \
+    X(REPLACE_ACTION_TEXT_REGEXP) \
+    X(REPLACE_SAY) \
+    X(REPLACE_STATE_TRIGGER) \
+    X(REPLACE_TRIGGER_TEXT) \
+    X(REPLACE_TRIGGER_TEXT_REGEXP) \
+    X(REPLY) \
+    X(SAY) \
+    X(SET_WEIGHT) \
+    X(SOLVED_JOURNAL) \
+    X(THEN) \
+    X(UNSOLVED_JOURNAL) \
+    X(WEIGHT)
+// clang-format on
 #define QUENK_D_CONSTANT_TOKENS(X) \
     QUENK_D_KEYWORD_TOKENS(X) X(EQUALS) X(EQUALSEQUALS) X(PLUS) X(STRING_CONCAT) X(EOF_)
 
