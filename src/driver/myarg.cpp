@@ -128,11 +128,7 @@ void parse(const table& t, const std::function<void(const std::string&)>& anon,
                                 // The reading and the action are guarded together:
                                 // a conversion failure inside the action reads the same.
                                 try {
-                                    long long v = 0;
-                                    if (!Util::int_of_string_opt(arg, v)) {
-                                        throw Util::Failure("int_of_string");
-                                    }
-                                    kind.act(v);
+                                    kind.act(Util::int_of_string(arg));
                                 } catch (const Util::Failure&) {
                                     throw stop{stop::wrong, w, arg, "an integer"};
                                 }

@@ -24,11 +24,7 @@ void push_front(std::vector<T>& list, T value) {
 // component options read their words themselves, so a bad word is a failure of
 // the run rather than an option error.
 long long platform_int(const std::string& word) {
-    long long v = 0;
-    if (!Util::int_of_string_opt(word, v)) {
-        throw Util::Failure("int_of_string");
-    }
-    return v;
+    return Util::int_of_string(word);
 }
 
 void force(std::vector<long long>& list, Tp::install_options& tp, long long component) {

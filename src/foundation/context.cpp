@@ -208,6 +208,14 @@ bool int_of_string_opt(const std::string& text, long long& out) {
     return true;
 }
 
+long long int_of_string(const std::string& text) {
+    long long v = 0;
+    if (!int_of_string_opt(text, v)) {
+        throw Failure("int_of_string");
+    }
+    return v;
+}
+
 bool int32_of_string_opt(const std::string& text, std::int32_t& out) {
     bool neg = false;
     bool prefixed = false;

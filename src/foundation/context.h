@@ -74,6 +74,9 @@ long long my_int_of_string(const std::string& text);
 // The same syntax read as a 63-bit integer, without the error message: false
 // when the text is not one.
 bool int_of_string_opt(const std::string& text, long long& out);
+// The same 63-bit reading, failing with Failure("int_of_string") when the text
+// is not one (the platform's reading of a word).
+long long int_of_string(const std::string& text);
 // The same syntax read as a 32-bit integer: a decimal value within the signed
 // range, or a prefixed one up to 0xFFFFFFFF taken as its bit pattern (0xFFFFFFFF
 // is -1). A wider value is no number: false, never its low bits.

@@ -196,6 +196,24 @@ std::string lowercase(std::string_view s) {
     return out;
 }
 
+std::vector<std::string> split_at(std::string_view text, const char* separators) {
+    std::vector<std::string> out;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const std::size_t start = text.find_first_not_of(separators, i);
+        if (start == std::string_view::npos) {
+            break;
+        }
+        std::size_t end = text.find_first_of(separators, start);
+        if (end == std::string_view::npos) {
+            end = text.size();
+        }
+        out.emplace_back(text.substr(start, end - start));
+        i = end;
+    }
+    return out;
+}
+
 bool equal_ci(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) {
         return false;

@@ -21,32 +21,6 @@ constexpr const char* placeholder = "!XXX YOU MUST FIX ME XXX!";
 // resource names may, so no table can steer a write outside it.
 constexpr std::size_t max_name = 255;
 
-std::vector<std::string> split_at(const std::string& text, const char* separators) {
-    std::vector<std::string> out;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        std::size_t start = text.find_first_not_of(separators, i);
-        if (start == std::string::npos) {
-            break;
-        }
-        std::size_t end = text.find_first_of(separators, start);
-        if (end == std::string::npos) {
-            end = text.size();
-        }
-        out.push_back(text.substr(start, end - start));
-        i = end;
-    }
-    return out;
-}
-
-long long integer(const std::string& word) {
-    long long v = 0;
-    if (!Util::int_of_string_opt(word, v)) {
-        throw Util::Failure("int_of_string");
-    }
-    return v;
-}
-
 struct tables {
     table kitlist, clasweap, abclasrq, abclsmod, abdcdsrq, abdcscrq, alignmnt, dualclas, kittable,
         weapprof, stweap25, luabbr;
@@ -125,7 +99,7 @@ void write_bytes(const std::string& path, const std::string& bytes) {
 }
 
 std::string say_line(Load::game& g, const std::string& word) {
-    const long long n = integer(word);
+    const long long n = Util::int_of_string(word);
     const std::string t = Tlk::pretty_print_q(g.dialog, n, true);
     const std::string f = Tlk::pretty_print_opt(g.dialogf ? &*g.dialogf : nullptr, n);
     return f.empty() || f == t ? Util::sprintf("SAY %s\n", t.c_str())
@@ -143,7 +117,7 @@ std::string col_words(const std::vector<std::string>& ws) {
 void kit_row(Load::game& g, const writer& out, const std::string& dir, const tables& t,
              const mention_list& mentions, std::vector<std::string>& abilities,
              const std::vector<std::string>& w) {
-    const long long k = integer(w[0]);
+    const long long k = Util::int_of_string(w[0]);
     const std::string& name = w[1];
     Util::log_and_print("Kit.extract: Processing %s\n", name.c_str());
     auto line_of = [&](const table& tab) { return "~" + get_line(tab, name) + "~\n"; };
@@ -181,11 +155,11 @@ void kit_row(Load::game& g, const writer& out, const std::string& dir, const tab
 }  // namespace
 
 std::vector<std::string> lines(const std::string& text) {
-    return split_at(text, "\r\n");
+    return Util::split_at(text, "\r\n");
 }
 
 std::vector<std::string> words(const std::string& line) {
-    return split_at(line, " \t");
+    return Util::split_at(line, " \t");
 }
 
 table load(Load::game& g, const std::string& name) {
@@ -242,7 +216,7 @@ void extract(Load::game& g, const writer& out, const std::string& dir, long long
             continue;
         }
         try {
-            if (integer(w[0]) <= n) {
+            if (Util::int_of_string(w[0]) <= n) {
                 continue;
             }
             kit_row(g, out, dir, t, mentions, abilities, w);

@@ -21,32 +21,6 @@ namespace Main {
 
 namespace {
 
-std::vector<std::string> words_of(const std::string& line) {
-    std::vector<std::string> words;
-    std::size_t i = 0;
-    while (i < line.size()) {
-        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) {
-            ++i;
-        }
-        std::size_t start = i;
-        while (i < line.size() && line[i] != ' ' && line[i] != '\t') {
-            ++i;
-        }
-        if (i > start) {
-            words.push_back(line.substr(start, i - start));
-        }
-    }
-    return words;
-}
-
-long long integer_word(const std::string& word) {
-    long long v = 0;
-    if (!Util::int_of_string_opt(word, v)) {
-        throw Util::Failure("int_of_string");
-    }
-    return v;
-}
-
 // Modder mode stays off while a TP2 file installs and comes back afterwards,
 // so a file's MODDER flag never affects its own installation.
 class modder_off {
@@ -103,13 +77,13 @@ void run_script_line(Load::game& g, const std::string& text, std::deque<std::str
 }  // namespace
 
 script_line parse_script_line(const std::string& line) {
-    const std::vector<std::string> words = words_of(line);
+    const std::vector<std::string> words = Util::split_at(line, " \t");
     if (words.size() < 2) {
         throw Util::Failure("wrong installation script");
     }
     script_line l;
     l.tp2 = words[0];
-    l.language = integer_word(words[1]);
+    l.language = Util::int_of_string(words[1]);
     std::string mode;
     for (std::size_t i = 2; i < words.size(); ++i) {
         const std::string w = Util::uppercase(words[i]);
@@ -118,7 +92,7 @@ script_line parse_script_line(const std::string& line) {
         } else if (mode.empty()) {
             throw Util::Failure("wrong installation script");
         } else {
-            l.components.emplace_back(integer_word(words[i]), mode);
+            l.components.emplace_back(Util::int_of_string(words[i]), mode);
         }
     }
     return l;
@@ -133,19 +107,7 @@ std::string script_line_echo(const script_line& line) {
 }
 
 std::vector<std::string> script_lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        std::size_t end = text.find_first_of("\r\n", i);
-        if (end == std::string::npos) {
-            end = text.size();
-        }
-        if (end > i) {
-            lines.push_back(text.substr(i, end - i));
-        }
-        i = end + 1;
-    }
-    return lines;
+    return Util::split_at(text, "\r\n");
 }
 
 Tp::tp_handlers tp_handlers_for(std::function<void(const std::string&)> enqueue) {

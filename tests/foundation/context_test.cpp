@@ -102,7 +102,9 @@ TEST_F(Context, integers_read_as_the_platform_reads_them) {
     for (const char* bad : {"", "-", "12abc", "0x", "_1", "4611686018427387904", "0b2", "+1"}) {
         long long got = 0;
         EXPECT_FALSE(Util::int_of_string_opt(bad, got)) << bad;
+        EXPECT_THROW(Util::int_of_string(bad), Util::Failure) << bad;
     }
+    EXPECT_EQ(Util::int_of_string("-0x10"), -16);
     auto lb = Util::lex_init_from_string("n", "");
     token(*lb, "12a");
     EXPECT_THROW(Util::my_int_of_string("12a"), Parsing::Parse_error);

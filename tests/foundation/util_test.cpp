@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "foundation/failure.h"
 #include "support/fresh_run.h"
@@ -56,6 +58,15 @@ TEST(Util, latin1_case_mapping) {
     EXPECT_EQ(Util::lowercase("ABZ\xc0\xd7\xde\xdf"), "abz\xe0\xd7\xfe\xdf");
     EXPECT_TRUE(Util::equal_ci("chitin.KEY", "CHITIN.key"));
     EXPECT_FALSE(Util::equal_ci("a", "ab"));
+}
+
+TEST(Util, split_at_drops_empty_runs) {
+    using words = std::vector<std::string>;
+    EXPECT_EQ(Util::split_at(" \tA  b\t\tc ", " \t"), (words{"A", "b", "c"}));
+    EXPECT_EQ(Util::split_at("one\r\n\r\ntwo\nthree", "\r\n"), (words{"one", "two", "three"}));
+    EXPECT_EQ(Util::split_at("", " "), words{});
+    EXPECT_EQ(Util::split_at("   ", " "), words{});
+    EXPECT_EQ(Util::split_at("x", " "), words{"x"});
 }
 
 class Printers : public Support::fresh_run {

@@ -55,11 +55,7 @@ long long next_line_number_of(const std::string& contents) {
     // ends at its line break.
     const std::size_t end = contents.find_first_of(" \t\r\n", start);
     const std::string word = contents.substr(start, end == std::string::npos ? end : end - start);
-    long long n = 0;
-    if (!Util::int_of_string_opt(word, n)) {
-        throw Util::Failure("int_of_string");
-    }
-    return n + 1;
+    return Util::int_of_string(word) + 1;
 }
 
 long long col_number_of(const std::string& contents) {
