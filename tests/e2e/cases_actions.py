@@ -5,21 +5,12 @@ includes and translations a mod drives its installation with."""
 import os
 import struct
 
+from e2e_checks import files
 from quenkfix import sample
 
 
 def sample_game(folder):
     sample.write(folder)
-
-
-def files(*pairs):
-    def setup(folder):
-        for rel, data in pairs:
-            path = os.path.join(folder, rel)
-            os.makedirs(os.path.dirname(path) or folder, exist_ok=True)
-            with open(path, "wb") as f:
-                f.write(data if isinstance(data, bytes) else data.encode("latin-1"))
-    return setup
 
 
 def price(data):

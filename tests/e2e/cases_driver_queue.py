@@ -6,6 +6,7 @@ script line's queued file becomes a line of its own; MODDER stays off while its
 own file installs."""
 import os
 
+from e2e_checks import files
 from quenkfix import sample, tlk
 from quenkfix.game import Game
 
@@ -25,16 +26,6 @@ def game(folder):
 
 def sample_game(folder):
     sample.write(folder)
-
-
-def files(*pairs):
-    def setup(folder):
-        for rel, text in pairs:
-            path = os.path.join(folder, rel)
-            os.makedirs(os.path.dirname(path) or folder, exist_ok=True)
-            with open(path, "wb") as f:
-                f.write(text.encode("latin-1"))
-    return setup
 
 
 def tp2(name, prints, extra=""):

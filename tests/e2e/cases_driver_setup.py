@@ -4,6 +4,7 @@ finds the mod's TP2 file from its name and waits for Enter at exit."""
 import os
 import struct
 
+from e2e_checks import files
 from quenkfix import tlk
 from quenkfix.game import Game
 
@@ -35,16 +36,6 @@ def named(name):
         os.symlink(quenk, link)
         return link
     return program
-
-
-def files(*pairs):
-    def setup(folder):
-        for rel, text in pairs:
-            path = os.path.join(folder, rel)
-            os.makedirs(os.path.dirname(path), exist_ok=True)
-            with open(path, "w") as f:
-                f.write(text)
-    return setup
 
 
 def entries(n):

@@ -8,6 +8,7 @@ import os
 import shutil
 import struct
 
+from e2e_checks import files
 from quenkfix import sample
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -20,16 +21,6 @@ def sample_game(folder):
 
 def with_sample_mod(folder):
     shutil.copytree(SAMPLE_MOD, folder, dirs_exist_ok=True)
-
-
-def files(*pairs):
-    def setup(folder):
-        for rel, text in pairs:
-            path = os.path.join(folder, rel)
-            os.makedirs(os.path.dirname(path) or folder, exist_ok=True)
-            with open(path, "wb") as f:
-                f.write(text.encode("latin-1"))
-    return setup
 
 
 def original(name):

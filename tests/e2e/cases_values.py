@@ -6,22 +6,13 @@ symbolic links."""
 import os
 import subprocess
 
+from e2e_checks import files
 from quenkfix import sample
 
 HEAD = "BACKUP ~m/backup~\nAUTHOR ~m@example.org~\n"
 # A name read with its NUL padding, as from a resource-name field.
 READ_NAME = "COPY ~m/name.bin~ ~override~ READ_ASCII 0 v (8) BUT_ONLY_IF_IT_CHANGES\n"
 NAME = b"SWORD\0\0\0"
-
-
-def files(*pairs):
-    def setup(folder):
-        for rel, data in pairs:
-            path = os.path.join(folder, rel)
-            os.makedirs(os.path.dirname(path) or folder, exist_ok=True)
-            with open(path, "wb") as f:
-                f.write(data if isinstance(data, bytes) else data.encode("latin-1"))
-    return setup
 
 
 def both(*setups):

@@ -23,3 +23,15 @@ def game_files_as_before(game):
                 rel = os.path.relpath(os.path.join(root, n), folder)
                 assert rel in before, "left behind: " + rel
     return check
+
+
+def files(*pairs):
+    """A setup writing each (path, data) pair under the game folder: bytes as
+    they are, text as Latin-1; folders are made as needed."""
+    def setup(folder):
+        for rel, data in pairs:
+            path = os.path.join(folder, rel)
+            os.makedirs(os.path.dirname(path) or folder, exist_ok=True)
+            with open(path, "wb") as f:
+                f.write(data if isinstance(data, bytes) else data.encode("latin-1"))
+    return setup
