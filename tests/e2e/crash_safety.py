@@ -10,7 +10,9 @@ For every N up to the number of operations of the whole run, the stopped run
 is followed by the runs a player would make, and a full uninstall must then
 give back the original game folder byte for byte (SHA-256 of every file) with
 no stray files: only Quenk.log and the ARGS and READLN records of the mod's
-backup folder may remain.
+backup folder may remain. The recovery is stopped too: after first stops
+spread over an install and an uninstall, the run that finishes their work is
+itself stopped at each of its operations.
 
 Usage: crash_safety.py --quenk PATH
 """
@@ -489,6 +491,45 @@ CASES = [case_install_stopped, case_install_stopped_then_again, case_uninstall_s
          case_chain_stopped, case_install_disk_full, case_uninstall_disk_full]
 
 
+def recovery_stopped(kind, k):
+    """A case for the sweep: the install (or the uninstall of a complete
+    install) killed after operation k, then the next run, whose recovery
+    finishes that work first, killed after each operation in turn; the run
+    after that must still give the original back."""
+    first = INSTALL if kind == "install" else UNINSTALL
+
+    def case(s, m):
+        name = "recover-%s-%d-%d" % (kind, k, m)
+        folder = s.folder(name) if kind == "install" else installed(s, name)
+        if not s.stop_at(folder, first, k)[0]:
+            return False
+        # A run that ends before its m-th operation (or whose m-th fails and is
+        # only noted) must have left the folder as sound as a stopped one.
+        reached = s.stop_at(folder, UNINSTALL, m)[0]
+        s.finish(folder, "%s stopped at %d, the next run stopped at %d" % (kind, k, m))
+        return reached
+    case.__name__ = "case_recovery_stopped_%s_%d" % (kind, k)
+    case.__doc__ = "%s killed after operation %d, the recovering run killed after each " \
+        "of its operations" % (kind, k)
+    return case
+
+
+def recovery_cases(scenario):
+    """Stops of the recovery itself, after first stops spread over a whole
+    install and a whole uninstall (every pair would take hours)."""
+    out = []
+    for kind, case in (("install", "case_install_disk_full"),
+                       ("uninstall", "case_uninstall_disk_full")):
+        total = scenario.operations[case]
+        step = max(1, total // 4)
+        out += [recovery_stopped(kind, k) for k in range(step // 2 + 1, total, step)]
+    # The recovering run uninstalls too: at most the operations of a whole
+    # uninstall and of the work it finishes first.
+    for case in out:
+        scenario.operations[case.__name__] = scenario.operations["case_uninstall_disk_full"] + 16
+    return out
+
+
 def sweep(scenario, case, pool):
     """Runs case for n = 1, 2, ... until a run no longer gets as far as its
     n-th operation; returns how many stops were checked. An operation whose
@@ -549,7 +590,7 @@ def main():
             scenario, "uninstall", UNINSTALL, lambda name: installed(scenario, name))
         workers = min(8, os.cpu_count() or 2)
         with concurrent.futures.ThreadPoolExecutor(workers) as pool:
-            for case in CASES:
+            for case in CASES + recovery_cases(scenario):
                 if args.only and case.__name__ != args.only:
                     continue
                 try:
