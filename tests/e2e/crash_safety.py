@@ -491,42 +491,51 @@ CASES = [case_install_stopped, case_install_stopped_then_again, case_uninstall_s
          case_chain_stopped, case_install_disk_full, case_uninstall_disk_full]
 
 
-def recovery_stopped(kind, k):
+def recovery_stopped(kind, k, then):
     """A case for the sweep: the install (or the uninstall of a complete
-    install) killed after operation k, then the next run, whose recovery
-    finishes that work first, killed after each operation in turn; the run
-    after that must still give the original back."""
+    install) killed after operation k, then the next run (then: "uninstall" or
+    "install"), whose recovery finishes that work first, killed after each
+    operation in turn; a full uninstall after that must still give the
+    original back."""
     first = INSTALL if kind == "install" else UNINSTALL
+    second = INSTALL if then == "install" else UNINSTALL
 
     def case(s, m):
-        name = "recover-%s-%d-%d" % (kind, k, m)
+        name = "recover-%s-%d-%s-%d" % (kind, k, then, m)
         folder = s.folder(name) if kind == "install" else installed(s, name)
         if not s.stop_at(folder, first, k)[0]:
             return False
         # A run that ends before its m-th operation (or whose m-th fails and is
         # only noted) must have left the folder as sound as a stopped one.
-        reached = s.stop_at(folder, UNINSTALL, m)[0]
-        s.finish(folder, "%s stopped at %d, the next run stopped at %d" % (kind, k, m))
+        reached = s.stop_at(folder, second, m)[0]
+        s.finish(folder, "%s stopped at %d, the next %s stopped at %d" % (kind, k, then, m))
         return reached
-    case.__name__ = "case_recovery_stopped_%s_%d" % (kind, k)
-    case.__doc__ = "%s killed after operation %d, the recovering run killed after each " \
-        "of its operations" % (kind, k)
+    case.__name__ = "case_recovery_stopped_%s_%d_%s" % (kind, k, then)
+    case.__doc__ = "%s killed after operation %d, the recovering %s killed after each " \
+        "of its operations" % (kind, k, then)
     return case
 
 
 def recovery_cases(scenario):
     """Stops of the recovery itself, after first stops spread over a whole
     install and a whole uninstall (every pair would take hours)."""
+    installing = scenario.operations["case_install_disk_full"]
+    uninstalling = scenario.operations["case_uninstall_disk_full"]
+
+    def spread(total, parts):
+        step = max(1, total // parts)
+        return range(step // 2 + 1, total, step)
+    plan = [("install", k, "uninstall") for k in spread(installing, 4)]
+    plan += [("uninstall", k, "uninstall") for k in spread(uninstalling, 4)]
+    plan += [("install", k, "install") for k in spread(installing, 2)]
     out = []
-    for kind, case in (("install", "case_install_disk_full"),
-                       ("uninstall", "case_uninstall_disk_full")):
-        total = scenario.operations[case]
-        step = max(1, total // 4)
-        out += [recovery_stopped(kind, k) for k in range(step // 2 + 1, total, step)]
-    # The recovering run uninstalls too: at most the operations of a whole
-    # uninstall and of the work it finishes first.
-    for case in out:
-        scenario.operations[case.__name__] = scenario.operations["case_uninstall_disk_full"] + 16
+    for kind, k, then in plan:
+        case = recovery_stopped(kind, k, then)
+        # At most the operations of a whole run of its kind and of the work
+        # it finishes first.
+        whole = installing if then == "install" else uninstalling
+        scenario.operations[case.__name__] = whole + 16
+        out.append(case)
     return out
 
 
