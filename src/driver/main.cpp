@@ -142,12 +142,9 @@ void load_game(run& r) {
 }
 
 void end_phase(run& r) {
-    Util::end_backup();
     // --backup promises a copy of every file it overwrites: the string tables
-    // saved below keep that folder (without an uninstall list).
-    if (r.c.backup_dir) {
-        Util::use_backup_dir(*r.c.backup_dir);
-    }
+    // saved below go through the run's writer, which remembers the originals
+    // it already copied (a table saved with a component is not copied again).
     Load::game& g = *r.game;
     finish_string_tables(g, [&] {
         if (!g.str_sets.empty()) {

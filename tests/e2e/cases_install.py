@@ -7,6 +7,7 @@ folder."""
 import os
 import shutil
 import struct
+import tempfile
 
 from e2e_checks import files
 from quenkfix import sample
@@ -99,7 +100,33 @@ def both(*setups):
     return setup
 
 
+def same_as_sample(name):
+    def check(data):
+        with tempfile.TemporaryDirectory() as d:
+            sample.write(d)
+            with open(os.path.join(d, name), "rb") as f:
+                return data == f.read()
+    return check
+
+
+BACKED_UP_TP2 = """BACKUP ~bu/backup~
+AUTHOR ~bu@example.org~
+BEGIN ~Strings~
+STRING_SET 1 ~Changed~
+"""
+
 CASES = [
+    dict(name="--backup keeps the original string table when it is saved with a component "
+         "and again at the end of the run", game=sample_game,
+         setup=both(files(("setup-bu.tp2", BACKED_UP_TP2)),
+                    lambda d: shutil.copy(os.path.join(d, "dialog.tlk"),
+                                          os.path.join(d, "m.tlk")),
+                    lambda d: os.mkdir(os.path.join(d, "bk"))),
+         args=["--backup", "bk", "--yes", "setup-bu.tp2", "--tlkout", "dialog.tlk",
+               "--tlkmerge", "m.tlk"],
+         stdout_has=["SUCCESSFULLY INSTALLED [Strings]\n"],
+         files={"bk/dialog.tlk": same_as_sample("dialog.tlk"),
+                "dialog.tlk": same_as_sample("dialog.tlk")}),
     dict(name="the sample mod installs its three components with --yes",
          game=sample_game, setup=with_sample_mod,
          args=["setup-samplemod.tp2", "--yes", "--tlkout", "dialog.tlk", "--ftlkout",
