@@ -31,11 +31,6 @@ namespace {
 
 state the_state;
 
-std::string base_name(const std::string& path) {
-    std::size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // Self-copy mode. Returns normally when it is abandoned.
 void self_copy(const run& r, const std::string& target) {
     const char* silent = std::getenv("quenkautoupdatesilent");
@@ -213,7 +208,7 @@ void main() {
     run r;
     const auto& words = Myarg::st().words;
     r.program_path = words.empty() ? std::string() : words[0];
-    r.program_name = Util::uppercase(Util::split(base_name(r.program_path)).first);
+    r.program_name = Util::uppercase(Util::split(Util::leaf_name(r.program_path)).first);
     r.usage_text = Util::sprintf(
         "\t\tQuenk (version %s: \"%s\")\n\nusage: Quenk [options] "
         "BAF,BCS,D,DLG,TRA,TP,TP2-files\n\nGeneral Input Options:\n",

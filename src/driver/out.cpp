@@ -8,6 +8,7 @@
 #include "foundation/failure.h"
 #include "foundation/fields.h"
 #include "foundation/files.h"
+#include "foundation/util.h"
 
 namespace Main {
 
@@ -25,11 +26,6 @@ void close_channel(out_destination& o) {
         std::fclose(o.chan);
         o.chan = nullptr;
     }
-}
-
-std::string base_name(const std::string& path) {
-    std::size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 std::string boringness(const std::string& name, const std::vector<std::string>& exts) {
@@ -57,7 +53,7 @@ std::string boringness(const std::string& name, const std::vector<std::string>& 
         if (vexil) {
             Util::log_and_print("--out a_dir: %s\n", o.dir.c_str());
         }
-        auto [b, e] = Util::split(base_name(name));
+        auto [b, e] = Util::split(Util::leaf_name(name));
         const char last = o.dir.empty() ? '\0' : o.dir.back();
         r = o.dir + (last == '/' || last == '\\' ? "" : "/") + b + "." + e;
     }

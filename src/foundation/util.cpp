@@ -196,6 +196,11 @@ std::string lowercase(std::string_view s) {
     return out;
 }
 
+std::string leaf_name(const std::string& path) {
+    const std::size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 std::vector<std::string> split_at(std::string_view text, const char* separators) {
     std::vector<std::string> out;
     std::size_t i = 0;

@@ -82,6 +82,9 @@ std::string uppercase(std::string_view s);
 std::string lowercase(std::string_view s);
 // Equal without regard to letter case (Latin-1).
 bool equal_ci(std::string_view a, std::string_view b);
+// The part of a path after its last slash or backslash (the whole path when
+// it has neither).
+std::string leaf_name(const std::string& path);
 // The runs of text between any of the separator characters; empty ones are
 // dropped (the words of a line, the lines of a text).
 std::vector<std::string> split_at(std::string_view text, const char* separators);

@@ -12,14 +12,7 @@
 
 namespace Bcs {
 
-namespace {
-
-std::string base_name(const std::string& path) {
-    std::size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-}  // namespace
+namespace {}  // namespace
 
 std::string bcs_text(Load::game& g, const script& s) {
     std::string text;
@@ -36,7 +29,7 @@ script handle_baf_filename(Load::game& g, const std::string& file) {
 void compile_baf_filename(Load::game& g, const std::string& file) {
     try {
         script s = handle_baf_filename(g, file);
-        const std::string path = "override/" + Util::split(base_name(file)).first + ".bcs";
+        const std::string path = "override/" + Util::split(Util::leaf_name(file)).first + ".bcs";
         Util::out_file out = Util::open_for_writing(path, true);
         out.write(bcs_text(g, s));
         out.commit();

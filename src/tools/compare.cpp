@@ -29,11 +29,6 @@ namespace {
 // find its place again in a script that others have extended.
 constexpr int bcs_patch_context = 20;
 
-std::string base_name(const std::string& path) {
-    std::size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // The file named on the command line, as a game resource (overrides first) or,
 // when the name is a path, read directly.
 Load::resource load_named(const char* who, Load::game& g, const std::string& file) {
@@ -44,7 +39,7 @@ Load::resource load_named(const char* who, Load::game& g, const std::string& fil
 Dlg::dlg load_named_dlg(Load::game& g, const std::string& file) {
     Load::resource res = load_named("DLG compare command", g, file);
     // A path names the dialogue by its last part, as the game would.
-    return Dlg::load_dlg(base_name(Util::split(file).first), res.contents);
+    return Dlg::load_dlg(Util::leaf_name(Util::split(file).first), res.contents);
 }
 
 bool is_regular_file(const std::string& path) {

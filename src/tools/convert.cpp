@@ -21,11 +21,6 @@ namespace Main {
 
 namespace {
 
-std::string base_name(const std::string& path) {
-    std::size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 std::string without_extension(const std::string& path) {
     return Util::split(path).first;
 }
@@ -43,7 +38,7 @@ void decompile_one(Load::game& g, const std::string& file, const std::string& di
     // Printed into a file beside the target and renamed over it only when the
     // whole script is printed, so a script the printer cannot finish leaves
     // no half-printed BAF (and keeps an older one).
-    const std::string out_path = dir + "/" + base_name(base) + ".baf";
+    const std::string out_path = dir + "/" + Util::leaf_name(base) + ".baf";
     Util::out_file out = Util::out_file::create(out_path, false);
     try {
         std::string text;
@@ -81,7 +76,7 @@ dlg_job make_job(Load::game& g, const std::string& name, const std::string& ext,
     try {
         Load::resource res = Load::load_resource("DLG decompile command", g, true, name, ext);
         dlg_job j;
-        const std::string base = base_name(name);
+        const std::string base = Util::leaf_name(name);
         try {
             j.d = Dlg::load_dlg(base, res.contents);
         } catch (const std::exception& e) {
@@ -160,7 +155,7 @@ void compile_baf_files(Load::game& g, const std::vector<std::string>& files,
     for (const std::string& file : files) {
         try {
             Bcs::script s = Bcs::handle_baf_filename(g, file);
-            const std::string path = dir + "/" + without_extension(base_name(file)) + ".bcs";
+            const std::string path = dir + "/" + without_extension(Util::leaf_name(file)) + ".bcs";
             // Not a game file, so no backup; still written whole or not at all.
             Util::write_file_atomically(path, Bcs::bcs_text(g, s));
         } catch (const std::exception& e) {

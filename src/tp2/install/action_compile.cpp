@@ -84,11 +84,6 @@ std::string replace_all(std::string text, std::string_view from, std::string_vie
     return text;
 }
 
-std::string last_component(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // A TRA name of USING or AUTO_TRA: with a language, "%s" stands for its
 // folder.
 std::string with_language(const tp_run& run, const std::string& name) {
@@ -220,7 +215,7 @@ void handle_one_d_file(tp_run& run, const Act::COMPILE& a, const std::string& fi
     trans_copy table;
     std::optional<loading_game> loading;
     try {
-        const std::string base = Util::split(last_component(file)).first;
+        const std::string base = Util::split(copy_steps::last_component(file)).first;
         // Loaded before the game is the loading game, as USING files are: a
         // TRA text @N then stays a reference, resolved when the D or BAF text
         // uses it (the file's own later entries included).
@@ -230,7 +225,8 @@ void handle_one_d_file(tp_run& run, const Act::COMPILE& a, const std::string& fi
             }
         }
         loading.emplace(run.game);
-        const std::string ext = Util::uppercase(Util::split(last_component(file)).second);
+        const std::string ext =
+            Util::uppercase(Util::split(copy_steps::last_component(file)).second);
         std::string name = file;
         std::string text;
         // Files other than D and BAF are passed over unread, so a large or
@@ -402,7 +398,7 @@ void run_action(tp_run& run, const Act::COMPILE& a) {
     int dialogues = 0;
     int scripts = 0;
     for (const std::string& f : expanded) {
-        const std::string ext = Util::uppercase(Util::split(last_component(f)).second);
+        const std::string ext = Util::uppercase(Util::split(copy_steps::last_component(f)).second);
         dialogues += ext == "D" ? 1 : 0;
         scripts += ext == "BAF" ? 1 : 0;
     }

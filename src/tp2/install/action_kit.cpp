@@ -18,7 +18,7 @@ namespace {
 
 // The CLAB file's name in override (upper-cased) and the name KITLIST gives it.
 std::pair<std::string, std::string> clab_names(const tp_add_kit& k) {
-    std::string file = Util::uppercase(Kit_text::last_component(k.kit_clab));
+    std::string file = Util::uppercase(Util::leaf_name(k.kit_clab));
     std::string base = Kit_text::without_extension(file);
     return {std::move(file), std::move(base)};
 }

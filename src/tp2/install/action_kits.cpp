@@ -59,7 +59,7 @@ long long next_line_number_of(const std::string& contents) {
 }
 
 long long col_number_of(const std::string& contents) {
-    const std::vector<std::string> lines = Kit_text::split_any(contents, "\r\n");
+    const std::vector<std::string> lines = Util::split_at(contents, "\r\n");
     if (lines.size() < 6) {
         throw Util::Failure("nth");
     }
@@ -94,7 +94,7 @@ std::int32_t table_symbol_number(Load::game& game, const std::string& file,
                                  const std::string& symbol) {
     const std::string contents = load_table(game, "get_ids_map", file).contents;
     std::optional<std::int32_t> exact, folded;
-    for (const std::string& line : Kit_text::split_any(contents, "\r\n")) {
+    for (const std::string& line : Util::split_at(contents, "\r\n")) {
         const std::vector<std::string> w = Kit_text::words(line);
         long long n = 0;
         if (w.size() < 2 || !Util::int_of_string_opt(w[0], n)) {
@@ -131,7 +131,7 @@ long long try_it(Load::game& game, const std::string& letters, long long level, 
 }
 
 tp_actions add_music_actions(const std::string& music, const std::string& file, long long row) {
-    const std::string base = Kit_text::last_component(file);
+    const std::string base = Util::leaf_name(file);
     return {
         Act::APPEND{"SONGLIST.2DA",
                     Util::sprintf("%lld %s %s", row, music.c_str(), base.c_str()),
@@ -144,7 +144,7 @@ tp_actions add_music_actions(const std::string& music, const std::string& file, 
 tp_actions add_projectile_actions(const std::string& file, const std::string& name, long long row) {
     return {
         Act::APPEND{"PROJECTL.IDS", Util::sprintf("%lld %s", row, name.c_str()), {}, true},
-        Act::COPY{tp_copy{.copy_pairs = {{file, "override/" + Kit_text::last_component(file)}}}},
+        Act::COPY{tp_copy{.copy_pairs = {{file, "override/" + Util::leaf_name(file)}}}},
     };
 }
 
@@ -162,7 +162,7 @@ tp_actions add_spell_actions(const Act::ADD_SPELL& a, const std::string& file,
 void run_action(tp_run& run, const Act::ADD_MUSIC& a) {
     Load::game& g = run.game;
     if (already_present(g, "override/SONGLIST.2DA", a.music_name)) {
-        const std::string base = Kit_text::last_component(a.file);
+        const std::string base = Util::leaf_name(a.file);
         Var::set_int32(base, table_symbol_number(g, "SONGLIST.2DA", base));
         Util::log_and_print("\n\nERROR: MUS [%s] already present! Skipping!\n\n", base.c_str());
         return;
@@ -177,13 +177,13 @@ void run_action(tp_run& run, const Act::ADD_MUSIC& a) {
 void run_action(tp_run& run, const Act::ADD_PROJECTILE& a) {
     Load::game& g = run.game;
     if (already_present(g, "override/PROJECTL.IDS", a.file)) {
-        const std::string name = Kit_text::without_extension(Kit_text::last_component(a.file));
+        const std::string name = Kit_text::without_extension(Util::leaf_name(a.file));
         Var::set_int32(name, table_symbol_number(g, "PROJECTL.IDS", name));
         Util::log_and_print("\n\nERROR: PRO [%s] already present! Skipping!\n\n", name.c_str());
         return;
     }
     Util::log_and_print("Adding projectile file %s ...\n", a.file.c_str());
-    const std::string name = Kit_text::without_extension(Kit_text::last_component(a.file));
+    const std::string name = Kit_text::without_extension(Util::leaf_name(a.file));
     const long long row = get_next_line_number(g, "PROJECTL.IDS");
     process_actions(run, add_projectile_actions(a.file, name, row));
     Var::set_int32(name, static_cast<std::int32_t>(row + 1));
