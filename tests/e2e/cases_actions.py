@@ -5,7 +5,7 @@ includes and translations a mod drives its installation with."""
 import os
 import struct
 
-from e2e_checks import files
+from e2e_checks import both, files
 from quenkfix import sample
 
 
@@ -90,13 +90,6 @@ MOD_FILES = files(
 
 def tp2(text):
     return files(("setup-m.tp2", text))
-
-
-def both(*setups):
-    def setup(folder):
-        for s in setups:
-            s(folder)
-    return setup
 
 
 def _read(folder, rel):

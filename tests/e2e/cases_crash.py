@@ -5,7 +5,6 @@ half changed), so the program's reader is checked against the layout, not
 against its own writer. Also the refusals that keep installed components
 undoable: an unreadable log or journal, and strings that would be put back
 into tables the run does not save."""
-import os
 
 from quenkfix import backup, journal, sample, tlk, tp2log
 
@@ -97,17 +96,6 @@ def strings_installed(folder):
     write(folder, {"str/backup/0/UNSETSTR.0": backup.strset_record([(1, old, old)])})
 
 
-def same_as_sample(name):
-    """The file as the sample game has it."""
-    def check(data):
-        import tempfile
-        with tempfile.TemporaryDirectory() as d:
-            sample.write(d)
-            with open(os.path.join(d, name), "rb") as f:
-                return f.read() == data
-    return check
-
-
 def contains(*parts):
     return lambda data: all(p in data for p in parts)
 
@@ -177,5 +165,5 @@ CASES = [
          args=["--uninstall", "--tlkout", "dialog.tlk", "--ftlkout", "dialogf.tlk",
                "setup-str.tp2"],
          files={"override/str.txt": None, "str/backup/0/UNSETSTR.0": None,
-                "dialog.tlk": same_as_sample("dialog.tlk")}),
+                "dialog.tlk": tlk.tlk(sample.game().dialog)}),
 ]

@@ -7,10 +7,9 @@ folder."""
 import os
 import shutil
 import struct
-import tempfile
 
-from e2e_checks import files
-from quenkfix import sample
+from e2e_checks import both, files, ran_first
+from quenkfix import sample, tlk
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SAMPLE_MOD = os.path.join(HERE, "..", "..", "sample", "mod")
@@ -83,32 +82,6 @@ def setup_program(name):
     return program
 
 
-def installed_first(words):
-    """Runs quenk with words in the folder before the case's own run."""
-    def program(folder, quenk):
-        import subprocess
-        subprocess.run([quenk] + words, cwd=folder, stdin=subprocess.DEVNULL,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
-        return quenk
-    return program
-
-
-def both(*setups):
-    def setup(folder):
-        for s in setups:
-            s(folder)
-    return setup
-
-
-def same_as_sample(name):
-    def check(data):
-        with tempfile.TemporaryDirectory() as d:
-            sample.write(d)
-            with open(os.path.join(d, name), "rb") as f:
-                return data == f.read()
-    return check
-
-
 BACKED_UP_TP2 = """BACKUP ~bu/backup~
 AUTHOR ~bu@example.org~
 BEGIN ~Strings~
@@ -125,8 +98,8 @@ CASES = [
          args=["--backup", "bk", "--yes", "setup-bu.tp2", "--tlkout", "dialog.tlk",
                "--tlkmerge", "m.tlk"],
          stdout_has=["SUCCESSFULLY INSTALLED [Strings]\n"],
-         files={"bk/dialog.tlk": same_as_sample("dialog.tlk"),
-                "dialog.tlk": same_as_sample("dialog.tlk")}),
+         files={"bk/dialog.tlk": tlk.tlk(sample.game().dialog),
+                "dialog.tlk": tlk.tlk(sample.game().dialog)}),
     dict(name="the sample mod installs its three components with --yes",
          game=sample_game, setup=with_sample_mod,
          args=["setup-samplemod.tp2", "--yes", "--tlkout", "dialog.tlk", "--ftlkout",
@@ -226,7 +199,7 @@ CASES = [
          setup=files(("setup-s.tp2", "BACKUP ~s/backup~\nAUTHOR ~a~\nBEGIN ~Rename~\n"
                       "STRING_SET 1 ~Blunt Sword~\n"),
                      ("s/keep", ""), ("u.txt", "setup-s.tp2 0 U 0\nbad.tp2 0 7\n")),
-         program=installed_first(["setup-s.tp2", "--yes", "--tlkout", "dialog.tlk"]),
+         program=ran_first(["setup-s.tp2", "--yes", "--tlkout", "dialog.tlk"]),
          args=["--process-script", "u.txt", "--tlkout", "dialog.tlk"], status=1,
          stdout_has=["SUCCESSFULLY REMOVED [Rename]",
                      '\nFATAL ERROR: Failure("wrong installation script")\n'],

@@ -2,19 +2,9 @@
 to; a component removed for a while and put back in the component pass is
 installed again with the answers it was given the first time."""
 import struct
-import subprocess
 
-from quenkfix import backup, sample
-
-
-def tlk_texts(data):
-    """The texts of a TLK V1 file, in entry order."""
-    count, base = struct.unpack_from("<II", data, 10)
-    texts = []
-    for i in range(count):
-        off, length = struct.unpack_from("<II", data, 18 + 26 * i + 18)
-        texts.append(data[base + off:base + off + length])
-    return texts
+from e2e_checks import both, files, ran_first, read_tlk
+from quenkfix import sample
 
 
 def name_ref(data):
@@ -47,39 +37,23 @@ COPY ~rd/base.txt~ ~override/%answer%.txt~
 """
 
 
-def game_with(files):
-    def make(folder):
-        sample.write(folder)
-        backup.write_files(folder, files)
-    return make
-
-
-def answered_first(words, answers):
-    """Runs quenk with words and the answers on standard input before the
-    case's own run."""
-    def program(folder, quenk):
-        subprocess.run([quenk] + words, cwd=folder, input=answers.encode(),
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
-        return quenk
-    return program
-
-
 CASES = [
     dict(name="rolled back components leave dialog.tlk as it was: the next texts take their "
               "numbers, a text an earlier component queued stays",
-         game=game_with({"setup-st.tp2": STRINGS_TP2}),
+         game=both(sample.write, files(("setup-st.tp2", STRINGS_TP2))),
          args=["--yes", "--tlkout", "dialog.tlk", "setup-st.tp2"], status=1,
-         files={"dialog.tlk": lambda b: tlk_texts(b)[10:] == [b"A text that stays"],
+         files={"dialog.tlk": lambda b: [t for t, _ in read_tlk(b)][10:] == ["A text that stays"],
                 "override/sw1h02.itm": lambda b: name_ref(b) == 10,
                 "override/sw1h01.itm": None, "override/copy.itm": None}),
     dict(name="without --tlkout the dropped texts are not counted as unsaved either",
-         game=game_with({"setup-st.tp2": STRINGS_TP2}),
+         game=both(sample.write, files(("setup-st.tp2", STRINGS_TP2))),
          args=["--yes", "setup-st.tp2"], status=1,
          stdout_has=["You did not specify '--tlkout dialog.tlk', so 1 strings were not saved.\n"]),
     dict(name="a component removed for a while and put back in the component pass is "
               "installed with its recorded answer, without reading standard input",
-         game=game_with({"setup-rd.tp2": ANSWER_TP2, "rd/base.txt": "base\n"}),
-         program=answered_first(["--yes", "setup-rd.tp2"], "hello\n"),
+         game=both(sample.write, files(("setup-rd.tp2", ANSWER_TP2),
+                                   ("rd/base.txt", "base\n"))),
+         program=ran_first(["--yes", "setup-rd.tp2"], "hello\n"),
          args=["--force-uninstall", "0", "setup-rd.tp2"], stdin="",
          stdout_has=["Installing [Asks]\n", "SUCCESSFULLY INSTALLED [Asks]\n"],
          files={"override/hello.txt": b"base\n", "override/.txt": None,

@@ -1,8 +1,8 @@
 """The string-table tools on small games written by the fixture writer:
 showing, searching and appending strings, dialog.tlk as TRA text, merging
 tables, and the byte and string-table comparisons as TP2 text."""
-import struct
 
+from e2e_checks import read_tlk
 from quenkfix import tlk
 from quenkfix.game import Game
 
@@ -49,19 +49,6 @@ def files(*pairs):
         for rel, data in pairs:
             put(rel, data)(folder)
     return write
-
-
-def read_tlk(b):
-    """(text, sound) of each entry, from the byte layout."""
-    if b[:8] != b"TLK V1  ":
-        return None
-    n, s = struct.unpack_from("<II", b, 10)
-    out = []
-    for i in range(n):
-        _, sound, _, _, off, ln = struct.unpack_from("<H8siiII", b, 18 + 26 * i)
-        out.append((b[s + off:s + off + ln].decode("latin-1"),
-                    sound.rstrip(b"\0").decode("latin-1")))
-    return out
 
 
 def tlk_is(entries):

@@ -4,7 +4,8 @@ a TP2 file's AUTO_TRA texts used by the D file it compiles, installed and
 uninstalled again."""
 import os
 
-from e2e_checks import game_files_as_before
+from e2e_checks import both, game_files_as_before
+from e2e_checks import files as files_of
 from quenkfix import game, sample
 
 HEAD = ("[{quenk}] Quenk version 199\n[./chitin.key] 3 BIFFs, 12 resources\n"
@@ -25,14 +26,7 @@ def files(**texts):
 
 
 def sample_with(*pairs):
-    def game(folder):
-        sample.write(folder)
-        for rel, text in pairs:
-            path = os.path.join(folder, rel)
-            os.makedirs(os.path.dirname(path), exist_ok=True)
-            with open(path, "wb") as f:
-                f.write(text.encode("latin-1"))
-    return game
+    return both(sample.write, files_of(*pairs))
 
 
 TP2_HEAD = "BACKUP ~mod/backup~\nAUTHOR ~me~\n"

@@ -4,22 +4,14 @@ READ_ASCII leaves them), IDS files replaced in the middle of a component, a
 BAF translation reference without a translation, and game files that are
 symbolic links."""
 import os
-import subprocess
 
-from e2e_checks import files
+from e2e_checks import both, files, ran_first
 from quenkfix import sample
 
 HEAD = "BACKUP ~m/backup~\nAUTHOR ~m@example.org~\n"
 # A name read with its NUL padding, as from a resource-name field.
 READ_NAME = "COPY ~m/name.bin~ ~override~ READ_ASCII 0 v (8) BUT_ONLY_IF_IT_CHANGES\n"
 NAME = b"SWORD\0\0\0"
-
-
-def both(*setups):
-    def setup(folder):
-        for s in setups:
-            s(folder)
-    return setup
 
 
 def sample_game(folder):
@@ -33,15 +25,6 @@ def tp2(text):
 def _read(folder, rel):
     with open(os.path.join(folder, rel), "rb") as f:
         return f.read()
-
-
-def installed_first(words):
-    """Runs quenk with words in the folder before the case's own run."""
-    def program(folder, quenk):
-        subprocess.run([quenk] + words, cwd=folder, stdin=subprocess.DEVNULL,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
-        return quenk
-    return program
 
 
 TABLE = "2DA V1.0\r\n0\r\n   A B\r\nr1 1 2\r\nr2 3 4\r\n"
@@ -241,7 +224,7 @@ CASES = [
     dict(name="uninstalling through symbolic links restores the files they point to and "
               "keeps the links",
          game=linked_game, setup=both(files(("m/new.itm", "new item")), tp2(LINK_TP2)),
-         program=installed_first(["setup-m.tp2", "--yes", "--tlkout", "dialog.tlk"]),
+         program=ran_first(["setup-m.tp2", "--yes", "--tlkout", "dialog.tlk"]),
          args=["setup-m.tp2", "--uninstall", "--tlkout", "dialog.tlk"],
          stdout_has=["SUCCESSFULLY REMOVED [Links]"],
          files={"shared/x.itm": b"old item",

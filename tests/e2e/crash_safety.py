@@ -605,18 +605,18 @@ def main():
                 try:
                     count = sweep(scenario, case, pool)
                     print("ok: %s (%d stops)" % (case.__doc__.split("\n")[0], count))
-                except AssertionError as e:
+                except Exception as e:  # a hung run or a missing file fails the case too
                     failures += 1
-                    print("FAIL: %s\n%s" % (case.__name__, e))
+                    print("FAIL: %s\n%s: %s" % (case.__name__, type(e).__name__, e))
         for check in CHECKS:
             if args.only and check.__name__ != args.only:
                 continue
             try:
                 check(scenario)
                 print("ok: %s" % check.__doc__.split("\n")[0])
-            except AssertionError as e:
+            except Exception as e:
                 failures += 1
-                print("FAIL: %s\n%s" % (check.__name__, e))
+                print("FAIL: %s\n%s: %s" % (check.__name__, type(e).__name__, e))
     finally:
         if failures == 0:
             shutil.rmtree(base, ignore_errors=True)
