@@ -131,8 +131,6 @@ void load_game(run& r) {
     Util::log_and_print("[%s] Using scripting style \"%s\"\n", r.program_path.c_str(),
                         style_name(g->script_style));
     Dc::st().next_strref = static_cast<long long>(g->dialog.size());
-    // The lower layers that still look the game up find the same one.
-    Load::st().game_ref = g;
     r.game = std::move(g);
 }
 
