@@ -131,8 +131,6 @@ void load_game(run& r) {
     Util::log_and_print("[%s] Using scripting style \"%s\"\n", r.program_path.c_str(),
                         style_name(g->script_style));
     Dc::st().next_strref = static_cast<long long>(g->dialog.size());
-    // The lower layers that still look the game up find the same one.
-    Load::st().game_ref = g;
     r.game = std::move(g);
 }
 
@@ -141,15 +139,14 @@ void end_phase(run& r) {
     // saved below go through the run's writer, which remembers the originals
     // it already copied (a table saved with a component is not copied again).
     Load::game& g = *r.game;
-    finish_string_tables(g, [&] {
-        if (!g.str_sets.empty()) {
-            Util::log_or_print(
-                "WARNING: %d SET_STRINGs were executed but no uninstall information was "
-                "created.\n",
-                static_cast<int>(g.str_sets.size()));
-        }
-        merge_tlk_files(g, r.c.tlkmerge);
-    });
+    append_queued_strings(g);
+    if (!g.str_sets.empty()) {
+        Util::log_or_print(
+            "WARNING: %d SET_STRINGs were executed but no uninstall information was created.\n",
+            static_cast<int>(g.str_sets.size()));
+    }
+    merge_tlk_files(g, r.c.tlkmerge);
+    save_changed_tables(g);
     Util::end_backup();
     Load::close_biffs(g);
     Load::delete_cbf_cache_files();

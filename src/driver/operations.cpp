@@ -23,7 +23,6 @@
 #include "tools/convert.h"
 #include "tools/kit.h"
 #include "tools/output.h"
-#include "tools/reprint.h"
 #include "tools/string_tools.h"
 #include "tools/tp2_queue.h"
 #include "tools/tra_tools.h"
@@ -112,10 +111,7 @@ std::vector<operation> make_operations() {
     ops.push_back({6, [](const run& r) { return r.c.cmp_from && r.c.cmp_to; },
                    [](run& r) { compare_bytes(*r.c.cmp_from, *r.c.cmp_to, tool_output()); }});
     ops.push_back({7, [](const run& r) { return r.c.dcmp_from && r.c.dcmp_to; },
-                   [](run& r) {
-                       compare_dlgs(*r.game, *r.c.dcmp_from, *r.c.dcmp_to,
-                                    reprint_d_action_for(*r.game));
-                   }});
+                   [](run& r) { compare_dlgs(*r.game, *r.c.dcmp_from, *r.c.dcmp_to); }});
     ops.push_back(
         {8, [](const run& r) { return r.c.bcmp_from && r.c.bcmp_to; },
          [](run& r) { compare_bcs(*r.game, *r.c.bcmp_from, *r.c.bcmp_to, tool_output()); }});
@@ -160,8 +156,7 @@ std::vector<operation> make_operations() {
                                                 .toplevel = r.c.toplevel,
                                                 .full_from = r.c.full_from,
                                                 .creator = r.program_path};
-                       dlg_to_d(*r.game, r.c.dlg_files, o, tool_output(),
-                                reprint_d_action_for(*r.game));
+                       dlg_to_d(*r.game, r.c.dlg_files, o, tool_output());
                    }});
     ops.push_back({23, [](const run&) { return true; }, [](run& r) { load_tra_list(r); }});
     ops.push_back({24, [](const run& r) { return r.c.testtrans; },

@@ -20,13 +20,6 @@ void push_front(std::vector<T>& list, T value) {
     list.insert(list.begin(), std::move(value));
 }
 
-// The platform's integer reading: the Rest and List forms of the forced
-// component options read their words themselves, so a bad word is a failure of
-// the run rather than an option error.
-long long platform_int(const std::string& word) {
-    return Util::int_of_string(word);
-}
-
 void force(std::vector<long long>& list, Tp::install_options& tp, long long component) {
     push_front(list, component);
     tp.specified_components = true;
@@ -83,20 +76,22 @@ Myarg::table option_table(cells& c) {
     t.push_back({"--force-uninstall",
                  Int{[&c, &tp](long long x) { force(c.force_uninstall, tp, x); }},
                  "\tX uninstalls component X number (cumulative)"});
+    // The Rest and List forms read their words themselves, so a bad word is a
+    // failure of the run rather than an option error.
     t.push_back({"--force-install-rest", Rest{[&c, &tp](const std::string& w) {
-                     force(c.force_install, tp, platform_int(w));
+                     force(c.force_install, tp, Util::int_of_string(w));
                  }},
                  "\tX Y... installs component number X, Y... (cumulative)"});
     t.push_back({"--force-install-list", List{[&c, &tp](const std::string& w) {
-                     force(c.force_install, tp, platform_int(w));
+                     force(c.force_install, tp, Util::int_of_string(w));
                  }},
                  "\tX Y... installs component number X, Y... (cumulative)"});
     t.push_back({"--force-uninstall-rest", Rest{[&c, &tp](const std::string& w) {
-                     force(c.force_uninstall, tp, platform_int(w));
+                     force(c.force_uninstall, tp, Util::int_of_string(w));
                  }},
                  "\tX Y... uninstalls component number X, Y... (cumulative)"});
     t.push_back({"--force-uninstall-list", List{[&c, &tp](const std::string& w) {
-                     force(c.force_uninstall, tp, platform_int(w));
+                     force(c.force_uninstall, tp, Util::int_of_string(w));
                  }},
                  "\tX Y... uninstalls component number X, Y... (cumulative)"});
     t.push_back({"--process-script", String{[&c](const std::string& x) { c.process_script = x; }},

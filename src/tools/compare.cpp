@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "dialogues/dlexer.h"
+#include "dialogues/dlg_emit.h"
 #include "dialogues/dparser.h"
 #include "foundation/context.h"
 #include "foundation/failure.h"
@@ -19,6 +20,7 @@
 #include "foundation/util.h"
 #include "strings/dc.h"
 #include "tools/output.h"
+#include "tools/reprint.h"
 #include "xdiff/diff.h"
 
 namespace Main {
@@ -106,12 +108,12 @@ std::vector<std::string> folder_entries(const std::string& folder) {
 
 }  // namespace
 
-void compare_dlgs(Load::game& g, const std::string& a, const std::string& b,
-                  const Dlg::action_rewriter& reprint) {
+void compare_dlgs(Load::game& g, const std::string& a, const std::string& b) {
     Dlg::dlg first = load_named_dlg(g, a);
     Dlg::dlg second = load_named_dlg(g, b);
     std::string buffer;
-    Dlg::dlg_compare(buffer, first, second, g.dialog, g.dialogf ? &*g.dialogf : nullptr, reprint);
+    Dlg::dlg_compare(buffer, first, second, g.dialog, g.dialogf ? &*g.dialogf : nullptr,
+                     reprint_d_action_for(g));
     print_stdout(buffer);
 }
 

@@ -6,7 +6,6 @@
 
 #include <string>
 
-#include "dialogues/dlg_emit.h"
 #include "resources/load.h"
 #include "tools/output.h"
 
@@ -15,8 +14,7 @@ namespace Main {
 // --dcmp-from/--dcmp-to: a REPLACE statement holding every state of dialogue b
 // that differs from a's, on standard output whatever --out says. Failures end
 // the run.
-void compare_dlgs(Load::game& g, const std::string& a, const std::string& b,
-                  const Dlg::action_rewriter& reprint);
+void compare_dlgs(Load::game& g, const std::string& a, const std::string& b);
 
 // --bcmp-from/--bcmp-to: writes the diff from script a to script b into
 // b + ".patch" and prints the TP2 text that applies it to out. A failure is

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "dialogues/dlg_emit.h"
 #include "dialogues/emit_options.h"
 #include "foundation/failure.h"
 #include "foundation/fields.h"
@@ -16,6 +17,7 @@
 #include "resources/tlk.h"
 #include "scripts/bcs_print.h"
 #include "scripts/script_files.h"
+#include "tools/reprint.h"
 
 namespace Main {
 
@@ -201,7 +203,8 @@ void list_effects(Load::game& g, const std::vector<std::string>& entries, const 
 }
 
 void dlg_to_d(Load::game& g, const std::vector<std::pair<std::string, std::string>>& dlg_files,
-              const d_output_options& o, const output& out, const Dlg::action_rewriter& reprint) {
+              const d_output_options& o, const output& out) {
+    const Dlg::action_rewriter reprint = reprint_d_action_for(g);
     std::vector<dlg_job> jobs;
     for (const auto& [name, ext] : dlg_files) {
         jobs.push_back(make_job(g, name, ext, out));

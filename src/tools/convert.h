@@ -7,7 +7,6 @@
 #include <utility>
 #include <vector>
 
-#include "dialogues/dlg_emit.h"
 #include "resources/load.h"
 #include "tools/output.h"
 
@@ -40,12 +39,9 @@ struct d_output_options {
 // --append was --append, the D text goes to out's channel. The whole pass
 // runs twice with --transitive or --full-from, so that the second pass prints
 // the origins that reading the other dialogues recorded. Failures are printed
-// with the file they concern and end the run.
-//
-// reprint rewrites action texts for TRA output; the default keeps them as
-// they are.
+// with the file they concern and end the run. For TRA output the action
+// texts are reprinted through the game's script printer.
 void dlg_to_d(Load::game& g, const std::vector<std::pair<std::string, std::string>>& dlg_files,
-              const d_output_options& o, const output& out,
-              const Dlg::action_rewriter& reprint = Dlg::keep_action_text);
+              const d_output_options& o, const output& out);
 
 }  // namespace Main

@@ -3,8 +3,9 @@
 
 namespace Main {
 
-// Reads Quenk.log into Tp::installed_log(): every entry Installed, its TP2 path
-// upper-cased, in file order, then the temporarily uninstalled ones. A missing
+// Reads Quenk.log into Tp::installed_log() in file order, each TP2 path
+// upper-cased: an entry Installed, a temporarily uninstalled line
+// Temporarily_Uninstalled in its own place among them. A missing
 // log prints "WARNING: parsing log [%s]: %s\n" and leaves the log empty, so
 // every component counts as not installed. A log that is there but cannot be
 // read or parsed stops the run (Failure naming it), the file untouched: a log

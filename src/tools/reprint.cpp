@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "foundation/context.h"
@@ -10,6 +11,8 @@
 #include "scripts/bcs_print.h"
 
 namespace Main {
+
+namespace {
 
 std::string reprint_d_action(Load::game& g, const std::string& text,
                              const Dlg::string_printer& printer) {
@@ -31,6 +34,8 @@ std::string reprint_d_action(Load::game& g, const std::string& text,
         return text;
     }
 }
+
+}  // namespace
 
 Dlg::action_rewriter reprint_d_action_for(Load::game& g) {
     return [&g](const std::string& text, const Dlg::string_printer& printer) {

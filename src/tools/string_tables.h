@@ -23,22 +23,13 @@ void set_string_outputs(const std::optional<std::string>& tlkout,
 // The saving handed to the installer.
 Tp::string_saving string_saving();
 
-// The end of the run's share: appends the queued strings ("%lld characters,
-// %d entries added to DIALOG.TLK\n" for all the run added), then, after
-// between_steps (the merges of --tlkmerge), saves each written table that
-// changed ("[%s] created, %d string entries\n" for each the run wrote).
-template <class F>
-void finish_string_tables(Load::game& g, F between_steps);
-
+// The end of the run's share, in two steps with the merges of --tlkmerge
+// between them: first the queued strings are appended ("%lld characters, %d
+// entries added to DIALOG.TLK\n" for all the run added), then each written
+// table that changed is saved ("[%s] created, %d string entries\n" for each
+// the run wrote).
 void append_queued_strings(Load::game& g);
 void save_changed_tables(Load::game& g);
-
-template <class F>
-void finish_string_tables(Load::game& g, F between_steps) {
-    append_queued_strings(g);
-    between_steps();
-    save_changed_tables(g);
-}
 
 void reset_string_tables();
 

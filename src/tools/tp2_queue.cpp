@@ -74,6 +74,15 @@ void run_script_line(Load::game& g, const std::string& text, std::deque<std::str
     run_at_exit_commands();
 }
 
+// Runs a command through the shell and waits for it; the result is ignored.
+void run_shell(const std::string& command) {
+    std::fflush(nullptr);
+    int rc = std::system(command.c_str());
+    (void)rc;
+    // The command may have created, renamed or removed any file.
+    Case_ins::forget();
+}
+
 }  // namespace
 
 script_line parse_script_line(const std::string& line) {
@@ -174,14 +183,6 @@ void process_script(Load::game& g, const std::string& file, bool& pause_at_exit,
         lines.pop_front();
         run_script_line(g, line, lines, run);
     }
-}
-
-void run_shell(const std::string& command) {
-    std::fflush(nullptr);
-    int rc = std::system(command.c_str());
-    (void)rc;
-    // The command may have created, renamed or removed any file.
-    Case_ins::forget();
 }
 
 void run_at_exit_commands() {

@@ -60,8 +60,6 @@ void install_tp2_files(Load::game& g, const std::vector<std::string>& files,
 void process_script(Load::game& g, const std::string& file, bool& pause_at_exit,
                     const tp_runner& run);
 
-// Runs a command through the shell and waits for it; the result is ignored.
-void run_shell(const std::string& command);
 // Runs the commands queued for exit, each announced as "Executing: [%s]", and
 // empties the queue.
 void run_at_exit_commands();

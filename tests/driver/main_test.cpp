@@ -9,7 +9,6 @@
 #include <sstream>
 
 #include "driver/myarg.h"
-#include "driver/out.h"
 #include "foundation/context.h"
 #include "foundation/stats.h"
 #include "foundation/util.h"
@@ -35,8 +34,8 @@ protected:
         dir_ = tmpl;
         // A pause must never wait for a terminal.
         ASSERT_NE(std::freopen("/dev/null", "r", stdin), nullptr);
-        fresh();
     }
+    // Between two runs of one test.
     static void fresh() {
         Util::reset();
         Util::reset_contexts();
@@ -45,8 +44,6 @@ protected:
         Var::reset();
     }
     void TearDown() override {
-        Util::reset();
-        Main::reset_theout();
         std::filesystem::remove_all(dir_);
         Support::fresh_run::TearDown();
     }

@@ -26,15 +26,12 @@ class Options : public Support::fresh_run {
 protected:
     void SetUp() override {
         Support::fresh_run::SetUp();
-        Main::reset_theout();
         screen_ = std::tmpfile();
         Util::set_screen(screen_);
     }
     void TearDown() override {
         Util::set_screen(nullptr);
         std::fclose(screen_);
-        Util::reset();
-        Main::reset_theout();
         Support::fresh_run::TearDown();
     }
 

@@ -34,12 +34,8 @@ protected:
         char tmpl[] = "/tmp/quenk-out-XXXXXX";
         ASSERT_NE(::mkdtemp(tmpl), nullptr);
         dir_ = tmpl;
-        Util::reset();
-        Main::reset_theout();
     }
     void TearDown() override {
-        Main::reset_theout();
-        Util::reset();
         std::string cmd = "rm -rf '" + dir_ + "'";
         ASSERT_EQ(std::system(cmd.c_str()), 0);
         Support::fresh_run::TearDown();
