@@ -308,20 +308,6 @@ table load_tlk(const std::string& path);
 table load_small_fast_tlk(const std::string& path);
 table load_big_slow_tlk(const std::string& path);
 
-// Reads the TLK file at path into a table whose entries are decoded when
-// used, without messages or timers. notes receives the lines the whole-file
-// reader prints for texts outside the file; strict makes such a text fail the
-// load instead, as the big reader does. past_signature tells a caller whether
-// a failure came after the signature was accepted.
-struct decoded {
-    table entries;
-    std::vector<std::string> notes;
-};
-decoded decode_tlk(const std::string& path, bool strict, bool& past_signature);
-// The messages of a load once decoded (the notes, "[%s] %d string entries"),
-// and the default entry an empty table gets: t changes only when empty.
-void finish_tlk(const std::string& path, const std::vector<std::string>& notes, table& t);
-
 // The bytes of the TLK file.
 std::string marshal_tlk(const table& t);
 // Writes the table at path (replacing it whole); name is used in the message.
