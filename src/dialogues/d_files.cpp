@@ -107,8 +107,7 @@ void emit_dlg_files(Load::game& g, const std::string& folder) {
         return;
     }
     try {
-        const std::vector<pending_action> actions = pending_d_actions();
-        Stats::time("process .D files", [&] { dc(g, actions); });
+        Stats::time("process .D files", [&] { dc(g, pending_d_actions()); });
         // A dialogue's name comes from D source and becomes a file name: one
         // that could leave the folder stops the save before anything is
         // written.

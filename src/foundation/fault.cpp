@@ -55,8 +55,4 @@ void fault_after() {
     }
 }
 
-long long fault_operations() {
-    return plan().count;
-}
-
 }  // namespace Util

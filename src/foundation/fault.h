@@ -24,7 +24,4 @@ void fault_before(const std::string& path);
 // names.
 void fault_after();
 
-// The operations counted so far in this process.
-long long fault_operations();
-
 }  // namespace Util

@@ -681,14 +681,15 @@ component_backup::~component_backup() {
     ws().current = previous_;
 }
 
-backup_scope::backup_scope(backup_writer* w) : previous_(ws().current) {
+backup_scope::backup_scope(backup_writer* w)
+    : previous_(ws().current), previous_scoped_(ws().scoped) {
     ws().current = w;
     ws().scoped = true;
 }
 
 backup_scope::~backup_scope() {
     ws().current = previous_;
-    ws().scoped = false;
+    ws().scoped = previous_scoped_;
 }
 
 std::optional<std::string> backup_dir() {

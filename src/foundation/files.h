@@ -227,6 +227,7 @@ public:
 
 private:
     backup_writer* previous_;
+    bool previous_scoped_;
 };
 
 // The "--backup" writer, or null.

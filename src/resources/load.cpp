@@ -445,9 +445,14 @@ long long append_strings(game& g, std::vector<Tlk::lse>& queue, bool announce) {
                            static_cast<int>(n));
     }
     queue.clear();
+    // Only the new entries are bound: the others keep the texts they were
+    // bound with, so a text changed by STRING_SET is never found.
+    const std::size_t first = g.dialog.size();
+    for (std::size_t k = 0; k < n; ++k) {
+        g.dialog_search.bind(male[k].text, static_cast<int>(first + k));
+    }
     g.dialog.insert(g.dialog.end(), std::make_move_iterator(male.begin()),
                     std::make_move_iterator(male.end()));
-    create_dialog_search(g);
     if (g.dialogf) {
         g.dialogf->insert(g.dialogf->end(), std::make_move_iterator(female.begin()),
                           std::make_move_iterator(female.end()));

@@ -308,20 +308,6 @@ table load_tlk(const std::string& path);
 table load_small_fast_tlk(const std::string& path);
 table load_big_slow_tlk(const std::string& path);
 
-// Reads the TLK file at path into a table whose entries are decoded when
-// used, without messages or timers. notes receives the lines the whole-file
-// reader prints for texts outside the file; strict makes such a text fail the
-// load instead, as the big reader does. past_signature tells a caller whether
-// a failure came after the signature was accepted.
-struct decoded {
-    table entries;
-    std::vector<std::string> notes;
-};
-decoded decode_tlk(const std::string& path, bool strict, bool& past_signature);
-// The messages of a load once decoded (the notes, "[%s] %d string entries"),
-// and the default entry an empty table gets: t changes only when empty.
-void finish_tlk(const std::string& path, const std::vector<std::string>& notes, table& t);
-
 // The bytes of the TLK file.
 std::string marshal_tlk(const table& t);
 // Writes the table at path (replacing it whole); name is used in the message.
@@ -338,13 +324,17 @@ class text_index {
 public:
     void clear();
     void reserve(std::size_t n);
+    // Binds after every binding made so far, pending ones too.
     void bind(std::string_view text, int strref);
+    // Drops the bindings of strrefs from n on, as when the table is cut to n
+    // entries: strrefs appended there later are found only as bound then.
+    void forget_from(std::size_t n);
     // clear, then bind every text of t to its strref in increasing order. The
     // texts are taken as they are now, but hashed only when the index is first
     // searched (most runs never search): entries t has not decoded yet are
     // read then from the file's bytes, which do not change.
     void bind_table(const table& t);
-    std::size_t size() const { return bindings_.size() + pending_count(); }
+    std::size_t size() const { return bindings_.size() + pending_count() - forgotten_; }
     // Calls f with the strrefs bound to text, newest binding first, until f
     // returns true; whether it did.
     template <class F>
@@ -356,7 +346,8 @@ public:
         std::uint64_t h = hash(text);
         for (int b = heads_[slot(h)].newest; b >= 0;
              b = bindings_[static_cast<std::size_t>(b)].older) {
-            if (f(bindings_[static_cast<std::size_t>(b)].strref)) {
+            const int strref = bindings_[static_cast<std::size_t>(b)].strref;
+            if (strref != forgotten && f(strref)) {
                 return true;
             }
         }
@@ -364,6 +355,8 @@ public:
     }
 
 private:
+    // The strref of a forgotten binding, which stays in its chain.
+    static constexpr int forgotten = -1;
     struct binding {
         int strref;
         int older;  // the previous binding of the same hash, or -1
@@ -386,7 +379,7 @@ private:
     std::size_t slot(std::uint64_t h) const;
     void rehash(std::size_t slots) const;
     void bind_hash(std::uint64_t h, int strref) const;
-    std::size_t pending_count() const { return pending_ ? pending_->count : 0; }
+    std::size_t pending_count() const { return pending_ ? pending_->count + later_.size() : 0; }
     // Hashes and binds the pending texts.
     void settle() const {
         if (pending_) {
@@ -397,6 +390,9 @@ private:
     mutable std::vector<binding> bindings_;
     mutable std::vector<head> heads_;
     mutable std::shared_ptr<const pending> pending_;
+    // Bound while the table is pending: hash and strref, bound after it.
+    mutable std::vector<std::pair<std::uint64_t, int>> later_;
+    std::size_t forgotten_ = 0;  // bindings marked forgotten
 };
 
 // The newest (highest) strref bound to the male text whose entries match lse;

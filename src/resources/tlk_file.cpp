@@ -146,8 +146,18 @@ std::shared_ptr<tlk_source> read_source(const std::string& path) {
     return src;
 }
 
+// A table whose entries are decoded when used, and the lines the whole-file
+// reader prints for texts outside the file.
+struct decoded {
+    table entries;
+    std::vector<std::string> notes;
+};
+
 // The table over src, once its header and every entry's text range have been
-// checked (see decode_tlk).
+// checked, without messages or timers. strict makes a text outside the file
+// fail the load instead of giving a note, as the big reader does.
+// past_signature tells a caller whether a failure came after the signature was
+// accepted.
 decoded decode_source(const std::string& path, std::shared_ptr<tlk_source> src, bool strict,
                       bool& past_signature) {
     past_signature = false;
@@ -225,19 +235,16 @@ table load_tlk(const std::string& path) {
     return load_small_fast_tlk(path);
 }
 
-decoded decode_tlk(const std::string& path, bool strict, bool& past_signature) {
-    past_signature = false;
-    return decode_source(path, read_source(path), strict, past_signature);
-}
+namespace {
 
+// The messages of a load once decoded (the notes, "[%s] %d string entries"),
+// and the default entry an empty table gets: t changes only when empty.
 void finish_tlk(const std::string& path, const std::vector<std::string>& notes, table& t) {
     for (const std::string& note : notes) {
         Util::log_or_print("%s", note.c_str());
     }
     finish(path, t);
 }
-
-namespace {
 
 table load_read(const std::string& path, bool strict) {
     std::shared_ptr<tlk_source> src = Stats::time("load TLK", [&] { return read_source(path); });

@@ -16,7 +16,8 @@ namespace Bcs {
 // A BAF file parsed into a script, against game's IDS files.
 script handle_baf_filename(Load::game& g, const std::string& file);
 // A BAF file compiled into override/<base name>.bcs through the backed-up
-// writer; a failure prints "ERROR: error compiling [file]: ..." and goes on.
+// writer; a failure prints "ERROR: error compiling [file]: ...", writes
+// nothing and is thrown on.
 void compile_baf_filename(Load::game& g, const std::string& file);
 // A BAF text when the name's extension is BAF (any case), else BCS text.
 script handle_script_buffer(Load::game& g, const std::string& name, const std::string& text);

@@ -152,7 +152,9 @@ void drop_strings_since(const strings_mark& mark, Load::game& game) {
             game.dialogf_mod = true;
         }
         game.dialog_mod = true;
-        Load::create_dialog_search(game);
+        // Not bound again from the table: that would find the texts that
+        // STRING_SET changed.
+        game.dialog_search.forget_from(static_cast<std::size_t>(keep));
         s.strings_to_add.clear();
     } else {
         s.strings_to_add.resize(static_cast<std::size_t>(keep - table_size));

@@ -88,7 +88,31 @@ BEGIN ~Strings~
 STRING_SET 1 ~Changed~
 """
 
+# The first component changes a string and adds one, so the tables are saved
+# after it; the second uses the changed text, which must get a string of its
+# own: uninstalling the first puts the old text back.
+SET_THEN_SAY_TP2 = """BACKUP ~ss/backup~
+AUTHOR ~ss@example.org~
+BEGIN ~Rename~
+STRING_SET 1 ~Changed~
+COPY_EXISTING ~sw1h01.itm~ ~override~ SAY 0x0c ~Fresh~
+BEGIN ~Use~
+COPY_EXISTING ~sw1h02.itm~ ~override~ SAY 0x0c ~Changed~
+"""
+
+
+def strref_at_0c(expected):
+    return lambda b: struct.unpack_from("<I", b, 0x0c)[0] == expected
+
+
 CASES = [
+    dict(name="a text changed by STRING_SET in an earlier component of the run is not "
+              "reused by a later one after the tables were saved",
+         game=sample_game, setup=files(("setup-ss.tp2", SET_THEN_SAY_TP2), ("ss/keep", "")),
+         args=["setup-ss.tp2", "--yes", "--tlkout", "dialog.tlk"],
+         stdout_has=["[dialog.tlk] created, 12 string entries\n", "SUCCESSFULLY INSTALLED [Use]\n"],
+         files={"override/sw1h01.itm": strref_at_0c(10),
+                "override/sw1h02.itm": strref_at_0c(11)}),
     dict(name="--backup keeps the original string table when it is saved with a component "
          "and again at the end of the run", game=sample_game,
          setup=both(files(("setup-bu.tp2", BACKED_UP_TP2)),

@@ -417,4 +417,21 @@ TEST_F(Backup, writers_in_force_follow_their_scopes) {
     EXPECT_EQ(get(d / "tools/x.itm"), "original x");
 }
 
+// A scope inside another gives back the outer one's writer, none included.
+TEST_F(Backup, a_nested_scope_restores_the_outer_one) {
+    Util::use_backup_dir(d / "tools");
+    Util::recursive_mkdir(d / "tools", 0777);
+    {
+        const Util::backup_scope none(nullptr);
+        {
+            const Util::backup_scope run(Util::run_backup());
+            EXPECT_EQ(Util::backup_dir(), std::optional<std::string>(d / "tools"));
+        }
+        EXPECT_EQ(Util::backup_dir(), std::nullopt);
+        Util::write_file(d / "override/x.itm", "not backed up");
+    }
+    EXPECT_EQ(Util::backup_dir(), std::optional<std::string>(d / "tools"));
+    EXPECT_FALSE(exists(d / "tools/x.itm"));
+}
+
 }  // namespace

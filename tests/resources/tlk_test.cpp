@@ -358,3 +358,35 @@ TEST(Tlk, a_table_bound_late_answers_as_one_bound_at_once) {
     EXPECT_EQ(Tlk::find_string({"late", "", "", ""}, t, nullptr), 4);
     EXPECT_THROW(Tlk::find_string({"early", "", "late", ""}, t, &fresh), Util::Not_found);
 }
+
+// A table cut back and appended to again: the strrefs past the cut are found
+// only by the texts bound after it, so a text that was there before the cut
+// and is set there later is not found, whether the table was still pending.
+TEST(Tlk, strrefs_forgotten_at_a_cut_are_found_only_as_bound_again) {
+    for (bool searched_first : {false, true}) {
+        SCOPED_TRACE(searched_first);
+        Tlk::table t;
+        for (const char* text : {"a", "b", "old"}) {
+            t.push_back(Tlk::tlk_entry{0, "", 0, 0, text});
+        }
+        Tlk::text_index idx;
+        idx.bind_table(t);
+        if (searched_first) {
+            (void)answers(idx, {"a"});
+        }
+        for (const char* text : {"dropped", "b"}) {
+            idx.bind(text, static_cast<int>(t.size()));
+            t.push_back(Tlk::tlk_entry{0, "", 0, 0, text});
+        }
+        idx.forget_from(3);
+        t.resize(3);
+        EXPECT_EQ(idx.size(), 3u);
+        idx.bind("new", 3);
+        t.push_back(Tlk::tlk_entry{0, "", 0, 0, "new"});
+        t[3].text = "dropped";
+        EXPECT_EQ(answers(idx, {"dropped", "b", "new", "old"}),
+                  (std::vector<std::vector<int>>{{}, {1}, {3}, {2}}));
+        EXPECT_THROW(Tlk::find_string_fast({"dropped", "", "", ""}, t, nullptr, idx),
+                     Util::Not_found);
+    }
+}
