@@ -324,7 +324,6 @@ class text_index {
 public:
     void clear();
     void reserve(std::size_t n);
-    // Binds after every binding made so far, pending ones too.
     void bind(std::string_view text, int strref);
     // Drops the bindings of strrefs from n on, as when the table is cut to n
     // entries: strrefs appended there later are found only as bound then.
@@ -379,7 +378,7 @@ private:
     std::size_t slot(std::uint64_t h) const;
     void rehash(std::size_t slots) const;
     void bind_hash(std::uint64_t h, int strref) const;
-    std::size_t pending_count() const { return pending_ ? pending_->count + later_.size() : 0; }
+    std::size_t pending_count() const { return pending_ ? pending_->count : 0; }
     // Hashes and binds the pending texts.
     void settle() const {
         if (pending_) {
@@ -390,8 +389,6 @@ private:
     mutable std::vector<binding> bindings_;
     mutable std::vector<head> heads_;
     mutable std::shared_ptr<const pending> pending_;
-    // Bound while the table is pending: hash and strref, bound after it.
-    mutable std::vector<std::pair<std::uint64_t, int>> later_;
     std::size_t forgotten_ = 0;  // bindings marked forgotten
 };
 

@@ -30,7 +30,6 @@ void text_index::clear() {
     bindings_.clear();
     heads_.clear();
     pending_.reset();
-    later_.clear();
     forgotten_ = 0;
 }
 
@@ -76,10 +75,7 @@ void text_index::bind_hash(std::uint64_t h, int strref) const {
 }
 
 void text_index::bind(std::string_view text, int strref) {
-    if (pending_) {
-        later_.emplace_back(hash(text), strref);
-        return;
-    }
+    settle();
     bind_hash(hash(text), strref);
 }
 
@@ -90,7 +86,6 @@ void text_index::forget_from(std::size_t n) {
     const auto past = [n](int strref) {
         return strref != forgotten && static_cast<std::size_t>(strref) >= n;
     };
-    std::erase_if(later_, [&](const auto& l) { return past(l.second); });
     // Marked, not unlinked: a chain is found through its head by its hash,
     // which a binding does not keep.
     for (binding& b : bindings_) {
@@ -131,11 +126,10 @@ void text_index::bind_pending() const {
     std::shared_ptr<const pending> p = std::move(pending_);
     pending_.reset();
     std::size_t slots = 16;
-    const std::size_t n = bindings_.size() + p->count + later_.size();
-    while (slots < 2 * n) {
+    while (slots < 2 * (bindings_.size() + p->count)) {
         slots *= 2;
     }
-    bindings_.reserve(n);
+    bindings_.reserve(bindings_.size() + p->count);
     if (slots > heads_.size()) {
         rehash(slots);
     }
@@ -145,10 +139,6 @@ void text_index::bind_pending() const {
                               : p->hashes[i];
         bind_hash(h, static_cast<int>(i));
     }
-    for (const auto& [h, strref] : later_) {
-        bind_hash(h, strref);
-    }
-    later_.clear();
 }
 
 int find_string_fast(const lse& l, const table& t, const table* female, const text_index& index) {
