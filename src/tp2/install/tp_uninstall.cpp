@@ -234,19 +234,27 @@ bool undo_pending_strsets(Load::game& game) {
     return undo_strset_changes(game, changes);
 }
 
-void uninstall_strset(Load::game& game, const std::string& path) {
+bool undo_strset_record(Load::game& game, const std::string& path) {
     if (!Util::file_exists(path)) {
         Util::log_only("[%s] SET_STRING uninstall info not found\n", path.c_str());
-        return;
+        return false;
     }
     try {
         // Read whole before anything changes, so a damaged record changes nothing.
-        undo_strset_changes(game, read_strset_record_file(path));
+        return undo_strset_changes(game, read_strset_record_file(path));
     } catch (const Util::Error& e) {
         Util::log_and_print("WARNING: Unable to uninstall STRING_SET references from [%s]: %s\n",
                             path.c_str(), e.printable().c_str());
     }
-    unlink_noisy(path);
+    return false;
+}
+
+void uninstall_strset(Load::game& game, const std::string& path) {
+    const bool there = Util::file_exists(path);
+    undo_strset_record(game, path);
+    if (there) {
+        unlink_noisy(path);
+    }
 }
 
 std::string& strset_record_of_running() {
@@ -475,18 +483,7 @@ bool put_back(Load::game& game, const std::string& backup, const std::string& tp
                 r.failed, r.lines, tp2_name.c_str(), n);
             return false;
         }
-        bool changed = false;
-        if (Util::file_exists(record)) {
-            try {
-                changed = undo_strset_changes(game, read_strset_record_file(record));
-            } catch (const Util::Error& e) {
-                Util::log_and_print(
-                    "WARNING: Unable to uninstall STRING_SET references from [%s]: %s\n",
-                    record.c_str(), e.printable().c_str());
-            }
-        } else {
-            Util::log_only("[%s] SET_STRING uninstall info not found\n", record.c_str());
-        }
+        const bool changed = undo_strset_record(game, record);
         const bool must_save = save_when == strings_save::always ||
                                (save_when == strings_save::when_changed && changed);
         if (must_save) {

@@ -84,8 +84,10 @@ bool undo_strset_changes(Load::game& game, const std::vector<strset_change>& cha
 bool undo_pending_strsets(Load::game& game);
 
 // Puts back the entries of the record at path, in record order so the oldest
-// previous value stays, then deletes the record. A missing record, numbers
-// outside the dialog table and an unreadable record are reported and skipped.
+// previous value stays. A missing record, numbers outside the dialog table and
+// an unreadable record are reported and skipped. True when an entry changed.
+bool undo_strset_record(Load::game& game, const std::string& path);
+// The same, then deletes the record.
 void uninstall_strset(Load::game& game, const std::string& path);
 
 // Saves the tables through saving (after moving the string changes of the
