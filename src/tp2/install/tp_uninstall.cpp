@@ -798,13 +798,11 @@ std::map<std::string, tp_actions>& action_include_cache() {
 void reset_action_include_cache() {
     action_include_cache().clear();
 }
+tp_actions included_actions(const std::string& name, bool reparse) {
+    return cached_include(action_include_cache(), name, reparse, handle_tph_filename);
+}
 
 namespace {
-
-// A copy: the walk may include the same file again while it runs.
-tp_actions included(const std::string& file, bool reparse) {
-    return cached_include(action_include_cache(), file, reparse, handle_tph_filename);
-}
 
 void run_command(const std::string& command, const tp_handlers& handlers) {
     std::string text = Var::get_string(command);
@@ -845,11 +843,11 @@ void handle_al(Load::game& game, const tp_actions& actions, bool at_uninstall, b
             }
         } else if (auto* inc = a.get_if<Act::INCLUDE>()) {
             for (const auto& file : inc->files) {
-                handle_al(game, included(file, false), at_uninstall, interactive, handlers);
+                handle_al(game, included_actions(file, false), at_uninstall, interactive, handlers);
             }
         } else if (auto* re = a.get_if<Act::REINCLUDE>()) {
             for (const auto& file : re->files) {
-                handle_al(game, included(file, true), at_uninstall, interactive, handlers);
+                handle_al(game, included_actions(file, true), at_uninstall, interactive, handlers);
             }
         } else if (a.get_if<Act::MAKE_BIFF>()) {
             std::string file = Load::find_file_in_path(".", "^chitin.key$");

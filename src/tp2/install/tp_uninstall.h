@@ -102,6 +102,10 @@ std::string& strset_record_of_running();
 // Action files parsed in this run by name, shared with the action interpreter.
 std::map<std::string, tp_actions>& action_include_cache();
 void reset_action_include_cache();
+// The actions of one included file: from that cache, or parsed (again, when
+// reparse) and cached. A copy, since an included file may include itself again
+// and replace the cache entry while its actions run.
+tp_actions included_actions(const std::string& name, bool reparse);
 
 // The uninstall-time walk over actions: AT_UNINSTALL commands run when
 // at_uninstall, AT_INTERACTIVE_UNINSTALL ones when interactive, through the
