@@ -599,16 +599,10 @@ void note_uninstalled(Load::game& game, const pending_work& work) {
     the_journal().end_when_done(work);
 }
 
-// One component's uninstall inside the chain, journaled. False when its files
-// could not all be put back: the run stops installing.
+// One component's uninstall inside the chain, journaled as work. False when its
+// files could not all be put back: the run stops installing.
 bool uninstall_journaled(Load::game& game, const tp_file& tree, const log_entry& e,
-                         bool interactive, bool permanently, const tp_handlers& handlers) {
-    pending_work work;
-    work.what = pending_work::kind::uninstalling;
-    work.tp2 = e.tp2;
-    work.backup = tree.backup_dir;
-    work.component = e.component;
-    work.logged_or_permanent = permanently;
+                         const pending_work& work, bool interactive, const tp_handlers& handlers) {
     try {
         the_journal().begin(work);
     } catch (const Util::Error& err) {
@@ -737,14 +731,15 @@ bool uninstall(Load::game& game, const std::string& tp2, int n, bool interactive
         const chain_member& m = chain[next++];
         try {
             const tp_file& tree = m.get();
-            if (!uninstall_journaled(game, tree, e, target && interactive, target, handlers)) {
+            const pending_work work{
+                pending_work::kind::uninstalling, e.tp2, tree.backup_dir, e.component,
+                pending_work::phase::files,       target};
+            if (!uninstall_journaled(game, tree, e, work, target && interactive, handlers)) {
                 return false;
             }
             e.status =
                 target ? mod_status::Permanently_Uninstalled : mod_status::Temporarily_Uninstalled;
-            pending_work done{pending_work::kind::uninstalling, e.tp2, tree.backup_dir, e.component,
-                              pending_work::phase::cleanup,     target};
-            note_uninstalled(game, done);
+            note_uninstalled(game, work);
         } catch (const Util::Error& err) {
             if (target) {
                 Util::log_and_print(
