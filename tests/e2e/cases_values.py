@@ -91,6 +91,15 @@ IDS_FILES = files(
     ("m/trigger.ids", "IDS V1.0\r\n0x400F NumTimesTalkedToGT(I:Num*)\r\n0x4023 True()\r\n"
                       "0x4099 Waved()\r\n"))
 
+# The IDS file named through a variable, so only the name written tells that
+# the cache must be forgotten.
+APPEND_IDS_TP2 = """BEGIN ~Appended IDS~
+COMPILE ~m/a.baf~
+OUTER_SPRINT name ~action.ids~
+APPEND ~%name%~ ~200 Wave()~
+COMPILE ~m/b.baf~
+"""
+
 TRA_TP2 = """BEGIN ~Untranslated~
 COPY ~m/t.2da~ ~override~
 COMPILE ~m/t.baf~ USING ~m/t.tra~
@@ -203,6 +212,13 @@ CASES = [
                      "SUCCESSFULLY INSTALLED [New IDS files]\n"],
          files={"override/b.bcs": lambda b: b"AC\n200OB" in b,
                 "override/c.bcs": lambda b: b"TR\n16537 " in b}),
+    dict(name="an IDS file appended to through a variable in the middle of a component is read "
+              "by the scripts compiled after it",
+         game=sample_game, setup=both(IDS_FILES, tp2(APPEND_IDS_TP2)),
+         args=["setup-m.tp2", "--yes"],
+         stdout_has=["Appending to files ...\n[*.IDS] forgotten\nAppended text to [action.ids]\n",
+                     "SUCCESSFULLY INSTALLED [Appended IDS]\n"],
+         files={"override/b.bcs": lambda b: b"AC\n200OB" in b}),
     dict(name="a BAF translation reference without a translation is the located parse error",
          game=sample_game, setup=both(TRA_FILES, tp2(TRA_TP2)),
          args=["setup-m.tp2", "--yes"], status=1,

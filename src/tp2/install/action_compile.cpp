@@ -157,8 +157,10 @@ void add_cell(std::string& out, const std::string& cell) {
     }
 }
 
-// Writes a game file whole through the backed-up writer.
-void save_game_file(const std::string& path, std::string_view bytes) {
+// Writes a game file whole through the backed-up writer. An IDS file written
+// here is forgotten by name as written, so scripts compiled after it read it.
+void save_game_file(const Load::game& game, const std::string& path, std::string_view bytes) {
+    forget_ids_if_written(game, path);
     Stats::timer t("saving files");
     Util::out_file out = Util::open_for_writing(path, true);
     out.write(bytes);
@@ -249,7 +251,7 @@ void handle_one_d_file(tp_run& run, const Act::COMPILE& a, const std::string& fi
                     std::string bytes;
                     Bcs::out_target out(bytes);
                     Bcs::save_bcs(run.game, out, s);
-                    save_game_file("override/" + base + ".bcs", bytes);
+                    save_game_file(run.game, "override/" + base + ".bcs", bytes);
                 } catch (const std::exception& e) {
                     Util::log_and_print("ERROR: error compiling [%s]: %s\n", name.c_str(),
                                         Util::printable(e).c_str());
@@ -339,7 +341,7 @@ void extend_one(tp_run& run, const std::string& t, const std::string& baf, const
     std::string bytes;
     Bcs::out_target out(bytes);
     Bcs::save_bcs(run.game, out, script);
-    save_game_file("override/" + t, bytes);
+    save_game_file(run.game, "override/" + t, bytes);
     Util::log_or_print("Extended script [%s] with [%s]\n", t.c_str(), baf.c_str());
 }
 
@@ -439,12 +441,8 @@ void run_action(tp_run& run, const Act::EXTEND_BOTTOM& a) {
 }
 
 void run_action(tp_run& run, const Act::APPEND& a) {
-    std::string file = Util::slashes(a.file);
-    if (Util::lowercase(file).ends_with("ids")) {
-        Bcs::clear_ids_map(run.game);
-    }
     Util::log_and_print("Appending to files ...\n");
-    file = Var::get_string(file);
+    const std::string file = Var::get_string(Util::slashes(a.file));
     const std::string text = Var::get_string(a.text);
     const std::string contents =
         a.in_game ? load_game_text(run, "APPEND", file) : Util::load_file(file);
@@ -489,7 +487,7 @@ void run_action(tp_run& run, const Act::APPEND& a) {
     std::string out = one_break_per_run(contents + "\r\n");
     out += text;
     out += "\r\n";
-    save_game_file(a.in_game ? "override/" + file : file, out);
+    save_game_file(run.game, a.in_game ? "override/" + file : file, out);
     Util::log_or_print("Appended text to [%s]\n", file.c_str());
 }
 
@@ -561,8 +559,7 @@ void run_action(tp_run& run, const Act::APPEND_COL& a) {
         }
         out += "\r\n";
     }
-    forget_ids_if_written(run.game, file);
-    save_game_file("override/" + file, out);
+    save_game_file(run.game, "override/" + file, out);
     Util::log_or_print("Appended text to [%s] column-wise\n", f);
 }
 
@@ -599,8 +596,7 @@ void run_action(tp_run& run, const Act::SET_COL& a) {
         }
         out += "\r\n";
     }
-    forget_ids_if_written(run.game, a.file);
-    save_game_file("override/" + a.file, out);
+    save_game_file(run.game, "override/" + a.file, out);
     Util::log_or_print("Set text in [%s] column-wise\n", a.file.c_str());
 }
 

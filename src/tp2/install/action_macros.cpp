@@ -19,13 +19,6 @@ namespace Tp {
 
 namespace {
 
-// The actions of one included file: from the run-wide cache, or parsed (again,
-// when reparse) and cached. A copy, since an included file may include itself
-// again and replace the cache entry while its actions run.
-tp_actions included_actions(const std::string& name, bool reparse) {
-    return cached_include(action_include_cache(), name, reparse, handle_tph_filename);
-}
-
 void include_files(tp_run& run, const text_list& files, bool reparse) {
     std::vector<std::string> names;
     names.reserve(files.size());

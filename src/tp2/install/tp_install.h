@@ -113,7 +113,4 @@ void print_installed_this_run();
 // NO_IF_EVAL_BUG turns it off for the rest of the run.
 bool& if_eval_read_pass();
 
-// Forgets the run-wide installer state above, for tests.
-void reset_install();
-
 }  // namespace Tp

@@ -409,11 +409,6 @@ bool& if_eval_read_pass() {
     return installer().if_eval_read_pass;
 }
 
-void reset_install() {
-    installer().installed_this_run.clear();
-    installer().if_eval_read_pass = true;
-}
-
 component_ref component_now(const tp_run& run, const tp_mod& mod, long long n, std::string name) {
     return component_ref{mod, n, std::move(name), already_installed(run.tp2_name, n),
                          temporarily_uninstalled(run.tp2_name, n)};

@@ -52,7 +52,7 @@ std::string quoted_tp2(const std::string& path) {
 // byte is written whole.
 std::string entry_line(const log_entry& e, bool quick, const std::string& prefix,
                        const std::string& name) {
-    std::string line = quoted_tp2(e.tp2) + Util::sprintf(" #%lld #%lld", e.language, e.component);
+    std::string line = log_entry_text(e);
     if (!quick) {
         line += " // " + prefix + name;
     }

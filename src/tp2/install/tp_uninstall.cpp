@@ -234,19 +234,27 @@ bool undo_pending_strsets(Load::game& game) {
     return undo_strset_changes(game, changes);
 }
 
-void uninstall_strset(Load::game& game, const std::string& path) {
+bool undo_strset_record(Load::game& game, const std::string& path) {
     if (!Util::file_exists(path)) {
         Util::log_only("[%s] SET_STRING uninstall info not found\n", path.c_str());
-        return;
+        return false;
     }
     try {
         // Read whole before anything changes, so a damaged record changes nothing.
-        undo_strset_changes(game, read_strset_record_file(path));
+        return undo_strset_changes(game, read_strset_record_file(path));
     } catch (const Util::Error& e) {
         Util::log_and_print("WARNING: Unable to uninstall STRING_SET references from [%s]: %s\n",
                             path.c_str(), e.printable().c_str());
     }
-    unlink_noisy(path);
+    return false;
+}
+
+void uninstall_strset(Load::game& game, const std::string& path) {
+    const bool there = Util::file_exists(path);
+    undo_strset_record(game, path);
+    if (there) {
+        unlink_noisy(path);
+    }
 }
 
 std::string& strset_record_of_running() {
@@ -475,18 +483,7 @@ bool put_back(Load::game& game, const std::string& backup, const std::string& tp
                 r.failed, r.lines, tp2_name.c_str(), n);
             return false;
         }
-        bool changed = false;
-        if (Util::file_exists(record)) {
-            try {
-                changed = undo_strset_changes(game, read_strset_record_file(record));
-            } catch (const Util::Error& e) {
-                Util::log_and_print(
-                    "WARNING: Unable to uninstall STRING_SET references from [%s]: %s\n",
-                    record.c_str(), e.printable().c_str());
-            }
-        } else {
-            Util::log_only("[%s] SET_STRING uninstall info not found\n", record.c_str());
-        }
+        const bool changed = undo_strset_record(game, record);
         const bool must_save = save_when == strings_save::always ||
                                (save_when == strings_save::when_changed && changed);
         if (must_save) {
@@ -602,16 +599,10 @@ void note_uninstalled(Load::game& game, const pending_work& work) {
     the_journal().end_when_done(work);
 }
 
-// One component's uninstall inside the chain, journaled. False when its files
-// could not all be put back: the run stops installing.
+// One component's uninstall inside the chain, journaled as work. False when its
+// files could not all be put back: the run stops installing.
 bool uninstall_journaled(Load::game& game, const tp_file& tree, const log_entry& e,
-                         bool interactive, bool permanently, const tp_handlers& handlers) {
-    pending_work work;
-    work.what = pending_work::kind::uninstalling;
-    work.tp2 = e.tp2;
-    work.backup = tree.backup_dir;
-    work.component = e.component;
-    work.logged_or_permanent = permanently;
+                         const pending_work& work, bool interactive, const tp_handlers& handlers) {
     try {
         the_journal().begin(work);
     } catch (const Util::Error& err) {
@@ -740,14 +731,15 @@ bool uninstall(Load::game& game, const std::string& tp2, int n, bool interactive
         const chain_member& m = chain[next++];
         try {
             const tp_file& tree = m.get();
-            if (!uninstall_journaled(game, tree, e, target && interactive, target, handlers)) {
+            const pending_work work{
+                pending_work::kind::uninstalling, e.tp2, tree.backup_dir, e.component,
+                pending_work::phase::files,       target};
+            if (!uninstall_journaled(game, tree, e, work, target && interactive, handlers)) {
                 return false;
             }
             e.status =
                 target ? mod_status::Permanently_Uninstalled : mod_status::Temporarily_Uninstalled;
-            pending_work done{pending_work::kind::uninstalling, e.tp2, tree.backup_dir, e.component,
-                              pending_work::phase::cleanup,     target};
-            note_uninstalled(game, done);
+            note_uninstalled(game, work);
         } catch (const Util::Error& err) {
             if (target) {
                 Util::log_and_print(
@@ -801,13 +793,11 @@ std::map<std::string, tp_actions>& action_include_cache() {
 void reset_action_include_cache() {
     action_include_cache().clear();
 }
+tp_actions included_actions(const std::string& name, bool reparse) {
+    return cached_include(action_include_cache(), name, reparse, handle_tph_filename);
+}
 
 namespace {
-
-// A copy: the walk may include the same file again while it runs.
-tp_actions included(const std::string& file, bool reparse) {
-    return cached_include(action_include_cache(), file, reparse, handle_tph_filename);
-}
 
 void run_command(const std::string& command, const tp_handlers& handlers) {
     std::string text = Var::get_string(command);
@@ -848,11 +838,11 @@ void handle_al(Load::game& game, const tp_actions& actions, bool at_uninstall, b
             }
         } else if (auto* inc = a.get_if<Act::INCLUDE>()) {
             for (const auto& file : inc->files) {
-                handle_al(game, included(file, false), at_uninstall, interactive, handlers);
+                handle_al(game, included_actions(file, false), at_uninstall, interactive, handlers);
             }
         } else if (auto* re = a.get_if<Act::REINCLUDE>()) {
             for (const auto& file : re->files) {
-                handle_al(game, included(file, true), at_uninstall, interactive, handlers);
+                handle_al(game, included_actions(file, true), at_uninstall, interactive, handlers);
             }
         } else if (a.get_if<Act::MAKE_BIFF>()) {
             std::string file = Load::find_file_in_path(".", "^chitin.key$");

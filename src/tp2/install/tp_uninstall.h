@@ -84,8 +84,10 @@ bool undo_strset_changes(Load::game& game, const std::vector<strset_change>& cha
 bool undo_pending_strsets(Load::game& game);
 
 // Puts back the entries of the record at path, in record order so the oldest
-// previous value stays, then deletes the record. A missing record, numbers
-// outside the dialog table and an unreadable record are reported and skipped.
+// previous value stays. A missing record, numbers outside the dialog table and
+// an unreadable record are reported and skipped. True when an entry changed.
+bool undo_strset_record(Load::game& game, const std::string& path);
+// The same, then deletes the record.
 void uninstall_strset(Load::game& game, const std::string& path);
 
 // Saves the tables through saving (after moving the string changes of the
@@ -100,6 +102,10 @@ std::string& strset_record_of_running();
 // Action files parsed in this run by name, shared with the action interpreter.
 std::map<std::string, tp_actions>& action_include_cache();
 void reset_action_include_cache();
+// The actions of one included file: from that cache, or parsed (again, when
+// reparse) and cached. A copy, since an included file may include itself again
+// and replace the cache entry while its actions run.
+tp_actions included_actions(const std::string& name, bool reparse);
 
 // The uninstall-time walk over actions: AT_UNINSTALL commands run when
 // at_uninstall, AT_INTERACTIVE_UNINSTALL ones when interactive, through the
