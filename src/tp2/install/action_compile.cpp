@@ -441,8 +441,14 @@ void run_action(tp_run& run, const Act::EXTEND_BOTTOM& a) {
 }
 
 void run_action(tp_run& run, const Act::APPEND& a) {
+    std::string file = Util::slashes(a.file);
+    // A name written as an IDS file forgets the maps before anything else, as
+    // mods expect; the save below forgets them by the name substituted too.
+    if (Util::lowercase(file).ends_with("ids")) {
+        Bcs::clear_ids_map(run.game);
+    }
     Util::log_and_print("Appending to files ...\n");
-    const std::string file = Var::get_string(Util::slashes(a.file));
+    file = Var::get_string(file);
     const std::string text = Var::get_string(a.text);
     const std::string contents =
         a.in_game ? load_game_text(run, "APPEND", file) : Util::load_file(file);
