@@ -151,9 +151,9 @@ TEST_F(Write_path, while_a_component_runs_every_writer_refuses_a_file_outside_th
     ASSERT_EQ(::symlink((outside / "old.itm").c_str(), (d / "override/old.itm").c_str()), 0);
     quenk_test::capture out;
     Util::set_backup_dir(d / "backup", 0);
-    for (const std::string& bad : {outside / "old.itm", std::string("../x.itm"),
-                                   std::string("override/out.itm"),
-                                   std::string("override/old.itm")}) {
+    for (const std::string& bad :
+         {outside / "old.itm", std::string("../x.itm"), std::string("override/out.itm"),
+          std::string("override/old.itm")}) {
         const std::string shown = "Failure(\"" + bad + ": destination outside the game folder\")";
         const std::pair<const char*, std::function<void()>> writers[] = {
             {"open_for_writing", [&] { Util::open_for_writing(bad, true); }},
