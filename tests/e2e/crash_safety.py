@@ -14,7 +14,12 @@ backup folder may remain. The recovery is stopped too: after first stops
 spread over an install and an uninstall, the run that finishes their work is
 itself stopped at each of its operations.
 
-Usage: crash_safety.py --quenk PATH
+With --mixed-case the game folder is spelled as a copy from Windows may be
+(the folder Override/, its file in upper case) while the mod writes
+override/ in lower case; the sweeps run again on it (the other checks do not),
+so every step that puts files back must find them as the writer did.
+
+Usage: crash_safety.py --quenk PATH [--mixed-case]
 """
 import argparse
 import concurrent.futures
@@ -78,8 +83,16 @@ UNINSTALL = ["--uninstall"] + TABLES + ["setup-crash.tp2"]
 CHAIN = ["--force-uninstall", "0"] + TABLES + ["setup-crash.tp2"]
 
 
-def write_game(folder):
+# What --mixed-case renames in the game folder, as a copy from Windows may
+# spell it: the mod names them in lower case.
+MIXED_CASE = [("override", "Override"), ("Override/sw1h02.itm", "Override/SW1H02.ITM")]
+
+
+def write_game(folder, mixed_case=False):
     sample.write(folder)
+    if mixed_case:
+        for old, new in MIXED_CASE:
+            os.rename(os.path.join(folder, old), os.path.join(folder, new))
     os.makedirs(os.path.join(folder, "crash"))
     with open(os.path.join(folder, "crash", "note.txt"), "w") as f:
         f.write("a note\n")
@@ -581,13 +594,15 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--quenk", required=True)
     ap.add_argument("--only", help="run only the case of this name")
+    ap.add_argument("--mixed-case", action="store_true",
+                    help="the sweeps alone, on a game folder spelled Override/ with upper-case files")
     args = ap.parse_args()
     quenk = os.path.abspath(args.quenk)
     base = tempfile.mkdtemp(prefix="quenk-crash-")
     failures = 0
     try:
         pristine = os.path.join(base, "pristine")
-        write_game(pristine)
+        write_game(pristine, args.mixed_case)
         original = snapshot(pristine)
         scenario = Scenario(quenk, pristine, original, base)
         # The uninterrupted runs first: installed, uninstalled, the original back.
@@ -608,7 +623,7 @@ def main():
                 except Exception as e:  # a hung run or a missing file fails the case too
                     failures += 1
                     print("FAIL: %s\n%s: %s" % (case.__name__, type(e).__name__, e))
-        for check in CHECKS:
+        for check in [] if args.mixed_case else CHECKS:
             if args.only and check.__name__ != args.only:
                 continue
             try:

@@ -16,6 +16,7 @@
 #include "foundation/stop.h"
 #include "foundation/util.h"
 #include "foundation/var.h"
+#include "foundation/write_path.h"
 #include "resources/key.h"
 #include "resources/load.h"
 #include "tp2/install/run_state.h"
@@ -34,16 +35,21 @@ std::string base_name(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Deletes path, reporting a failure and going on. False when a file is still
-// there; one already gone is reported but gone is what was wanted.
-bool unlink_noisy(const std::string& path) {
+// Deletes file (path names it in messages), reporting a failure and going on.
+// False when a file is still there; one already gone is reported but gone is
+// what was wanted.
+bool unlink_noisy(const std::string& path, const std::string& file) {
     try {
-        Util::remove_file(path);
+        Util::remove_file(file);
         return true;
     } catch (const Util::Error& e) {
         Util::log_and_print("Unable to Unlink [%s]: %s", path.c_str(), e.printable().c_str());
-        return Util::file_size(path) < 0 && !Util::is_directory(path);
+        return Util::file_size(file) < 0 && !Util::is_directory(file);
     }
+}
+
+bool unlink_noisy(const std::string& path) {
+    return unlink_noisy(path, path);
 }
 
 // Deletes what only the program reads (a copy, a record, the list): a failure
@@ -59,13 +65,14 @@ void unlink_quietly(const std::string& path) {
     }
 }
 
-// Whether two files hold the same bytes, read a block at a time.
+// Whether two files hold the same bytes, read a block at a time; each is
+// opened in the spelling the disk holds.
 bool same_contents(const std::string& a, const std::string& b) {
     if (Util::file_size(a) != Util::file_size(b) || Util::file_size(a) < 0) {
         return false;
     }
-    Case_ins::file_ptr fa = Case_ins::perv_open_in_bin(a);
-    Case_ins::file_ptr fb = Case_ins::perv_open_in_bin(b);
+    Case_ins::file_ptr fa = Case_ins::perv_open_in_bin(Case_ins::resolve(a));
+    Case_ins::file_ptr fb = Case_ins::perv_open_in_bin(Case_ins::resolve(b));
     char ba[Util::copy_buffer_size];
     char bb[Util::copy_buffer_size];
     for (;;) {
@@ -358,13 +365,31 @@ restore_outcome restore_files(const std::string& folder, const std::string& tp2_
                                 line.path.c_str());
             continue;
         }
+        // The file the component wrote there, found as the writer found it:
+        // in the spelling the disk holds, through the links.
+        std::string target;
+        try {
+            target = Util::write_target(line.path);
+        } catch (const Util::Error& e) {
+            Util::log_and_print("ERROR: cannot put back [%s]: %s\n", line.path.c_str(),
+                                e.printable().c_str());
+            ++out.failed;
+            continue;
+        }
+        // An edited list, or a link made since: nothing outside the game is
+        // deleted or replaced.
+        if (!Util::inside_game(target)) {
+            Util::log_and_print("WARNING: [%s] is outside the game folder: left as it is\n",
+                                line.path.c_str());
+            continue;
+        }
         std::string copy = folder + "/" + line.copy;
-        Util::remove_stale_temps(folder_of(Case_ins::resolve(line.path)));
+        Util::remove_stale_temps(folder_of(target));
         if (Util::file_exists(copy)) {
             say("  Restoring backed-up [%s]\n", copy);
             used.insert(key);
             try {
-                if (!same_contents(copy, line.path)) {
+                if (!same_contents(copy, target)) {
                     // Replaces the file whole, so a failed copy leaves the game
                     // file; on disk before the copy may go.
                     Util::copy_large_file(copy, line.path, /*durable=*/true);
@@ -381,7 +406,9 @@ restore_outcome restore_files(const std::string& folder, const std::string& tp2_
             }
         } else {
             say("  Deleting [%s] (to restore original game condition)\n", line.path);
-            if (!unlink_noisy(line.path)) {
+            // Through a link, the file the component made goes and the link
+            // stays, as it was before.
+            if (!unlink_noisy(line.path, target)) {
                 ++out.failed;
             }
         }

@@ -15,6 +15,13 @@
 // records) leaves its file as it is, with a warning. An unterminated last line
 // was cut short while being written and is skipped.
 //
+// A listed path names the file the writer wrote: Util::write_target finds it
+// for the restore as it did for the writer, in the spelling the disk holds and
+// through symbolic links (a link stays a link; the file a component made
+// through a dangling link is deleted, the link kept). A path whose file lies
+// outside the game folder (a list edited by hand, a link made since) is left
+// as it is with "WARNING: [%s] is outside the game folder: left as it is\n".
+//
 // Every step can be repeated after a stop. The restore goes on past a path it
 // cannot put back and keeps the list and every copy until all paths are back
 // and the strings saved; only then (the journal moved to its cleanup phase) are
