@@ -29,24 +29,19 @@ int stop_signal_of(int status) {
     return 0;
 }
 
-// The command starts with the stop signals at their defaults and unblocked,
-// whatever the run does with them.
+// The command gets the stop signals unblocked, whatever the calling thread
+// blocks. Their handlers become the defaults at exec; a signal the run was
+// started ignoring (under nohup, say) stays ignored, as with system().
 struct spawn_attributes {
     spawn_attributes() {
         ::posix_spawnattr_init(&attr);
-        sigset_t stops;
-        sigemptyset(&stops);
-        for (int s : {SIGINT, SIGTERM, SIGHUP}) {
-            sigaddset(&stops, s);
-        }
         sigset_t mask;
         ::pthread_sigmask(SIG_SETMASK, nullptr, &mask);
         for (int s : {SIGINT, SIGTERM, SIGHUP}) {
             sigdelset(&mask, s);
         }
-        ::posix_spawnattr_setsigdefault(&attr, &stops);
         ::posix_spawnattr_setsigmask(&attr, &mask);
-        ::posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+        ::posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK);
     }
     ~spawn_attributes() { ::posix_spawnattr_destroy(&attr); }
     spawn_attributes(const spawn_attributes&) = delete;
