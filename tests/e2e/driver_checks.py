@@ -42,6 +42,7 @@ BEGIN ~Waits~
 STRING_SET 1 ~Changed by the mod~
 COPY_EXISTING ~sw1h02.itm~ ~override~
   SAY NAME1 ~A new string~
+COPY ~wait/note.txt~ ~override/waiting.txt~
 ACTION_READLN answer
 """
 
@@ -74,8 +75,9 @@ def write_game(folder):
     sample.write(folder)
     os.makedirs(os.path.join(folder, "wait", "backup"))
     os.makedirs(os.path.join(folder, "shell", "backup"))
-    with open(os.path.join(folder, "shell", "note.txt"), "w") as f:
-        f.write("a note\n")
+    for mod in ("shell", "wait"):
+        with open(os.path.join(folder, mod, "note.txt"), "w") as f:
+            f.write("a note\n")
     with open(os.path.join(folder, "setup-wait.tp2"), "w") as f:
         f.write(WAITING_TP2)
 
@@ -131,7 +133,7 @@ def check_tools_wait_for_an_installation(quenk, base, original):
     shutil.copytree(original, folder)
     tables = snapshot(folder)
     first = start(quenk, folder, TABLES + ["--yes", "setup-wait.tp2"])
-    wait_for(os.path.join(folder, "override", "sw1h02.itm"), first)
+    wait_for(os.path.join(folder, "override", "waiting.txt"), first)
     for args in (["--strapp", "Appended", "--tlkout", "dialog.tlk"],
                  ["--biff-get", "sw1h01.itm"], ["--make-biff", "wait"]):
         status, out = run(quenk, folder, args)
@@ -178,8 +180,8 @@ def child_pid(folder, proc):
     wait_for(path, proc)
     for _ in range(500):
         with open(path) as f:
-            text = f.read().strip()
-        if text:
+            text = f.read()
+        if text.endswith("\n"):  # written whole
             return int(text)
         time.sleep(0.02)
     raise AssertionError("no pid in cmd.pid")
