@@ -340,7 +340,7 @@ def check_one_run_at_a_time(s):
     wait_for(os.path.join(folder, "override", "waiting.txt"), first)
     began = time.time()
     status, out = run(s.quenk, folder, INSTALL)
-    if status != 1 or "another Quenk run is installing or uninstalling in this game folder" not in out:
+    if status != 1 or "another Quenk run is changing this game folder" not in out:
         raise AssertionError("second run: exit %d\n%s" % (status, out))
     if time.time() - began > 30:
         raise AssertionError("the second run waited")

@@ -12,6 +12,7 @@
 #include "foundation/failure.h"
 #include "foundation/fields.h"
 #include "foundation/files.h"
+#include "foundation/shell.h"
 #include "foundation/stats.h"
 #include "foundation/stop.h"
 #include "foundation/util.h"
@@ -837,7 +838,7 @@ void run_command(const std::string& command, const tp_handlers& handlers) {
     }
     std::string shell = Arch::handle_view_command(text, install_opts().skip_at_view);
     if (!shell.empty()) {
-        [[maybe_unused]] int status = std::system(shell.c_str());
+        Util::run_shell(shell);
     }
 }
 
