@@ -23,9 +23,9 @@
 // list, each on disk before the next step, and only then deletes the copies
 // (tp_uninstall.h), so a list never names copies that are gone and the entry
 // can go without a rewrite on the way; "cleanup" entries of stopped runs of
-// earlier versions are still read and finished. Which components are installed, or removed for
-// a while, is the log's to say (tp_log.h); the journal says only what is in
-// flux.
+// earlier versions are still read and finished. Which components are
+// installed, or removed for a while, is the log's to say (tp_log.h); the
+// journal says only what is in flux.
 //
 // Concretely, the file is text, one record per line, fields separated by one
 // blank, each field with '%', blanks, tabs, line breaks and NUL written as %XX:
