@@ -533,10 +533,30 @@ void remove_stale_temps(const std::string& folder) {
     }
 }
 
-void remove_file(const std::string& path) {
+void remove_file(const std::string& path, bool durable) {
     std::string p = Case_ins::resolve(path);
     fault_before(p);
     Case_ins::unix_unlink(p);
+    if (durable) {
+        sync_folder_of(p);
+    }
+    fault_after();
+}
+
+void empty_file(const std::string& path, bool durable) {
+    std::string p = Case_ins::resolve(path);
+    fault_before(p);
+    int fd = ::open(p.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) {
+        raise_sys_error(p);
+    }
+    if (::ftruncate(fd, 0) != 0 || (durable && ::fsync(fd) != 0)) {
+        int e = errno;
+        ::close(fd);
+        errno = e;
+        raise_sys_error(p);
+    }
+    ::close(fd);
     fault_after();
 }
 

@@ -160,7 +160,13 @@ std::string temp_pattern(const std::string& folder);
 void remove_stale_temps(const std::string& folder);
 
 // Deletes path (Sys_error when it cannot), as one counted file operation.
-void remove_file(const std::string& path);
+// durable: the deletion is on disk before it returns, so that a later step
+// may rely on the file staying gone after a power loss.
+void remove_file(const std::string& path, bool durable = false);
+// Empties path in place (Sys_error when it cannot), as one counted file
+// operation: unlike a replacement, it needs no room on a full disk. durable:
+// on disk before it returns.
+void empty_file(const std::string& path, bool durable = false);
 // Puts everything written so far on disk (the file system of the current
 // folder), so a later record can rely on it surviving a power loss.
 void sync_files();

@@ -252,9 +252,9 @@ void write_copy(tp_run& run, const tp_copy& c, const std::string& s, const std::
         Util::out_file out = Util::open_for_writing_internal(c.copy_backup, target, true);
         out.write(text);
         out.commit();
-    } catch (const Util::Error&) {
-        Util::log_and_print("ERROR: COPY ~%s~ ~%s~ FAILED: cannot open target\n", s.c_str(),
-                            target.c_str());
+    } catch (const Util::Error& e) {
+        Util::log_and_print("ERROR: COPY ~%s~ ~%s~ FAILED: cannot open target: %s\n", s.c_str(),
+                            target.c_str(), e.printable().c_str());
         throw;
     }
     copy_steps::log_copied(c.copy_backup, s, target);

@@ -36,12 +36,12 @@ std::string base_name(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Deletes file (path names it in messages), reporting a failure and going on.
-// False when a file is still there; one already gone is reported but gone is
-// what was wanted.
-bool unlink_noisy(const std::string& path, const std::string& file) {
+// Deletes file (path names it in messages; on disk before it returns when
+// durable), reporting a failure and going on. False when a file is still
+// there; one already gone is reported but gone is what was wanted.
+bool unlink_noisy(const std::string& path, const std::string& file, bool durable = false) {
     try {
-        Util::remove_file(file);
+        Util::remove_file(file, durable);
         return true;
     } catch (const Util::Error& e) {
         Util::log_and_print("Unable to Unlink [%s]: %s", path.c_str(), e.printable().c_str());
@@ -49,8 +49,8 @@ bool unlink_noisy(const std::string& path, const std::string& file) {
     }
 }
 
-bool unlink_noisy(const std::string& path) {
-    return unlink_noisy(path, path);
+bool unlink_noisy(const std::string& path, bool durable = false) {
+    return unlink_noisy(path, path, durable);
 }
 
 // Deletes what only the program reads (a copy, a record, the list): a failure
@@ -278,10 +278,21 @@ void save_string_tables(Load::game& game, const string_saving& saving) {
     if (!strset_record_of_running().empty()) {
         record_strset_uninstall_info(game, strset_record_of_running());
     }
-    // Counted before it starts: a save that fails half-way (one table
-    // written, not the other) may still have changed the tables on disk.
-    ++installer().string_table_saves;
-    saving.save(game);
+    // Counted when a table on disk was replaced, also by a save that then
+    // fails half-way (one table written, not the other); a save that fails
+    // before writing anything leaves the tables as they were.
+    bool written = false;
+    try {
+        saving.save(game, written);
+    } catch (...) {
+        if (written) {
+            ++installer().string_table_saves;
+        }
+        throw;
+    }
+    if (written) {
+        ++installer().string_table_saves;
+    }
 }
 
 long long string_table_saves() {
@@ -418,28 +429,27 @@ restore_outcome restore_files(const std::string& folder, const std::string& tp2_
 }
 
 bool remove_backups(const std::string& folder, int n) {
-    std::string list_path = Util::sprintf("%s/UNINSTALL.%d", folder.c_str(), n);
+    const std::string list_path = Util::sprintf("%s/UNINSTALL.%d", folder.c_str(), n);
     if (Util::file_size(list_path) < 0) {
         return true;
     }
-    uninstall_list list;
-    try {
-        list = parse_uninstall_list(Util::read_whole_file(Case_ins::resolve(list_path)));
-    } catch (const Util::Error& e) {
-        Util::log_only("WARNING: cannot read [%s]: %s\n", list_path.c_str(), e.printable().c_str());
-    }
-    // The copies first: a list never names a copy that is gone unless the
-    // journal says the files are back.
-    std::set<std::string> done;
-    for (const uninstall_line& line : list.lines) {
-        if (plain_name(line.copy) && (line.explicit_copy || !is_record_name(line.copy, n)) &&
-            done.insert(Util::uppercase(line.copy)).second) {
-            unlink_quietly(folder + "/" + line.copy);
+    // The list is emptied first, for good, which needs no room on a full
+    // disk: an empty list restores nothing, so a stop from here on leaves
+    // only copies nothing refers to, which the next run deletes. A list
+    // naming copies that are gone would send a later restore deleting files
+    // instead of putting them back.
+    if (Util::file_size(list_path) > 0) {
+        try {
+            Util::empty_file(list_path, /*durable=*/true);
+        } catch (const Util::Error& e) {
+            Util::log_and_print("ERROR: cannot empty [%s]: %s\n", list_path.c_str(),
+                                e.printable().c_str());
+            return false;
         }
     }
-    // A copy made just before a stop, whose line was never written, names no
-    // file of the game: with every listed path back, the folder keeps only
-    // the records that outlive an uninstall.
+    // The copies, and any copy made just before a stop whose line was never
+    // written: with every listed path back, the folder keeps only the records
+    // that outlive an uninstall.
     for (const std::string& name : Util::list_of_files_in_directory(folder)) {
         const std::string path = folder + "/" + name;
         if (name == "." || name == ".." || Util::is_directory(path) || is_record_name(name, n)) {
@@ -447,8 +457,6 @@ bool remove_backups(const std::string& folder, int n) {
         }
         unlink_quietly(path);
     }
-    // A list must never outlive its copies: it would send a later restore
-    // deleting files instead of putting them back.
     return unlink_noisy(list_path);
 }
 
@@ -502,6 +510,8 @@ bool put_back(Load::game& game, const std::string& backup, const std::string& tp
     Util::stop_hold hold;
     const std::string folder = Util::component_folder(backup, n);
     const std::string record = Util::record_path(backup, n, "UNSETSTR");
+    // Work in its cleanup phase (written by earlier versions) has every file
+    // and string back already: only the deleting is left.
     if (work == nullptr || work->at == pending_work::phase::files) {
         restore_outcome r = restore_files(folder, tp2_name, n, quiet, sure_of_copies);
         if (r.failed > 0) {
@@ -530,26 +540,17 @@ bool put_back(Load::game& game, const std::string& backup, const std::string& tp
                 return false;
             }
         }
-        // Everything is back (each restored file on disk already): from here
-        // on a stop must only finish deleting.
-        if (work != nullptr) {
-            try {
-                the_journal().set_phase(*work, pending_work::phase::cleanup);
-            } catch (const Util::Error& e) {
-                // Deleting copies the journal does not know are done with
-                // could let a stop make the next run delete files instead of
-                // restoring them: the backups stay, and the next run repeats
-                // the restore (which now changes nothing) and deletes them.
-                Util::log_and_print(
-                    "ERROR: the files of [%s] component %d are back, but [%s] cannot say so: "
-                    "%s\n",
-                    tp2_name.c_str(), n, journal_file_name, e.printable().c_str());
-                return false;
-            }
-        }
     }
-    // A record left behind would be taken for the next installation's.
-    if (Util::file_size(record) >= 0 && !unlink_noisy(record)) {
+    // Everything is back, each restored file and the tables on disk. The
+    // string record goes first, then the list is emptied, each for good
+    // before the next step: a stop before repeats a restore that now changes
+    // nothing, and after it the copies restore nothing. So the journal need
+    // not be rewritten on the way (which a full disk may refuse), and its last
+    // entry goes by deleting the file. A record left behind would be taken
+    // for the next installation's.
+    if (Util::file_size(record) >= 0 && !unlink_noisy(record, /*durable=*/true)) {
+        Util::log_and_print("ERROR: the backups of [%s] component %d cannot be deleted\n",
+                            tp2_name.c_str(), n);
         return false;
     }
     if (!remove_backups(folder, n)) {
@@ -586,7 +587,7 @@ bool uninstall_tp2_component(Load::game& game, const tp_file& tp, const std::str
             parse_uninstall_list(Util::read_whole_file(Case_ins::resolve(list_path))).lines.size());
         if (!put_back(game, tp.backup_dir, tp2_name, n, work, handlers, save_when, false,
                       sure_of_copies)) {
-            Util::failwith("not every file or string of the component could be put back");
+            Util::failwith("the component could not be uninstalled completely (see above)");
         }
     } catch (const Util::Error& e) {
         Util::log_and_print("Error Uninstalling [%s] component %d:\n%s\n", tp2_name.c_str(), n,
