@@ -365,38 +365,51 @@ def scenario(sweep, phase, first, second, label):
     """Runs phase's run (killed after first seconds when first is given),
     then the player's --yes (killed after second seconds when given, and
     then run again), then an uninstall of everything. Returns the seconds
-    the phase's run and the --yes took when they were not killed."""
+    the phase's run and the --yes took when neither was killed, and what
+    each kill left."""
+    folder = sweep.folder(phase[1], phase[0])
+    killed_outputs = []
+    try:
+        return player_story(sweep, folder, phase, first, second, label, killed_outputs)
+    except AssertionError as e:
+        last = "".join("\n-- the run killed at %.3f s printed last:\n%s" % (at, tail(out, 12))
+                       for at, out in killed_outputs)
+        raise AssertionError("%s\n(folder %s)%s" % (e, folder, last)) from None
+
+
+def player_story(sweep, folder, phase, first, second, label, killed_outputs):
     name, template, words, tp2, kind, forced, again = phase
     start_state = template_state(sweep, template)
-    folder = sweep.folder(template, name)
     components = sorted(sweep.mods[tp2])
     steps = player_run(start_state, kind, tp2, components, forced)
     args = words + tp2_args(tp2)
     timings = {}
     notes = []
     if first is None:
-        timings["run"], _ = sweep.expect_run(folder, args, "%s: %s" % (label, name))
+        timings["run"], out = sweep.expect_run(folder, args, "%s: %s" % (label, name))
         states = {steps[-1]}
-        check_log(sweep, folder, states, "%s: %s" % (label, name))
+        check_log(sweep, folder, states, "%s: %s" % (label, name), out)
     else:
         killed, out = sweep.killed_run(folder, args, first)
+        killed_outputs.append((first, out))
         notes.append("%s killed at %.3f s%s" % (name, first, left(folder, killed)))
         if killed:
             states = set(steps)
         else:
             states = {steps[-1]}
-            check_log(sweep, folder, states, "%s: %s, not killed" % (label, name))
+            check_log(sweep, folder, states, "%s: %s, not killed" % (label, name), out)
     yes = ["--yes"] + tp2_args(again)
     again_components = sorted(sweep.mods[again])
     if second is not None:
         killed, out = sweep.killed_run(folder, yes, second)
+        killed_outputs.append((second, out))
         notes.append("--yes killed at %.3f s%s" % (second, left(folder, killed)))
         if killed:
             states = {s for state in states
                       for s in player_run(state, "yes", again, again_components)}
         else:
             states = {player_run(state, "yes", again, again_components)[-1] for state in states}
-            check_log(sweep, folder, states, "%s: %s" % (label, ", ".join(notes)))
+            check_log(sweep, folder, states, "%s: %s" % (label, ", ".join(notes)), out)
     what = "%s: %s, then --yes %s" % (label, ", ".join(notes) or name, TP2_FILES[again])
     took, out = sweep.expect_run(folder, yes, what)
     if first is None and second is None:
@@ -426,7 +439,10 @@ def left(folder, killed):
 
 
 def check_log(sweep, folder, states, what, out=""):
-    installed = sweep.check_state(folder, what)
+    try:
+        installed = sweep.check_state(folder, what)
+    except AssertionError as e:
+        raise AssertionError("%s\n%s" % (e, tail(out))) from None
     expected = {tuple(listed(s)) for s in states}
     if tuple(installed) not in expected:
         raise AssertionError("%s: the log lists %s, expected %s\n%s" % (
