@@ -18,6 +18,7 @@ at most LIMIT of them, picked evenly over the sizes of what there is.
 Only files named gen-* are written or removed; the seeds found by fuzzing or
 made by hand stay as they are.
 """
+import difflib
 import glob
 import hashlib
 import importlib.util
@@ -25,13 +26,11 @@ import io
 import os
 import re
 import shutil
-import struct
 import subprocess
 import sys
 import tempfile
 import zlib
-import difflib
-from contextlib import redirect_stdout, redirect_stderr
+from contextlib import redirect_stderr, redirect_stdout
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
@@ -331,10 +330,13 @@ def text_of(data):
     return data.decode("latin-1")
 
 
+def enc(text):
+    return text.encode("latin-1")
+
+
 def seeds_of(pool):
     """target -> list of (name, bytes)."""
     t = {}
-    enc = lambda s: s.encode("latin-1")  # noqa: E731
 
     # Archives: the first byte picks the form (0 as it is, 1 behind the plain
     # signature, 2 behind the compressed one, 3 a plain archive cut into
@@ -434,14 +436,22 @@ def seeds_of(pool):
     # patches, then contents, cut apart by NUL bytes.
     pairs = []
     for n, d in tp2s:
-        for m in re.finditer(r"REPLACE_TEXTUALLY\s+(?:\w+\s+)*~([^~]*)~\s+~([^~]*)~", text_of(d)):
+        for m in re.finditer(r"(?:REPLACE_TEXTUALLY|REPLACE_EVALUATE)\s+(?:\w+\s+)*~([^~]*)~\s+"
+                             r"(?:BEGIN.*?END\s+)?~([^~]*)~", text_of(d), re.S):
             pairs.append((m.group(1), m.group(2)))
     pairs += [(r"\([a-z]+\)_\([0-9]+\)", r"\2_\1"), ("^IF", "IF // x"), ("A[BC]*", "%MATCH0%!"),
-              ("[0-9]+", "(%MATCH0%)"), ("~", "\"")]
+              ("[0-9]+", "(%MATCH0%)"), ("~", "\""), (r"\bSet\w*(\"\([^\"]*\)\"", r"\1")]
     texts = spread(pool.get("2da") + pool.get("baf") + pool.get("tra"), 12)
     t["text_patch"] = [("%s-re%d" % (n, i), enc(pairs[i % len(pairs)][0]) + b"\0"
                         + enc(pairs[i % len(pairs)][1]) + b"\0" + d)
                        for i, (n, d) in enumerate(texts)]
+    # The regular expressions: a pattern and a template as the target's
+    # string reader takes them, the text; the last three bytes are read
+    # first: case folding, a literal pattern, where the search starts.
+    t["regex"] = [("%s-re%d" % (n, i), fdp_string(enc(pairs[i % len(pairs)][0]))
+                   + fdp_string(enc(pairs[i % len(pairs)][1])) + d[:512]
+                   + bytes([i % 9, i % 3 == 2, i % 2]))
+                  for i, (n, d) in enumerate(texts)]
     # Diffs: a text, a NUL byte, the diff that changes it (the first byte of
     # the text picks the context of the diff the target makes itself).
     texts = spread(pool.get("baf") + pool.get("tp2") + pool.get("2da") + pool.get("d"), 16)
