@@ -1,7 +1,11 @@
 #include "dialogues/dlg.h"
 
 #include <algorithm>
+#include <array>
+#include <compare>
+#include <cstdint>
 #include <cstdio>
+#include <set>
 #include <unordered_map>
 
 #include "dialogues/emit_options.h"
@@ -32,16 +36,101 @@ constexpr long long has_journal = 0x10;
 constexpr long long unsolved_bit = 0x40;
 constexpr long long solved_bit = 0x100;
 
-struct from_key_hash {
-    std::size_t operator()(const std::pair<std::string, long long>& k) const {
-        return std::hash<std::string>()(k.first) * 31 + std::hash<long long>()(k.second);
+// The origins of a run, kept small because a run that reads thousands of
+// dialogues keeps every origin until it ends: the dialogue names once each,
+// one 16-byte record per origin in the order of recording, each linked to the
+// record before it for the same target, and an open-addressing table from
+// (target name, target state) to the newest record of that target.
+class origin_table {
+public:
+    void add(const std::string& target, long long target_state, const from_origin& o) {
+        if (2 * (used_ + 1) > slots_.size()) {
+            grow();
+        }
+        const std::uint64_t k = key(id_of(target), target_state);
+        slot& s = slots_[slot_of(k)];
+        if (s.newest == 0) {
+            s.key = k;
+            ++used_;
+        }
+        // State and transition numbers count records of 16 and 32 bytes in a
+        // file held in memory, so they fit in 32 bits.
+        records_.push_back({id_of(o.dlg), s.newest, static_cast<std::uint32_t>(o.state),
+                            static_cast<std::uint32_t>(o.trans)});
+        s.newest = static_cast<std::uint32_t>(records_.size());
     }
+
+    // f(source, state, transition) for each origin of the target, newest first.
+    template <class F>
+    void each(const std::string& target, long long target_state, F&& f) const {
+        auto id = ids_.find(target);
+        if (id == ids_.end() || slots_.empty()) {
+            return;
+        }
+        for (std::uint32_t r = slots_[slot_of(key(id->second, target_state))].newest; r != 0;) {
+            const record& x = records_[r - 1];
+            f(x.source, names_[x.source], static_cast<long long>(x.state),
+              static_cast<long long>(x.trans));
+            r = x.previous;
+        }
+    }
+
+private:
+    struct record {
+        std::uint32_t source;    // index into names_
+        std::uint32_t previous;  // the record before it for the same target, 1-based; 0: none
+        std::uint32_t state;
+        std::uint32_t trans;
+    };
+    struct slot {
+        std::uint64_t key = 0;
+        std::uint32_t newest = 0;  // 1-based record index; 0: a free slot
+    };
+
+    static std::uint64_t key(std::uint32_t id, long long state) {
+        // Target states are read as 32-bit values.
+        return static_cast<std::uint64_t>(id) << 32 |
+               static_cast<std::uint32_t>(static_cast<std::int32_t>(state));
+    }
+
+    std::uint32_t id_of(const std::string& name) {
+        auto [it, fresh] = ids_.try_emplace(name, static_cast<std::uint32_t>(names_.size()));
+        if (fresh) {
+            names_.push_back(name);
+        }
+        return it->second;
+    }
+
+    // The slot holding k, or the free slot where it goes.
+    std::size_t slot_of(std::uint64_t k) const {
+        const std::size_t mask = slots_.size() - 1;
+        std::uint64_t h = k * 0x9E3779B97F4A7C15ULL;
+        std::size_t i = static_cast<std::size_t>(h ^ (h >> 32)) & mask;
+        while (slots_[i].newest != 0 && slots_[i].key != k) {
+            i = (i + 1) & mask;
+        }
+        return i;
+    }
+
+    void grow() {
+        std::vector<slot> old = std::move(slots_);
+        slots_.assign(old.empty() ? 1024 : 2 * old.size(), slot{});
+        for (const slot& s : old) {
+            if (s.newest != 0) {
+                slots_[slot_of(s.key)] = s;
+            }
+        }
+    }
+
+    std::vector<std::string> names_;
+    std::unordered_map<std::string, std::uint32_t> ids_;
+    std::vector<record> records_;
+    std::vector<slot> slots_;
+    std::size_t used_ = 0;
 };
 
 struct module_state {
-    // Origins per target, oldest first.
-    std::unordered_map<std::pair<std::string, long long>, std::vector<from_origin>, from_key_hash>
-        from_table{511};
+    origin_table from_table;
 };
 module_state the_state;
 
@@ -69,14 +158,25 @@ private:
     std::string cause_;
 };
 
+// How a reader reads: which faults fail, what it says, what it keeps.
+struct read_mode {
+    // Also fail on a trigger or action text outside the file, which the
+    // lenient reader reads as "" with a warning.
+    bool strict = false;
+    // No warning for such a text (the read repeats one that gave them).
+    bool quiet = false;
+    // Build the dialogue; without, every check is made and every origin
+    // collected, but no state is kept.
+    bool keep = true;
+};
+
 class reader {
 public:
-    // A strict reader also fails on a trigger or action text outside the file,
-    // which the lenient one reads as "" with a warning.
-    reader(std::string name, std::string_view buf, bool strict)
-        : name_(std::move(name)), buf_(buf), strict_(strict) {}
+    reader(std::string name, std::string_view buf, read_mode mode)
+        : name_(std::move(name)), buf_(buf), mode_(mode) {}
 
-    dlg read(std::vector<pending_origin>& origins) {
+    // origins, when given, receives the origins of the transitions read.
+    dlg read(std::vector<pending_origin>* origins) {
         if (buf_.size() < signature.size() || buf_.substr(0, signature.size()) != signature) {
             throw read_failure(
                 fault::signature, 0, "",
@@ -99,11 +199,16 @@ public:
         d.name = name_;
         d.flags = state_table_ == 48 ? 0 : Util::int_of_str_off(buf_, 48);
         // Never reserve more states than the file could hold.
-        d.states.reserve(static_cast<std::size_t>(
-            std::min<long long>(n, static_cast<long long>(buf_.size()) / state_size)));
+        if (mode_.keep) {
+            d.states.reserve(static_cast<std::size_t>(
+                std::min<long long>(n, static_cast<long long>(buf_.size()) / state_size)));
+        }
         for (long long i = 0; i < n; ++i) {
             try {
-                d.states.push_back(read_state(i, origins));
+                state s = read_state(i, origins);
+                if (mode_.keep) {
+                    d.states.push_back(std::move(s));
+                }
             } catch (const Util::Error& e) {
                 throw read_failure(fault::state, i, e.printable(),
                                    Util::sprintf("%s: problem loading state %lld: %s",
@@ -118,7 +223,8 @@ private:
         return static_cast<std::uint32_t>(Util::int_of_str_off(buf_, off));
     }
 
-    // The text of entry i of a trigger or action table; none below 0.
+    // The text of entry i of a trigger or action table; none below 0. Without
+    // keep, only checked.
     std::string fetch(long long table, long long i) const {
         if (i < 0) {
             return std::string();
@@ -127,19 +233,24 @@ private:
         long long off = Util::int_of_str_off(buf_, entry);
         long long len = Util::int_of_str_off(buf_, entry + 4);
         if (!Util::in_range(buf_.size(), off, len)) {
-            if (strict_) {
+            if (mode_.strict) {
                 Util::failwith("invalid trigger/action (%lld)", i);
             }
-            Util::log_or_print(
-                "WARNING: %s has an invalid trigger/action (%lld), defaulting to \"\"\n",
-                name_.c_str(), i);
+            if (!mode_.quiet) {
+                Util::log_or_print(
+                    "WARNING: %s has an invalid trigger/action (%lld), defaulting to \"\"\n",
+                    name_.c_str(), i);
+            }
+            return std::string();
+        }
+        if (!mode_.keep) {
             return std::string();
         }
         return std::string(
             buf_.substr(static_cast<std::size_t>(off), static_cast<std::size_t>(len)));
     }
 
-    state read_state(long long i, std::vector<pending_origin>& origins) {
+    state read_state(long long i, std::vector<pending_origin>* origins) {
         long long rec = state_table_ + state_size * i;
         state s;
         s.say = Tlk_index{Util::int_of_str_off(buf_, rec)};
@@ -155,9 +266,17 @@ private:
             Util::failwith("the states name more than %lld transitions", trans_limit());
         }
         trans_budget_ -= count;
-        s.trans.reserve(static_cast<std::size_t>(count));
+        if (mode_.keep) {
+            s.trans.reserve(static_cast<std::size_t>(count));
+        }
         for (long long j = 0; j < count; ++j) {
-            s.trans.push_back(read_trans(trans_table_ + trans_size * (first + j), i, j, origins));
+            trans t = read_trans(trans_table_ + trans_size * (first + j), i, j, origins);
+            if (mode_.keep) {
+                s.trans.push_back(std::make_shared<trans>(std::move(t)));
+            }
+        }
+        if (!mode_.keep) {
+            return s;
         }
         if (!s.trigger.empty()) {
             s.weight = trigger_index;
@@ -166,9 +285,9 @@ private:
         return s;
     }
 
-    trans_ptr read_trans(long long o, long long i, long long j,
-                         std::vector<pending_origin>& origins) const {
-        auto t = std::make_shared<trans>();
+    trans read_trans(long long o, long long i, long long j,
+                     std::vector<pending_origin>* origins) const {
+        trans t;
         long long flags = Util::int_of_str_off(buf_, o);
         journal_kind kind = journal_kind::Journal;
         if ((flags & unsolved_bit) != 0) {
@@ -178,29 +297,29 @@ private:
             kind = journal_kind::Solved_journal;
             flags &= ~solved_bit;
         }
-        t->flags = flags & ~0x1FLL;
+        t.flags = flags & ~0x1FLL;
         if ((flags & is_exit) != 0) {
-            t->next = Exit{};
+            t.next = Exit{};
         } else {
             std::string target = Util::uppercase(Util::get_string_of_size(buf_, o + 20, 8));
             long long target_state = Util::int_of_str_off(buf_, o + 28);
-            if (emit_opts().emit_from) {
-                origins.push_back({target, target_state, {name_, i, j}});
+            if (origins != nullptr && emit_opts().emit_from) {
+                origins->push_back({target, target_state, {name_, i, j}});
             }
-            t->next = Absolute{std::move(target), target_state};
+            t.next = Absolute{std::move(target), target_state};
         }
         if ((flags & has_action) != 0) {
-            t->action = fetch(action_table_, Util::int_of_str_off(buf_, o + 16));
+            t.action = fetch(action_table_, Util::int_of_str_off(buf_, o + 16));
         }
         if ((flags & has_trigger) != 0) {
-            t->trigger = fetch(trans_trigger_table_, Util::int_of_str_off(buf_, o + 12));
+            t.trigger = fetch(trans_trigger_table_, Util::int_of_str_off(buf_, o + 12));
         }
         if ((flags & has_journal) != 0) {
-            t->journal =
+            t.journal =
                 std::make_pair(kind, tlk_string(Tlk_index{Util::int_of_str_off(buf_, o + 8)}));
         }
         if ((flags & has_reply) != 0) {
-            t->reply = Tlk_index{Util::int_of_str_off(buf_, o + 4)};
+            t.reply = Tlk_index{Util::int_of_str_off(buf_, o + 4)};
         }
         return t;
     }
@@ -211,7 +330,7 @@ private:
 
     std::string name_;
     std::string_view buf_;
-    bool strict_;
+    read_mode mode_;
     long long trans_budget_ = trans_limit();
     long long state_table_ = 0;
     long long trans_table_ = 0;
@@ -223,9 +342,44 @@ private:
 // Origins are recorded only once the whole dialogue has been read, so a file
 // that fails to read leaves no origins pointing at states it does not have.
 void record(std::vector<pending_origin>& origins) {
-    for (pending_origin& p : origins) {
-        the_state.from_table[{std::move(p.target), p.target_state}].push_back(std::move(p.origin));
+    for (const pending_origin& p : origins) {
+        the_state.from_table.add(p.target, p.target_state, p.origin);
     }
+}
+
+// The lenient read: the empty dialogue for any fault, with the fault's
+// message unless quiet; the origins recorded when record is set.
+dlg read_leniently(const std::string& name, std::string_view contents, bool quiet, bool keep,
+                   bool record_origins) {
+    Stats::timer t("unmarshal DLG");
+    std::string upper = Util::uppercase(name);
+    try {
+        std::vector<pending_origin> origins;
+        dlg d = reader(upper, contents, {.strict = false, .quiet = quiet, .keep = keep})
+                    .read(record_origins ? &origins : nullptr);
+        record(origins);
+        return d;
+    } catch (const read_failure& f) {
+        if (!quiet) {
+            switch (f.kind()) {
+                case fault::signature:
+                    break;
+                case fault::too_small: {
+                    std::FILE* out = Util::screen();
+                    std::fprintf(out, "WARNING: %s is not a valid DLG file (too small)\n",
+                                 upper.c_str());
+                    std::fflush(out);
+                    break;
+                }
+                case fault::state:
+                    Util::log_and_print("ERROR: problem loading state %lld: %s\n", f.state(),
+                                        f.cause().c_str());
+                    break;
+            }
+        }
+    } catch (const Util::Error&) {
+    }
+    return dlg{upper, {}, 0};
 }
 
 bool has_alnum(std::string_view text) {
@@ -280,7 +434,7 @@ dlg load_dlg_strict(const std::string& name, std::string_view contents) {
     {
         Stats::timer t("unmarshal DLG");
         std::vector<pending_origin> origins;
-        d = reader(Util::uppercase(name), contents, true).read(origins);
+        d = reader(Util::uppercase(name), contents, {.strict = true}).read(&origins);
         record(origins);
     }
     Util::log_or_print("[%s.DLG] loaded\n", name.c_str());
@@ -288,37 +442,18 @@ dlg load_dlg_strict(const std::string& name, std::string_view contents) {
 }
 
 dlg load_dlg(const std::string& name, std::string_view contents) {
-    dlg d;
-    {
-        Stats::timer t("unmarshal DLG");
-        std::string upper = Util::uppercase(name);
-        try {
-            std::vector<pending_origin> origins;
-            d = reader(upper, contents, false).read(origins);
-            record(origins);
-        } catch (const read_failure& f) {
-            switch (f.kind()) {
-                case fault::signature:
-                    break;
-                case fault::too_small: {
-                    std::FILE* out = Util::screen();
-                    std::fprintf(out, "WARNING: %s is not a valid DLG file (too small)\n",
-                                 upper.c_str());
-                    std::fflush(out);
-                    break;
-                }
-                case fault::state:
-                    Util::log_and_print("ERROR: problem loading state %lld: %s\n", f.state(),
-                                        f.cause().c_str());
-                    break;
-            }
-            d = dlg{upper, {}, 0};
-        } catch (const Util::Error&) {
-            d = dlg{upper, {}, 0};
-        }
-    }
+    dlg d = read_leniently(name, contents, false, true, true);
     Util::log_or_print("[%s.DLG] loaded\n", name.c_str());
     return d;
+}
+
+void preview_dlg(const std::string& name, std::string_view contents) {
+    read_leniently(name, contents, false, false, true);
+    Util::log_or_print("[%s.DLG] loaded\n", name.c_str());
+}
+
+dlg reread_dlg(const std::string& name, std::string_view contents) {
+    return read_leniently(name, contents, true, true, false);
 }
 
 long long tlk_ify(const tlk_string& text) {
@@ -486,6 +621,10 @@ std::string convert_raw_text_out(std::string_view text,
     return out;
 }
 
+void append_converted_out(std::string& out, std::string_view text) {
+    convert_into(out, text, "\n");
+}
+
 state make_state_trans(tlk_string say, std::string label, std::vector<trans_ptr> transitions) {
     state s;
     s.say = std::move(say);
@@ -512,11 +651,44 @@ bool& emit_from() {
 }
 
 std::vector<from_origin> from_table_find_all(const std::string& dlg, long long state) {
-    auto it = the_state.from_table.find({dlg, state});
-    if (it == the_state.from_table.end()) {
-        return {};
-    }
-    return std::vector<from_origin>(it->second.rbegin(), it->second.rend());
+    std::vector<from_origin> out;
+    the_state.from_table.each(
+        dlg, state, [&](std::uint32_t, const std::string& source, long long s, long long t) {
+            out.push_back({source, s, t});
+        });
+    return out;
+}
+
+void each_origin_once(const std::string& dlg, long long state, const origin_visitor& f) {
+    // Most states have a few origins: a short list finds the repeats, a set
+    // takes over for a state entered from many transitions.
+    struct seen_origin {
+        std::uint32_t source;
+        long long state, trans;
+        auto operator<=>(const seen_origin&) const = default;
+    };
+    constexpr std::size_t short_list = 16;
+    std::array<seen_origin, short_list> seen;
+    std::size_t n = 0;
+    std::set<seen_origin> many;
+    the_state.from_table.each(
+        dlg, state, [&](std::uint32_t id, const std::string& source, long long s, long long t) {
+            const seen_origin o{id, s, t};
+            if (n < short_list) {
+                if (std::find(seen.begin(), seen.begin() + n, o) != seen.begin() + n) {
+                    return;
+                }
+                seen[n++] = o;
+            } else {
+                if (many.empty()) {
+                    many.insert(seen.begin(), seen.end());
+                }
+                if (!many.insert(o).second) {
+                    return;
+                }
+            }
+            f(source, s, t);
+        });
 }
 
 void reset() {

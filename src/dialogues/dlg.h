@@ -101,6 +101,13 @@ dlg load_dlg_strict(const std::string& name, std::string_view contents);
 // small and an ERROR for a state that cannot be read; a text outside the file
 // reads as "" with a WARNING.
 dlg load_dlg(const std::string& name, std::string_view contents);
+// For a tool that prints many dialogues and needs the origins of all before
+// it prints the first, without holding them all: preview_dlg does what
+// load_dlg does (its messages, the "loaded" line, the origins) without
+// building the dialogue, and reread_dlg later gives the dialogue load_dlg
+// gives for the same bytes, silently and without recording its origins again.
+void preview_dlg(const std::string& name, std::string_view contents);
+dlg reread_dlg(const std::string& name, std::string_view contents);
 
 // Appends the DLG V1.0 bytes of the dialogue to the buffer, and sets every
 // state's label to its index. Fails, leaving the buffer as it was, on a text
@@ -120,6 +127,9 @@ std::string convert_raw_text(std::string_view text);
 // program) and then makes every ")" plus white space ")" LF, for D source.
 std::string convert_raw_text_out(std::string_view text,
                                  const std::function<std::string(const std::string&)>& substitute);
+// Appends text to out with every ")" plus white space made ")" LF, as
+// convert_raw_text_out does after its substitution.
+void append_converted_out(std::string& out, std::string_view text);
 
 state make_state_trans(tlk_string say, std::string label, std::vector<trans_ptr> transitions);
 // A state with one bare transition to the label of a dialogue (chains use it).
@@ -141,6 +151,11 @@ struct from_origin {
 bool& emit_from();
 // The origins recorded for a state, newest first.
 std::vector<from_origin> from_table_find_all(const std::string& dlg, long long state);
+// f(source dialogue, source state, transition index) for each origin recorded
+// for a state, newest first, an origin recorded more than once only where it
+// was recorded last.
+using origin_visitor = std::function<void(const std::string&, long long, long long)>;
+void each_origin_once(const std::string& dlg, long long state, const origin_visitor& f);
 // emit_from() true and no origins.
 void reset();
 

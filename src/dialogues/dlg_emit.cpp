@@ -1,10 +1,11 @@
 #include "dialogues/dlg_emit.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <limits>
 #include <set>
-#include <tuple>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -24,8 +25,10 @@ tra_numbers the_tra;
 
 using target = std::pair<std::string, long long>;
 
-std::string substitute_vars(const std::string& text) {
-    return Var::get_string(text);
+void append_number(std::string& out, long long n) {
+    char digits[24];
+    const auto r = std::to_chars(digits, digits + sizeof digits, n);
+    out.append(digits, r.ptr);
 }
 
 // Trigger and action texts and dialogue names go between D string delimiters:
@@ -34,30 +37,77 @@ std::string substitute_vars(const std::string& text) {
 std::string d_string(std::string_view text) {
     return Tlk::quenk_quotify(std::string(text));
 }
+void append_d_string(std::string& out, std::string_view text) {
+    if (text.find('~') == std::string_view::npos) {
+        out += '~';
+        out += text;
+        out += '~';
+    } else {
+        out += d_string(text);
+    }
+}
 
-std::string script_text(const std::string& text) {
-    return d_string(convert_raw_text_out(text, substitute_vars));
+// What Tlk::pretty_print_q gives for a reference inside the table: the text
+// quoted, and its sound in brackets.
+void append_entry(std::string& out, const Tlk::tlk_entry& e) {
+    append_d_string(out, e.text);
+    if (!e.sound.empty()) {
+        out += " [";
+        out += e.sound;
+        out += ']';
+    }
+}
+
+// A trigger or action text as D source: the variables substituted, every ")"
+// plus white space made ")" LF (which adds or removes no tilde), quoted.
+void append_script_text(std::string& out, std::string_view text, std::string& scratch) {
+    const std::string_view substituted = Var::substitute(text, scratch);
+    if (substituted.find('~') == std::string_view::npos) {
+        out += '~';
+        append_converted_out(out, substituted);
+        out += '~';
+    } else {
+        std::string converted;
+        append_converted_out(converted, substituted);
+        out += Tlk::quenk_quotify(converted);
+    }
 }
 
 // D comments nest, so a text shown inside one must neither open nor close
-// one: a blank goes between the two characters of every "/*" and "*/".
-std::string comment_safe(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        out += text[i];
-        if (i + 1 < text.size() &&
-            ((text[i] == '/' && text[i + 1] == '*') || (text[i] == '*' && text[i + 1] == '/'))) {
+// one: a blank goes between the two characters of every "/*" and "*/". Each
+// such pair holds a star, so only the stars are looked at.
+void append_comment_safe(std::string& out, std::string_view text) {
+    std::size_t copied = 0;
+    for (std::size_t p = text.find('*'); p != std::string_view::npos; p = text.find('*', p + 1)) {
+        if (p > 0 && text[p - 1] == '/') {
+            out.append(text.substr(copied, p - copied));
             out += ' ';
+            copied = p;
+        }
+        if (p + 1 < text.size() && text[p + 1] == '/') {
+            out.append(text.substr(copied, p + 1 - copied));
+            out += ' ';
+            copied = p + 1;
         }
     }
-    return out;
+    out.append(text.substr(copied));
 }
 
 // A number where D reads a word (the flags, a FLAGS value, a target state): a
 // word cannot begin with "-", so a negative one goes between tildes.
+void append_word(std::string& out, long long n) {
+    if (n < 0) {
+        out += '~';
+        append_number(out, n);
+        out += '~';
+    } else {
+        append_number(out, n);
+    }
+}
 std::string word_of(long long n) {
-    return n < 0 ? Util::sprintf("~%lld~", n) : std::to_string(n);
+    std::string out;
+    append_word(out, n);
+    return out;
 }
 
 // Turns the comments off while it lives, and back to what they were after.
@@ -225,9 +275,24 @@ private:
         return it->second;
     }
 
-    // What goes into the D text unchanged, unless the state is commented
-    // out, where it must not open or close a comment either.
-    std::string shown(std::string text) const { return in_comment_ ? comment_safe(text) : text; }
+    // Appends text to out as it is, unless the state is commented out, where
+    // it must not open or close a comment either.
+    void put_shown(std::string& out, std::string_view text) const {
+        if (in_comment_) {
+            append_comment_safe(out, text);
+        } else {
+            out += text;
+        }
+    }
+    void put_script(std::string& out, std::string_view text) {
+        if (in_comment_) {
+            quoted_.clear();
+            append_script_text(quoted_, text, vars_);
+            append_comment_safe(out, quoted_);
+        } else {
+            append_script_text(out, text, vars_);
+        }
+    }
 
     // The @N number of a TRA value, writing its line when it is new. With
     // transref the value is the reference, the text only a comment beside it.
@@ -236,14 +301,25 @@ private:
         // Keyed by the whole entry, female text included, so two strings that
         // differ only in their female text keep their own entries; with
         // transref by the reference too, so each keeps its own.
-        const std::string key = o.emit_transref ? Util::sprintf("#%lld ", n) + value : value;
-        auto [it, fresh] = the_tra.tra_texts.try_emplace(key, the_tra.tra_counter + 1);
+        std::string keyed;
+        if (o.emit_transref) {
+            keyed = "#";
+            append_number(keyed, n);
+            keyed += ' ';
+            keyed += value;
+        }
+        auto [it, fresh] =
+            the_tra.tra_texts.try_emplace(o.emit_transref ? keyed : value, the_tra.tra_counter + 1);
         const long long k = it->second;
         if (fresh) {
             the_tra.tra_counter = k;
             *tra_ += Util::sprintf("@%-3lld = ", k);
             if (o.emit_transref) {
-                *tra_ += Util::sprintf("#%lld /* ", n) + comment_safe(text) + " */";
+                *tra_ += '#';
+                append_number(*tra_, n);
+                *tra_ += " /* ";
+                append_comment_safe(*tra_, text);
+                *tra_ += " */";
             } else {
                 *tra_ += value;
             }
@@ -252,8 +328,8 @@ private:
         return k;
     }
 
-    // The text of a string reference, as D source.
-    std::string ts(const tlk_string& text) {
+    // Appends the text of a string reference to out, as D source.
+    void ts(std::string& out, const tlk_string& text) {
         const auto* index = std::get_if<Tlk_index>(&text);
         if (index == nullptr) {
             throw Util::Failure(std::holds_alternative<Local_string>(text) ? "emit_d:ts: lse"
@@ -261,44 +337,68 @@ private:
         }
         const long long n = index->index;
         const emit_options& o = emit_opts();
-        const std::string ref = Util::sprintf("#%lld", n);
         // A reference past the table has no text that could stand for it: the
         // reference itself stands in the D and the TRA text, and the comment
         // says it is invalid.
         if (n < 0 || n >= static_cast<long long>(dialog_.size())) {
+            const std::string ref = "#" + std::to_string(n);
             const std::string invalid = Tlk::pretty_print_q(dialog_, n, true);
             if (tra_ != nullptr) {
                 const long long k = tra_number(ref, n, invalid);
-                const std::string at = Util::sprintf("@%lld", k);
-                return o.comments ? at + " /* " + invalid + " " + ref + " */" : at;
+                out += '@';
+                append_number(out, k);
+                if (o.comments) {
+                    out += " /* " + invalid + " " + ref + " */";
+                }
+                return;
             }
-            return o.comments ? ref + " /* " + invalid + " */" : ref;
+            out += o.comments ? ref + " /* " + invalid + " */" : ref;
+            return;
         }
-        const std::string male = Tlk::pretty_print_q(dialog_, n, true);
-        // A female table shorter than the dialog table has no text for n.
-        const std::string female =
-            dialogf_ == nullptr || n >= static_cast<long long>(dialogf_->size())
-                ? std::string()
-                : Tlk::pretty_print_q(*dialogf_, n, true);
-        std::string both = male;
-        if (!female.empty() && female != male) {
-            both += " " + female;
+        // The male text, then a blank and the female one when there is one
+        // that differs: a female table shorter than the dialog table has no
+        // text for n.
+        both_.clear();
+        append_entry(both_, dialog_[static_cast<std::size_t>(n)]);
+        const std::size_t male = both_.size();
+        if (dialogf_ != nullptr && n < static_cast<long long>(dialogf_->size())) {
+            female_.clear();
+            append_entry(female_, (*dialogf_)[static_cast<std::size_t>(n)]);
+            if (!female_.empty() && std::string_view(female_) != std::string_view(both_)) {
+                both_ += ' ';
+                both_ += female_;
+            }
         }
         if (tra_ != nullptr) {
-            const long long k = tra_number(both, n, both);
-            const std::string at = Util::sprintf("@%lld", k);
-            return o.comments ? at + " /* " + comment_safe(male) + " " + ref + " */" : at;
+            const long long k = tra_number(both_, n, both_);
+            out += '@';
+            append_number(out, k);
+            if (o.comments) {
+                out += " /* ";
+                append_comment_safe(out, std::string_view(both_).substr(0, male));
+                out += " #";
+                append_number(out, n);
+                out += " */";
+            }
+            return;
         }
         if (o.comments && o.emit_text) {
-            return shown(both) + " /* " + ref + " */";
+            put_shown(out, both_);
+            out += " /* #";
+            append_number(out, n);
+            out += " */";
+        } else if (o.comments) {
+            out += '#';
+            append_number(out, n);
+            out += " /* ";
+            append_comment_safe(out, both_);
+            out += " */";
+        } else if (o.emit_text) {
+            put_shown(out, both_);
+        } else {
+            out += '#';
+            append_number(out, n);
         }
-        if (o.comments) {
-            return ref + " /* " + comment_safe(both) + " */";
-        }
-        if (o.emit_text) {
-            return shown(both);
-        }
-        return ref;
     }
 
     void print_state(const dlg& d, long long i, const std::string& prefix) {
@@ -308,20 +408,26 @@ private:
             (o.only_selected_states && !o.is_selected(i)) || (toplevel_ && s.trigger.empty())) {
             return;
         }
+        // Printed straight into the D text: a failure ends the emission, and
+        // emit_d drops the text it was printing.
+        std::string& text = out_;
         try {
             const bool commented = !prefix.empty() && o.comments;
             in_comment_ = commented;
-            std::string text = "\n";
+            text += "\n";
             text += commented ? "/* " : "";
             text += "IF ";
             if (!trivial_weights_ && !s.trigger.empty() && s.weight) {
-                text += Util::sprintf("WEIGHT #%lld ", *s.weight);
+                text += "WEIGHT #";
+                append_number(text, *s.weight);
+                text += ' ';
                 if (o.comments) {
                     std::string later;
                     const lower_weights& lw = lower_weights_of(d);
                     for (std::size_t j = lw.first_below(static_cast<std::size_t>(i) + 1, *s.weight);
                          j < d.states.size(); j = lw.first_below(j + 1, *s.weight)) {
-                        later += Util::sprintf(" %zu", j);
+                        later += ' ';
+                        append_number(later, static_cast<long long>(j));
                     }
                     if (!later.empty()) {
                         text += "/* Triggers after states #:" + later +
@@ -329,28 +435,32 @@ private:
                     }
                 }
             }
-            text += shown(script_text(s.trigger)) + " THEN BEGIN " + prefix + std::to_string(i);
+            put_script(text, s.trigger);
+            text += " THEN BEGIN ";
+            text += prefix;
+            append_number(text, i);
             if (o.emit_from && o.comments) {
                 text += " // from:";
-                std::set<std::tuple<std::string, long long, long long>> seen;
-                for (const from_origin& f : from_table_find_all(d.name, i)) {
-                    if (!seen.emplace(f.dlg, f.state, f.trans).second) {
-                        continue;
-                    }
-                    if (f.dlg == d.name) {
-                        text += Util::sprintf(" %lld.%lld", f.state, f.trans);
-                    } else {
-                        text += " " + shown(f.dlg) + Util::sprintf(":%lld.%lld", f.state, f.trans);
-                    }
-                }
+                each_origin_once(d.name, i,
+                                 [&](const std::string& source, long long state, long long trans) {
+                                     text += ' ';
+                                     if (source != d.name) {
+                                         put_shown(text, source);
+                                         text += ':';
+                                     }
+                                     append_number(text, state);
+                                     text += '.';
+                                     append_number(text, trans);
+                                 });
             }
-            text += "\n  SAY " + ts(s.say) + "\n";
+            text += "\n  SAY ";
+            ts(text, s.say);
+            text += "\n";
             for (std::size_t j = 0; j < s.trans.size(); ++j) {
-                text += transition(d, static_cast<long long>(j), *s.trans[j]);
+                transition(d, static_cast<long long>(j), *s.trans[j]);
             }
             text += commented ? "END */\n" : "END\n";
             in_comment_ = false;
-            out_ += text;
         } catch (const Util::Error& e) {
             in_comment_ = false;
             std::FILE* screen = Util::screen();
@@ -361,18 +471,26 @@ private:
         }
     }
 
-    std::string transition(const dlg& d, long long j, const trans& t) {
+    void transition(const dlg& d, long long j, const trans& t) {
         try {
             // Worked out in this order so that the @N numbers go to the journal
             // text first, then the strings of the action, then the reply.
-            std::string next;
+            next_.clear();
             if (std::holds_alternative<Exit>(t.next)) {
-                next = " EXIT";
+                next_ = " EXIT";
             } else if (const auto* a = std::get_if<Absolute>(&t.next)) {
                 if (a->dlg == d.name) {
-                    next = " GOTO " + word_of(a->state);
+                    next_ = " GOTO ";
+                    append_word(next_, a->state);
                 } else {
-                    next = " EXTERN " + shown(d_string(a->dlg)) + " " + word_of(a->state);
+                    next_ = " EXTERN ";
+                    if (in_comment_) {
+                        append_comment_safe(next_, d_string(a->dlg));
+                    } else {
+                        append_d_string(next_, a->dlg);
+                    }
+                    next_ += ' ';
+                    append_word(next_, a->state);
                     if (transitive_) {
                         enqueue(a->dlg, a->state);
                     }
@@ -382,27 +500,50 @@ private:
             } else {
                 throw Util::Failure("emit_d : unresolved COPY_TRANS");
             }
-            const std::string flags = t.flags != 0 ? " FLAGS " + word_of(t.flags) : "";
-            std::string journal;
+            journal_.clear();
             if (t.journal) {
                 static constexpr const char* words[] = {" JOURNAL ", " SOLVED_JOURNAL ",
                                                         " UNSOLVED_JOURNAL "};
-                journal = words[static_cast<int>(t.journal->first)] + ts(t.journal->second);
+                journal_ = words[static_cast<int>(t.journal->first)];
+                ts(journal_, t.journal->second);
             }
-            std::string action;
+            action_.clear();
             if (t.action) {
+                action_ = " DO ";
                 if (tra_ == nullptr) {
-                    action = " DO " + shown(script_text(*t.action));
+                    put_script(action_, *t.action);
                 } else {
                     comments_off off;
-                    std::string reprinted =
-                        reprint_(*t.action, [this](long long n) { return ts(Tlk_index{n}); });
-                    action = " DO " + shown(d_string(reprinted));
+                    const std::string reprinted = reprint_(*t.action, [this](long long n) {
+                        std::string text;
+                        ts(text, Tlk_index{n});
+                        return text;
+                    });
+                    if (in_comment_) {
+                        append_comment_safe(action_, d_string(reprinted));
+                    } else {
+                        append_d_string(action_, reprinted);
+                    }
                 }
             }
-            const std::string reply = t.reply ? " REPLY " + ts(*t.reply) : "";
-            const std::string trigger = shown(script_text(t.trigger.value_or("")));
-            return "  IF " + trigger + " THEN" + reply + action + journal + flags + next + "\n";
+            reply_.clear();
+            if (t.reply) {
+                reply_ = " REPLY ";
+                ts(reply_, *t.reply);
+            }
+            std::string& text = out_;
+            text += "  IF ";
+            put_script(text, t.trigger ? std::string_view(*t.trigger) : std::string_view());
+            text += " THEN";
+            text += reply_;
+            text += action_;
+            text += journal_;
+            if (t.flags != 0) {
+                text += " FLAGS ";
+                append_word(text, t.flags);
+            }
+            text += next_;
+            text += "\n";
         } catch (const Util::Error& e) {
             std::FILE* screen = Util::screen();
             std::fprintf(screen, "ERROR: problem emitting trans %lld: %s\n", j,
@@ -429,6 +570,13 @@ private:
     std::set<target> printed_;
     std::unordered_map<std::string, dlg> loaded_;  // node addresses stay put
     std::unordered_map<const dlg*, lower_weights> weights_;
+    // Reused for every text, so that printing a state allocates nothing once
+    // they have grown: the parts of a transition, worked out before they are
+    // joined in another order; a string's male and female texts; a substituted
+    // script text; a quoted one.
+    std::string next_, journal_, action_, reply_;
+    std::string both_, female_;
+    std::string vars_, quoted_;
 };
 
 }  // namespace

@@ -86,7 +86,7 @@ void handle_arg(run& r, const std::string& word) {
     } else if (ext == "D") {
         c.d_files.insert(c.d_files.begin(), word);
     } else if (ext == "DLG") {
-        c.dlg_files.insert(c.dlg_files.begin(), {base, "DLG"});
+        c.dlg_files.emplace_back(base, "DLG");
     } else if (ext == "EFF" || ext == "ITM" || ext == "SPL") {
         c.effect_files.push_back(word);
     } else if (ext == "TP" || ext == "TP2") {

@@ -76,8 +76,10 @@ struct cells {
     // File arguments sorted by extension, shared with the options named.
     std::vector<std::string> baf_files;
     std::vector<std::string> bcs_files;
-    std::vector<std::string> d_files;                            // newest first
-    std::vector<std::pair<std::string, std::string>> dlg_files;  // (NAME, "DLG"), newest first
+    std::vector<std::string> d_files;  // newest first
+    // (NAME, "DLG") in command-line order, converted newest first: a game's
+    // thousands are not each put at the front.
+    std::vector<std::pair<std::string, std::string>> dlg_files;
     std::vector<std::string> effect_files;  // --list-eff at the front, EFF/ITM/SPL at the end
     std::vector<std::string> tp2_files;
     std::vector<std::string> tra_files;  // --transin and TRA/TRB arguments

@@ -55,13 +55,15 @@ void decompile_one(Load::game& g, const std::string& file, const std::string& di
     }
 }
 
+// What a DLG of the command line is printed from. The dialogue itself is read
+// again when it is printed, unless it is held (see hold_dialogues).
 struct dlg_job {
-    Dlg::dlg d;
     std::string d_path;
     std::string tra_path;
     std::string name;  // as the DLG list holds it
     std::string ext;
     std::string source;  // where the DLG was read from
+    std::optional<Dlg::dlg> d;
 };
 
 // The path with its extension (after the last dot of its last part) replaced.
@@ -74,13 +76,26 @@ std::string with_extension(const std::string& path, const std::string& ext) {
     return path.substr(0, dot) + ext;
 }
 
-dlg_job make_job(Load::game& g, const std::string& name, const std::string& ext, const output& o) {
+// Whether the dialogues must be held from their first read to their printing
+// because a D text written in between could replace a DLG file read again
+// later: only an output file named as a DLG (--out or --append X.DLG) can be
+// one, as the D and TRA files put in a folder end in .d and .tra.
+bool hold_dialogues(const output& o) {
+    return !o.file.empty() && Util::uppercase(Util::split(Util::leaf_name(o.file)).second) == "DLG";
+}
+
+dlg_job make_job(Load::game& g, const std::string& name, const std::string& ext, const output& o,
+                 bool hold) {
     try {
         Load::resource res = Load::load_resource("DLG decompile command", g, true, name, ext);
         dlg_job j;
         const std::string base = Util::leaf_name(name);
         try {
-            j.d = Dlg::load_dlg(base, res.contents);
+            if (hold) {
+                j.d = Dlg::load_dlg(base, res.contents);
+            } else {
+                Dlg::preview_dlg(base, res.contents);
+            }
         } catch (const std::exception& e) {
             Util::log_and_print("ERROR: problem loading [%s]: %s\n", name.c_str(),
                                 Util::printable(e).c_str());
@@ -109,6 +124,13 @@ dlg_job make_job(Load::game& g, const std::string& name, const std::string& ext,
 void emit_job(Load::game& g, const d_output_options& c, const output& out, const dlg_job& j,
               const Dlg::action_rewriter& reprint) {
     try {
+        std::optional<Dlg::dlg> reread;
+        if (!j.d) {
+            Load::resource res =
+                Load::load_resource("DLG decompile command", g, true, j.name, j.ext);
+            reread = Dlg::reread_dlg(Util::leaf_name(j.name), res.contents);
+        }
+        const Dlg::dlg& d = j.d ? *j.d : *reread;
         const bool to_theout = out.append;
         std::optional<Util::out_file> d_file;
         if (!to_theout) {
@@ -130,7 +152,7 @@ void emit_job(Load::game& g, const d_output_options& c, const output& out, const
             text += Util::sprintf("// dialogF  : %s\n\n", g.dialogf_path.c_str());
         }
         std::string tra;
-        Dlg::emit_d(j.d, j.d_path, g.dialog, g.dialogf ? &*g.dialogf : nullptr, text,
+        Dlg::emit_d(d, j.d_path, g.dialog, g.dialogf ? &*g.dialogf : nullptr, text,
                     c.trans ? &tra : nullptr, std::nullopt, reprint, c.transitive, c.toplevel,
                     Dlg::loader_of(g));
         if (tra_file) {
@@ -205,9 +227,15 @@ void list_effects(Load::game& g, const std::vector<std::string>& entries, const 
 void dlg_to_d(Load::game& g, const std::vector<std::pair<std::string, std::string>>& dlg_files,
               const d_output_options& o, const output& out) {
     const Dlg::action_rewriter reprint = reprint_d_action_for(g);
+    // Every dialogue is read before the first is printed, so that each D file
+    // lists the origins in all of them; what the printing needs of the others
+    // is only those origins, and the TRA numbers (Dlg::tra_state()), so each
+    // is read again when printed and one dialogue is held at a time.
+    const bool hold = hold_dialogues(out);
     std::vector<dlg_job> jobs;
-    for (const auto& [name, ext] : dlg_files) {
-        jobs.push_back(make_job(g, name, ext, out));
+    jobs.reserve(dlg_files.size());
+    for (auto it = dlg_files.rbegin(); it != dlg_files.rend(); ++it) {
+        jobs.push_back(make_job(g, it->first, it->second, out, hold));
     }
     const int passes = o.transitive || o.full_from ? 2 : 1;
     // The second pass numbers the texts as the first did, so its TRA files

@@ -34,13 +34,14 @@ struct d_output_options {
     std::string creator;      // the program path, as the header names it
 };
 
-// Converts every DLG of the list, given as (NAME, "DLG") most recently named
-// first, into the output folder or file of out; when the last of --out and
-// --append was --append, the D text goes to out's channel. The whole pass
-// runs twice with --transitive or --full-from, so that the second pass prints
-// the origins that reading the other dialogues recorded. Failures are printed
-// with the file they concern and end the run. For TRA output the action
-// texts are reprinted through the game's script printer.
+// Converts every DLG of the list, given as (NAME, "DLG") in command-line
+// order, most recently named first, into the output folder or file of out;
+// when the last of --out and --append was --append, the D text goes to out's
+// channel. The whole pass runs twice with --transitive or --full-from, so
+// that the second pass prints the origins that reading the other dialogues
+// recorded. Failures are printed with the file they concern and end the run.
+// For TRA output the action texts are reprinted through the game's script
+// printer.
 void dlg_to_d(Load::game& g, const std::vector<std::pair<std::string, std::string>>& dlg_files,
               const d_output_options& o, const output& out);
 
