@@ -5,7 +5,10 @@
 #include <compare>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <set>
+#include <string_view>
 #include <unordered_map>
 
 #include "dialogues/emit_options.h"
@@ -43,7 +46,9 @@ constexpr long long solved_bit = 0x100;
 // (target name, target state) to the newest record of that target.
 class origin_table {
 public:
-    void add(const std::string& target, long long target_state, const from_origin& o) {
+    // source from id_of.
+    void add(std::string_view target, long long target_state, std::uint32_t source, long long state,
+             long long trans) {
         if (2 * (used_ + 1) > slots_.size()) {
             grow();
         }
@@ -55,24 +60,39 @@ public:
         }
         // State and transition numbers count records of 16 and 32 bytes in a
         // file held in memory, so they fit in 32 bits.
-        records_.push_back({id_of(o.dlg), s.newest, static_cast<std::uint32_t>(o.state),
-                            static_cast<std::uint32_t>(o.trans)});
+        records_.push_back({source, s.newest, static_cast<std::uint32_t>(state),
+                            static_cast<std::uint32_t>(trans)});
         s.newest = static_cast<std::uint32_t>(records_.size());
     }
 
     // f(source, state, transition) for each origin of the target, newest first.
     template <class F>
-    void each(const std::string& target, long long target_state, F&& f) const {
-        auto id = ids_.find(target);
-        if (id == ids_.end() || slots_.empty()) {
+    void each(const std::string& target, long long target_state, F&& f) {
+        std::uint32_t id = 0;
+        if (slots_.empty() || !find_id(target, id)) {
             return;
         }
-        for (std::uint32_t r = slots_[slot_of(key(id->second, target_state))].newest; r != 0;) {
+        for (std::uint32_t r = slots_[slot_of(key(id, target_state))].newest; r != 0;) {
             const record& x = records_[r - 1];
             f(x.source, names_[x.source], static_cast<long long>(x.state),
               static_cast<long long>(x.trans));
             r = x.previous;
         }
+    }
+
+    // Names come in runs (the transitions of a dialogue, the states printed
+    // of one), so the last one is remembered.
+    std::uint32_t id_of(std::string_view name) {
+        if (last_ < names_.size() && names_[last_] == name) {
+            return last_;
+        }
+        auto it = ids_.find(name);
+        if (it == ids_.end()) {
+            it = ids_.emplace(std::string(name), static_cast<std::uint32_t>(names_.size())).first;
+            names_.emplace_back(name);
+        }
+        last_ = it->second;
+        return it->second;
     }
 
 private:
@@ -93,12 +113,17 @@ private:
                static_cast<std::uint32_t>(static_cast<std::int32_t>(state));
     }
 
-    std::uint32_t id_of(const std::string& name) {
-        auto [it, fresh] = ids_.try_emplace(name, static_cast<std::uint32_t>(names_.size()));
-        if (fresh) {
-            names_.push_back(name);
+    bool find_id(const std::string& name, std::uint32_t& id) {
+        if (last_ < names_.size() && names_[last_] == name) {
+            id = last_;
+            return true;
         }
-        return it->second;
+        auto it = ids_.find(name);
+        if (it == ids_.end()) {
+            return false;
+        }
+        last_ = id = it->second;
+        return true;
     }
 
     // The slot holding k, or the free slot where it goes.
@@ -122,8 +147,16 @@ private:
         }
     }
 
+    // Looked up by views, without making a string of each name.
+    struct name_hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const {
+            return std::hash<std::string_view>()(s);
+        }
+    };
     std::vector<std::string> names_;
-    std::unordered_map<std::string, std::uint32_t> ids_;
+    std::unordered_map<std::string, std::uint32_t, name_hash, std::equal_to<>> ids_;
+    std::uint32_t last_ = 0;
     std::vector<record> records_;
     std::vector<slot> slots_;
     std::size_t used_ = 0;
@@ -134,10 +167,15 @@ struct module_state {
 };
 module_state the_state;
 
+// An origin of the dialogue being read, from its state and transition; the
+// target's name is at most 8 characters.
 struct pending_origin {
-    std::string target;
+    std::array<char, 8> target;
+    std::size_t target_size;
     long long target_state;
-    from_origin origin;
+    long long state;
+    long long trans;
+    std::string_view target_name() const { return {target.data(), target_size}; }
 };
 
 // A read that did not give a dialogue; the lenient reader prints its own
@@ -175,8 +213,10 @@ public:
     reader(std::string name, std::string_view buf, read_mode mode)
         : name_(std::move(name)), buf_(buf), mode_(mode) {}
 
-    // origins, when given, receives the origins of the transitions read.
-    dlg read(std::vector<pending_origin>* origins) {
+    // Reads into d (with keep), reusing the states and transitions it holds,
+    // which nothing else may share. origins, when given, receives the origins
+    // of the transitions read.
+    void read(dlg& d, std::vector<pending_origin>* origins) {
         if (buf_.size() < signature.size() || buf_.substr(0, signature.size()) != signature) {
             throw read_failure(
                 fault::signature, 0, "",
@@ -195,27 +235,34 @@ public:
         state_trigger_table_ = u32(24);
         trans_trigger_table_ = u32(32);
         action_table_ = u32(40);
-        dlg d;
-        d.name = name_;
-        d.flags = state_table_ == 48 ? 0 : Util::int_of_str_off(buf_, 48);
-        // Never reserve more states than the file could hold.
+        const long long flags = state_table_ == 48 ? 0 : Util::int_of_str_off(buf_, 48);
         if (mode_.keep) {
+            d.name = name_;
+            d.flags = flags;
+            // Never reserve more states than the file could hold.
             d.states.reserve(static_cast<std::size_t>(
                 std::min<long long>(n, static_cast<long long>(buf_.size()) / state_size)));
         }
         for (long long i = 0; i < n; ++i) {
             try {
-                state s = read_state(i, origins);
+                state* s = nullptr;
                 if (mode_.keep) {
-                    d.states.push_back(std::move(s));
+                    const auto k = static_cast<std::size_t>(i);
+                    if (k == d.states.size()) {
+                        d.states.emplace_back();
+                    }
+                    s = &d.states[k];
                 }
+                read_state(i, origins, s);
             } catch (const Util::Error& e) {
                 throw read_failure(fault::state, i, e.printable(),
                                    Util::sprintf("%s: problem loading state %lld: %s",
                                                  name_.c_str(), i, e.printable().c_str()));
             }
         }
-        return d;
+        if (mode_.keep) {
+            d.states.resize(static_cast<std::size_t>(n));
+        }
     }
 
 private:
@@ -223,11 +270,26 @@ private:
         return static_cast<std::uint32_t>(Util::int_of_str_off(buf_, off));
     }
 
-    // The text of entry i of a trigger or action table; none below 0. Without
-    // keep, only checked.
-    std::string fetch(long long table, long long i) const {
+    // Writes the 8-byte target name at off (known to lie in the file) into
+    // out, cut before its first NUL and upper-cased as get_string_of_size and
+    // uppercase give it, and returns its length.
+    std::size_t target_name(long long off, char* out) const {
+        const std::string_view field = buf_.substr(static_cast<std::size_t>(off), 8);
+        const std::size_t n = std::min(field.find('\0'), field.size());
+        for (std::size_t k = 0; k < n; ++k) {
+            out[k] = Util::upper_char(field[k]);
+        }
+        return n;
+    }
+
+    // The text of entry i of a trigger or action table into out; none below
+    // 0. Without out, only checked.
+    void fetch(long long table, long long i, std::string* out) const {
         if (i < 0) {
-            return std::string();
+            if (out != nullptr) {
+                out->clear();
+            }
+            return;
         }
         long long entry = table + entry_size * i;
         long long off = Util::int_of_str_off(buf_, entry);
@@ -241,23 +303,31 @@ private:
                     "WARNING: %s has an invalid trigger/action (%lld), defaulting to \"\"\n",
                     name_.c_str(), i);
             }
-            return std::string();
+            if (out != nullptr) {
+                out->clear();
+            }
+            return;
         }
-        if (!mode_.keep) {
-            return std::string();
+        if (out != nullptr) {
+            out->assign(buf_.substr(static_cast<std::size_t>(off), static_cast<std::size_t>(len)));
         }
-        return std::string(
-            buf_.substr(static_cast<std::size_t>(off), static_cast<std::size_t>(len)));
+    }
+    // The same into an optional text, which holds a text afterwards.
+    void fetch(long long table, long long i, std::optional<std::string>* out) const {
+        if (out != nullptr && !*out) {
+            out->emplace();
+        }
+        fetch(table, i, out == nullptr ? nullptr : &**out);
     }
 
-    state read_state(long long i, std::vector<pending_origin>* origins) {
+    // Reads state i into s, or only checks it without s.
+    void read_state(long long i, std::vector<pending_origin>* origins, state* s) {
         long long rec = state_table_ + state_size * i;
-        state s;
-        s.say = Tlk_index{Util::int_of_str_off(buf_, rec)};
+        const long long say = Util::int_of_str_off(buf_, rec);
         long long first = u32(rec + 4);
         long long count = u32(rec + 8);
         long long trigger_index = Util::int_of_str_off(buf_, rec + 12);
-        s.trigger = fetch(state_trigger_table_, trigger_index);
+        fetch(state_trigger_table_, trigger_index, s == nullptr ? nullptr : &s->trigger);
         Util::check_range(buf_.size(), trans_table_ + trans_size * first, trans_size * count);
         // States may share transition records, but a file whose states name
         // many times the records it holds would make memory grow with the
@@ -266,28 +336,38 @@ private:
             Util::failwith("the states name more than %lld transitions", trans_limit());
         }
         trans_budget_ -= count;
-        if (mode_.keep) {
-            s.trans.reserve(static_cast<std::size_t>(count));
+        if (s != nullptr) {
+            s->trans.reserve(static_cast<std::size_t>(count));
         }
         for (long long j = 0; j < count; ++j) {
-            trans t = read_trans(trans_table_ + trans_size * (first + j), i, j, origins);
-            if (mode_.keep) {
-                s.trans.push_back(std::make_shared<trans>(std::move(t)));
+            trans* t = nullptr;
+            if (s != nullptr) {
+                const auto k = static_cast<std::size_t>(j);
+                if (k == s->trans.size()) {
+                    s->trans.push_back(std::make_shared<trans>());
+                } else if (s->trans[k].use_count() != 1) {
+                    s->trans[k] = std::make_shared<trans>();
+                }
+                t = s->trans[k].get();
             }
+            read_trans(trans_table_ + trans_size * (first + j), i, j, origins, t);
         }
-        if (!mode_.keep) {
-            return s;
+        if (s == nullptr) {
+            return;
         }
-        if (!s.trigger.empty()) {
-            s.weight = trigger_index;
+        s->trans.resize(static_cast<std::size_t>(count));
+        s->say = Tlk_index{say};
+        s->weight.reset();
+        if (!s->trigger.empty()) {
+            s->weight = trigger_index;
         }
-        s.label = std::to_string(i);
-        return s;
+        s->label = std::to_string(i);
     }
 
-    trans read_trans(long long o, long long i, long long j,
-                     std::vector<pending_origin>* origins) const {
-        trans t;
+    // Reads the transition record at o into t, every field of it, or only
+    // checks it without t.
+    void read_trans(long long o, long long i, long long j, std::vector<pending_origin>* origins,
+                    trans* t) const {
         long long flags = Util::int_of_str_off(buf_, o);
         journal_kind kind = journal_kind::Journal;
         if ((flags & unsolved_bit) != 0) {
@@ -297,31 +377,52 @@ private:
             kind = journal_kind::Solved_journal;
             flags &= ~solved_bit;
         }
-        t.flags = flags & ~0x1FLL;
-        if ((flags & is_exit) != 0) {
-            t.next = Exit{};
-        } else {
-            std::string target = Util::uppercase(Util::get_string_of_size(buf_, o + 20, 8));
-            long long target_state = Util::int_of_str_off(buf_, o + 28);
+        if ((flags & is_exit) == 0) {
+            const long long target_state = Util::int_of_str_off(buf_, o + 28);
             if (origins != nullptr && emit_opts().emit_from) {
-                origins->push_back({target, target_state, {name_, i, j}});
+                pending_origin& p = origins->emplace_back();
+                p.target_size = target_name(o + 20, p.target.data());
+                p.target_state = target_state;
+                p.state = i;
+                p.trans = j;
             }
-            t.next = Absolute{std::move(target), target_state};
+            if (t != nullptr) {
+                std::array<char, 8> name;
+                t->next = Absolute{std::string(name.data(), target_name(o + 20, name.data())),
+                                   target_state};
+            }
         }
+        // Only the texts can fail once the record is known to lie in the file.
         if ((flags & has_action) != 0) {
-            t.action = fetch(action_table_, Util::int_of_str_off(buf_, o + 16));
+            fetch(action_table_, Util::int_of_str_off(buf_, o + 16),
+                  t == nullptr ? nullptr : &t->action);
         }
         if ((flags & has_trigger) != 0) {
-            t.trigger = fetch(trans_trigger_table_, Util::int_of_str_off(buf_, o + 12));
+            fetch(trans_trigger_table_, Util::int_of_str_off(buf_, o + 12),
+                  t == nullptr ? nullptr : &t->trigger);
         }
+        if (t == nullptr) {
+            return;
+        }
+        t->flags = flags & ~0x1FLL;
+        if ((flags & is_exit) != 0) {
+            t->next = Exit{};
+        }
+        if ((flags & has_action) == 0) {
+            t->action.reset();
+        }
+        if ((flags & has_trigger) == 0) {
+            t->trigger.reset();
+        }
+        t->journal.reset();
         if ((flags & has_journal) != 0) {
-            t.journal =
+            t->journal =
                 std::make_pair(kind, tlk_string(Tlk_index{Util::int_of_str_off(buf_, o + 8)}));
         }
+        t->reply.reset();
         if ((flags & has_reply) != 0) {
-            t.reply = Tlk_index{Util::int_of_str_off(buf_, o + 4)};
+            t->reply = Tlk_index{Util::int_of_str_off(buf_, o + 4)};
         }
-        return t;
     }
 
     long long trans_limit() const {
@@ -341,24 +442,29 @@ private:
 
 // Origins are recorded only once the whole dialogue has been read, so a file
 // that fails to read leaves no origins pointing at states it does not have.
-void record(std::vector<pending_origin>& origins) {
+void record(const std::string& source, const std::vector<pending_origin>& origins) {
+    if (origins.empty()) {
+        return;
+    }
+    const std::uint32_t id = the_state.from_table.id_of(source);
     for (const pending_origin& p : origins) {
-        the_state.from_table.add(p.target, p.target_state, p.origin);
+        the_state.from_table.add(p.target_name(), p.target_state, id, p.state, p.trans);
     }
 }
 
-// The lenient read: the empty dialogue for any fault, with the fault's
-// message unless quiet; the origins recorded when record is set.
-dlg read_leniently(const std::string& name, std::string_view contents, bool quiet, bool keep,
-                   bool record_origins) {
+// The lenient read into d (see reader::read): the empty dialogue for any
+// fault, with the fault's message unless quiet; the origins recorded when
+// record_origins is set.
+void read_leniently(const std::string& name, std::string_view contents, bool quiet, bool keep,
+                    bool record_origins, dlg& d) {
     Stats::timer t("unmarshal DLG");
     std::string upper = Util::uppercase(name);
     try {
         std::vector<pending_origin> origins;
-        dlg d = reader(upper, contents, {.strict = false, .quiet = quiet, .keep = keep})
-                    .read(record_origins ? &origins : nullptr);
-        record(origins);
-        return d;
+        reader(upper, contents, {.strict = false, .quiet = quiet, .keep = keep})
+            .read(d, record_origins ? &origins : nullptr);
+        record(upper, origins);
+        return;
     } catch (const read_failure& f) {
         if (!quiet) {
             switch (f.kind()) {
@@ -379,7 +485,9 @@ dlg read_leniently(const std::string& name, std::string_view contents, bool quie
         }
     } catch (const Util::Error&) {
     }
-    return dlg{upper, {}, 0};
+    d.name = std::move(upper);
+    d.states.clear();
+    d.flags = 0;
 }
 
 bool has_alnum(std::string_view text) {
@@ -434,26 +542,29 @@ dlg load_dlg_strict(const std::string& name, std::string_view contents) {
     {
         Stats::timer t("unmarshal DLG");
         std::vector<pending_origin> origins;
-        d = reader(Util::uppercase(name), contents, {.strict = true}).read(&origins);
-        record(origins);
+        const std::string upper = Util::uppercase(name);
+        reader(upper, contents, {.strict = true}).read(d, &origins);
+        record(upper, origins);
     }
     Util::log_or_print("[%s.DLG] loaded\n", name.c_str());
     return d;
 }
 
 dlg load_dlg(const std::string& name, std::string_view contents) {
-    dlg d = read_leniently(name, contents, false, true, true);
+    dlg d;
+    read_leniently(name, contents, false, true, true, d);
     Util::log_or_print("[%s.DLG] loaded\n", name.c_str());
     return d;
 }
 
 void preview_dlg(const std::string& name, std::string_view contents) {
-    read_leniently(name, contents, false, false, true);
+    dlg none;
+    read_leniently(name, contents, false, false, true, none);
     Util::log_or_print("[%s.DLG] loaded\n", name.c_str());
 }
 
-dlg reread_dlg(const std::string& name, std::string_view contents) {
-    return read_leniently(name, contents, true, true, false);
+void reread_dlg(const std::string& name, std::string_view contents, dlg& d) {
+    read_leniently(name, contents, true, true, false, d);
 }
 
 long long tlk_ify(const tlk_string& text) {
@@ -622,7 +733,30 @@ std::string convert_raw_text_out(std::string_view text,
 }
 
 void append_converted_out(std::string& out, std::string_view text) {
-    convert_into(out, text, "\n");
+    // The text never grows here, as a run of white space becomes one line
+    // feed: it is copied in place, in the pieces between the runs.
+    const std::size_t start = out.size();
+    out.resize(start + text.size());
+    char* const begin = out.data() + start;
+    char* w = begin;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        std::size_t p = text.find(')', i);
+        if (p == std::string_view::npos) {
+            p = text.size() - 1;
+        }
+        std::memcpy(w, text.data() + i, p + 1 - i);
+        w += p + 1 - i;
+        std::size_t k = p + 1;
+        while (k < text.size() && is_white(text[k])) {
+            ++k;
+        }
+        if (k > p + 1) {
+            *w++ = '\n';
+        }
+        i = k;
+    }
+    out.resize(start + static_cast<std::size_t>(w - begin));
 }
 
 state make_state_trans(tlk_string say, std::string label, std::vector<trans_ptr> transitions) {
@@ -659,26 +793,27 @@ std::vector<from_origin> from_table_find_all(const std::string& dlg, long long s
     return out;
 }
 
-void each_origin_once(const std::string& dlg, long long state, const origin_visitor& f) {
-    // Most states have a few origins: a short list finds the repeats, a set
-    // takes over for a state entered from many transitions.
+void origins_once(const std::string& dlg, long long state, std::vector<origin_ref>& out) {
+    out.clear();
+    // Most states have a few origins: a look through those kept finds the
+    // repeats, a set takes over for a state entered from many transitions.
+    constexpr std::size_t short_list = 16;
     struct seen_origin {
         std::uint32_t source;
         long long state, trans;
         auto operator<=>(const seen_origin&) const = default;
     };
-    constexpr std::size_t short_list = 16;
     std::array<seen_origin, short_list> seen;
-    std::size_t n = 0;
     std::set<seen_origin> many;
     the_state.from_table.each(
         dlg, state, [&](std::uint32_t id, const std::string& source, long long s, long long t) {
             const seen_origin o{id, s, t};
+            const std::size_t n = out.size();
             if (n < short_list) {
                 if (std::find(seen.begin(), seen.begin() + n, o) != seen.begin() + n) {
                     return;
                 }
-                seen[n++] = o;
+                seen[n] = o;
             } else {
                 if (many.empty()) {
                     many.insert(seen.begin(), seen.end());
@@ -687,7 +822,7 @@ void each_origin_once(const std::string& dlg, long long state, const origin_visi
                     return;
                 }
             }
-            f(source, s, t);
+            out.push_back({&source, s, t});
         });
 }
 

@@ -104,10 +104,12 @@ dlg load_dlg(const std::string& name, std::string_view contents);
 // For a tool that prints many dialogues and needs the origins of all before
 // it prints the first, without holding them all: preview_dlg does what
 // load_dlg does (its messages, the "loaded" line, the origins) without
-// building the dialogue, and reread_dlg later gives the dialogue load_dlg
-// gives for the same bytes, silently and without recording its origins again.
+// building the dialogue, and reread_dlg later reads into d the dialogue
+// load_dlg gives for the same bytes, silently and without recording its
+// origins again. It reuses the states and transitions d holds, which nothing
+// else may share, so that one dlg serves for one dialogue after another.
 void preview_dlg(const std::string& name, std::string_view contents);
-dlg reread_dlg(const std::string& name, std::string_view contents);
+void reread_dlg(const std::string& name, std::string_view contents, dlg& d);
 
 // Appends the DLG V1.0 bytes of the dialogue to the buffer, and sets every
 // state's label to its index. Fails, leaving the buffer as it was, on a text
@@ -151,11 +153,16 @@ struct from_origin {
 bool& emit_from();
 // The origins recorded for a state, newest first.
 std::vector<from_origin> from_table_find_all(const std::string& dlg, long long state);
-// f(source dialogue, source state, transition index) for each origin recorded
-// for a state, newest first, an origin recorded more than once only where it
-// was recorded last.
-using origin_visitor = std::function<void(const std::string&, long long, long long)>;
-void each_origin_once(const std::string& dlg, long long state, const origin_visitor& f);
+// The origins recorded for a state, newest first, an origin recorded more than
+// once only where it was recorded last, into out (emptied first, so that a
+// caller can keep one vector for every state). The names stay valid until the
+// next dialogue is read.
+struct origin_ref {
+    const std::string* dlg;
+    long long state;
+    long long trans;
+};
+void origins_once(const std::string& dlg, long long state, std::vector<origin_ref>& out);
 // emit_from() true and no origins.
 void reset();
 

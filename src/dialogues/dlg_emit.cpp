@@ -21,6 +21,8 @@ namespace Dlg {
 
 namespace {
 
+using namespace std::string_view_literals;
+
 tra_numbers the_tra;
 
 using target = std::pair<std::string, long long>;
@@ -30,7 +32,6 @@ void append_number(std::string& out, long long n) {
     const auto r = std::to_chars(digits, digits + sizeof digits, n);
     out.append(digits, r.ptr);
 }
-
 // Trigger and action texts and dialogue names go between D string delimiters:
 // a tilde, or the next delimiter the text does not hold, so a text with a
 // tilde in it still reads back as it was.
@@ -52,7 +53,7 @@ void append_d_string(std::string& out, std::string_view text) {
 void append_entry(std::string& out, const Tlk::tlk_entry& e) {
     append_d_string(out, e.text);
     if (!e.sound.empty()) {
-        out += " [";
+        out += " ["sv;
         out += e.sound;
         out += ']';
     }
@@ -317,13 +318,13 @@ private:
             if (o.emit_transref) {
                 *tra_ += '#';
                 append_number(*tra_, n);
-                *tra_ += " /* ";
+                *tra_ += " /* "sv;
                 append_comment_safe(*tra_, text);
-                *tra_ += " */";
+                *tra_ += " */"sv;
             } else {
                 *tra_ += value;
             }
-            *tra_ += "\n";
+            *tra_ += "\n"sv;
         }
         return k;
     }
@@ -341,7 +342,8 @@ private:
         // reference itself stands in the D and the TRA text, and the comment
         // says it is invalid.
         if (n < 0 || n >= static_cast<long long>(dialog_.size())) {
-            const std::string ref = "#" + std::to_string(n);
+            std::string ref = "#";
+            append_number(ref, n);
             const std::string invalid = Tlk::pretty_print_q(dialog_, n, true);
             if (tra_ != nullptr) {
                 const long long k = tra_number(ref, n, invalid);
@@ -358,15 +360,21 @@ private:
         // The male text, then a blank and the female one when there is one
         // that differs: a female table shorter than the dialog table has no
         // text for n.
+        const Tlk::tlk_entry& male_entry = dialog_[static_cast<std::size_t>(n)];
         both_.clear();
-        append_entry(both_, dialog_[static_cast<std::size_t>(n)]);
+        append_entry(both_, male_entry);
         const std::size_t male = both_.size();
         if (dialogf_ != nullptr && n < static_cast<long long>(dialogf_->size())) {
-            female_.clear();
-            append_entry(female_, (*dialogf_)[static_cast<std::size_t>(n)]);
-            if (!female_.empty() && std::string_view(female_) != std::string_view(both_)) {
-                both_ += ' ';
-                both_ += female_;
+            // Most female texts are the male ones, and equal entries print
+            // equal texts.
+            const Tlk::tlk_entry& female_entry = (*dialogf_)[static_cast<std::size_t>(n)];
+            if (female_entry.text != male_entry.text || female_entry.sound != male_entry.sound) {
+                female_.clear();
+                append_entry(female_, female_entry);
+                if (!female_.empty() && std::string_view(female_) != std::string_view(both_)) {
+                    both_ += ' ';
+                    both_ += female_;
+                }
             }
         }
         if (tra_ != nullptr) {
@@ -374,25 +382,25 @@ private:
             out += '@';
             append_number(out, k);
             if (o.comments) {
-                out += " /* ";
+                out += " /* "sv;
                 append_comment_safe(out, std::string_view(both_).substr(0, male));
-                out += " #";
+                out += " #"sv;
                 append_number(out, n);
-                out += " */";
+                out += " */"sv;
             }
             return;
         }
         if (o.comments && o.emit_text) {
             put_shown(out, both_);
-            out += " /* #";
+            out += " /* #"sv;
             append_number(out, n);
-            out += " */";
+            out += " */"sv;
         } else if (o.comments) {
             out += '#';
             append_number(out, n);
-            out += " /* ";
+            out += " /* "sv;
             append_comment_safe(out, both_);
-            out += " */";
+            out += " */"sv;
         } else if (o.emit_text) {
             put_shown(out, both_);
         } else {
@@ -409,16 +417,18 @@ private:
             return;
         }
         // Printed straight into the D text: a failure ends the emission, and
-        // emit_d drops the text it was printing.
+        // emit_d cuts the text back.
         std::string& text = out_;
         try {
             const bool commented = !prefix.empty() && o.comments;
             in_comment_ = commented;
-            text += "\n";
-            text += commented ? "/* " : "";
-            text += "IF ";
+            text += "\n"sv;
+            if (commented) {
+                text += "/* "sv;
+            }
+            text += "IF "sv;
             if (!trivial_weights_ && !s.trigger.empty() && s.weight) {
-                text += "WEIGHT #";
+                text += "WEIGHT #"sv;
                 append_number(text, *s.weight);
                 text += ' ';
                 if (o.comments) {
@@ -436,30 +446,30 @@ private:
                 }
             }
             put_script(text, s.trigger);
-            text += " THEN BEGIN ";
+            text += " THEN BEGIN "sv;
             text += prefix;
             append_number(text, i);
             if (o.emit_from && o.comments) {
-                text += " // from:";
-                each_origin_once(d.name, i,
-                                 [&](const std::string& source, long long state, long long trans) {
-                                     text += ' ';
-                                     if (source != d.name) {
-                                         put_shown(text, source);
-                                         text += ':';
-                                     }
-                                     append_number(text, state);
-                                     text += '.';
-                                     append_number(text, trans);
-                                 });
+                text += " // from:"sv;
+                origins_once(d.name, i, origins_);
+                for (const origin_ref& f : origins_) {
+                    text += ' ';
+                    if (*f.dlg != d.name) {
+                        put_shown(text, *f.dlg);
+                        text += ':';
+                    }
+                    append_number(text, f.state);
+                    text += '.';
+                    append_number(text, f.trans);
+                }
             }
-            text += "\n  SAY ";
+            text += "\n  SAY "sv;
             ts(text, s.say);
-            text += "\n";
+            text += "\n"sv;
             for (std::size_t j = 0; j < s.trans.size(); ++j) {
                 transition(d, static_cast<long long>(j), *s.trans[j]);
             }
-            text += commented ? "END */\n" : "END\n";
+            text += commented ? "END */\n"sv : "END\n"sv;
             in_comment_ = false;
         } catch (const Util::Error& e) {
             in_comment_ = false;
@@ -477,13 +487,13 @@ private:
             // text first, then the strings of the action, then the reply.
             next_.clear();
             if (std::holds_alternative<Exit>(t.next)) {
-                next_ = " EXIT";
+                next_ = " EXIT"sv;
             } else if (const auto* a = std::get_if<Absolute>(&t.next)) {
                 if (a->dlg == d.name) {
-                    next_ = " GOTO ";
+                    next_ = " GOTO "sv;
                     append_word(next_, a->state);
                 } else {
-                    next_ = " EXTERN ";
+                    next_ = " EXTERN "sv;
                     if (in_comment_) {
                         append_comment_safe(next_, d_string(a->dlg));
                     } else {
@@ -509,7 +519,7 @@ private:
             }
             action_.clear();
             if (t.action) {
-                action_ = " DO ";
+                action_ = " DO "sv;
                 if (tra_ == nullptr) {
                     put_script(action_, *t.action);
                 } else {
@@ -528,22 +538,22 @@ private:
             }
             reply_.clear();
             if (t.reply) {
-                reply_ = " REPLY ";
+                reply_ = " REPLY "sv;
                 ts(reply_, *t.reply);
             }
             std::string& text = out_;
-            text += "  IF ";
+            text += "  IF "sv;
             put_script(text, t.trigger ? std::string_view(*t.trigger) : std::string_view());
-            text += " THEN";
+            text += " THEN"sv;
             text += reply_;
             text += action_;
             text += journal_;
             if (t.flags != 0) {
-                text += " FLAGS ";
+                text += " FLAGS "sv;
                 append_word(text, t.flags);
             }
             text += next_;
-            text += "\n";
+            text += "\n"sv;
         } catch (const Util::Error& e) {
             std::FILE* screen = Util::screen();
             std::fprintf(screen, "ERROR: problem emitting trans %lld: %s\n", j,
@@ -577,6 +587,7 @@ private:
     std::string next_, journal_, action_, reply_;
     std::string both_, female_;
     std::string vars_, quoted_;
+    std::vector<origin_ref> origins_;
 };
 
 }  // namespace
@@ -605,17 +616,21 @@ void emit_d(const dlg& d, const std::string& output_name, const Tlk::table& dial
             std::optional<long long> single_state, const action_rewriter& reprint, bool transitive,
             bool toplevel, const dlg_loader& load) {
     Stats::timer timer("emit D");
-    std::string out;
-    std::string tra_out;
-    emitter(d, dialog, dialogf, out, tra == nullptr ? nullptr : &tra_out, single_state, reprint,
-            transitive, toplevel, load)
-        .run();
+    // Printed straight into the buffers, which are cut back on a failure.
+    const std::size_t kept = buffer.size();
+    const std::size_t kept_tra = tra == nullptr ? 0 : tra->size();
+    try {
+        emitter(d, dialog, dialogf, buffer, tra, single_state, reprint, transitive, toplevel, load)
+            .run();
+    } catch (...) {
+        buffer.resize(kept);
+        if (tra != nullptr) {
+            tra->resize(kept_tra);
+        }
+        throw;
+    }
     if (!single_state) {
         Util::log_or_print("[%s] created from [%s.DLG]\n", output_name.c_str(), d.name.c_str());
-    }
-    buffer += out;
-    if (tra != nullptr) {
-        *tra += tra_out;
     }
 }
 

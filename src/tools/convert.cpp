@@ -121,16 +121,25 @@ dlg_job make_job(Load::game& g, const std::string& name, const std::string& ext,
     }
 }
 
+// What one job after another reuses, so that it is not allocated again for
+// each: the dialogue read again, the D and TRA texts.
+struct job_buffers {
+    Dlg::dlg d;
+    std::string text;
+    std::string tra;
+};
+
 void emit_job(Load::game& g, const d_output_options& c, const output& out, const dlg_job& j,
-              const Dlg::action_rewriter& reprint) {
+              const Dlg::action_rewriter& reprint, job_buffers& b) {
+    std::string& text = b.text;
+    std::string& tra = b.tra;
     try {
-        std::optional<Dlg::dlg> reread;
         if (!j.d) {
             Load::resource res =
                 Load::load_resource("DLG decompile command", g, true, j.name, j.ext);
-            reread = Dlg::reread_dlg(Util::leaf_name(j.name), res.contents);
+            Dlg::reread_dlg(Util::leaf_name(j.name), res.contents, b.d);
         }
-        const Dlg::dlg& d = j.d ? *j.d : *reread;
+        const Dlg::dlg& d = j.d ? *j.d : b.d;
         const bool to_theout = out.append;
         std::optional<Util::out_file> d_file;
         if (!to_theout) {
@@ -141,7 +150,8 @@ void emit_job(Load::game& g, const d_output_options& c, const output& out, const
             Util::log_and_print("[%s] created as translation file\n", j.tra_path.c_str());
             tra_file = Util::open_for_writing(j.tra_path, false);
         }
-        std::string text;
+        text.clear();
+        tra.clear();
         if (c.header && Dlg::emit_opts().comments) {
             text += Util::sprintf("// creator  : %s (version %s)\n", c.creator.c_str(),
                                   Version::version);
@@ -151,7 +161,6 @@ void emit_job(Load::game& g, const d_output_options& c, const output& out, const
             text += Util::sprintf("// dialog   : %s\n", g.dialog_path.c_str());
             text += Util::sprintf("// dialogF  : %s\n\n", g.dialogf_path.c_str());
         }
-        std::string tra;
         Dlg::emit_d(d, j.d_path, g.dialog, g.dialogf ? &*g.dialogf : nullptr, text,
                     c.trans ? &tra : nullptr, std::nullopt, reprint, c.transitive, c.toplevel,
                     Dlg::loader_of(g));
@@ -241,12 +250,13 @@ void dlg_to_d(Load::game& g, const std::vector<std::pair<std::string, std::strin
     // The second pass numbers the texts as the first did, so its TRA files
     // hold the same entries instead of only those not yet numbered.
     const Dlg::tra_numbers numbering = Dlg::tra_state();
+    job_buffers buffers;
     for (int pass = 0; pass < passes; ++pass) {
         if (pass > 0) {
             Dlg::tra_state() = numbering;
         }
         for (const dlg_job& j : jobs) {
-            emit_job(g, o, out, j, reprint);
+            emit_job(g, o, out, j, reprint, buffers);
         }
     }
 }

@@ -136,6 +136,118 @@ TEST_F(DlgTest, upper_cases_targets_and_records_their_origins) {
     EXPECT_TRUE(Dlg::from_table_find_all("FOO", 3).empty());
 }
 
+// The origins recorded for every target the dialogue names.
+std::vector<std::vector<Dlg::from_origin>> origins_of_targets(const Dlg::dlg& d) {
+    std::vector<std::vector<Dlg::from_origin>> out;
+    for (const Dlg::state& s : d.states) {
+        for (const Dlg::trans_ptr& t : s.trans) {
+            if (const auto* a = std::get_if<Dlg::Absolute>(&t->next)) {
+                out.push_back(Dlg::from_table_find_all(a->dlg, a->state));
+            }
+        }
+    }
+    return out;
+}
+
+// A tool that prints many dialogues reads each twice: first for its messages
+// and origins, later for the dialogue itself, into one dlg that serves for
+// every dialogue in turn.
+TEST_F(DlgTest, a_preview_and_a_second_read_give_what_one_read_gives) {
+    const char* files[] = {"basic.dlg",    "lowtarget.dlg", "shared.dlg",  "sharetrans.dlg",
+                           "kindbits.dlg", "noflags.dlg",   "badtext.dlg", "badstate.dlg",
+                           "short48.dlg",  "basic.dlg",     "overlap.dlg", "basic.dlg"};
+    Dlg::dlg reused;
+    for (const char* file : files) {
+        SCOPED_TRACE(file);
+        const std::string bytes = fixture(file);
+        Dlg::reset();
+        std::string messages;
+        Dlg::dlg once;
+        {
+            Capture::screen screen;
+            once = Dlg::load_dlg("x", bytes);
+            messages = screen.text();
+        }
+        const auto origins = origins_of_targets(once);
+        Dlg::reset();
+        {
+            Capture::screen screen;
+            Dlg::preview_dlg("x", bytes);
+            EXPECT_EQ(screen.text(), messages);
+        }
+        EXPECT_EQ(origins_of_targets(once), origins);
+
+        // A transition that someone else holds is left as it is.
+        Dlg::trans_ptr held;
+        Dlg::trans before;
+        if (!reused.states.empty() && !reused.states[0].trans.empty()) {
+            held = reused.states[0].trans[0];
+            before = *held;
+        }
+        {
+            Capture::screen screen;
+            Dlg::reread_dlg("x", bytes, reused);
+            EXPECT_EQ(screen.text(), "");
+        }
+        EXPECT_EQ(origins_of_targets(once), origins);  // none recorded twice
+        EXPECT_EQ(reused.name, once.name);
+        EXPECT_EQ(reused.flags, once.flags);
+        EXPECT_EQ(reused.states, once.states);
+        if (held) {
+            EXPECT_EQ(*held, before);
+        }
+    }
+}
+
+TEST_F(DlgTest, keeps_origins_of_many_targets_and_lists_each_once) {
+    // Two thousand targets make the table grow several times.
+    Dlg::dlg many{"MANY", {}, 0};
+    std::vector<Dlg::trans_ptr> ts;
+    for (int k = 0; k < 2000; ++k) {
+        ts.push_back(Dlg::make_trans_of_next(Dlg::Absolute{"T" + std::to_string(k % 7), k}));
+    }
+    many.states.push_back(Dlg::make_state_trans(Dlg::Tlk_index{1}, "0", ts));
+    const std::string bytes = saved(many);
+    Capture::screen screen;
+    Dlg::load_dlg("many", bytes);
+    for (int k = 0; k < 2000; ++k) {
+        ASSERT_EQ(Dlg::from_table_find_all("T" + std::to_string(k % 7), k),
+                  (std::vector<Dlg::from_origin>{{"MANY", 0, k}}))
+            << k;
+    }
+    EXPECT_TRUE(Dlg::from_table_find_all("T1", 0).empty());
+    EXPECT_TRUE(Dlg::from_table_find_all("NONE", 0).empty());
+
+    // An origin read again is listed once, where it was recorded last; past
+    // sixteen origins the repeats are still found.
+    const std::string low = fixture("lowtarget.dlg");
+    auto once = [] {
+        std::vector<Dlg::origin_ref> refs;
+        Dlg::origins_once("FOO", 3, refs);
+        std::string names;
+        for (const Dlg::origin_ref& r : refs) {
+            names += *r.dlg + ":" + std::to_string(r.state) + "." + std::to_string(r.trans) + " ";
+        }
+        return names;
+    };
+    for (const char* name : {"a", "b", "a"}) {
+        Dlg::load_dlg(name, low);
+    }
+    EXPECT_EQ(once(), "A:0.0 B:0.0 ");
+    for (int k = 0; k < 20; ++k) {
+        Dlg::load_dlg("n" + std::to_string(k), low);
+    }
+    Dlg::load_dlg("b", low);
+    Dlg::load_dlg("n3", low);
+    std::string want = "N3:0.0 B:0.0 ";
+    for (int k = 19; k >= 0; --k) {
+        if (k != 3) {
+            want += "N" + std::to_string(k) + ":0.0 ";
+        }
+    }
+    EXPECT_EQ(once(), want + "A:0.0 ");
+}
+
 TEST_F(DlgTest, drops_journal_kind_bits_without_a_journal) {
     Dlg::dlg d = Dlg::load_dlg_strict("k", fixture("kindbits.dlg"));
     for (const Dlg::trans_ptr& t : d.states[0].trans) {
@@ -330,16 +442,26 @@ TEST_F(DlgTest, refuses_to_write_unresolved_texts_and_targets) {
 }
 
 TEST_F(DlgTest, converts_white_space_after_closing_parentheses) {
-    const std::pair<const char*, const char*> rows[] = {
-        {"A()", "A()"},
-        {"A() B()", "A()\r\nB()"},
-        {"A()\r\n\r\n\t B()\n", "A()\r\nB()\r\n"},
-        {"A(\"x) \") B()", "A(\"x)\r\n\")\r\nB()"},
-        {" X ", " X "},
-        {"", ""},
+    struct row {
+        const char* in;
+        const char* dlg_form;  // convert_raw_text
+        const char* d_form;    // append_converted_out
     };
-    for (const auto& [in, out] : rows) {
-        EXPECT_EQ(Dlg::convert_raw_text(in), out) << in;
+    const row rows[] = {
+        {"A()", "A()", "A()"},
+        {"A() B()", "A()\r\nB()", "A()\nB()"},
+        {"A()\r\n\r\n\t B()\n", "A()\r\nB()\r\n", "A()\nB()\n"},
+        {"A(\"x) \") B()", "A(\"x)\r\n\")\r\nB()", "A(\"x)\n\")\nB()"},
+        {"A\r\nB) ", "A\r\nB)\r\n", "A\r\nB)\n"},
+        {"))", "))", "))"},
+        {" X ", " X ", " X "},
+        {"", "", ""},
+    };
+    for (const row& r : rows) {
+        EXPECT_EQ(Dlg::convert_raw_text(r.in), r.dlg_form) << r.in;
+        std::string appended = "kept ";
+        Dlg::append_converted_out(appended, r.in);
+        EXPECT_EQ(appended, std::string("kept ") + r.d_form) << r.in;
     }
     auto subst = [](const std::string& s) { return s == "%v%()  Y()" ? "Z()  Y()" : s; };
     EXPECT_EQ(Dlg::convert_raw_text_out("%v%()  Y()", subst), "Z()\nY()");

@@ -130,6 +130,12 @@ CASES = [
          args=["--nocom", "--out", "both.d", "main.dlg", "third.dlg"],
          stdout_has=["[./both.d] created from [THIRD.DLG]\n", "[./both.d] created from [MAIN.DLG]\n"],
          files={"both.d": MAIN_BARE, "MAIN.d": None, "THIRD.d": None}),
+    dict(name="--out naming a DLG that a later DLG is read from: each is printed as it was", game=game,
+         args=["--nocom", "--out", "override/main.dlg", "main.dlg", "third.dlg", "main.dlg"],
+         stdout_has=["[./override/main.dlg] created from [MAIN.DLG]\n"
+                     "[./override/main.dlg] created from [THIRD.DLG]\n"
+                     "[./override/main.dlg] created from [MAIN.DLG]\n"],
+         files={"override/main.dlg": MAIN_BARE}),
     dict(name="--out naming an absolute file writes that file", game=game,
          args=["--nocom", "--trans", "--out", "{game}/sub.d", "third.dlg"],
          stdout_has=["[{game}/sub.tra] created as translation file\n",
