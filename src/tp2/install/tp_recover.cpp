@@ -46,8 +46,9 @@ void run_commands(Load::game& game, const pending_work& w, const tp_handlers& ha
         const tp_file tree = handle_tp2_filename(find_best_file({w.tp2}));
         handle_at_uninstall(tree, static_cast<int>(w.component), true, false, game, handlers);
     } catch (const Util::Error& e) {
-        Util::log_and_print("WARNING: not every uninstall command of [%s] component %lld was run: %s\n",
-                            w.tp2.c_str(), w.component, e.printable().c_str());
+        Util::log_and_print(
+            "WARNING: not every uninstall command of [%s] component %lld was run: %s\n",
+            w.tp2.c_str(), w.component, e.printable().c_str());
     }
 }
 
@@ -109,8 +110,8 @@ std::string given_up(const pending_work& w) {
         "to go on without it: %s.%s\n",
         w.tp2.c_str(), w.component,
         w.what == pending_work::kind::installing ? "installed" : "uninstalled",
-        the_journal().stuck_text().c_str(), mend,
-        journal_file_name, given_up(w).c_str(), also.c_str());
+        the_journal().stuck_text().c_str(), mend, journal_file_name, given_up(w).c_str(),
+        also.c_str());
     throw Util::Stopped("Failure(\"the work of a stopped run could not be finished\")");
 }
 

@@ -658,9 +658,15 @@ bool uninstall_journaled(Load::game& game, const tp_file& tree, const log_entry&
                             err.printable().c_str());
         return false;
     }
+    the_journal().stuck.clear();
     if (!uninstall_tp2_component(game, tree, e.tp2, static_cast<int>(e.component), interactive,
                                  handlers, &work)) {
         the_journal().blocked = true;
+        Util::log_and_print(
+            "ERROR: [%s] component %lld could not be uninstalled completely:\n%sNothing more is "
+            "installed or uninstalled in this run. Mend what is named above (free some space, or "
+            "make the file writable) and run again: the next run finishes the uninstall first.\n",
+            e.tp2.c_str(), e.component, the_journal().stuck_text().c_str());
         return false;
     }
     return true;
