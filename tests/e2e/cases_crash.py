@@ -119,6 +119,8 @@ COPY ~moved/made.txt~ ~override~
 COPY_EXISTING ~sw1h02.itm~ ~override~ WRITE_LONG 0x34 1
 """
 
+MOVED_JOURNAL = journal.journal(journal.installing("MOVED/SETUP-MOVED.TP2", "moved/backup", 1))
+
 
 def moved_away(folder):
     """Component 1 of MOVED/SETUP-MOVED.TP2 stopped half-way (the sword
@@ -129,9 +131,6 @@ def moved_away(folder):
     backup.write_folder(folder, "moved-away/backup", 1,
                         [("override/sw1h02.itm", ORIGINAL_SWORD), ("override/made.txt", None)])
     write(folder, {"Quenk.journal": MOVED_JOURNAL})
-
-
-MOVED_JOURNAL = journal.journal(journal.installing("MOVED/SETUP-MOVED.TP2", "moved/backup", 1))
 
 
 def in_the_way(folder):
@@ -188,13 +187,13 @@ def without_backups(folder):
                    "Quenk.log": tp2log.log([("SETUP-OTHER.TP2", 0, 0, "Other")])})
 
 
-def rerun(folder, proc, args=None, drop=()):
-    """The program run again in folder (with other words, when given)."""
+def rerun(folder, proc, drop=()):
+    """The program run again in folder with the same words (without the
+    environment variables drop names)."""
     env = dict(os.environ, TERM="xterm")
     for name in drop:
         env.pop(name, None)
-    argv = proc.args[:1] + (args if args is not None else proc.args[1:])
-    p = subprocess.run(argv, cwd=folder, env=env, stdin=subprocess.DEVNULL,
+    p = subprocess.run(proc.args, cwd=folder, env=env, stdin=subprocess.DEVNULL,
                        stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=120)
     return p.returncode, p.stdout.decode("latin-1")
 
@@ -277,7 +276,9 @@ CASES = [
          game=game_with(lambda f, text=text: write(f, {"Quenk.journal": text})), args=YES_OTHER,
          status=1,
          stdout_has=["ERROR: Failure(\"[Quenk.journal] cannot be read: %s\")\n" % why,
-                     "nothing is installed or uninstalled while it cannot be read"],
+                     "nothing is installed or uninstalled while it cannot be read. Mend it, or "
+                     "move it out of the game folder to go on without it: the work it names is "
+                     "then given up, and what that work changed stays as it is.\n"],
          stdout_lacks=["Installing [Other]"],
          files={"Quenk.journal": text, "override/other.txt": None, "Quenk.lock": None})
     for what, text, why in [

@@ -135,7 +135,9 @@ void recover_stopped_run(Load::game& game, const tp_handlers& handlers) {
     } catch (const Util::Error& e) {
         Util::log_and_print(
             "ERROR: %s\nIt names work a stopped run left unfinished: nothing is installed or "
-            "uninstalled while it cannot be read.\n",
+            "uninstalled while it cannot be read. Mend it, or move it out of the game folder to "
+            "go on without it: the work it names is then given up, and what that work changed "
+            "stays as it is.\n",
             e.printable().c_str());
         throw;
     }
