@@ -1,6 +1,7 @@
 #include "driver/main.h"
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -232,11 +233,19 @@ void main() {
         prompt_mode(r);
     }
 
-    // A run that installs or uninstalls has the game folder to itself, and
-    // stops cleanly on Ctrl-C, SIGTERM or a closed terminal.
+    // A run that writes files of the game folder has it to itself from
+    // before the game is read until its last write, so that no two runs
+    // change it together and neither saves what it read before the other
+    // wrote. One that installs or uninstalls also stops cleanly on Ctrl-C,
+    // SIGTERM or a closed terminal.
+    const bool installs = !r.c.tp2_files.empty() || !r.c.process_script.empty();
     std::optional<Util::folder_lock> lock;
-    if (!r.c.tp2_files.empty() || !r.c.process_script.empty()) {
+    // A tool run in a game folder it cannot write to changes nothing there
+    // (its results go elsewhere) and has nowhere to put the lock file.
+    if (writes_game_files(r) && (installs || ::access(".", W_OK) == 0)) {
         lock.emplace(".");
+    }
+    if (installs) {
         Util::catch_stop_signals();
     }
     set_string_outputs(r.c.tlkout, r.c.ftlkout);
@@ -269,7 +278,21 @@ void main() {
     end_phase(r);
 }
 
+namespace {
+
+void fatal_error() {
+    std::string text = Util::printable_current();
+    Util::log_and_print("\nFATAL ERROR: %s\n", text.c_str());
+    // A fatal error never reports success; a status already set stays.
+    if (Util::st().exit_status == 0) {
+        Util::st().exit_status = 1;
+    }
+}
+
+}  // namespace
+
 int entry() {
+    bool failed = false;
     try {
         Stats::time("stuff not covered elsewhere", [] { main(); });
     } catch (const Util::Exit& e) {
@@ -278,18 +301,22 @@ int entry() {
         Util::close_log();
         return e.status;
     } catch (...) {
-        std::string text = Util::printable_current();
-        Util::log_and_print("\nFATAL ERROR: %s\n", text.c_str());
-        // A fatal error never reports success; a status already set stays.
-        if (Util::st().exit_status == 0) {
-            Util::st().exit_status = 1;
-        }
+        fatal_error();
+        failed = true;
     }
     Util::state& us = Util::st();
     if (us.log_channel != nullptr) {
         Stats::print(us.log_channel, "\n\t\tQuenk Timings\n");
     }
-    run_at_exit_commands();
+    try {
+        run_at_exit_commands();
+    } catch (const Util::Stopped&) {
+        // A stop skips the commands still queued. A run stopped before them
+        // has said so already.
+        if (!failed) {
+            fatal_error();
+        }
+    }
     Util::close_log();
     exit_pause(us.exit_status);
     std::fflush(nullptr);

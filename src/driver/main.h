@@ -28,15 +28,22 @@ struct run {
     std::shared_ptr<Load::game> game;
 };
 
-// One operation of the fixed run order.
+// One operation of the fixed run order. writes: whether it writes files into
+// the game folder (or may, as the tools that write into the output folder do),
+// when it runs; empty for one that only reads or prints.
 struct operation {
     int number;
     std::function<bool(const run&)> when;
     std::function<void(run&)> perform;
+    std::function<bool(const run&)> writes = {};
 };
 // The operations in run order (the table is in operations.cpp); each joins
 // it when it is built.
 const std::vector<operation>& operations();
+// Whether the run may write a file of the game folder: an operation that
+// writes runs, or the string tables are to be saved (--tlkout, --ftlkout).
+// Such a run holds the folder's lock; a run that only reads takes none.
+bool writes_game_files(const run& r);
 
 struct state {
     bool pause_at_exit = false;

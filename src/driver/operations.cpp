@@ -1,5 +1,6 @@
 // The run-order table: every operation the command line can ask for, with
-// the condition under which it runs, in the fixed order of the run.
+// the condition under which it runs and whether it writes files, in the fixed
+// order of the run.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -82,6 +83,11 @@ void compile_d_files(run& r) {
     Dc::emit_dlg_files(g, theout().dir);
 }
 
+// The operations that write files whenever they run.
+bool always_writes(const run&) {
+    return true;
+}
+
 std::vector<operation> make_operations() {
     std::vector<operation> ops;
     ops.push_back({1, [](const run& r) { return !r.c.automate.empty(); },
@@ -107,7 +113,8 @@ std::vector<operation> make_operations() {
                        Kit::extract(
                            *r.game, [](const std::string& s) { output_theout(s); }, theout().dir,
                            r.c.extract_kits);
-                   }});
+                   },
+                   always_writes});
     ops.push_back({6, [](const run& r) { return r.c.cmp_from && r.c.cmp_to; },
                    [](run& r) { compare_bytes(*r.c.cmp_from, *r.c.cmp_to, tool_output()); }});
     ops.push_back({7, [](const run& r) { return r.c.dcmp_from && r.c.dcmp_to; },
@@ -116,7 +123,8 @@ std::vector<operation> make_operations() {
         {8, [](const run& r) { return r.c.bcmp_from && r.c.bcmp_to; },
          [](run& r) { compare_bcs(*r.game, *r.c.bcmp_from, *r.c.bcmp_to, tool_output()); }});
     ops.push_back({9, [](const run& r) { return r.c.bcmp_orig && r.c.bcmp_patch; },
-                   [](run& r) { apply_bcs_patch(*r.game, *r.c.bcmp_orig, *r.c.bcmp_patch); }});
+                   [](run& r) { apply_bcs_patch(*r.game, *r.c.bcmp_orig, *r.c.bcmp_patch); },
+                   always_writes});
     ops.push_back(
         {11, [](const run& r) { return r.c.tcmp_from && r.c.tcmp_to; },
          [](run& r) { compare_tras(*r.game, *r.c.tcmp_from, *r.c.tcmp_to, tool_output()); }});
@@ -141,11 +149,11 @@ std::vector<operation> make_operations() {
                                        r.c.biff_value_at);
                    }});
     ops.push_back({18, [](const run& r) { return !r.c.biff_get.empty(); },
-                   [](run& r) { biff_get(*r.game, r.c.biff_get, theout().dir); }});
+                   [](run& r) { biff_get(*r.game, r.c.biff_get, theout().dir); }, always_writes});
     ops.push_back({19, [](const run& r) { return r.c.make_biff.has_value(); },
-                   [](run& r) { make_biff(*r.game, *r.c.make_biff); }});
+                   [](run& r) { make_biff(*r.game, *r.c.make_biff); }, always_writes});
     ops.push_back({20, [](const run& r) { return r.c.remove_biff.has_value(); },
-                   [](run& r) { remove_biff(*r.game, *r.c.remove_biff); }});
+                   [](run& r) { remove_biff(*r.game, *r.c.remove_biff); }, always_writes});
     ops.push_back({21, [](const run& r) { return !r.c.strapp.empty(); },
                    [](run& r) { append_strings(*r.game, r.c.strapp); }});
     ops.push_back({22, [](const run& r) { return !r.c.dlg_files.empty(); },
@@ -157,42 +165,62 @@ std::vector<operation> make_operations() {
                                                 .full_from = r.c.full_from,
                                                 .creator = r.program_path};
                        dlg_to_d(*r.game, r.c.dlg_files, o, tool_output());
-                   }});
+                   },
+                   always_writes});
     ops.push_back({23, [](const run&) { return true; }, [](run& r) { load_tra_list(r); }});
     ops.push_back({24, [](const run& r) { return r.c.testtrans; },
                    [](run& r) { Dc::test_trans(print_stdout, *r.game); }});
     ops.push_back({25, [](const run& r) { return r.c.trbify.has_value(); },
-                   [](run& r) { trbify(*r.c.trbify, tool_output()); }});
+                   [](run& r) { trbify(*r.c.trbify, tool_output()); }, always_writes});
     ops.push_back({26, [](const run& r) { return r.c.untraify_d && r.c.untraify_tra; },
-                   [](run& r) { untraify(*r.c.untraify_d, *r.c.untraify_tra, tool_output()); }});
+                   [](run& r) { untraify(*r.c.untraify_d, *r.c.untraify_tra, tool_output()); },
+                   always_writes});
     ops.push_back({27, [](const run& r) { return r.c.traify.has_value(); },
                    [](run& r) {
                        traify(*r.game, *r.c.traify, r.c.traify_num, r.c.traify_comment,
                               tool_output());
-                   }});
+                   },
+                   always_writes});
     ops.push_back({28, [](const run& r) { return !r.c.baf_files.empty(); },
-                   [](run& r) { compile_baf_files(*r.game, r.c.baf_files, theout().dir); }});
-    ops.push_back({29, [](const run&) { return true; }, [](run& r) { compile_d_files(r); }});
+                   [](run& r) { compile_baf_files(*r.game, r.c.baf_files, theout().dir); },
+                   always_writes});
+    ops.push_back({29, [](const run&) { return true; }, [](run& r) { compile_d_files(r); },
+                   [](const run& r) { return !r.c.d_files.empty(); }});
     ops.push_back({30, [](const run& r) { return r.c.tlkout.has_value(); },
                    [](run& r) { check_tlkout(*r.c.tlkout); }});
     ops.push_back({31, [](const run& r) { return !r.c.tp2_files.empty(); },
                    [](run& r) {
                        install_tp2_files(*r.game, r.c.tp2_files, r.c.force_install,
                                          r.c.force_uninstall, st().pause_at_exit, Tp::handle_tp);
-                   }});
+                   },
+                   always_writes});
     ops.push_back({32, [](const run& r) { return !r.c.process_script.empty(); },
                    [](run& r) {
                        process_script(*r.game, r.c.process_script, st().pause_at_exit,
                                       Tp::handle_tp);
-                   }});
+                   },
+                   always_writes});
     ops.push_back({33, [](const run& r) { return !r.c.effect_files.empty(); },
                    [](run& r) { list_effects(*r.game, r.c.effect_files, tool_output()); }});
     ops.push_back({34, [](const run& r) { return !r.c.bcs_files.empty(); },
-                   [](run& r) { decompile_bcs_files(*r.game, r.c.bcs_files, theout().dir); }});
+                   [](run& r) { decompile_bcs_files(*r.game, r.c.bcs_files, theout().dir); },
+                   always_writes});
     return ops;
 }
 
 }  // namespace
+
+bool writes_game_files(const run& r) {
+    if (r.c.tlkout || r.c.ftlkout) {
+        return true;
+    }
+    for (const operation& op : operations()) {
+        if (op.writes && op.when(r) && op.writes(r)) {
+            return true;
+        }
+    }
+    return false;
+}
 
 const std::vector<operation>& operations() {
     // Sorted by number, so the fixed order holds whatever order the

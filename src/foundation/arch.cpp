@@ -25,7 +25,9 @@ std::string handle_view_command(const std::string& command, bool skip) {
     for (const char* word : {"VIEW", "NOTEPAD", "EXPLORER"}) {
         std::size_t n = std::strlen(word);
         if (r.size() >= n && Util::equal_ci(std::string_view(r).substr(0, n), word)) {
-            r = view_command + r.substr(n);
+            // What follows is a path, written as on Windows more often than
+            // not; the shell would take its backslashes for escapes.
+            r = view_command + backslash_to_slash(r.substr(n));
         }
     }
     if (skip && r != command) {

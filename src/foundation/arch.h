@@ -23,7 +23,8 @@ const std::vector<std::string>& default_game_paths();
 std::string backslash_to_slash(std::string text);
 
 // A command beginning VIEW, NOTEPAD or EXPLORER (any letter case) gets that word
-// replaced by the view command; with skip, such a command becomes "".
+// replaced by the view command and the backslashes of the rest turned into
+// slashes; with skip, such a command becomes "".
 std::string handle_view_command(const std::string& command, bool skip);
 
 // Expands a file pattern with glob(3) and calls action for each match that is

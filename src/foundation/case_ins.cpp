@@ -164,6 +164,10 @@ std::string resolve(const std::string& path) {
     return out;
 }
 
+bool absolute_form(const std::string& path, std::string& out) {
+    return key_of(Util::slashes(path), out);
+}
+
 void note_created(const std::string& path) {
     std::string key;
     if (!key_of(Util::slashes(path), key) || key.empty()) {

@@ -33,6 +33,12 @@ std::string backslash_to_slash(std::string text);
 // file goes beside its existing relatives. "." and ".." are taken as written.
 std::string resolve(const std::string& path);
 
+// The absolute form of path, made from the text and the current folder: "."
+// and ".." taken as written, repeated slashes dropped, no trailing slash, the
+// root being the empty text. False when path is relative and the current
+// folder cannot be told.
+bool absolute_form(const std::string& path, std::string& out);
+
 // Index upkeep: a name now exists at path (as spelled on disk), or no longer does.
 void note_created(const std::string& path);
 void note_removed(const std::string& path);

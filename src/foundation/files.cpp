@@ -83,11 +83,30 @@ struct writer_state {
     bool scoped = false;  // current set by a backup_scope, null meaning none
     // Folders whose stale temporary files were looked for in this run.
     std::unordered_set<std::string> swept;
+    // Above 0 while the program writes its own records (backup copies, the
+    // journal, the lists' companions), which go where the program decides.
+    int own_records = 0;
 };
 
 writer_state& ws() {
     static writer_state s;
     return s;
+}
+
+// A write of the program's own records: not a game file of the component.
+class own_record_write {
+public:
+    own_record_write() { ++ws().own_records; }
+    ~own_record_write() { --ws().own_records; }
+    own_record_write(const own_record_write&) = delete;
+    own_record_write& operator=(const own_record_write&) = delete;
+};
+
+// While a component runs, every file it writes is a game file and stays in
+// the game folder.
+bool game_files_only() {
+    const backup_writer* w = current_backup();
+    return w != nullptr && w->game_files_only() && ws().own_records == 0;
 }
 
 }  // namespace
@@ -276,7 +295,7 @@ out_file out_file::create_with_mode(const std::string& path, mode_t mode) {
     out_file f;
     // A link stays a link: the file it points to is replaced, through a
     // temporary beside that file.
-    f.target_ = followed_links(Case_ins::resolve(path));
+    f.target_ = game_files_only() ? refuse_outside_game(path) : write_target(path);
     struct stat sb;
     if (::stat(f.target_.c_str(), &sb) == 0 && S_ISDIR(sb.st_mode)) {
         errno = EISDIR;
@@ -514,10 +533,30 @@ void remove_stale_temps(const std::string& folder) {
     }
 }
 
-void remove_file(const std::string& path) {
+void remove_file(const std::string& path, bool durable) {
     std::string p = Case_ins::resolve(path);
     fault_before(p);
     Case_ins::unix_unlink(p);
+    if (durable) {
+        sync_folder_of(p);
+    }
+    fault_after();
+}
+
+void empty_file(const std::string& path, bool durable) {
+    std::string p = Case_ins::resolve(path);
+    fault_before(p);
+    int fd = ::open(p.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) {
+        raise_sys_error(p);
+    }
+    if (::ftruncate(fd, 0) != 0 || (durable && ::fsync(fd) != 0)) {
+        int e = errno;
+        ::close(fd);
+        errno = e;
+        raise_sys_error(p);
+    }
+    ::close(fd);
     fault_after();
 }
 
@@ -542,6 +581,7 @@ std::string record_path(const std::string& backup, long long n, const char* name
 std::unique_ptr<backup_writer> backup_writer::component(const std::string& folder, int n) {
     std::unique_ptr<backup_writer> w(new backup_writer);
     w->dir_ = component_folder(folder, n);
+    w->game_files_only_ = true;
     recursive_mkdir(w->dir_, 0777);
     // The folder's own records are never overwritten by a backup copy.
     for (const char* record : {"UNINSTALL", "UNSETSTR", "ARGS", "READLN"}) {
@@ -621,6 +661,11 @@ std::pair<std::string, bool> backup_writer::copy_name_for(const std::string& pat
 void backup_writer::backup_if_extant(const std::string& path) {
     check_stop();
     refuse_nul_path(path);
+    // Refused before it is listed: a listed path outside the game would send
+    // the uninstaller there.
+    if (game_files_only_ && ws().own_records == 0) {
+        refuse_outside_game(path);
+    }
     std::string key = uppercase(path);
     if (backed_up_files_.count(key)) {
         return;
@@ -632,6 +677,7 @@ void backup_writer::backup_if_extant(const std::string& path) {
     // truncate.
     if (exists) {
         try {
+            const own_record_write record_write;
             copy_large_file(path, dir_ + "/" + name, /*durable=*/list_ != nullptr);
         } catch (...) {
             log_and_print("ERROR: error copying [%s]\n", path.c_str());
@@ -751,6 +797,7 @@ void write_file(const std::string& path, std::string_view bytes) {
 
 void write_file_atomically(const std::string& path, const std::string& bytes, bool executable,
                            bool durable) {
+    const own_record_write record_write;
     out_file f = out_file::create(path, true, executable);
     f.write(bytes);
     f.commit(durable);

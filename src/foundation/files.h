@@ -42,6 +42,16 @@
 // that writes into their folder.
 //
 // Outside a component, the folder named by "--backup" gets copies but no list.
+//
+// While a component's writer is in force, every file written is a game file of
+// the component and must stay in the game folder (the current folder, see
+// foundation/write_path.h): a path whose file (its spelling on disk, links
+// followed) lies outside it is refused with Failure("<path>: destination
+// outside the game folder") before it is listed or anything is made, whichever
+// action writes it. The writer's own copies and the program's records
+// (write_file_atomically) are not game files. Outside a component (the tools,
+// and the string tables the player names on the command line, saved under a
+// backup_scope) a write goes wherever it is asked to.
 
 #include <sys/types.h>
 
@@ -99,9 +109,10 @@ void my_write(std::size_t count, int fd, const char* buffer, const std::string& 
 
 // A file being written. Bytes go to a temporary file beside the target; commit()
 // renames it over the target. Destroyed uncommitted (a failure on the way), it
-// removes the temporary and the target stays as it was. A target that is a
-// symbolic link is the file the link points to, so the link stays; a name with
-// a NUL byte is refused before anything is made.
+// removes the temporary and the target stays as it was. The target is the
+// path's write_target: a symbolic link is the file the link points to, so the
+// link stays; a name with a NUL byte, and while a component runs a target
+// outside the game folder, is refused before anything is made.
 class out_file {
 public:
     out_file() = default;
@@ -149,7 +160,13 @@ std::string temp_pattern(const std::string& folder);
 void remove_stale_temps(const std::string& folder);
 
 // Deletes path (Sys_error when it cannot), as one counted file operation.
-void remove_file(const std::string& path);
+// durable: the deletion is on disk before it returns, so that a later step
+// may rely on the file staying gone after a power loss.
+void remove_file(const std::string& path, bool durable = false);
+// Empties path in place (Sys_error when it cannot), as one counted file
+// operation: unlike a replacement, it needs no room on a full disk. durable:
+// on disk before it returns.
+void empty_file(const std::string& path, bool durable = false);
 // Puts everything written so far on disk (the file system of the current
 // folder), so a later record can rely on it surviving a power loss.
 void sync_files();
@@ -176,6 +193,9 @@ public:
 
     const std::string& dir() const { return dir_; }
     bool has_list() const { return list_ != nullptr; }
+    // A component's writer: the files written while it is in force are game
+    // files, refused outside the game folder.
+    bool game_files_only() const { return game_files_only_; }
     // The backup step: the first time path is seen, copies it into the folder
     // when it exists and lists it. A failed copy prints "ERROR: error copying
     // [%s]\n" and is raised; a line that cannot be written is raised.
@@ -188,6 +208,7 @@ private:
     std::pair<std::string, bool> copy_name_for(const std::string& path, bool will_copy) const;
 
     std::string dir_;
+    bool game_files_only_ = false;
     std::FILE* list_ = nullptr;
     std::string list_path_;
     // Upper-cased paths handled since the writer began.
@@ -258,8 +279,9 @@ void write_file(const std::string& path, std::string_view bytes);
 // Replaces path with bytes through a temporary file in the same folder renamed
 // over it, so a failure never leaves a half-written or missing file. A new file
 // gets the process's default mode (executable when asked); an existing one keeps
-// its mode. No backup: for the program's own records. durable: on disk before
-// it returns (the records a stopped run is put right from).
+// its mode. No backup, and no game folder to stay in: for the program's own
+// records and the tools' outputs. durable: on disk before it returns (the
+// records a stopped run is put right from).
 void write_file_atomically(const std::string& path, const std::string& bytes,
                            bool executable = false, bool durable = false);
 

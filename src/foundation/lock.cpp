@@ -25,8 +25,8 @@ folder_lock::folder_lock(const std::string& folder)
             ::close(fd);
             if (e == EWOULDBLOCK) {
                 throw Failure(
-                    "another Quenk run is installing or uninstalling in this game folder; wait "
-                    "for it to end, then run again");
+                    "another Quenk run is changing this game folder; wait for it to end, then run "
+                    "again");
             }
             errno = e;
             raise_sys_error(path_);

@@ -69,6 +69,16 @@ int stop_signal() {
     return noted_signal;
 }
 
+void note_stop(int signo) {
+    if (noted_signal == 0) {
+        noted_signal = signo;
+    }
+}
+
+bool is_stop_signal(int signo) {
+    return signo == SIGINT || signo == SIGTERM || signo == SIGHUP;
+}
+
 void check_stop() {
     const int s = noted_signal;
     if (s == 0 || holds > 0) {

@@ -33,6 +33,11 @@ void unblock_stop_signals();
 
 // The signal noted and not yet acted on, or 0.
 int stop_signal();
+// Notes signo as the handlers would, unless a signal is noted already: how a
+// shell command that a stop signal ended stops the run (foundation/shell.h).
+void note_stop(int signo);
+// Whether signo is one of the three stop signals.
+bool is_stop_signal(int signo);
 // Throws Stopped when a signal was noted and no stop_hold is in force; the
 // first time prints "\nStopping: %s received.\n" (the signal's name). The
 // signal stays noted, so every later check stops too.

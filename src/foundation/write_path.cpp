@@ -4,9 +4,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string_view>
 #include <vector>
 
+#include "foundation/case_ins.h"
 #include "foundation/failure.h"
+#include "foundation/files.h"
 
 namespace Util {
 
@@ -27,6 +30,32 @@ std::string read_link(const std::string& path) {
         }
         buf.resize(buf.size() * 2);
     }
+}
+
+// Without a known current folder: relative text whose ".." never climb above
+// its start.
+bool stays_below_start(const std::string& p) {
+    if (!p.empty() && p[0] == '/') {
+        return false;
+    }
+    long long depth = 0;
+    std::size_t start = 0;
+    while (start <= p.size()) {
+        std::size_t end = p.find('/', start);
+        if (end == std::string::npos) {
+            end = p.size();
+        }
+        const std::string_view part(p.data() + start, end - start);
+        if (part == "..") {
+            if (--depth < 0) {
+                return false;
+            }
+        } else if (!part.empty() && part != ".") {
+            ++depth;
+        }
+        start = end + 1;
+    }
+    return true;
 }
 
 }  // namespace
@@ -54,6 +83,30 @@ std::string followed_links(const std::string& path) {
     }
     errno = ELOOP;
     raise_sys_error(path);
+}
+
+std::string write_target(const std::string& path) {
+    return followed_links(Case_ins::resolve(path));
+}
+
+bool inside_game(const std::string& path) {
+    std::string where;
+    std::string game;
+    if (!Case_ins::absolute_form(path, where) || !Case_ins::absolute_form(".", game)) {
+        return stays_below_start(slashes(path));
+    }
+    // The folder itself is no file to write, but its write fails on its own.
+    return where.compare(0, game.size(), game) == 0 &&
+           (where.size() == game.size() || where[game.size()] == '/');
+}
+
+std::string refuse_outside_game(const std::string& path) {
+    refuse_nul_path(path);
+    std::string target = write_target(path);
+    if (!inside_game(target)) {
+        throw Failure(path + ": destination outside the game folder");
+    }
+    return target;
 }
 
 }  // namespace Util

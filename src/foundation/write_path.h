@@ -5,6 +5,16 @@
 // padding) would reach the system cut at that byte and write or delete another
 // file, so it is refused. A path that is a symbolic link is written at the file
 // the link points to, so the link itself stays.
+//
+// The writer and the uninstaller find a path's file through write_target alone,
+// so that a restore, a rollback and a recovery put back or delete exactly the
+// file the component wrote, whatever letter case the mod used.
+//
+// The game folder is the current folder of the run. A path lies inside it when
+// its text, made absolute from the current folder with "." and ".." taken as
+// written, names that folder or something below it: "override/../x.itm" and an
+// absolute path below the current folder are inside, "../x.itm" is not. The
+// text decides, not the folders' own links.
 
 #include <string>
 
@@ -19,5 +29,19 @@ void refuse_nul_path(const std::string& path);
 // folder). The system's error naming path for a chain that never ends or a
 // link that cannot be read.
 std::string followed_links(const std::string& path);
+
+// The file a write of path replaces, in the spelling on disk: the path
+// resolved without regard to case (Case_ins::resolve), then followed along its
+// links (followed_links).
+std::string write_target(const std::string& path);
+
+// Whether path (as the file system takes it) lies inside the game folder.
+bool inside_game(const std::string& path);
+
+// The file a write of path replaces (write_target), refused with
+// Failure("<path>: destination outside the game folder") when it lies outside
+// the game folder: a link leading out of the game is refused like a name that
+// climbs out of it. A name holding a NUL byte is refused first.
+std::string refuse_outside_game(const std::string& path);
 
 }  // namespace Util

@@ -1,5 +1,8 @@
 #include "tools/string_tables.h"
 
+#include <cstddef>
+#include <vector>
+
 #include "foundation/files.h"
 #include "foundation/util.h"
 #include "resources/load.h"
@@ -10,12 +13,18 @@ namespace Main {
 
 namespace {
 
+// A string the run appended to the tables: its number and the length of its
+// text.
+struct added_string {
+    std::size_t strref = 0;
+    std::size_t chars = 0;
+};
+
 struct tables_state {
     std::optional<std::string> tlkout;
     std::optional<std::string> ftlkout;
-    // What the saves during the run appended and wrote.
-    long long chars_added = 0;
-    long long entries_added = 0;
+    // What the saves during the run appended, oldest first, and wrote.
+    std::vector<added_string> added;
     bool dialog_written = false;
     bool dialogf_written = false;
 };
@@ -25,23 +34,38 @@ tables_state& ts() {
     return s;
 }
 
+// Forgets the appended strings a rollback has cut from the table since: they
+// were never added.
+void forget_cut_strings(const Load::game& g) {
+    std::vector<added_string>& added = ts().added;
+    while (!added.empty() && added.back().strref >= g.dialog.size()) {
+        added.pop_back();
+    }
+}
+
 void append_quietly(Load::game& g) {
     std::vector<Tlk::lse>& queue = Dc::st().strings_to_add;
+    forget_cut_strings(g);
     if (queue.empty()) {
         return;
     }
-    ts().entries_added += static_cast<long long>(queue.size());
-    ts().chars_added += Load::append_strings(g, queue, /*announce=*/false);
+    const std::size_t first = g.dialog.size();
+    Load::append_strings(g, queue, /*announce=*/false);
+    for (std::size_t i = first; i < g.dialog.size(); ++i) {
+        ts().added.push_back(added_string{i, g.dialog[i].text.size()});
+    }
 }
 
 // A save after a component: on disk before the log says the component is
 // installed, and backed up only by "--backup", never as a component's file.
-void save_during_run(Load::game& g) {
+// written is set as soon as a table on disk is replaced.
+void save_during_run(Load::game& g, bool& written) {
     tables_state& s = ts();
     append_quietly(g);
     const Util::backup_scope scope(Util::run_backup());
     if (s.tlkout && g.dialog_mod) {
         Tlk::write_tlk(g.dialog, *s.tlkout, true);
+        written = true;
         Util::log_only("[%s] saved, %d string entries\n", s.tlkout->c_str(),
                        static_cast<int>(g.dialog.size()));
         g.dialog_mod = false;
@@ -49,6 +73,7 @@ void save_during_run(Load::game& g) {
     }
     if (s.ftlkout && g.dialogf && g.dialogf_mod) {
         Tlk::write_tlk(*g.dialogf, *s.ftlkout, true);
+        written = true;
         Util::log_only("[%s] saved, %d string entries\n", s.ftlkout->c_str(),
                        static_cast<int>(g.dialogf->size()));
         g.dialogf_mod = false;
@@ -84,9 +109,13 @@ void append_queued_strings(Load::game& g) {
         return;
     }
     append_quietly(g);
-    if (s.entries_added > 0) {
-        Util::log_or_print("%lld characters, %d entries added to DIALOG.TLK\n", s.chars_added,
-                           static_cast<int>(s.entries_added));
+    if (!s.added.empty()) {
+        long long chars = 0;
+        for (const added_string& a : s.added) {
+            chars += static_cast<long long>(a.chars);
+        }
+        Util::log_or_print("%lld characters, %d entries added to DIALOG.TLK\n", chars,
+                           static_cast<int>(s.added.size()));
     }
 }
 

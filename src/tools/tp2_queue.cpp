@@ -1,15 +1,14 @@
 #include "tools/tp2_queue.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <deque>
 #include <exception>
 #include <utility>
 
-#include "foundation/case_ins.h"
 #include "foundation/context.h"
 #include "foundation/failure.h"
 #include "foundation/files.h"
+#include "foundation/shell.h"
+#include "foundation/stop.h"
 #include "foundation/util.h"
 #include "tools/log_load.h"
 #include "tools/string_tables.h"
@@ -58,7 +57,7 @@ void run_script_line(Load::game& g, const std::string& text, std::deque<std::str
         return;
     }
     try {
-        const Tp::tp_file tp = Tp::handle_tp2_filename(l.tp2);
+        const Tp::tp_file tp = Tp::handle_queued_tp2_filename(l.tp2);
         const Tp::tp_handlers handlers =
             tp_handlers_for([&lines](const std::string& name) { lines.push_back(name + " 0"); });
         for (const auto& [n, mode] : l.components) {
@@ -72,15 +71,6 @@ void run_script_line(Load::game& g, const std::string& text, std::deque<std::str
         report_tp_failure(l.tp2, e);
     }
     run_at_exit_commands();
-}
-
-// Runs a command through the shell and waits for it; the result is ignored.
-void run_shell(const std::string& command) {
-    std::fflush(nullptr);
-    int rc = std::system(command.c_str());
-    (void)rc;
-    // The command may have created, renamed or removed any file.
-    Case_ins::forget();
 }
 
 }  // namespace
@@ -153,7 +143,7 @@ void install_tp2_files(Load::game& g, const std::vector<std::string>& files,
             continue;
         }
         try {
-            const Tp::tp_file tp = Tp::handle_tp2_filename(name);
+            const Tp::tp_file tp = Tp::handle_queued_tp2_filename(name);
             modder_off off;
             run(g, tp_handlers_for(enqueue), name, tp);
         } catch (const std::exception& e) {
@@ -190,8 +180,10 @@ void run_at_exit_commands() {
     std::vector<std::string> commands = std::move(us.at_exit_commands);
     us.at_exit_commands.clear();
     for (const std::string& c : commands) {
+        // A stop (one of these commands ended by Ctrl-C, say) skips the rest.
+        Util::check_stop();
         Util::log_or_print("Executing: [%s]\n", c.c_str());
-        run_shell(c);
+        Util::run_shell(c);
     }
 }
 

@@ -278,6 +278,48 @@ TEST_F(Options, a_huge_range_costs_one_entry) {
     EXPECT_TRUE(Dlg::emit_opts().is_selected(1999999999));
 }
 
+// The runs that write files of the game folder hold its lock; those that only
+// read or print do not.
+TEST_F(Options, only_runs_that_write_files_take_the_lock) {
+    const struct row {
+        Strings words;
+        bool writes;
+    } rows[] = {
+        {{"--list-biffs", "--list-files", "--string", "1", "--strfind", "x"}, false},
+        {{"--biff", "data/a.bif", "--biff-type", "itm", "--biff-str", "x"}, false},
+        {{"--automate", "x", "--traify-tlk", "--testtrans", "a.tra", "--list-eff", "x"}, false},
+        {{"--cmp-from", "a", "--cmp-to", "b", "--tlkcmp-from", "a", "--tlkcmp-to", "b"}, false},
+        {{"--forceify", "a.d"}, false},  // prints the file
+        {{"--strapp", "x"}, false},      // nothing saved without --tlkout
+        {{"--strapp", "x", "--tlkout", "dialog.tlk"}, true},
+        {{"--make-tlk", "a.tra", "--ftlkout", "dialogf.tlk"}, true},
+        {{"--biff-get", "sw1h01.itm"}, true},
+        {{"--make-biff", "x"}, true},
+        {{"--remove-biff", "x"}, true},
+        {{"--extract-kits", "1"}, true},
+        {{"--bcmp-orig", "a.bcs", "--bcmp-patch", "a.patch"}, true},
+        {{"a.baf"}, true},
+        {{"a.bcs"}, true},
+        {{"a.d"}, true},
+        {{"a.dlg"}, true},
+        {{"--traify", "a.d"}, true},
+        {{"--trbify", "a.tra"}, true},
+        {{"--untraify-d", "a.d", "--untraify-tra", "a.tra"}, true},
+        {{"a.tp2"}, true},
+        {{"--process-script", "s.txt"}, true},
+    };
+    for (const row& r : rows) {
+        Main::run run;
+        Strings all{"quenk"};
+        all.insert(all.end(), r.words.begin(), r.words.end());
+        Myarg::init(all, "xterm");
+        run.table = Main::option_table(run.c);
+        Myarg::parse(
+            run.table, [&run](const std::string& w) { Main::handle_arg(run, w); }, "usage");
+        EXPECT_EQ(Main::writes_game_files(run), r.writes) << r.words.front();
+    }
+}
+
 TEST_F(Options, out_and_append_act_at_once) {
     parse({"--out", "a.txt", "--append", "b.txt"});
     EXPECT_EQ(Main::theout().file, "b.txt");

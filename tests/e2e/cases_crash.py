@@ -96,6 +96,28 @@ def removed_for_a_while(folder):
     backup.write_folder(folder, "x/backup", 0, [("override/x0.txt", None)])
 
 
+def stopped_cleanup(folder):
+    """An uninstall of SETUP-STOPPED.TP2 component 0 stopped by an earlier
+    version once every file was back, in its cleanup phase: the sword's copy
+    is deleted already, its line still in the list."""
+    write(folder, {"setup-stopped.tp2": STOPPED_TP2,
+                   "Quenk.log": tp2log.log([("SETUP-STOPPED.TP2", 0, 0, "Stopped")])})
+    backup.write_folder(folder, "stopped/backup", 0,
+                        [("override/sw1h02.itm", None), ("override/made.txt", None)])
+    write(folder, {"Quenk.journal": journal.journal(
+        journal.uninstalling("SETUP-STOPPED.TP2", "stopped/backup", 0, phase="cleanup"))})
+
+
+def stopped_after_emptying(folder):
+    """A rollback of SETUP-STOPPED.TP2 component 0 stopped once every file
+    was back and its list emptied: only copies nothing refers to are left."""
+    write(folder, {"setup-stopped.tp2": STOPPED_TP2})
+    backup.write_folder(folder, "stopped/backup", 0, raw_list=b"",
+                        copies={"sw1h02.itm": CHANGED_SWORD, "made.txt": "made\n"})
+    write(folder, {"Quenk.journal": journal.journal(
+        journal.installing("SETUP-STOPPED.TP2", "stopped/backup", 0))})
+
+
 def strings_installed(folder):
     """SETUP-STR.TP2 component 0 is installed: it changed string 1 of both
     tables and made a file."""
@@ -250,6 +272,21 @@ CASES = [
                 "stopped/backup/0/sw1h02.itm": None,
                 "Quenk.log": contains(b"// Recently Uninstalled: ~SETUP-STOPPED.TP2~ #0 #0",
                                       b"\n~SETUP-OTHER.TP2~ #0 #0 // Other\n")}),
+    dict(name="a stopped uninstall in its cleanup phase only deletes what is left",
+         game=game_with(stopped_cleanup), args=YES_OTHER,
+         stdout_has=["Finished what a stopped run left undone: uninstalled [SETUP-STOPPED.TP2] "
+                     "component 0.\n", "Installing [Other]\n"],
+         stdout_lacks=["Deleting [override/sw1h02.itm]"],
+         files={"override/sw1h02.itm": ORIGINAL_SWORD, "Quenk.journal": None,
+                "stopped/backup/0/UNINSTALL.0": None,
+                "Quenk.log": contains(b"// Recently Uninstalled: ~SETUP-STOPPED.TP2~ #0 #0")}),
+    dict(name="a stopped rollback whose list was emptied deletes the copies left and nothing else",
+         game=game_with(stopped_after_emptying), args=YES_OTHER,
+         stdout_has=["Finished what a stopped run left undone: rolled back [SETUP-STOPPED.TP2] "
+                     "component 0.\n", "Installing [Other]\n"],
+         files={"override/sw1h02.itm": ORIGINAL_SWORD, "override/made.txt": None,
+                "Quenk.journal": None, "stopped/backup/0/UNINSTALL.0": None,
+                "stopped/backup/0/sw1h02.itm": None, "stopped/backup/0/made.txt": None}),
     dict(name="a component a stopped run removed for a while is installed again",
          game=game_with(removed_for_a_while), args=YES_OTHER,
          stdout_has=["Installing [Other]\n", "Re-Installing [SETUP-X.TP2] component  1",

@@ -17,7 +17,12 @@ also moved away for a run (which must finish nothing it needs the folder
 for) and back, and a component whose action file includes itself is stopped
 at each operation of its install and rollback.
 
-Usage: crash_safety.py --quenk PATH
+With --mixed-case the game folder is spelled as a copy from Windows may be
+(the folder Override/, its file in upper case) while the mod writes
+override/ in lower case; the sweeps run again on it (the other checks do not),
+so every step that puts files back must find them as the writer did.
+
+Usage: crash_safety.py --quenk PATH [--mixed-case]
 """
 import argparse
 import concurrent.futures
@@ -34,7 +39,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "fixtures"))
 
-from quenkfix import sample  # noqa: E402
+from quenkfix import sample, tlk  # noqa: E402
 
 FAULT_EXIT = 86
 
@@ -81,8 +86,16 @@ UNINSTALL = ["--uninstall"] + TABLES + ["setup-crash.tp2"]
 CHAIN = ["--force-uninstall", "0"] + TABLES + ["setup-crash.tp2"]
 
 
-def write_game(folder):
+# What --mixed-case renames in the game folder, as a copy from Windows may
+# spell it: the mod names them in lower case.
+MIXED_CASE = [("override", "Override"), ("Override/sw1h02.itm", "Override/SW1H02.ITM")]
+
+
+def write_game(folder, mixed_case=False):
     sample.write(folder)
+    if mixed_case:
+        for old, new in MIXED_CASE:
+            os.rename(os.path.join(folder, old), os.path.join(folder, new))
     os.makedirs(os.path.join(folder, "crash"))
     with open(os.path.join(folder, "crash", "note.txt"), "w") as f:
         f.write("a note\n")
@@ -408,7 +421,7 @@ def check_one_run_at_a_time(s):
     wait_for(os.path.join(folder, "override", "waiting.txt"), first)
     began = time.time()
     status, out = run(s.quenk, folder, INSTALL)
-    if status != 1 or "another Quenk run is installing or uninstalling in this game folder" not in out:
+    if status != 1 or "another Quenk run is changing this game folder" not in out:
         raise AssertionError("second run: exit %d\n%s" % (status, out))
     if time.time() - began > 30:
         raise AssertionError("the second run waited")
@@ -461,10 +474,140 @@ def check_sigkill(s):
         check_original(folder, original, "large install killed (%d)" % k)
 
 
+# Strings changed and added, a file patched and one made; the second component
+# adds a string too and fails on purpose, so its rollback runs with the first
+# component's strings saved.
+DISK_TP2 = """BACKUP ~disk/backup~
+AUTHOR ~disk@example.org~
+BEGIN ~Strings~
+STRING_SET 1 ~Changed sword~
+COPY_EXISTING ~sw1h01.itm~ ~override~
+  SAY 0xc ~A new string~
+COPY ~crash/note.txt~ ~override/disknote.txt~
+BEGIN ~Fails~
+COPY_EXISTING ~sw1h02.itm~ ~override~
+  SAY 0xc ~Another new string~
+STRING_SET 2 ~Never seen~
+FAIL ~on purpose~
+"""
+DISK_INSTALL = ["--yes"] + TABLES + ["setup-disk.tp2"]
+DISK_UNINSTALL = ["--uninstall"] + TABLES + ["setup-disk.tp2"]
+
+
+def write_disk_mod(folder):
+    with open(os.path.join(folder, "setup-disk.tp2"), "w") as f:
+        f.write(DISK_TP2)
+
+
+def original_after(original, out):
+    """The original folder as an uninstall leaves it after the run that
+    printed out: a string added by a component that was installed stays in
+    the tables."""
+    if "SUCCESSFULLY INSTALLED [Strings]" not in out:
+        return original
+    g = sample.game()
+    added = tlk.entry("A new string", flags=7)
+    after = dict(original)
+    for name, entries in (("dialog.tlk", g.dialog), ("dialogf.tlk", g.dialogf)):
+        after[name] = hashlib.sha256(tlk.tlk(entries + [added])).hexdigest()
+    return after
+
+
+def table_ids(folder):
+    """The identity and bytes of the string tables: a table written again,
+    even with the same bytes, gets a new file."""
+    out = {}
+    for name in ("dialog.tlk", "dialogf.tlk"):
+        path = os.path.join(folder, name)
+        with open(path, "rb") as f:
+            out[name] = (os.stat(path).st_ino, f.read())
+    return out
+
+
+def check_out_of_space_run(what, folder, out, tables_before, real_disk):
+    """What a run whose disk filled says and leaves: the reasons said, a
+    rollback that put everything back leaves no journal, tables that were
+    never written stay the files they were, and no string of a rolled-back
+    component counts as added. On a real full disk only a file that needs
+    room to be put back may keep a rollback from finishing. True when
+    nothing was left for the next run."""
+    def fail(why):
+        raise AssertionError("%s: %s\n%s" % (what, why, out))
+    lines = out.splitlines()
+    for line in lines:
+        if "FAILED: cannot open target" in line and "No space left on device" not in line:
+            fail("a COPY failure without its reason")
+    if "cannot say so" in out:
+        fail("the journal could not be rewritten on the way")
+    # A table that cannot be saved says so where the component fails.
+    rollback = out.find("rolling back to previous state")
+    for table in ("dialog.tlk", "dialogf.tlk"):
+        failure = 'Sys_error("%s: No space left on device")' % table
+        said = out.find("ERROR: cannot save the string tables: %s\n" % failure)
+        if rollback >= 0 and failure in out and not 0 <= said < rollback:
+            fail("the failed save of %s not said before the rollback" % table)
+    stuck = [i for i, line in enumerate(lines) if "could not be rolled back completely" in line]
+    if stuck:
+        # The run stops with its own failure: the component's must be said.
+        cause = lines[stuck[0] - 1]
+        if not cause.startswith("ERROR: ") or not ("No space left on device" in cause
+                                                    or cause == "ERROR: Failure(\"on purpose\")"):
+            fail("the cause of the failure not said")
+        if real_disk and "could not be put back; they and the backups stay" not in out:
+            fail("a rollback stopped though every file was back")
+        return False
+    journal = os.path.exists(os.path.join(folder, "Quenk.journal"))
+    if journal and "cannot update [Quenk.journal]" not in out:
+        fail("Quenk.journal left though everything is back")
+    strings = "SUCCESSFULLY INSTALLED [Strings]" in out
+    added = "12 characters, 1 entries added to DIALOG.TLK\n"
+    if ("entries added" in out) != strings or (strings and added not in out):
+        fail("the summary counts strings that are not in the tables")
+    # The component's tables are written once its actions are done; only what
+    # fails after that (the second table, the log) leaves them written.
+    written = strings or any(after in out for after in (
+        "dialogf.tlk: No space left on device", "ERROR: cannot save [Quenk.log]"))
+    if not written and table_ids(folder) != tables_before:
+        fail("string tables written though they never held the component's strings")
+    return True
+
+
+def check_failed_operation_messages(s):
+    """Each file operation of an install failing as on a full disk: the
+    messages say why, a complete rollback leaves no journal and does not
+    write tables it never wrote, the summary counts only strings that stay;
+    an uninstall afterwards gives the original back."""
+    def case(n):
+        folder = s.folder("messages-%d" % n)
+        write_disk_mod(folder)
+        original = snapshot(folder)
+        before = table_ids(folder)
+        reached, out = s.stop_at(folder, DISK_INSTALL, n, "FAIL")
+        if not reached:
+            return False
+        check_out_of_space_run("operation %d failing" % n, folder, out, before, False)
+        s.expect(folder, DISK_UNINSTALL, (0,), "operation %d failing, then --uninstall" % n)
+        check_original(folder, original_after(original, out), "operation %d failing" % n)
+        return True
+    with concurrent.futures.ThreadPoolExecutor(min(8, os.cpu_count() or 2)) as pool:
+        n = 1
+        while all(pool.map(case, range(n, n + 8))):
+            n += 8
+
+
+def fill_disk(mount, pages):
+    """Leaves about pages pages of 4096 bytes free on the file system."""
+    st = os.statvfs(mount)
+    with open(os.path.join(mount, "filler"), "wb") as f:
+        f.write(b"\0" * max(0, st.f_bavail * st.f_frsize - pages * 4096))
+
+
 def check_full_disk(s):
     """A real full disk (a small tmpfs) in the middle of a component: it is
     rolled back, the earlier one stays installed, and an uninstall once there
-    is room again gives the original back."""
+    is room again gives the original back. Then the disk left full, with
+    more and more room, during a component that changes strings: every
+    rollback puts everything back and says why."""
     mount = os.path.join(s.base, "small-disk")
     os.makedirs(mount)
     if subprocess.run(["mount", "-t", "tmpfs", "-o", "size=4m", "tmpfs", mount],
@@ -472,36 +615,65 @@ def check_full_disk(s):
         print("skipped: a full disk needs a tmpfs mount")
         return
     try:
-        folder = os.path.join(mount, "game")
-        shutil.copytree(s.pristine, folder)
-        os.makedirs(os.path.join(folder, "full"))
-        with open(os.path.join(folder, "full", "small.bin"), "wb") as f:
-            f.write(os.urandom(200000))
-        with open(os.path.join(folder, "full", "large.bin"), "wb") as f:
-            f.write(os.urandom(1500000))
-        with open(os.path.join(folder, "setup-full.tp2"), "w") as f:
-            f.write("BACKUP ~full/backup~\nAUTHOR ~full@example.org~\nBEGIN ~Small~\nCOPY ~full/small.bin~ ~override~\n"
-                    "BEGIN ~Too large~\nCOPY_EXISTING ~sw1h02.itm~ ~override~\n"
-                    "  WRITE_LONG 0x34 5\n"
-                    "COPY ~full/large.bin~ ~override/a.bin~\n"
-                    "COPY ~full/large.bin~ ~override/b.bin~\n")
-        original = snapshot(folder)
-        status, out = run(s.quenk, folder, ["--yes"] + TABLES + ["setup-full.tp2"])
-        if status != 1 or "No space left on device" not in out:
-            raise AssertionError("full disk: exit %d\n%s" % (status, out))
-        with open(os.path.join(folder, "Quenk.log"), "rb") as f:
-            log = f.read()
-        if b"~SETUP-FULL.TP2~ #0 #0" not in log or b"#0 #1" in log:
-            raise AssertionError("full disk: log %r" % log)
-        for name in ("a.bin", "b.bin"):
-            if os.path.exists(os.path.join(folder, "override", name)):
-                raise AssertionError("full disk: override/%s left" % name)
-        os.remove(os.path.join(folder, "full", "large.bin"))
-        del original[os.path.join("full", "large.bin")]
-        s.expect(folder, ["--uninstall"] + TABLES + ["setup-full.tp2"], (0,), "full disk uninstall")
-        check_original(folder, original, "full disk")
+        check_disk_filled_by_the_mod(s, mount)
+        for pages in range(1, 40):
+            folder = os.path.join(mount, "tight")
+            shutil.copytree(s.pristine, folder)
+            write_disk_mod(folder)
+            original = snapshot(folder)
+            before = table_ids(folder)
+            fill_disk(mount, pages)
+            status, out = run(s.quenk, folder, DISK_INSTALL)
+            what = "full disk with %d pages free" % pages
+            if "No space left on device" not in out:
+                raise AssertionError("%s: the reason not said\n%s" % (what, out))
+            check_out_of_space_run(what, folder, out, before, True)
+            os.remove(os.path.join(mount, "filler"))
+            s.expect(folder, DISK_UNINSTALL, (0,), what + ", then --uninstall")
+            check_original(folder, original_after(original, out), what)
+            shutil.rmtree(folder)
+            if "SUCCESSFULLY INSTALLED [Strings]" in out:
+                break
+        else:
+            raise AssertionError("the first component never installed")
     finally:
         subprocess.run(["umount", mount])
+
+
+def check_disk_filled_by_the_mod(s, mount):
+    """The mod's own files fill the disk: the component is rolled back and
+    the earlier one stays installed."""
+    folder = os.path.join(mount, "game")
+    shutil.copytree(s.pristine, folder)
+    os.makedirs(os.path.join(folder, "full"))
+    with open(os.path.join(folder, "full", "small.bin"), "wb") as f:
+        f.write(os.urandom(200000))
+    with open(os.path.join(folder, "full", "large.bin"), "wb") as f:
+        f.write(os.urandom(1500000))
+    with open(os.path.join(folder, "setup-full.tp2"), "w") as f:
+        f.write("BACKUP ~full/backup~\nAUTHOR ~full@example.org~\nBEGIN ~Small~\nCOPY ~full/small.bin~ ~override~\n"
+                "BEGIN ~Too large~\nCOPY_EXISTING ~sw1h02.itm~ ~override~\n"
+                "  WRITE_LONG 0x34 5\n"
+                "COPY ~full/large.bin~ ~override/a.bin~\n"
+                "COPY ~full/large.bin~ ~override/b.bin~\n")
+    original = snapshot(folder)
+    before = table_ids(folder)
+    status, out = run(s.quenk, folder, ["--yes"] + TABLES + ["setup-full.tp2"])
+    if status != 1 or "No space left on device" not in out:
+        raise AssertionError("full disk: exit %d\n%s" % (status, out))
+    check_out_of_space_run("full disk", folder, out, before, True)
+    with open(os.path.join(folder, "Quenk.log"), "rb") as f:
+        log = f.read()
+    if b"~SETUP-FULL.TP2~ #0 #0" not in log or b"#0 #1" in log:
+        raise AssertionError("full disk: log %r" % log)
+    for name in ("a.bin", "b.bin"):
+        if os.path.exists(os.path.join(folder, "override", name)):
+            raise AssertionError("full disk: override/%s left" % name)
+    os.remove(os.path.join(folder, "full", "large.bin"))
+    del original[os.path.join("full", "large.bin")]
+    s.expect(folder, ["--uninstall"] + TABLES + ["setup-full.tp2"], (0,), "full disk uninstall")
+    check_original(folder, original, "full disk")
+    shutil.rmtree(folder)
 
 
 def chattr(path, flag):
@@ -566,7 +738,7 @@ def check_unrestorable_files(s):
 
 
 CHECKS = [check_signals, check_one_run_at_a_time, check_sigkill, check_full_disk,
-          check_unrestorable_files]
+          check_failed_operation_messages, check_unrestorable_files]
 
 CASES = [case_install_stopped, case_install_stopped_then_again, case_uninstall_stopped,
          case_chain_stopped, case_install_disk_full, case_uninstall_disk_full,
@@ -663,13 +835,15 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--quenk", required=True)
     ap.add_argument("--only", help="run only the case of this name")
+    ap.add_argument("--mixed-case", action="store_true",
+                    help="the sweeps alone, on a game folder spelled Override/ with upper-case files")
     args = ap.parse_args()
     quenk = os.path.abspath(args.quenk)
     base = tempfile.mkdtemp(prefix="quenk-crash-")
     failures = 0
     try:
         pristine = os.path.join(base, "pristine")
-        write_game(pristine)
+        write_game(pristine, args.mixed_case)
         original = snapshot(pristine)
         scenario = Scenario(quenk, pristine, original, base)
         # The uninterrupted runs first: installed, uninstalled, the original back.
@@ -695,7 +869,7 @@ def main():
                 except Exception as e:  # a hung run or a missing file fails the case too
                     failures += 1
                     print("FAIL: %s\n%s: %s" % (case.__name__, type(e).__name__, e))
-        for check in CHECKS:
+        for check in [] if args.mixed_case else CHECKS:
             if args.only and check.__name__ != args.only:
                 continue
             try:

@@ -19,6 +19,8 @@ TEST(Arch, view_commands_become_the_platform_viewer) {
     } rows[] = {
         {"notepad readme.txt", "xdg-open readme.txt", ""},
         {"VIEW mymod/readme.htm", "xdg-open mymod/readme.htm", ""},
+        {"VIEW mymod\\docs\\readme.htm", "xdg-open mymod/docs/readme.htm", ""},
+        {"mymod\\tool.sh a\\b", "mymod\\tool.sh a\\b", "mymod\\tool.sh a\\b"},
         {"Explorer mymod", "xdg-open mymod", ""},
         {"VIEWER x", "xdg-openER x", ""},  // only the four letters go
         {"mymod/tool.sh --go", "mymod/tool.sh --go", "mymod/tool.sh --go"},

@@ -244,8 +244,11 @@ TEST_F(Files, writer_makes_read_only_files_owner_writable) {
     ::umask(old);
 }
 
+// A component's writes stay in the game folder: the tests run in d.
 class Backup : public Files {
 protected:
+    quenk_test::in_folder game_{d.path()};
+
     void SetUp() override {
         Files::SetUp();
         ::mkdir((d / "override").c_str(), 0777);

@@ -20,8 +20,8 @@ TEST(FolderLock, a_second_holder_is_refused_and_the_file_goes_with_the_lock) {
             ADD_FAILURE() << "a second lock was taken";
         } catch (const Util::Failure& e) {
             EXPECT_EQ(e.text(),
-                      "another Quenk run is installing or uninstalling in this game folder; wait "
-                      "for it to end, then run again");
+                      "another Quenk run is changing this game folder; wait for it to end, then "
+                      "run again");
         }
     }
     EXPECT_FALSE(std::filesystem::exists(Util::lock_file_name));

@@ -40,6 +40,8 @@ protected:
         return n;
     }
     temp_dir d;
+    // A component's writes stay in the game folder: the tests run in d.
+    quenk_test::in_folder game_{d.path()};
 };
 
 TEST_F(Write_path, a_name_with_a_nul_byte_is_refused_by_every_writer_and_deleter) {
@@ -113,6 +115,74 @@ TEST_F(Write_path, backup_and_restore_through_a_link_keep_the_link) {
     Util::copy_large_file(d / "backup/0/x.itm", d / "override/x.itm");
     EXPECT_TRUE(is_link(d / "override/x.itm"));
     EXPECT_EQ(get(d / "shared/x.itm"), "original");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Write_path, inside_the_game_folder_is_told_from_the_text) {
+    const std::string up = d.path().substr(0, d.path().rfind('/'));
+    const std::string game = d.path().substr(d.path().rfind('/') + 1);
+    const std::pair<std::string, bool> cases[] = {
+        {"override/x.itm", true},
+        {"override\\x.itm", true},
+        {"./override/../x.itm", true},
+        {"override//x.itm", true},
+        {"", true},  // the folder itself: no file, its write fails on its own
+        {"../x.itm", false},
+        {"override/../../x.itm", false},
+        {"../" + game + "/override/x.itm", true},  // out and back in
+        {d / "override/x.itm", true},
+        {d.path() + "x/override/x.itm", false},  // a folder of a longer name
+        {up + "/x.itm", false},
+        {"/x.itm", false},
+    };
+    for (const auto& [path, inside] : cases) {
+        EXPECT_EQ(Util::inside_game(path), inside) << path;
+    }
+}
+
+TEST_F(Write_path, while_a_component_runs_every_writer_refuses_a_file_outside_the_game) {
+    temp_dir outside;
+    put(outside / "old.itm", "keep");
+    put(d / "new.itm", "new");
+    ASSERT_EQ(::symlink((outside / "gone.itm").c_str(), (d / "override/out.itm").c_str()), 0);
+    ASSERT_EQ(::symlink((outside / "old.itm").c_str(), (d / "override/old.itm").c_str()), 0);
+    quenk_test::capture out;
+    Util::set_backup_dir(d / "backup", 0);
+    for (const std::string& bad :
+         {outside / "old.itm", std::string("../x.itm"), std::string("override/out.itm"),
+          std::string("override/old.itm")}) {
+        const std::string shown = "Failure(\"" + bad + ": destination outside the game folder\")";
+        const std::pair<const char*, std::function<void()>> writers[] = {
+            {"open_for_writing", [&] { Util::open_for_writing(bad, true); }},
+            {"no backup", [&] { Util::open_for_writing_internal(false, bad, true); }},
+            {"write_file", [&] { Util::write_file(bad, "x"); }},
+            {"backup step", [&] { Util::backup_if_extant(bad); }},
+            {"plain writer", [&] { Util::out_file::create(bad, false); }},
+            {"copy", [&] { Util::copy_large_file(d / "new.itm", bad); }},
+        };
+        for (const auto& [what, write] : writers) {
+            try {
+                write();
+                ADD_FAILURE() << what << " wrote " << bad;
+            } catch (const Util::Failure& f) {
+                EXPECT_EQ(f.printable(), shown) << what;
+            }
+        }
+    }
+    EXPECT_EQ(get(outside / "old.itm"), "keep");
+    EXPECT_EQ(entries(outside.path()), 1u);
+    EXPECT_FALSE(exists(d.path() + "/../x.itm"));
+    // The program's own records go where it puts them.
+    Util::write_file_atomically(outside / "record", "r");
+    EXPECT_EQ(get(outside / "record"), "r");
+    Util::end_backup();
+    EXPECT_EQ(get(d / "backup/0/UNINSTALL.0"), "");
+    // Outside a component (the tools) a write goes where it is asked.
+    Util::write_file(outside / "tool.out", "t");
+    EXPECT_EQ(get(outside / "tool.out"), "t");
 }
 
 }  // namespace

@@ -209,24 +209,13 @@ void log_copied(bool backup, const std::string& s, const std::string& target) {
 void check_inside_game(const std::string& what, const std::string& source,
                        const std::string& path) {
     Util::refuse_nul_path(path);
-    const std::string p = Util::slashes(path);
-    bool outside = !p.empty() && p[0] == '/';
-    long long depth = 0;
-    std::size_t start = 0;
-    while (start <= p.size()) {
-        std::size_t end = p.find('/', start);
-        if (end == std::string::npos) {
-            end = p.size();
-        }
-        const std::string_view part(p.data() + start, end - start);
-        if (part == "..") {
-            if (--depth < 0) {
-                outside = true;
-            }
-        } else if (!part.empty() && part != ".") {
-            ++depth;
-        }
-        start = end + 1;
+    // The writer refuses such a target whatever writes it; asked here first,
+    // so that the copy says which of its files it was.
+    bool outside = false;
+    try {
+        outside = !Util::inside_game(Util::write_target(path));
+    } catch (const Util::Error&) {
+        // A link that cannot be followed: the write reports it.
     }
     if (outside) {
         Util::log_and_print("ERROR: %s ~%s~ ~%s~ FAILED: destination is outside the game folder\n",
@@ -263,9 +252,9 @@ void write_copy(tp_run& run, const tp_copy& c, const std::string& s, const std::
         Util::out_file out = Util::open_for_writing_internal(c.copy_backup, target, true);
         out.write(text);
         out.commit();
-    } catch (const Util::Error&) {
-        Util::log_and_print("ERROR: COPY ~%s~ ~%s~ FAILED: cannot open target\n", s.c_str(),
-                            target.c_str());
+    } catch (const Util::Error& e) {
+        Util::log_and_print("ERROR: COPY ~%s~ ~%s~ FAILED: cannot open target: %s\n", s.c_str(),
+                            target.c_str(), e.printable().c_str());
         throw;
     }
     copy_steps::log_copied(c.copy_backup, s, target);

@@ -10,9 +10,11 @@
 // COPY_LARGE streams files without loading them. COPY_RANDOM and
 // COPY_ALL_GAM_FILES build ordinary copies and run them as actions.
 //
-// Destinations come from mod text: one that is absolute or climbs out of the
-// game folder with ".." is refused, so a typo or an empty variable never writes
-// outside the game.
+// Destinations come from mod text: one outside the game folder (climbing out
+// with "..", an absolute path elsewhere, a link leading out) is refused, so a
+// typo or an empty variable never writes outside the game. The backed-up
+// writer refuses such a write from any action; the copies ask first to name
+// the file in their message.
 
 #include <functional>
 #include <string>
@@ -49,9 +51,11 @@ void copy_one_file(copy_job& job, std::string s, std::string d);
 // when the source is an in-memory file.
 void copy_large_one_file(tp_run& run, const Act::COPY_LARGE& a, std::string s, std::string d);
 
-// Fails unless path stays inside the game folder (the current folder): not
-// absolute, and no ".." that climbs above its start; and a name holding a NUL
-// byte is refused.
+// Fails unless the file a write of path replaces lies inside the game folder
+// (Util::inside_game of Util::write_target: an absolute path below the current
+// folder is inside), printing "ERROR: %s ~%s~ ~%s~ FAILED: destination is
+// outside the game folder\n" (what, source, path); a name holding a NUL byte is
+// refused.
 void check_inside_game(const std::string& what, const std::string& source, const std::string& path);
 
 // Empties the game's IDS cache when path names an IDS file (its extension, in

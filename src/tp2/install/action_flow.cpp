@@ -2,15 +2,14 @@
 // folders, messages, shell commands and the uninstallation of other components.
 #include "tp2/install/action_flow.h"
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "foundation/arch.h"
-#include "foundation/case_ins.h"
 #include "foundation/failure.h"
 #include "foundation/fields.h"
 #include "foundation/files.h"
+#include "foundation/shell.h"
 #include "foundation/util.h"
 #include "foundation/var.h"
 #include "resources/load.h"
@@ -69,11 +68,10 @@ void at_now(tp_run& run, const std::string& command) {
     }
     const std::string shell = Arch::handle_view_command(text, install_opts().skip_at_view);
     if (!shell.empty()) {
-        // The command's own exit code is its business.
-        [[maybe_unused]] const int status = std::system(shell.c_str());
+        // The command's own exit code is its business; a stop signal that
+        // ended it stops the run at the next check.
+        Util::run_shell(shell);
     }
-    // The command may have created or removed anything.
-    Case_ins::forget();
 }
 
 }  // namespace

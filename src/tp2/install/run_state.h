@@ -29,7 +29,8 @@ struct installer_state {
     // COPY's READ pass before IF_EVAL; NO_IF_EVAL_BUG turns it off for the
     // rest of the run.
     bool if_eval_read_pass = true;
-    // Saves of the string tables so far: a rollback compares them.
+    // Saves of the string tables so far that replaced a table on disk: a
+    // rollback compares them.
     long long string_table_saves = 0;
     // Action files parsed so far, by name (INCLUDE, and the uninstall walk).
     std::map<std::string, tp_actions> action_include_cache;

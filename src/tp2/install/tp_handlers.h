@@ -16,11 +16,13 @@ namespace Tp {
 
 // How the run keeps the string tables: which of them it writes (--tlkout,
 // --ftlkout) and the write itself, which first appends the queued new
-// strings. A run that writes neither keeps them in memory to its end.
+// strings and sets its flag once a table on disk is replaced (also when it
+// then fails, the other table not written). A run that writes neither keeps
+// them in memory to its end.
 struct string_saving {
     bool dialog = false;
     bool dialogf = false;
-    std::function<void(Load::game&)> save;
+    std::function<void(Load::game&, bool& written)> save;
     bool saves() const { return (dialog || dialogf) && save; }
 };
 

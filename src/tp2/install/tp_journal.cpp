@@ -218,21 +218,6 @@ void journal::begin(const pending_work& w) {
 
 // The journal in memory follows the file: a change that cannot be saved is
 // taken back.
-void journal::set_phase(const pending_work& w, pending_work::phase p) {
-    const std::vector<pending_work> before = work_;
-    for (pending_work& x : work_) {
-        if (x.same_work(w)) {
-            x.at = p;
-        }
-    }
-    try {
-        save();
-    } catch (...) {
-        work_ = before;
-        throw;
-    }
-}
-
 void journal::end(const pending_work& w) {
     const std::vector<pending_work> before = work_;
     for (auto it = work_.begin(); it != work_.end(); ++it) {

@@ -18,9 +18,14 @@
 // and is in one of two phases: "files" while game files may differ from what
 // the backups say, "cleanup" once every file and string is back and only the
 // backups remain to be deleted (a stop then must not restore from a list whose
-// copies are half gone). Which components are installed, or removed for a
-// while, is the log's to say (tp_log.h); the journal says only what is in
-// flux.
+// copies are half gone). This version writes only "files": once everything is
+// back it deletes the component's string record and empties its uninstall
+// list, each on disk before the next step, and only then deletes the copies
+// (tp_uninstall.h), so a list never names copies that are gone and the entry
+// can go without a rewrite on the way; "cleanup" entries of stopped runs of
+// earlier versions are still read and finished. Which components are
+// installed, or removed for a while, is the log's to say (tp_log.h); the
+// journal says only what is in flux.
 //
 // Concretely, the file is text, one record per line, fields separated by one
 // blank, each field with '%', blanks, tabs, line breaks and NUL written as %XX:
@@ -31,7 +36,8 @@
 //   uninstalling <tp2> <backup folder> <n> files|cleanup temporarily|permanently
 //
 // Every change of the journal replaces the file (temporary file, on disk, then
-// renamed), so a reader sees the old journal or the new one.
+// renamed), so a reader sees the old journal or the new one; dropping the last
+// entry deletes the file, which needs no room on a full disk.
 
 #include <optional>
 #include <string>
@@ -68,9 +74,8 @@ public:
     // The work in progress, oldest first.
     const std::vector<pending_work>& work() const { return work_; }
 
-    // Adds, moves to a phase or drops one piece of work, and saves.
+    // Adds or drops one piece of work, and saves.
     void begin(const pending_work& w);
-    void set_phase(const pending_work& w, pending_work::phase p);
     void end(const pending_work& w);
     // Drops work whose outcome the disk holds already (the log says so, or
     // its backups are gone): a journal that cannot be saved then costs only

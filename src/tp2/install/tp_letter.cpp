@@ -195,7 +195,13 @@ void commit_component(install_state& st, const pending_work& work, const std::st
     tp_run& run = st.run;
     Load::game& game = run.game;
     Util::sync_files();
-    save_string_tables(game, run.handlers.strings);
+    try {
+        save_string_tables(game, run.handlers.strings);
+    } catch (const Util::Error& e) {
+        // Said here, where the component fails, as a failed copy says its own.
+        Util::log_and_print("ERROR: cannot save the string tables: %s\n", e.printable().c_str());
+        throw;
+    }
     if (work.logged_or_permanent) {
         auto& log = installed_log();
         const std::vector<log_entry> before = log;
@@ -211,6 +217,11 @@ void commit_component(install_state& st, const pending_work& work, const std::st
                                 name, mod_status::Installed});
         try {
             checkpoint_log(game);
+        } catch (const Util::Error& e) {
+            log = before;
+            Util::log_and_print("ERROR: cannot save [%s]: %s\n", log_file_name,
+                                e.printable().c_str());
+            throw;
         } catch (...) {
             log = before;
             throw;
@@ -222,24 +233,42 @@ void commit_component(install_state& st, const pending_work& work, const std::st
     }
 }
 
+// The string tables when a component begins: its new strings, how often the
+// tables had been written, and whether memory differed from them.
+struct tables_mark {
+    Dc::strings_mark strings;
+    long long saves = 0;
+    bool dialog_mod = false;
+    bool dialogf_mod = false;
+};
+
+tables_mark mark_tables(const Load::game& game) {
+    return tables_mark{Dc::mark_strings(), string_table_saves(), game.dialog_mod, game.dialogf_mod};
+}
+
 // The rollback of a component that failed: its queued strings and string
 // changes taken back, its files restored, its backups deleted. False when
 // something could not be put back: the journal then keeps it for the next run.
-bool roll_back(install_state& st, const pending_work& work, const Dc::strings_mark& strings,
-               long long saves_before) {
+bool roll_back(install_state& st, const pending_work& work, const tables_mark& tables) {
     tp_run& run = st.run;
     Load::game& game = run.game;
     Util::stop_hold hold;
-    Dc::drop_strings_since(strings, game);
+    Dc::drop_strings_since(tables.strings, game);
     undo_pending_strsets(game);
-    // The tables on disk hold what is taken back only when they were saved
+    // The tables on disk hold what is taken back only when they were written
     // since the component began.
-    const bool saved = string_table_saves() != saves_before;
+    const bool saved = string_table_saves() != tables.saves;
     the_journal().stuck.clear();
     if (!uninstall_tp2_component(game, run.tp, run.tp2_name, static_cast<int>(work.component),
                                  run.interactive, run.handlers, &work,
                                  saved ? strings_save::always : strings_save::never)) {
         return false;
+    }
+    if (!saved) {
+        // Memory holds what it held when the component began, and the tables
+        // on disk never changed: the end of the run need not write them again.
+        game.dialog_mod = tables.dialog_mod;
+        game.dialogf_mod = tables.dialogf_mod;
     }
     the_journal().end_when_done(work);
     return true;
@@ -312,8 +341,7 @@ bool install_path(install_state& st, const component_ref& c) {
     // From here until the component is committed, a stop anywhere is rolled
     // back by the next run.
     the_journal().begin(work);
-    const Dc::strings_mark strings = Dc::mark_strings();
-    const long long saves_before = string_table_saves();
+    const tables_mark tables = mark_tables(game);
     engine_state& e = engine();
     std::optional<Util::component_backup> writer;
     try {
@@ -353,6 +381,7 @@ bool install_path(install_state& st, const component_ref& c) {
         writer.reset();
         commit_component(st, work, name);
     } catch (...) {
+        const std::string why = Util::printable_current();
         // Replies of a failed component must not reach the next one.
         e.readln_replies.clear();
         strset_record_of_running().clear();
@@ -362,10 +391,13 @@ bool install_path(install_state& st, const component_ref& c) {
         Util::log_and_print("\n%s%s%s\n", get_trans(game, prompt_error_installing).c_str(),
                             name.c_str(), get_trans(game, prompt_rolling_back).c_str());
         Dc::clear_state();
-        const bool back = roll_back(st, work, strings, saves_before);
+        const bool back = roll_back(st, work, tables);
         print_log();
         if (!back) {
             the_journal().blocked = true;
+            // The run stops with its own failure: the one that made the
+            // component fail is said here or never.
+            Util::log_and_print("ERROR: %s\n", why.c_str());
             Util::log_and_print(
                 "ERROR: [%s] could not be rolled back completely:\n%sNothing more is installed "
                 "or uninstalled in this run. Mend what is named above (free some space, or make "

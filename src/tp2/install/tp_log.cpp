@@ -108,7 +108,8 @@ public:
     }
 
 private:
-    // The parsed file, or null when it could not be parsed.
+    // The parsed file, or null when it could not be parsed. Read as another
+    // TP2 file, so its MODDER flag leaves the run's mode alone.
     const tp_file* tp2_of(const std::string& name) {
         auto it = tp2s_.find(name);
         if (it == tp2s_.end()) {
@@ -272,18 +273,9 @@ void save_log(Load::game& game) {
 }
 
 void checkpoint_log(Load::game& game) {
-    // Working out a name parses TP2 files: one that says MODDER must not turn
-    // modder mode on in the middle of an installation.
-    const bool modder = Util::st().modder_mode;
-    try {
-        std::string text = log_text(game, true);
-        Util::st().modder_mode = modder;
-        Util::out_file out = open_log();
-        commit_log(out, text);
-    } catch (...) {
-        Util::st().modder_mode = modder;
-        throw;
-    }
+    std::string text = log_text(game, true);
+    Util::out_file out = open_log();
+    commit_log(out, text);
 }
 
 }  // namespace Tp

@@ -15,10 +15,12 @@
 #include "foundation/fields.h"
 #include "foundation/files.h"
 #include "foundation/nesting.h"
+#include "foundation/shell.h"
 #include "foundation/stats.h"
 #include "foundation/stop.h"
 #include "foundation/util.h"
 #include "foundation/var.h"
+#include "foundation/write_path.h"
 #include "resources/key.h"
 #include "resources/load.h"
 #include "tp2/install/action.h"
@@ -50,20 +52,26 @@ std::string reason_of(const Util::Error& e) {
     return e.printable();
 }
 
-// Deletes path, reporting a failure and going on. False when a file is still
+// Deletes file (path names it in messages; on disk before it returns when
+// durable), reporting a failure and going on. False when a file is still
 // there (why, when given, then says why); one already gone is reported but
 // gone is what was wanted.
-bool unlink_noisy(const std::string& path, std::string* why = nullptr) {
+bool unlink_noisy(const std::string& path, const std::string& file, bool durable = false,
+                  std::string* why = nullptr) {
     try {
-        Util::remove_file(path);
+        Util::remove_file(file, durable);
         return true;
     } catch (const Util::Error& e) {
         Util::log_and_print("Unable to Unlink [%s]: %s", path.c_str(), e.printable().c_str());
         if (why != nullptr) {
             *why = reason_of(e);
         }
-        return Util::file_size(path) < 0 && !Util::is_directory(path);
+        return Util::file_size(file) < 0 && !Util::is_directory(file);
     }
+}
+
+bool unlink_noisy(const std::string& path, bool durable = false) {
+    return unlink_noisy(path, path, durable);
 }
 
 // Says what could not be put back or done, for the message that ends the run.
@@ -84,13 +92,14 @@ void unlink_quietly(const std::string& path) {
     }
 }
 
-// Whether two files hold the same bytes, read a block at a time.
+// Whether two files hold the same bytes, read a block at a time; each is
+// opened in the spelling the disk holds.
 bool same_contents(const std::string& a, const std::string& b) {
     if (Util::file_size(a) != Util::file_size(b) || Util::file_size(a) < 0) {
         return false;
     }
-    Case_ins::file_ptr fa = Case_ins::perv_open_in_bin(a);
-    Case_ins::file_ptr fb = Case_ins::perv_open_in_bin(b);
+    Case_ins::file_ptr fa = Case_ins::perv_open_in_bin(Case_ins::resolve(a));
+    Case_ins::file_ptr fb = Case_ins::perv_open_in_bin(Case_ins::resolve(b));
     char ba[Util::copy_buffer_size];
     char bb[Util::copy_buffer_size];
     for (;;) {
@@ -295,10 +304,21 @@ void save_string_tables(Load::game& game, const string_saving& saving) {
     if (!strset_record_of_running().empty()) {
         record_strset_uninstall_info(game, strset_record_of_running());
     }
-    // Counted before it starts: a save that fails half-way (one table
-    // written, not the other) may still have changed the tables on disk.
-    ++installer().string_table_saves;
-    saving.save(game);
+    // Counted when a table on disk was replaced, also by a save that then
+    // fails half-way (one table written, not the other); a save that fails
+    // before writing anything leaves the tables as they were.
+    bool written = false;
+    try {
+        saving.save(game, written);
+    } catch (...) {
+        if (written) {
+            ++installer().string_table_saves;
+        }
+        throw;
+    }
+    if (written) {
+        ++installer().string_table_saves;
+    }
 }
 
 long long string_table_saves() {
@@ -383,13 +403,31 @@ restore_outcome restore_files(const std::string& folder, const std::string& tp2_
                                 line.path.c_str());
             continue;
         }
+        // The file the component wrote there, found as the writer found it:
+        // in the spelling the disk holds, through the links.
+        std::string target;
+        try {
+            target = Util::write_target(line.path);
+        } catch (const Util::Error& e) {
+            Util::log_and_print("ERROR: cannot put back [%s]: %s\n", line.path.c_str(),
+                                e.printable().c_str());
+            ++out.failed;
+            continue;
+        }
+        // An edited list, or a link made since: nothing outside the game is
+        // deleted or replaced.
+        if (!Util::inside_game(target)) {
+            Util::log_and_print("WARNING: [%s] is outside the game folder: left as it is\n",
+                                line.path.c_str());
+            continue;
+        }
         std::string copy = folder + "/" + line.copy;
-        Util::remove_stale_temps(folder_of(Case_ins::resolve(line.path)));
+        Util::remove_stale_temps(folder_of(target));
         if (Util::file_exists(copy)) {
             say("  Restoring backed-up [%s]\n", copy);
             used.insert(key);
             try {
-                if (!same_contents(copy, line.path)) {
+                if (!same_contents(copy, target)) {
                     // Replaces the file whole, so a failed copy leaves the game
                     // file; on disk before the copy may go.
                     Util::copy_large_file(copy, line.path, /*durable=*/true);
@@ -408,8 +446,10 @@ restore_outcome restore_files(const std::string& folder, const std::string& tp2_
             }
         } else {
             say("  Deleting [%s] (to restore original game condition)\n", line.path);
+            // Through a link, the file the component made goes and the link
+            // stays, as it was before.
             std::string why;
-            if (!unlink_noisy(line.path, &why)) {
+            if (!unlink_noisy(line.path, target, false, &why)) {
                 ++out.failed;
                 out.not_back.push_back(
                     Util::sprintf("[%s] cannot be deleted: %s", line.path.c_str(), why.c_str()));
@@ -420,28 +460,27 @@ restore_outcome restore_files(const std::string& folder, const std::string& tp2_
 }
 
 bool remove_backups(const std::string& folder, int n) {
-    std::string list_path = Util::sprintf("%s/UNINSTALL.%d", folder.c_str(), n);
+    const std::string list_path = Util::sprintf("%s/UNINSTALL.%d", folder.c_str(), n);
     if (Util::file_size(list_path) < 0) {
         return true;
     }
-    uninstall_list list;
-    try {
-        list = parse_uninstall_list(Util::read_whole_file(Case_ins::resolve(list_path)));
-    } catch (const Util::Error& e) {
-        Util::log_only("WARNING: cannot read [%s]: %s\n", list_path.c_str(), e.printable().c_str());
-    }
-    // The copies first: a list never names a copy that is gone unless the
-    // journal says the files are back.
-    std::set<std::string> done;
-    for (const uninstall_line& line : list.lines) {
-        if (plain_name(line.copy) && (line.explicit_copy || !is_record_name(line.copy, n)) &&
-            done.insert(Util::uppercase(line.copy)).second) {
-            unlink_quietly(folder + "/" + line.copy);
+    // The list is emptied first, for good, which needs no room on a full
+    // disk: an empty list restores nothing, so a stop from here on leaves
+    // only copies nothing refers to, which the next run deletes. A list
+    // naming copies that are gone would send a later restore deleting files
+    // instead of putting them back.
+    if (Util::file_size(list_path) > 0) {
+        try {
+            Util::empty_file(list_path, /*durable=*/true);
+        } catch (const Util::Error& e) {
+            Util::log_and_print("ERROR: cannot empty [%s]: %s\n", list_path.c_str(),
+                                e.printable().c_str());
+            return false;
         }
     }
-    // A copy made just before a stop, whose line was never written, names no
-    // file of the game: with every listed path back, the folder keeps only
-    // the records that outlive an uninstall.
+    // The copies, and any copy made just before a stop whose line was never
+    // written: with every listed path back, the folder keeps only the records
+    // that outlive an uninstall.
     for (const std::string& name : Util::list_of_files_in_directory(folder)) {
         const std::string path = folder + "/" + name;
         if (name == "." || name == ".." || Util::is_directory(path) || is_record_name(name, n)) {
@@ -449,8 +488,6 @@ bool remove_backups(const std::string& folder, int n) {
         }
         unlink_quietly(path);
     }
-    // A list must never outlive its copies: it would send a later restore
-    // deleting files instead of putting them back.
     return unlink_noisy(list_path);
 }
 
@@ -504,6 +541,8 @@ bool put_back(Load::game& game, const std::string& backup, const std::string& tp
     Util::stop_hold hold;
     const std::string folder = Util::component_folder(backup, n);
     const std::string record = Util::record_path(backup, n, "UNSETSTR");
+    // Work in its cleanup phase (written by earlier versions) has every file
+    // and string back already: only the deleting is left.
     if (work == nullptr || work->at == pending_work::phase::files) {
         restore_outcome r = restore_files(folder, tp2_name, n, quiet, sure_of_copies);
         if (r.failed > 0) {
@@ -537,29 +576,18 @@ bool put_back(Load::game& game, const std::string& backup, const std::string& tp
                 return false;
             }
         }
-        // Everything is back (each restored file on disk already): from here
-        // on a stop must only finish deleting.
-        if (work != nullptr) {
-            try {
-                the_journal().set_phase(*work, pending_work::phase::cleanup);
-            } catch (const Util::Error& e) {
-                // Deleting copies the journal does not know are done with
-                // could let a stop make the next run delete files instead of
-                // restoring them: the backups stay, and the next run repeats
-                // the restore (which now changes nothing) and deletes them.
-                Util::log_and_print(
-                    "ERROR: the files of [%s] component %d are back, but [%s] cannot say so: "
-                    "%s\n",
-                    tp2_name.c_str(), n, journal_file_name, e.printable().c_str());
-                note_stuck(Util::sprintf("[%s] cannot be written: %s", journal_file_name,
-                                         reason_of(e).c_str()));
-                return false;
-            }
-        }
     }
-    // A record left behind would be taken for the next installation's.
+    // Everything is back, each restored file and the tables on disk. The
+    // string record goes first, then the list is emptied, each for good
+    // before the next step: a stop before repeats a restore that now changes
+    // nothing, and after it the copies restore nothing. So the journal need
+    // not be rewritten on the way (which a full disk may refuse), and its last
+    // entry goes by deleting the file. A record left behind would be taken
+    // for the next installation's.
     std::string why;
-    if (Util::file_size(record) >= 0 && !unlink_noisy(record, &why)) {
+    if (Util::file_size(record) >= 0 && !unlink_noisy(record, record, /*durable=*/true, &why)) {
+        Util::log_and_print("ERROR: the backups of [%s] component %d cannot be deleted\n",
+                            tp2_name.c_str(), n);
         note_stuck(Util::sprintf("[%s] cannot be deleted: %s", record.c_str(), why.c_str()));
         return false;
     }
@@ -598,7 +626,7 @@ bool uninstall_tp2_component(Load::game& game, const tp_file& tp, const std::str
             parse_uninstall_list(Util::read_whole_file(Case_ins::resolve(list_path))).lines.size());
         if (!put_back(game, tp.backup_dir, tp2_name, n, work, handlers, save_when, false,
                       sure_of_copies)) {
-            Util::failwith("not every file or string of the component could be put back");
+            Util::failwith("the component could not be uninstalled completely (see above)");
         }
     } catch (const Util::Error& e) {
         Util::log_and_print("Error Uninstalling [%s] component %d:\n%s\n", tp2_name.c_str(), n,
@@ -863,7 +891,7 @@ void run_command(const std::string& command, const tp_handlers& handlers) {
     }
     std::string shell = Arch::handle_view_command(text, install_opts().skip_at_view);
     if (!shell.empty()) {
-        [[maybe_unused]] int status = std::system(shell.c_str());
+        Util::run_shell(shell);
     }
 }
 

@@ -15,11 +15,21 @@
 // records) leaves its file as it is, with a warning. An unterminated last line
 // was cut short while being written and is skipped.
 //
+// A listed path names the file the writer wrote: Util::write_target finds it
+// for the restore as it did for the writer, in the spelling the disk holds and
+// through symbolic links (a link stays a link; the file a component made
+// through a dangling link is deleted, the link kept). A path whose file lies
+// outside the game folder (a list edited by hand, a link made since) is left
+// as it is with "WARNING: [%s] is outside the game folder: left as it is\n".
+//
 // Every step can be repeated after a stop. The restore goes on past a path it
 // cannot put back and keeps the list and every copy until all paths are back
-// and the strings saved; only then (the journal moved to its cleanup phase) are
-// the copies deleted, and the list last. A file that already holds its copy's
-// bytes is left as it is, so a repeated restore writes nothing twice.
+// and the strings saved; only then is the string record deleted and the list
+// emptied, each on disk before the next step (neither needs room on a full
+// disk), then the copies and the list deleted: an empty list restores
+// nothing, so a stop never leaves a list whose copies are half gone. A file
+// that already holds its copy's bytes is left as it is, so a repeated restore
+// writes nothing twice.
 
 #include <map>
 #include <string>
@@ -92,8 +102,8 @@ void uninstall_strset(Load::game& game, const std::string& path);
 
 // Saves the tables through saving (after moving the string changes of the
 // component running into its record, see strset_record_of_running); nothing
-// when it saves none. Counted, so a rollback knows whether the tables on disk
-// hold what it takes back.
+// when it saves none. The saves that replaced a table on disk are counted,
+// so a rollback knows whether the tables on disk hold what it takes back.
 void save_string_tables(Load::game& game, const string_saving& saving);
 long long string_table_saves();
 // The UNSETSTR record of the component being installed, while it runs.
@@ -141,9 +151,10 @@ struct restore_outcome {
 // without a copy is left as it is rather than deleted.
 restore_outcome restore_files(const std::string& folder, const std::string& tp2_name, int n,
                               bool quiet = false, bool sure_of_copies = true);
-// After a complete restore: deletes the copies the list names and any other
-// file of the folder but its records, then the list. False when the list
-// could not be deleted.
+// After a complete restore: empties the list (on disk before the copies go),
+// deletes every file of the folder but its records, then the list. False
+// when the list could not be emptied or deleted. A folder without a list is
+// left as it is: nothing says what its files are.
 bool remove_backups(const std::string& folder, int n);
 
 // restore_files, then, when every path is back, remove_backups. Returns the
@@ -160,11 +171,13 @@ enum class strings_save {
 
 // The work shared by an uninstall, a rollback and a recovery: the files of
 // component n (backup folder backup) back from its list, then its strings from
-// its UNSETSTR record (saved as save_when says), then its backups deleted,
-// work (when given) moved to its cleanup phase first. False when a path could
-// not be put back or the strings not saved: everything then stays for
-// another try, and what could not be done is added to journal().stuck. A work
-// already in its cleanup phase only deletes what is left.
+// its UNSETSTR record (saved as save_when says), then its backups deleted (see
+// remove_backups), the record first. The journal is not written: work (when
+// given) stays in its files phase, which a repeated put_back finishes. False
+// when a path could not be put back, the strings not saved or the backups not
+// deleted: what is left then stays for another try, and what could not be
+// done is added to journal().stuck. A work in its cleanup phase (left by
+// earlier versions) only deletes what is left.
 bool put_back(Load::game& game, const std::string& backup, const std::string& tp2_name, int n,
               const pending_work* work, const tp_handlers& handlers, strings_save save_when,
               bool quiet = false, bool sure_of_copies = true);

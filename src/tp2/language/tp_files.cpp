@@ -5,8 +5,14 @@
 
 namespace Tp {
 
-tp_file handle_tp2_filename(const std::string& file) {
+tp_file handle_queued_tp2_filename(const std::string& file) {
     tp_file tp = Util::parse_file<tp_file>(file, "parsing .tp2 files", Tparser::tp_file);
+    tp.tp_filename = file;
+    return tp;
+}
+
+tp_file handle_tp2_filename(const std::string& file) {
+    tp_file tp = Util::parse_file<tp_file>(file, "parsing .tp2 files", Tparser::other_tp_file);
     tp.tp_filename = file;
     return tp;
 }

@@ -9,6 +9,11 @@
 namespace Tp {
 
 // A TP2 file parsed, its name field set to the file name exactly as passed.
+// The driver's queue reads the files it installs with the first: their MODDER
+// flag turns modder mode on once the flag list is read. Every other read in
+// the middle of a run (to uninstall, reinstall, recover or name a component
+// of another file) is the second, which keeps the run's mode.
+tp_file handle_queued_tp2_filename(const std::string& file);
 tp_file handle_tp2_filename(const std::string& file);
 // A file of TP2 actions (TPA, TPH), or of TP2 patches (TPP).
 tp_actions handle_tph_filename(const std::string& file);

@@ -29,8 +29,8 @@ static_assert(parser::token::TOK_ACTION_BASH_FOR - code_offset ==
               static_cast<int>(tk::ACTION_BASH_FOR));
 
 template <class T>
-T run(Util::lexbuf& lb, entry_point entry, T driver::*result) {
-    driver drv(lb, entry);
+T run(Util::lexbuf& lb, entry_point entry, T driver::*result, bool modder_sets_mode = true) {
+    driver drv(lb, entry, modder_sets_mode);
     parser p(drv);
     Parsing::run(p);
     return std::move(drv.*result);
@@ -81,6 +81,10 @@ parser::symbol_type yylex(driver& drv) {
 
 Tp::tp_file tp_file(Util::lexbuf& lb) {
     return run(lb, entry_point::file, &driver::file);
+}
+
+Tp::tp_file other_tp_file(Util::lexbuf& lb) {
+    return run(lb, entry_point::file, &driver::file, false);
 }
 
 Tp::tp_actions tph_file(Util::lexbuf& lb) {
@@ -171,7 +175,9 @@ std::vector<Tp::tp_flag> driver::finish_flags(std::vector<raw_flag> flags) {
         if (auto* node = std::get_if<Tp::tp_flag>(&f)) {
             out[--kept] = std::move(*node);
         } else if (std::holds_alternative<modder_flag>(f)) {
-            Util::st().modder_mode = true;
+            if (modder_sets_mode) {
+                Util::st().modder_mode = true;
+            }
         } else {
             out[--kept] =
                 Tp::Flag::SCRIPT_STYLE{script_style_of(std::get<script_style_flag>(f).text)};

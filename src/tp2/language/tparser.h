@@ -24,6 +24,9 @@ namespace Tparser {
 
 // tp_filename holds the BACKUP text; the caller puts the file's name there.
 Tp::tp_file tp_file(Util::lexbuf& lb);
+// The same, for a TP2 file read in the middle of a run: its MODDER flag
+// leaves modder mode as it is.
+Tp::tp_file other_tp_file(Util::lexbuf& lb);
 Tp::tp_actions tph_file(Util::lexbuf& lb);
 Tp::tp_patches tpp_file(Util::lexbuf& lb);
 

@@ -65,11 +65,13 @@ enum class entry_point { file = 1, action_file = 2, patch_file = 3 };
 enum class assign_op { plus, minus, times, divide, bor, band, blsl, blsr, bxor };
 
 struct driver {
-    driver(Util::lexbuf& lb, entry_point entry) : lb(lb), entry(entry) {}
+    driver(Util::lexbuf& lb, entry_point entry, bool modder_sets_mode = true)
+        : lb(lb), entry(entry), modder_sets_mode(modder_sets_mode) {}
 
     Util::lexbuf& lb;
     entry_point entry;
-    bool started = false;  // the start token has been handed out
+    bool modder_sets_mode;  // whether MODDER turns modder mode on
+    bool started = false;   // the start token has been handed out
 
     Tp::tp_file file;
     Tp::tp_actions actions;

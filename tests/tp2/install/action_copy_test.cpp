@@ -448,12 +448,16 @@ TEST_F(Copy, unopenable_target_fails) {
     spit("mymod/a.itm", "A");
     streams out;
     EXPECT_NE(run("COPY ~mymod/a.itm~ ~nofolder/a.itm~\n"), "");
+    // The system's reason is said.
     EXPECT_NE(out.screen().find("ERROR: COPY ~mymod/a.itm~ ~nofolder/a.itm~ FAILED: cannot open "
-                                "target\n"),
-              std::string::npos);
+                                "target: Sys_error(\"nofolder/a.itm: No such file or "
+                                "directory\")\n"),
+              std::string::npos)
+        << out.screen();
     // An empty destination (a variable set to nothing) cannot be opened either.
     EXPECT_NE(run("OUTER_SPRINT dest ~~\nCOPY ~mymod/a.itm~ ~%dest%~\n"), "");
-    EXPECT_NE(out.screen().find("ERROR: COPY ~mymod/a.itm~ ~~ FAILED: cannot open target\n"),
+    EXPECT_NE(out.screen().find("ERROR: COPY ~mymod/a.itm~ ~~ FAILED: cannot open target: "
+                                "Sys_error(\": No such file or directory\")\n"),
               std::string::npos)
         << out.screen();
     for (const auto& [name, bytes] : tree(".")) {

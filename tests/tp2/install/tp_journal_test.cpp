@@ -96,7 +96,7 @@ TEST(Journal, journals_that_cannot_be_read_fail_naming_the_file) {
 }
 
 // The file is there exactly while there is work in it, and says what memory
-// says; a journal of an earlier run is read back.
+// says; a journal of an earlier run is read back, cleanup entries included.
 TEST(Journal, file_follows_the_work) {
     Support::temp_cwd cwd;
     Tp::reset_journal();
@@ -106,10 +106,9 @@ TEST(Journal, file_follows_the_work) {
     const pending_work a =
         work(pending_work::kind::installing, "A.TP2", "a", 1, pending_work::phase::files, true);
     const pending_work b =
-        work(pending_work::kind::uninstalling, "B.TP2", "b", 2, pending_work::phase::files, true);
+        work(pending_work::kind::uninstalling, "B.TP2", "b", 2, pending_work::phase::cleanup, true);
     j.begin(a);
     j.begin(b);
-    j.set_phase(b, pending_work::phase::cleanup);
     Tp::reset_journal();
     Tp::the_journal().load();
     ASSERT_EQ(Tp::the_journal().work().size(), 2u);

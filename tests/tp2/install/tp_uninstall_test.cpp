@@ -181,7 +181,8 @@ TEST(Uninstall, ComponentRunsFilesStringsCommandsInOrder) {
     std::vector<std::string> saved;
     Tp::tp_handlers handlers;
     handlers.strings.dialog = true;
-    handlers.strings.save = [&](Load::game&) {
+    handlers.strings.save = [&](Load::game&, bool& written) {
+        written = true;
         saved.push_back(game.dialog[0].text);
         std::ofstream("calls", std::ios::app)
             << "save " << (fs::exists("override/b.itm") ? 1 : 0) << " "

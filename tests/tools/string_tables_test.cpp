@@ -1,0 +1,69 @@
+// The string tables saved during a run: whether a save replaced a table, and
+// the end summary of the strings added.
+#include "tools/string_tables.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "foundation/failure.h"
+#include "resources/load.h"
+#include "resources/tlk.h"
+#include "strings/dc.h"
+#include "support/capture.h"
+#include "support/fresh_run.h"
+#include "support/temp_cwd.h"
+
+namespace {
+
+class StringTables : public Support::fresh_run {};
+
+// A new string queued as a component's action queues it.
+void queue(const std::string& text) {
+    Dc::st().strings_to_add.push_back(Tlk::lse{text, "", text, ""});
+    ++Dc::st().next_strref;
+}
+
+// A save that fails before a table is replaced says so; strings a rollback
+// cuts from the tables again, whether their save failed or not, are not
+// counted as added.
+TEST_F(StringTables, summary_counts_only_strings_still_in_the_tables) {
+    Support::temp_cwd cwd;
+    Capture::screen screen;
+    Dc::reset();
+    Load::game g;
+    g.dialog = {Tlk::tlk_entry{0, "", 0, 0, "Old"}};
+    Dc::st().next_strref = 1;
+    bool written = false;
+
+    // The first component's save cannot write its table; it is rolled back.
+    Main::set_string_outputs(std::string("missing/dialog.tlk"), std::nullopt);
+    const Dc::strings_mark first = Dc::mark_strings();
+    queue("Gone");
+    EXPECT_THROW(Main::string_saving().save(g, written), Util::Error);
+    EXPECT_FALSE(written);
+    Dc::drop_strings_since(first, g);
+
+    // The second is saved and stays.
+    Main::set_string_outputs(std::string("dialog.tlk"), std::nullopt);
+    queue("Kept");
+    Main::string_saving().save(g, written);
+    EXPECT_TRUE(written);
+    EXPECT_TRUE(std::filesystem::exists("dialog.tlk"));
+
+    // The third is saved, then rolled back (its log could not be written).
+    const Dc::strings_mark third = Dc::mark_strings();
+    queue("Cut after its save");
+    Main::string_saving().save(g, written);
+    Dc::drop_strings_since(third, g);
+
+    Main::append_queued_strings(g);
+    const std::string text = screen.text();
+    EXPECT_NE(text.find("4 characters, 1 entries added to DIALOG.TLK\n"), std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("entries added"), text.rfind("entries added")) << text;
+    Dc::reset();
+}
+
+}  // namespace
