@@ -5,9 +5,10 @@
 #
 #   sh tools/fuzz.sh build/clang 30
 #
-# A target fuzz_<name> reads the seeds of fuzz/corpus/<name> and the words of
-# fuzz/<name>.dict when they exist (the two exceptions are below); what it
-# finds goes into BUILD/fuzz-corpus/<name>, never into fuzz/. A crash leaves
+# A target fuzz_<name> reads the seeds of fuzz/corpus/<name> (those named gen-*
+# are remade by fuzz/make_corpus.py) and the words of fuzz/<name>.dict when they
+# exist (the two exceptions are below); what it finds goes into
+# BUILD/fuzz-corpus/<name>, never into fuzz/. A crash leaves
 # its input in BUILD/fuzz-artifacts and the target's output in BUILD/fuzz-logs.
 set -e
 cd "$(dirname "$0")/.."
@@ -21,14 +22,16 @@ xargs -P "$(nproc)" -I {} sh -c '
     name={}
     seeds=$name
     dict=$name
-    # Targets that share the seeds or the words of another.
+    # Targets that read the seeds or the words of another too.
     case $name in
-        dcompile) seeds=d; dict=d ;;
+        dcompile) seeds="$name d"; dict=d ;;
         text_patch) dict=regex ;;
     esac
     set --
     [ -f "fuzz/$dict.dict" ] && set -- "-dict=fuzz/$dict.dict"
-    [ -d "fuzz/corpus/$seeds" ] && set -- "$@" "fuzz/corpus/$seeds"
+    for s in $seeds; do
+        [ -d "fuzz/corpus/$s" ] && set -- "$@" "fuzz/corpus/$s"
+    done
     mkdir -p "$build/fuzz-corpus/$name"
     log="$build/fuzz-logs/$name.log"
     if "$build/fuzz/fuzz_$name" -max_total_time="$seconds" -timeout=25 \

@@ -1,0 +1,2 @@
+BEGIN ~../EVIL~
+IF ~~ THEN BEGIN a SAY ~hi~ IF ~~ THEN EXIT END

@@ -1,0 +1,2 @@
+BEGIN ~FOO~
+IF ~~ THEN BEGIN s1 SAY ~Hi~
