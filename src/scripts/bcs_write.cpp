@@ -1,4 +1,7 @@
+#include <charconv>
 #include <cstdarg>
+#include <cstring>
+#include <initializer_list>
 
 #include "foundation/failure.h"
 #include "foundation/stats.h"
@@ -71,34 +74,76 @@ void quoted(out_target& out, const std::string& text) {
     out.add("\"");
 }
 
+// The numbers of one line of BCS text and what stands between them, gathered
+// before they go out: a script is mostly numbers, and printf-style formatting
+// of each would cost more than the rest of the writer.
+class fields {
+public:
+    fields& add(std::string_view s) {
+        std::memcpy(buf_ + size_, s.data(), s.size());
+        size_ += s.size();
+        return *this;
+    }
+    // In decimal, as %ld writes it.
+    fields& number(long v) {
+        size_ = static_cast<std::size_t>(std::to_chars(buf_ + size_, buf_ + capacity, v).ptr - buf_);
+        return *this;
+    }
+    // Each number followed by a blank.
+    fields& numbers(std::initializer_list<long> vs) {
+        for (long v : vs) {
+            number(v);
+            buf_[size_++] = ' ';
+        }
+        return *this;
+    }
+    void to(out_target& out) const { out.add(std::string_view(buf_, size_)); }
+
+private:
+    // The longest line: a PST object, 18 numbers of at most 20 characters
+    // with what stands between them.
+    static constexpr std::size_t capacity = 512;
+    char buf_[capacity];
+    std::size_t size_ = 0;
+};
+
+void write_rect(fields& f, const rect& r) {
+    f.add("[").number(r.x1).add(".").number(r.y1).add(".").number(r.x2).add(".").number(r.y2);
+    f.add("] ");
+}
+
 void write_object(Load::script_style style, out_target& out, const object_param& o) {
     const auto& id = o.identifiers;
+    fields f;
+    f.add("OB\n");
     switch (style) {
         case Load::script_style::BG:
         case Load::script_style::IWD1:
-            out.printf("OB\n%ld %ld %ld %ld %ld %ld %ld %ld %ld %ld %ld %ld ", long(o.ea),
-                       long(o.general), long(o.race), long(o.klass), long(o.specific),
-                       long(o.gender), long(o.align), long(id[0]), long(id[1]), long(id[2]),
-                       long(id[3]), long(id[4]));
+            f.numbers({o.ea, o.general, o.race, o.klass, o.specific, o.gender, o.align, id[0],
+                       id[1], id[2], id[3], id[4]});
+            f.to(out);
             quoted(out, o.name);
             out.add("OB\n");
             return;
         case Load::script_style::IWD2:
-            out.printf("OB\n%ld %ld %ld %ld %ld %ld %ld %ld %ld %ld %ld %ld %ld [%ld.%ld.%ld.%ld] ",
-                       long(o.ea), long(o.general), long(o.race), long(o.subrace), long(o.specific),
-                       long(o.gender), long(o.align), long(o.klass), long(id[0]), long(id[1]),
-                       long(id[2]), long(id[3]), long(id[4]), long(o.rectangle.x1),
-                       long(o.rectangle.y1), long(o.rectangle.x2), long(o.rectangle.y2));
+            f.numbers({o.ea, o.general, o.race, o.subrace, o.specific, o.gender, o.align, o.klass,
+                       id[0], id[1], id[2], id[3], id[4]});
+            write_rect(f, o.rectangle);
+            f.to(out);
             quoted(out, o.name);
-            out.printf(" %ld %ld OB\n", long(o.avclass), long(o.classmsk));
+            fields()
+                .add(" ")
+                .number(o.avclass)
+                .add(" ")
+                .number(o.classmsk)
+                .add(" OB\n")
+                .to(out);
             return;
         case Load::script_style::PST:
-            out.printf(
-                "OB\n%ld %ld %ld %ld %ld %ld %ld %ld %ld %ld %ld %ld %ld %ld [%ld.%ld.%ld.%ld] ",
-                long(o.ea), long(o.faction), long(o.team), long(o.general), long(o.race),
-                long(o.klass), long(o.specific), long(o.gender), long(o.align), long(id[0]),
-                long(id[1]), long(id[2]), long(id[3]), long(id[4]), long(o.rectangle.x1),
-                long(o.rectangle.y1), long(o.rectangle.x2), long(o.rectangle.y2));
+            f.numbers({o.ea, o.faction, o.team, o.general, o.race, o.klass, o.specific, o.gender,
+                       o.align, id[0], id[1], id[2], id[3], id[4]});
+            write_rect(f, o.rectangle);
+            f.to(out);
             quoted(out, o.name);
             out.add("OB\n");
             return;
@@ -115,20 +160,22 @@ void write_trigger(Load::script_style style, const presence_check& check, out_ta
         check(true, t.str2, t.id, 2);
     }
     const int flags = t.negated ? 1 : 0;
+    fields f;
+    f.add("TR\n");
     switch (style) {
         case Load::script_style::BG:
         case Load::script_style::IWD1:
         case Load::script_style::IWD2:
-            out.printf("TR\n%ld %ld %d %ld %ld ", long(t.id), long(t.int1), flags, long(t.int2),
-                       long(t.int3));
+            f.numbers({t.id, t.int1, flags, t.int2, t.int3});
             break;
         case Load::script_style::PST:
-            out.printf("TR\n%ld %ld %d %ld %ld [%ld,%ld] ", long(t.id), long(t.int1), flags,
-                       long(t.int2), long(t.int3), long(t.pt.first), long(t.pt.second));
+            f.numbers({t.id, t.int1, flags, t.int2, t.int3});
+            f.add("[").number(t.pt.first).add(",").number(t.pt.second).add("] ");
             break;
         case Load::script_style::NONE:
             no_style();
     }
+    f.to(out);
     quoted(out, t.str1);
     out.add(" ");
     quoted(out, t.str2);
@@ -143,12 +190,13 @@ void write_action(Load::script_style style, const presence_check& check, out_tar
         check(false, a.str1, a.id, 1);
         check(false, a.str2, a.id, 2);
     }
-    out.printf("AC\n%ld", long(a.id));
+    fields().add("AC\n").number(a.id).to(out);
     write_object(style, out, a.actor);
     write_object(style, out, a.obj2);
     write_object(style, out, a.obj3);
-    out.printf("%ld %ld %ld %ld %ld", long(a.int1), long(a.pt.first), long(a.pt.second),
-               long(a.int2), long(a.int3));
+    fields f;
+    f.numbers({a.int1, a.pt.first, a.pt.second, a.int2});
+    f.number(a.int3).to(out);
     quoted(out, a.str1);
     out.add(" ");
     quoted(out, a.str2);
@@ -168,7 +216,7 @@ void write_bcs(Load::script_style style, const presence_check& check, out_target
         }
         out.add("CO\nRS\n");
         for (const response& r : cr.responses) {
-            out.printf("RE\n%d", r.weight);
+            fields().add("RE\n").number(r.weight).to(out);
             for (const action& a : r.actions) {
                 write_action(style, check, out, a);
             }
