@@ -68,7 +68,7 @@ std::string reprinted(std::vector<T> (Bafparser::text_parser::*entry)(Util::lexb
     std::vector<T> list = (scripts->*entry)(lb);
     std::string out;
     Bcs::out_target target(out);
-    Bcs::print_script_text(scripts->game(), target, &list, false);
+    Bcs::print_script_text(scripts->maps(), target, &list, false);
     return out;
 }
 
@@ -78,8 +78,15 @@ template <class T>
 std::string verify(std::vector<T> (Bafparser::text_parser::*entry)(Util::lexbuf&),
                    const char* what, const std::string& text, Bafparser::text_parser* scripts) {
     const Util::parse_context& cur = Util::the_context();
-    const std::string name = Util::sprintf("%s list near line %d, column %d of %s", what, cur.line,
-                                           cur.col, cur.filename.c_str());
+    // "%s list near line %d, column %d of %s", put together without the
+    // formatter: a D file has a trigger or action text every few lines.
+    std::string name = what;
+    name += " list near line ";
+    name += std::to_string(cur.line);
+    name += ", column ";
+    name += std::to_string(cur.col);
+    name += " of ";
+    name += cur.filename.c_str();
     std::unique_ptr<Util::lexbuf> lb = Util::lex_init_from_internal_string(name, text);
     Util::context_guard guard;
     try {

@@ -92,7 +92,8 @@ namespace {
 
 template <class T>
 T run(int entry, Util::lexbuf& lb, Load::game& game, T driver::*result) {
-    driver drv(lb, game);
+    Bcs::ids_memo maps(game);
+    driver drv(lb, maps);
     drv.entry = entry;
     grammar::parser p(drv);
     Parsing::run(p);
@@ -113,12 +114,12 @@ std::vector<Bcs::action> action_list(Load::game& game, Util::lexbuf& lb) {
 
 // The driver first, since the parser keeps a reference to it.
 struct text_parser::parts {
-    parts(Util::lexbuf& lb, Load::game& game) : drv(lb, game), parser(drv) {}
+    parts(Util::lexbuf& lb, Bcs::ids_memo& maps) : drv(lb, maps), parser(drv) {}
     driver drv;
     grammar::parser parser;
 };
 
-text_parser::text_parser(Load::game& game) : game_(game) {}
+text_parser::text_parser(Load::game& game) : maps_(game) {}
 text_parser::~text_parser() = default;
 
 namespace {
@@ -139,11 +140,11 @@ private:
 
 std::vector<Bcs::trigger> text_parser::trigger_list(Util::lexbuf& lb) {
     if (busy_) {
-        return Bafparser::trigger_list(game_, lb);
+        return Bafparser::trigger_list(game(), lb);
     }
     busy_mark mark(busy_);
     if (!parts_) {
-        parts_ = std::make_unique<parts>(lb, game_);
+        parts_ = std::make_unique<parts>(lb, maps_);
     }
     parts_->drv.restart(2, lb);
     Parsing::run(parts_->parser);
@@ -152,11 +153,11 @@ std::vector<Bcs::trigger> text_parser::trigger_list(Util::lexbuf& lb) {
 
 std::vector<Bcs::action> text_parser::action_list(Util::lexbuf& lb) {
     if (busy_) {
-        return Bafparser::action_list(game_, lb);
+        return Bafparser::action_list(game(), lb);
     }
     busy_mark mark(busy_);
     if (!parts_) {
-        parts_ = std::make_unique<parts>(lb, game_);
+        parts_ = std::make_unique<parts>(lb, maps_);
     }
     parts_->drv.restart(3, lb);
     Parsing::run(parts_->parser);

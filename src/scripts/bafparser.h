@@ -85,13 +85,15 @@ public:
     text_parser(const text_parser&) = delete;
     text_parser& operator=(const text_parser&) = delete;
 
-    Load::game& game() const { return game_; }
+    Load::game& game() const { return maps_.game(); }
+    // The IDS maps its parses use, for printing the lists back.
+    Bcs::ids_memo& maps() { return maps_; }
     std::vector<Bcs::trigger> trigger_list(Util::lexbuf& lb);
     std::vector<Bcs::action> action_list(Util::lexbuf& lb);
 
 private:
     struct parts;
-    Load::game& game_;
+    Bcs::ids_memo maps_;
     std::unique_ptr<parts> parts_;
     bool busy_ = false;
 };
@@ -134,16 +136,16 @@ constexpr int max_nesting = 256;
 
 // The parse's state, used by the grammar's actions.
 struct driver {
-    driver(Util::lexbuf& lb, Load::game& game) : lb(&lb), game(game), maps(game) {}
+    driver(Util::lexbuf& lb, Bcs::ids_memo& maps) : lb(&lb), game(maps.game()), maps(maps) {}
     Util::lexbuf* lb;  // the text being read
     Load::game& game;  // compiled against
-    int entry = 1;     // the start token still to hand out, 0 once handed
+    // TRIGGER.IDS, ACTION.IDS, OBJECT.IDS and the files of the arguments are
+    // asked for at every trigger and action.
+    Bcs::ids_memo& maps;
+    int entry = 1;  // the start token still to hand out, 0 once handed
     Bcs::script script;
     std::vector<Bcs::trigger> triggers;
     std::vector<Bcs::action> actions;
-    // TRIGGER.IDS, ACTION.IDS, OBJECT.IDS and the files of the arguments are
-    // asked for at every trigger and action.
-    Bcs::ids_memo maps;
 
     // Points the driver at a new text from the entry point on.
     void restart(int start, Util::lexbuf& text);

@@ -24,8 +24,13 @@ namespace Bafparser::grammar {
 parser::symbol_type yylex(Bafparser::driver& drv);
 
 namespace {
+// Without a rectangle the argument stands alone: every reader looks through
+// a With_rect to what it holds.
 arg_ptr with_rect(baf_arg inner, std::optional<Bcs::rect> r) {
     auto in = std::make_shared<const baf_arg>(std::move(inner));
+    if (!r) {
+        return in;
+    }
     return std::make_shared<const baf_arg>(baf_arg{With_rect{std::move(in), r}});
 }
 arg_ptr plain(std::int32_t n) { return std::make_shared<const baf_arg>(baf_arg{Integer{n}}); }

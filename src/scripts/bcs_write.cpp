@@ -11,11 +11,7 @@
 
 namespace Bcs {
 
-void out_target::add(std::string_view text) {
-    if (buffer_ != nullptr) {
-        buffer_->append(text);
-        return;
-    }
+void out_target::add_to_channel(std::string_view text) {
     if (!text.empty() && std::fwrite(text.data(), 1, text.size(), channel_) != text.size()) {
         Util::raise_sys_error("write");
     }
@@ -67,85 +63,92 @@ namespace {
     throw Util::Failure("No scripting style specified.");
 }
 
-// Strings go in as bytes: a NUL inside one must not cut it short.
-void quoted(out_target& out, const std::string& text) {
-    out.add("\"");
-    out.add(text);
-    out.add("\"");
-}
-
-// The numbers of one line of BCS text and what stands between them, gathered
-// before they go out: a script is mostly numbers, and printf-style formatting
-// of each would cost more than the rest of the writer.
-class fields {
+// The text of a trigger, an action or an object gathered before it goes out,
+// at most a buffer at a time: a script is mostly numbers, and printf-style
+// formatting of each would cost more than the rest of the writer. Whatever
+// is gathered goes out at flush(), so text the writer has written before a
+// failure is out as before.
+class gather {
 public:
-    fields& add(std::string_view s) {
+    explicit gather(out_target& out) : out_(out) {}
+    gather(const gather&) = delete;
+    gather& operator=(const gather&) = delete;
+
+    gather& add(std::string_view s) {
+        if (s.size() > capacity - size_) {
+            flush();
+            if (s.size() > capacity) {
+                out_.add(s);
+                return *this;
+            }
+        }
         std::memcpy(buf_ + size_, s.data(), s.size());
         size_ += s.size();
         return *this;
     }
     // In decimal, as %ld writes it.
-    fields& number(long v) {
+    gather& number(long v) {
+        if (capacity - size_ < max_digits) {
+            flush();
+        }
         size_ = static_cast<std::size_t>(std::to_chars(buf_ + size_, buf_ + capacity, v).ptr - buf_);
         return *this;
     }
     // Each number followed by a blank.
-    fields& numbers(std::initializer_list<long> vs) {
+    gather& numbers(std::initializer_list<long> vs) {
         for (long v : vs) {
-            number(v);
-            buf_[size_++] = ' ';
+            number(v).add(" ");
         }
         return *this;
     }
-    void to(out_target& out) const { out.add(std::string_view(buf_, size_)); }
+    // Strings go in as bytes: a NUL inside one must not cut it short.
+    gather& quoted(const std::string& text) { return add("\"").add(text).add("\""); }
+    void flush() {
+        out_.add(std::string_view(buf_, size_));
+        size_ = 0;
+    }
 
 private:
-    // The longest line: a PST object, 18 numbers of at most 20 characters
-    // with what stands between them.
     static constexpr std::size_t capacity = 512;
+    static constexpr std::size_t max_digits = 20;
+    out_target& out_;
     char buf_[capacity];
     std::size_t size_ = 0;
 };
 
-void write_rect(fields& f, const rect& r) {
-    f.add("[").number(r.x1).add(".").number(r.y1).add(".").number(r.x2).add(".").number(r.y2);
-    f.add("] ");
+void write_rect(gather& g, const rect& r) {
+    g.add("[").number(r.x1).add(".").number(r.y1).add(".").number(r.x2).add(".").number(r.y2);
+    g.add("] ");
 }
 
 void write_object(Load::script_style style, out_target& out, const object_param& o) {
     const auto& id = o.identifiers;
-    fields f;
-    f.add("OB\n");
+    gather g(out);
     switch (style) {
         case Load::script_style::BG:
         case Load::script_style::IWD1:
-            f.numbers({o.ea, o.general, o.race, o.klass, o.specific, o.gender, o.align, id[0],
+            g.add("OB\n");
+            g.numbers({o.ea, o.general, o.race, o.klass, o.specific, o.gender, o.align, id[0],
                        id[1], id[2], id[3], id[4]});
-            f.to(out);
-            quoted(out, o.name);
-            out.add("OB\n");
+            g.quoted(o.name).add("OB\n");
+            g.flush();
             return;
         case Load::script_style::IWD2:
-            f.numbers({o.ea, o.general, o.race, o.subrace, o.specific, o.gender, o.align, o.klass,
+            g.add("OB\n");
+            g.numbers({o.ea, o.general, o.race, o.subrace, o.specific, o.gender, o.align, o.klass,
                        id[0], id[1], id[2], id[3], id[4]});
-            write_rect(f, o.rectangle);
-            f.to(out);
-            quoted(out, o.name);
-            fields()
-                .add(" ")
-                .number(o.avclass)
-                .add(" ")
-                .number(o.classmsk)
-                .add(" OB\n")
-                .to(out);
+            write_rect(g, o.rectangle);
+            g.quoted(o.name);
+            g.add(" ").number(o.avclass).add(" ").number(o.classmsk).add(" OB\n");
+            g.flush();
             return;
         case Load::script_style::PST:
-            f.numbers({o.ea, o.faction, o.team, o.general, o.race, o.klass, o.specific, o.gender,
+            g.add("OB\n");
+            g.numbers({o.ea, o.faction, o.team, o.general, o.race, o.klass, o.specific, o.gender,
                        o.align, id[0], id[1], id[2], id[3], id[4]});
-            write_rect(f, o.rectangle);
-            f.to(out);
-            quoted(out, o.name);
-            out.add("OB\n");
+            write_rect(g, o.rectangle);
+            g.quoted(o.name).add("OB\n");
+            g.flush();
             return;
         case Load::script_style::NONE:
             break;
@@ -160,26 +163,22 @@ void write_trigger(Load::script_style style, const presence_check& check, out_ta
         check(true, t.str2, t.id, 2);
     }
     const int flags = t.negated ? 1 : 0;
-    fields f;
-    f.add("TR\n");
+    gather g(out);
     switch (style) {
         case Load::script_style::BG:
         case Load::script_style::IWD1:
         case Load::script_style::IWD2:
-            f.numbers({t.id, t.int1, flags, t.int2, t.int3});
+            g.add("TR\n").numbers({t.id, t.int1, flags, t.int2, t.int3});
             break;
         case Load::script_style::PST:
-            f.numbers({t.id, t.int1, flags, t.int2, t.int3});
-            f.add("[").number(t.pt.first).add(",").number(t.pt.second).add("] ");
+            g.add("TR\n").numbers({t.id, t.int1, flags, t.int2, t.int3});
+            g.add("[").number(t.pt.first).add(",").number(t.pt.second).add("] ");
             break;
         case Load::script_style::NONE:
             no_style();
     }
-    f.to(out);
-    quoted(out, t.str1);
-    out.add(" ");
-    quoted(out, t.str2);
-    out.add(" ");
+    g.quoted(t.str1).add(" ").quoted(t.str2).add(" ");
+    g.flush();
     write_object(style, out, t.object);
     out.add("TR\n");
 }
@@ -190,17 +189,15 @@ void write_action(Load::script_style style, const presence_check& check, out_tar
         check(false, a.str1, a.id, 1);
         check(false, a.str2, a.id, 2);
     }
-    fields().add("AC\n").number(a.id).to(out);
+    gather g(out);
+    g.add("AC\n").number(a.id);
+    g.flush();
     write_object(style, out, a.actor);
     write_object(style, out, a.obj2);
     write_object(style, out, a.obj3);
-    fields f;
-    f.numbers({a.int1, a.pt.first, a.pt.second, a.int2});
-    f.number(a.int3).to(out);
-    quoted(out, a.str1);
-    out.add(" ");
-    quoted(out, a.str2);
-    out.add(" AC\n");
+    g.numbers({a.int1, a.pt.first, a.pt.second, a.int2}).number(a.int3);
+    g.quoted(a.str1).add(" ").quoted(a.str2).add(" AC\n");
+    g.flush();
 }
 
 }  // namespace
@@ -216,7 +213,7 @@ void write_bcs(Load::script_style style, const presence_check& check, out_target
         }
         out.add("CO\nRS\n");
         for (const response& r : cr.responses) {
-            fields().add("RE\n").number(r.weight).to(out);
+            gather(out).add("RE\n").number(r.weight).flush();
             for (const action& a : r.actions) {
                 write_action(style, check, out, a);
             }
