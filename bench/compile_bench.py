@@ -17,12 +17,13 @@ there for later runs:
 - d: a 118 KB D file over 47 dialogues (BEGIN, states with several
   transitions, replies, triggers, actions, journal entries, EXTERN, CHAIN,
   INTERJECT, INTERJECT_COPY_TRANS, APPEND, EXTEND_BOTTOM);
-- many: 1,600 generated D files of about 7 KB, one dialogue each, in one
+- many: 1,600 generated D files of about 6 KB, one dialogue each, in one
   command.
 
-Each figure is the median of --runs runs (wall clock, page cache warm), in
-MB/s of source; "load" is the same command without input files, which every
-figure includes.
+Each figure is the median of --runs runs (page cache warm): wall clock and
+the CPU time (user and system) of the process. MB/s are of source and of the
+compile alone: "load" is the same command without input files (start-up,
+loading the game), taken off each figure.
 """
 import argparse
 import os
@@ -577,15 +578,29 @@ def write_all(work):
 
 
 def timed(argv, cwd):
+    """(wall seconds, CPU seconds) of one run into a fresh out folder."""
     out = os.path.join(cwd, "out")
     shutil.rmtree(out, ignore_errors=True)
     os.makedirs(out)
-    t = time.perf_counter()
-    r = subprocess.run(argv, cwd=cwd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-    elapsed = time.perf_counter() - t
-    if r.returncode != 0:
-        sys.exit("%s failed:\n%s" % (" ".join(argv[:6]), r.stderr.decode("latin-1")))
-    return elapsed
+    null = os.open(os.devnull, os.O_WRONLY)
+    err = os.open(os.path.join(cwd, "stderr.txt"), os.O_WRONLY | os.O_CREAT | os.O_TRUNC)
+    here = os.getcwd()
+    os.chdir(cwd)
+    try:
+        t = time.perf_counter()
+        pid = os.posix_spawn(argv[0], argv, os.environ,
+                             file_actions=[(os.POSIX_SPAWN_DUP2, null, 1),
+                                           (os.POSIX_SPAWN_DUP2, err, 2)])
+        _, status, usage = os.wait4(pid, 0)
+        elapsed = time.perf_counter() - t
+    finally:
+        os.chdir(here)
+        os.close(null)
+        os.close(err)
+    if status != 0:
+        with open(os.path.join(cwd, "stderr.txt"), encoding="latin-1") as f:
+            sys.exit("%s failed:\n%s" % (" ".join(argv[:6]), f.read()))
+    return elapsed, usage.ru_utime + usage.ru_stime
 
 
 def main():
@@ -604,15 +619,23 @@ def main():
         "d": ["big.d"],
         "many": sorted(os.path.join("many", f) for f in os.listdir(os.path.join(work, "many"))),
     }
-    load = statistics.median(timed(base, work) for _ in range(args.runs))
-    print("%-6s %10s %9s %9s" % ("input", "bytes", "seconds", "MB/s"))
-    print("%-6s %10s %9.3f %9s" % ("load", "-", load, "-"))
+    runs = [timed(base, work) for _ in range(args.runs)]
+    load = statistics.median(r[0] for r in runs)
+    load_cpu = statistics.median(r[1] for r in runs)
+    # MB/s of the compile alone: the time of the same command without input
+    # (starting, loading the game) taken off.
+    print("%-6s %10s %9s %9s %9s %9s" % ("input", "bytes", "seconds", "cpu", "MB/s", "cpu MB/s"))
+    print("%-6s %10s %9.3f %9.3f %9s %9s" % ("load", "-", load, load_cpu, "-", "-"))
     for name, files in rows.items():
         if args.only and name != args.only:
             continue
         size = sum(os.path.getsize(os.path.join(work, f)) for f in files)
-        t = statistics.median(timed(base + files, work) for _ in range(args.runs))
-        print("%-6s %10d %9.3f %9.1f" % (name, size, t, size / t / 1e6))
+        runs = [timed(base + files, work) for _ in range(args.runs)]
+        t = statistics.median(r[0] for r in runs)
+        cpu = statistics.median(r[1] for r in runs)
+        print("%-6s %10d %9.3f %9.3f %9.1f %9.1f" % (
+            name, size, t, cpu, size / max(t - load, 1e-6) / 1e6,
+            size / max(cpu - load_cpu, 1e-6) / 1e6))
 
 
 if __name__ == "__main__":

@@ -391,7 +391,7 @@ sound_opt: %empty                       { }
          | SOUND                        { $$ = std::move($1); }
          ;
 
-text_value: concat_string sound_opt     { $$ = boxed_text(drv.local($1, $2, $1, $2)); }
+text_value: concat_string sound_opt     { $$ = boxed_text(drv.local(std::move($1), std::move($2))); }
           | concat_string sound_opt concat_string sound_opt
                                         { $$ = boxed_text(drv.local(std::move($1), std::move($2), std::move($3), std::move($4))); }
           | STRING_REF                  { $$ = boxed_text(Dlg::Tlk_index{$1}); }

@@ -115,6 +115,17 @@ token string_token(std::string text) {
 }  // namespace
 
 token_kind keyword_or_string(const std::string& word) {
+    // Every keyword is an upper-case letter, then upper-case letters, digits
+    // and '_': most words of a D file (labels, numbers) are none, without
+    // hashing.
+    if (word.empty() || word[0] < 'A' || word[0] > 'Z') {
+        return token_kind::STRING;
+    }
+    for (char c : word) {
+        if (!((c >= 'A' && c <= 'Z') || is_digit(c) || c == '_')) {
+            return token_kind::STRING;
+        }
+    }
     auto it = keywords().find(word);
     return it == keywords().end() ? token_kind::STRING : it->second;
 }

@@ -158,6 +158,13 @@ Dlg::tlk_string driver::local(std::string male, std::string male_sound, std::str
     return Dlg::Local_string{std::move(l)};
 }
 
+Dlg::tlk_string driver::local(std::string text, std::string sound) {
+    // A braced list is evaluated in order: the copies are taken before the moves.
+    Tlk::lse l{text, sound, std::move(text), std::move(sound)};
+    Dlg::record_local_string(l);
+    return Dlg::Local_string{std::move(l)};
+}
+
 Dlg::tlk_string driver::trans_ref(long long n) {
     return Dc::resolve_string_while_loading(Dlg::Trans_string{n});
 }

@@ -76,6 +76,8 @@ public:
 
     Dlg::tlk_string local(std::string male, std::string male_sound, std::string female,
                           std::string female_sound);
+    // The same text and sound for both.
+    Dlg::tlk_string local(std::string text, std::string sound);
     Dlg::tlk_string trans_ref(long long n);
     Dlg::tlk_string forced(long long n, const Dlg::tlk_string& text);
 

@@ -207,7 +207,7 @@ void ids_memo::retire_if_forgotten() {
 const ids_map& ids_memo::get(std::string_view name) {
     retire_if_forgotten();
     for (const auto& m : maps_) {
-        if (Util::equal_ci(m.first, name)) {
+        if (m.first.size() == name.size() && Util::equal_ci(m.first, name)) {
             return *m.second;
         }
     }

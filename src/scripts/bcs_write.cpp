@@ -94,10 +94,19 @@ public:
         size_ = static_cast<std::size_t>(std::to_chars(buf_ + size_, buf_ + capacity, v).ptr - buf_);
         return *this;
     }
-    // Each number followed by a blank.
+    // Each number followed by a blank; most fields of an object are 0.
     gather& numbers(std::initializer_list<long> vs) {
+        if (capacity - size_ < vs.size() * (max_digits + 1)) {
+            flush();
+        }
         for (long v : vs) {
-            number(v).add(" ");
+            if (v == 0) {
+                buf_[size_++] = '0';
+            } else {
+                size_ = static_cast<std::size_t>(
+                    std::to_chars(buf_ + size_, buf_ + capacity, v).ptr - buf_);
+            }
+            buf_[size_++] = ' ';
         }
         return *this;
     }
