@@ -75,8 +75,8 @@ std::string reprinted(std::vector<T> (Bafparser::text_parser::*entry)(Util::lexb
 // Parses the text with a BAF entry inside a warning-only context that starts
 // at the current token; any failure keeps the text as written.
 template <class T>
-std::string verify(std::vector<T> (Bafparser::text_parser::*entry)(Util::lexbuf&),
-                   const char* what, const std::string& text, Bafparser::text_parser* scripts) {
+std::string verify(std::vector<T> (Bafparser::text_parser::*entry)(Util::lexbuf&), const char* what,
+                   const std::string& text, Bafparser::text_parser* scripts) {
     const Util::parse_context& cur = Util::the_context();
     // "%s list near line %d, column %d of %s", put together without the
     // formatter: a D file has a trigger or action text every few lines.

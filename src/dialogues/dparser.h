@@ -58,11 +58,6 @@ struct driver {
     Dc::trans_pairs tra;
     std::vector<log_line> log;
 
-private:
-    std::unique_ptr<Bafparser::text_parser> scripts_;
-
-public:
-
     // The current unit, or the parse error "No current unit (use BEGIN)".
     std::string unit();
     void set_unit(const std::string& name) { current_unit = name; }
@@ -117,6 +112,9 @@ public:
         a.insert(a.end(), std::make_move_iterator(b.begin()), std::make_move_iterator(b.end()));
         return std::move(a);
     }
+
+private:
+    std::unique_ptr<Bafparser::text_parser> scripts_;
 };
 
 }  // namespace Dparser

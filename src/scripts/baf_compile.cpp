@@ -241,8 +241,8 @@ void handle_compound_or_bracket(Bcs::ids_memo& maps, Bcs::object_param& object, 
     }
 }
 
-void handle_bracket_list(Bcs::ids_memo& maps, const std::vector<bracket_item>& items,
-                         int position, Bcs::object_param& object) {
+void handle_bracket_list(Bcs::ids_memo& maps, const std::vector<bracket_item>& items, int position,
+                         Bcs::object_param& object) {
     const Load::script_style style = maps.game().script_style;
     for (const bracket_item& item : items) {
         if (const auto* n = std::get_if<Number>(&item)) {

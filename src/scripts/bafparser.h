@@ -118,8 +118,8 @@ Bcs::point get_next_point(Bcs::arg_list& cell);
 // object; depth counts down from 4 as object functions nest.
 void handle_compound_or_bracket(Bcs::ids_memo& maps, Bcs::object_param& object, int& depth,
                                 const baf_arg& arg);
-void handle_bracket_list(Bcs::ids_memo& maps, const std::vector<bracket_item>& items,
-                         int position, Bcs::object_param& object);
+void handle_bracket_list(Bcs::ids_memo& maps, const std::vector<bracket_item>& items, int position,
+                         Bcs::object_param& object);
 void assign_bracket(std::int32_t value, int position, Bcs::object_param& object,
                     Load::script_style style);
 void assign_compound(std::int32_t value, int depth, Bcs::object_param& object);

@@ -206,6 +206,12 @@ void ids_memo::retire_if_forgotten() {
 
 const ids_map& ids_memo::get(std::string_view name) {
     retire_if_forgotten();
+    // Callers mostly ask in the spelling they asked in before.
+    for (const auto& m : maps_) {
+        if (m.first == name) {
+            return *m.second;
+        }
+    }
     for (const auto& m : maps_) {
         if (m.first.size() == name.size() && Util::equal_ci(m.first, name)) {
             return *m.second;

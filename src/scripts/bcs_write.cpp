@@ -91,7 +91,8 @@ public:
         if (capacity - size_ < max_digits) {
             flush();
         }
-        size_ = static_cast<std::size_t>(std::to_chars(buf_ + size_, buf_ + capacity, v).ptr - buf_);
+        size_ =
+            static_cast<std::size_t>(std::to_chars(buf_ + size_, buf_ + capacity, v).ptr - buf_);
         return *this;
     }
     // Each number followed by a blank; most fields of an object are 0.
