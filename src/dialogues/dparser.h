@@ -6,11 +6,11 @@
 //
 // Trigger and action texts of a D file are checked and normalised through the
 // BAF grammar (one parser for all the texts of the file) and the script
-// printer on the game the caller hands in: each
-// is parsed as a trigger or action list in a warning-only context and printed
-// back without comments. Any failure (a parse error, no game, an
-// unknown name) prints "WARNING: cannot verify trigger ~%s~: %s\n" (or
-// action) and keeps the text as written.
+// printer on the game the caller hands in: each is parsed as a trigger or
+// action list in a warning-only context and printed back without comments.
+// Any failure (a parse error, no game, an unknown name) prints
+// "WARNING: cannot verify trigger ~%s~: %s\n" (or action) and keeps the text
+// as written.
 
 #include <memory>
 #include <optional>

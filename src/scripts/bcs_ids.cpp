@@ -24,6 +24,8 @@ std::unordered_map<std::string, game_table>& cache() {
     return games;
 }
 
+// Counts the times the cache forgot maps: a map a memo took is still the one
+// a lookup gives while the count stays the same.
 std::uint64_t forgotten = 0;
 
 // Whether the line starts with decimal digits and a space: such a first line
@@ -187,10 +189,6 @@ std::string sym_of_int(Load::game& g, const std::string& file, std::int32_t numb
 void reset_ids_cache() {
     cache().clear();
     ++forgotten;
-}
-
-std::uint64_t ids_cache_generation() {
-    return forgotten;
 }
 
 void ids_memo::retire_if_forgotten() {

@@ -100,10 +100,6 @@ std::string sym_of_int(Load::game& g, const std::string& file, std::int32_t numb
 // An empty cache, for tests.
 void reset_ids_cache();
 
-// Counts the times the cache forgot maps: a map taken from the cache is still
-// the one a lookup gives while the count stays the same.
-std::uint64_t ids_cache_generation();
-
 // The maps that one parse or one printing asks for again and again (TRIGGER,
 // ACTION, OBJECT and the few files of the arguments), each taken from the
 // cache once. A map is used from here only while the cache has forgotten
