@@ -236,7 +236,8 @@ TEST_F(Options, file_arguments_by_extension) {
     EXPECT_EQ(c.bcs_files, (Strings{"b.BCS", "c.bs"}));
     EXPECT_EQ(c.d_files, (Strings{"y.D", "x.d"}));
     using P = std::pair<std::string, std::string>;
-    EXPECT_EQ(c.dlg_files, (std::vector<P>{{"SUB/TWO", "DLG"}, {"MYDLG", "DLG"}}));
+    // In command-line order; the decompiler takes them newest first.
+    EXPECT_EQ(c.dlg_files, (std::vector<P>{{"MYDLG", "DLG"}, {"SUB/TWO", "DLG"}}));
     EXPECT_EQ(c.tp2_files, (Strings{"a.tp2", "b.TP"}));
     EXPECT_EQ(c.dialog_tlk_path, "k.tlk");
 }
