@@ -152,8 +152,8 @@ void new_strings::add(const Tlk::lse& l, std::size_t hash, long long strref) {
     entries_.push_back(entry{p, strref, hash});
     std::memcpy(p, lengths, sizeof lengths);
     p += sizeof lengths;
-    for (const std::string* s : {&l.lse_male, &l.lse_male_sound, same ? nullptr : &l.lse_female,
-                                 &l.lse_female_sound}) {
+    for (const std::string* s :
+         {&l.lse_male, &l.lse_male_sound, same ? nullptr : &l.lse_female, &l.lse_female_sound}) {
         if (s != nullptr) {
             std::memcpy(p, s->data(), s->size());
             p += s->size();
