@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dialogues/dc_compile_detail.h"
+#include "dialogues/dparser.h"
 #include "foundation/context.h"
 #include "foundation/failure.h"
 #include "foundation/regex.h"
@@ -47,6 +48,7 @@ std::map<std::string, Dlg::dlg>& available_dlgs() {
 void clear_state() {
     pending_d_actions().clear();
     available_dlgs().clear();
+    Dparser::forget_checked_texts();
 }
 
 namespace detail {
