@@ -108,8 +108,9 @@ void save_all(const std::string& folder) {
     for (const auto& entry : table) {
         Dlg::print_saved(entry.second);
     }
-    for (auto& [name, d] : table) {
-        const std::string path = path_of(name);
+    for (auto& entry : table) {
+        Dlg::dlg& d = entry.second;
+        const std::string path = path_of(entry.first);
         reported(path, [&] {
             bytes.clear();
             Dlg::save_dlg_quietly(d, bytes);
