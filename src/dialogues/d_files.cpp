@@ -1,6 +1,9 @@
 #include "dialogues/d_files.h"
 
+#include <algorithm>
 #include <exception>
+#include <functional>
+#include <iterator>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -47,6 +50,77 @@ public:
 private:
     Dlg::emit_options saved_;
 };
+
+bool is_reference(const Dlg::tlk_string& text) {
+    return std::holds_alternative<Dlg::Tlk_index>(text);
+}
+
+// Whether the DLG writer takes the dialogue: it fails exactly on a text that
+// is no string reference and on a target that is neither Exit nor Absolute.
+bool savable(const Dlg::dlg& d) {
+    for (const Dlg::state& s : d.states) {
+        if (!is_reference(s.say)) {
+            return false;
+        }
+        for (const Dlg::trans_ptr& t : s.trans) {
+            if ((t->reply && !is_reference(*t->reply)) ||
+                (t->journal && !is_reference(t->journal->second)) ||
+                !(std::holds_alternative<Dlg::Exit>(t->next) ||
+                  std::holds_alternative<Dlg::Absolute>(t->next))) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+void reported(const std::string& path, const std::function<void()>& step) {
+    try {
+        step();
+    } catch (const std::exception& e) {
+        Util::log_and_print("ERROR: problem saving [%s]: %s\n", path.c_str(),
+                            Util::printable(e).c_str());
+        throw;
+    }
+}
+
+// Writes every dialogue of the table as folder/NAME.dlg. One that cannot be
+// put in DLG form (an unresolved COPY_TRANS) leaves the folder as it was: it
+// is found before the first file is written, and the dialogues before it are
+// put in DLG form only for the messages a save of all would give. Otherwise
+// each is written as soon as it has its bytes and its states are let go, so
+// one dialogue's bytes are held at a time; the "saved" lines all come first,
+// as they did when every dialogue had its bytes before the first write.
+void save_all(const std::string& folder) {
+    auto& table = available_dlgs();
+    const auto path_of = [&](const std::string& name) { return folder + "/" + name + ".dlg"; };
+    std::string bytes;
+    auto bad = std::find_if(table.begin(), table.end(),
+                            [](const auto& entry) { return !savable(entry.second); });
+    if (bad != table.end()) {
+        for (auto it = table.begin(); it != std::next(bad); ++it) {
+            reported(path_of(it->first), [&] {
+                bytes.clear();
+                Dlg::save_dlg(it->second, bytes);
+            });
+        }
+    }
+    for (const auto& entry : table) {
+        Dlg::print_saved(entry.second);
+    }
+    for (auto& entry : table) {
+        Dlg::dlg& d = entry.second;
+        const std::string path = path_of(entry.first);
+        reported(path, [&] {
+            bytes.clear();
+            Dlg::save_dlg_quietly(d, bytes);
+            Util::out_file out = Util::open_for_writing(path, true);
+            out.write(bytes);
+            out.commit();
+        });
+        d.states = {};
+    }
+}
 
 }  // namespace
 
@@ -114,36 +188,7 @@ void emit_dlg_files(Load::game& g, const std::string& folder) {
         for (const auto& entry : available_dlgs()) {
             Resref::check_resource_name(entry.first, "D source", 255);
         }
-        Stats::time("saving files", [&] {
-            // Every dialogue is put in DLG form before the first is written,
-            // so one that cannot be (an unresolved COPY_TRANS) leaves the
-            // folder as it was rather than half written.
-            const auto reported = [](const std::string& path, const auto& step) {
-                try {
-                    step();
-                } catch (const std::exception& e) {
-                    Util::log_and_print("ERROR: problem saving [%s]: %s\n", path.c_str(),
-                                        Util::printable(e).c_str());
-                    throw;
-                }
-            };
-            std::vector<std::pair<std::string, std::string>> files;
-            for (auto& entry : available_dlgs()) {
-                const std::string path = folder + "/" + entry.first + ".dlg";
-                reported(path, [&] {
-                    std::string bytes;
-                    Dlg::save_dlg(entry.second, bytes);
-                    files.emplace_back(path, std::move(bytes));
-                });
-            }
-            for (const auto& file : files) {
-                reported(file.first, [&] {
-                    Util::out_file out = Util::open_for_writing(file.first, true);
-                    out.write(file.second);
-                    out.commit();
-                });
-            }
-        });
+        Stats::time("saving files", [&] { save_all(folder); });
     } catch (...) {
         clear_state();
         throw;

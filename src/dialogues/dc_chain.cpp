@@ -13,17 +13,17 @@
 
 namespace Dc {
 
-void process_chain(const chain_info& c) {
+void process_chain(chain_info c) {
     std::string label = c.label;
     for (std::size_t i = 0; i < c.lines.size(); ++i) {
-        const auto& [speaker, text] = c.lines[i];
+        auto& [speaker, text] = c.lines[i];
         std::string next_dlg = c.exit_dlg;
         std::string next_label = c.exit_label;
         if (i + 1 < c.lines.size()) {
             next_dlg = c.lines[i + 1].first;
             next_label = chain_label();
         }
-        append_state(speaker, Dlg::make_state(text, label, next_dlg, next_label));
+        append_state(speaker, Dlg::make_state(std::move(text), label, next_dlg, next_label));
         label = std::move(next_label);
     }
 }
@@ -43,14 +43,15 @@ std::optional<std::string> join_lf(const std::optional<std::string>& first,
     return first ? first : second;
 }
 
-void process_one_chain3(Load::game& game, const chain3_info& c) {
+// Takes the lines' texts out of c.
+void process_one_chain3(Load::game& game, chain3_info& c) {
     // Lines of speakers whose dialogue the game lacks are left out.
     std::vector<chain_line> lines;
-    for (const chain_line& l : c.lines) {
+    for (chain_line& l : c.lines) {
         if (l.speaker_if_file_exists && !d_file_exists(game, l.speaker)) {
             continue;
         }
-        lines.push_back(l);
+        lines.push_back(std::move(l));
     }
     // Nothing left to say: no state, and no entry that would lead nowhere.
     if (lines.empty()) {
@@ -95,7 +96,7 @@ void process_one_chain3(Load::game& game, const chain3_info& c) {
     }
 
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        const chain_line& line = lines[i];
+        chain_line& line = lines[i];
         std::vector<Dlg::trans_ptr> onward;
         bool reaches_end = true;
         for (std::size_t j = i + 1; j < lines.size(); ++j) {
@@ -119,7 +120,8 @@ void process_one_chain3(Load::game& game, const chain3_info& c) {
         }
         trans.insert(trans.end(), onward.rbegin(), onward.rend());
 
-        Dlg::state s = Dlg::make_state_trans(line.text, targets[i].second, std::move(trans));
+        Dlg::state s =
+            Dlg::make_state_trans(std::move(line.text), targets[i].second, std::move(trans));
         if (i == 0 && c.trigger) {
             s.trigger = *c.trigger;
             s.weight = c.weight;
@@ -142,29 +144,31 @@ void process_one_chain3(Load::game& game, const chain3_info& c) {
 
 }  // namespace
 
-void process_chain3(Load::game& game, const chain3_info& c) {
+void process_chain3(Load::game& game, chain3_info c) {
     if (!c.all_suffixes) {
         process_one_chain3(game, c);
         return;
     }
-    // Every tail of the line list, the shortest first, as a chain of its own.
-    std::vector<chain3_info> tails;
+    // Every tail of the line list, the shortest first, as a chain of its own;
+    // the last, all the lines, is the chain itself.
     const std::size_t n = c.lines.size();
-    for (std::size_t k = 1; k <= n; ++k) {
-        if (Util::st().debug_vexil) {
+    if (Util::st().debug_vexil) {
+        for (std::size_t k = 1; k <= n; ++k) {
             Util::log_and_print("%lld appended has have %lld entries\n",
                                 static_cast<long long>(n - k), static_cast<long long>(k));
         }
-        chain3_info tail = c;
-        tail.all_suffixes = false;
-        tail.lines.assign(c.lines.begin() + static_cast<std::ptrdiff_t>(n - k), c.lines.end());
-        tails.push_back(std::move(tail));
     }
-    for (const chain3_info& tail : tails) {
+    c.all_suffixes = false;
+    for (std::size_t k = 1; k <= n; ++k) {
         if (Util::st().debug_vexil) {
-            Util::log_and_print("Processing the one long %lld\n",
-                                static_cast<long long>(tail.lines.size()));
+            Util::log_and_print("Processing the one long %lld\n", static_cast<long long>(k));
         }
+        if (k == n) {
+            process_one_chain3(game, c);
+            break;
+        }
+        chain3_info tail = c;
+        tail.lines.assign(c.lines.begin() + static_cast<std::ptrdiff_t>(n - k), c.lines.end());
         process_one_chain3(game, tail);
     }
 }

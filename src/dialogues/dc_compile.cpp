@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dialogues/dc_compile_detail.h"
+#include "dialogues/dparser.h"
 #include "foundation/context.h"
 #include "foundation/failure.h"
 #include "foundation/regex.h"
@@ -47,6 +48,7 @@ std::map<std::string, Dlg::dlg>& available_dlgs() {
 void clear_state() {
     pending_d_actions().clear();
     available_dlgs().clear();
+    Dparser::forget_checked_texts();
 }
 
 namespace detail {
@@ -602,17 +604,30 @@ void dc(Load::game& game, std::vector<pending_action> actions) {
         each_trans_array(a, true, false, expand);
     });
 
+    // The dialogues of the game read for COPY_TRANS are done with.
+    copy_cache = detail::phase_cache{};
+
     each_action("processing .D actions", actions, [&](d_action& a) {
-        // An APPEND's states move into the dialogue: nothing reads the
-        // statement after this phase.
+        // The states and texts of APPEND and the chains move into the
+        // dialogues: nothing reads the statement after this phase.
         if (auto* ap = std::get_if<Append>(&a)) {
             Dlg::dlg& d = table_dlg(ap->dlg);
             d.states.insert(d.states.end(), std::make_move_iterator(ap->states.begin()),
                             std::make_move_iterator(ap->states.end()));
             return;
         }
+        if (auto* c = std::get_if<Chain>(&a)) {
+            process_chain(std::move(c->chain));
+            return;
+        }
+        if (auto* c3 = std::get_if<Chain3>(&a)) {
+            process_chain3(game, std::move(c3->chain));
+            return;
+        }
         process_action(game, a);
     });
+    // What the statements still hold lives on in the dialogues, or nowhere.
+    actions = std::vector<pending_action>();
 
     detail::phase_cache label_cache;
     label_cache.index_labels = true;

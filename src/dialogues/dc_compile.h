@@ -87,9 +87,10 @@ std::optional<d_action> preprocess_ife_state(Load::game& game, const d_action& a
 d_action preprocess_ife(Load::game& game, const d_action& action);
 
 // Chains, built in phase 5. A chain whose lines are all dropped (their
-// speakers' dialogues missing) is skipped.
-void process_chain(const chain_info& c);
-void process_chain3(Load::game& game, const chain3_info& c);
+// speakers' dialogues missing) is skipped. Their texts move into the states
+// made: the compiler hands over statements it reads no more.
+void process_chain(chain_info c);
+void process_chain3(Load::game& game, chain3_info c);
 
 // EXTEND_TOP (top) or EXTEND_BOTTOM of the table's dialogue.
 void extend_states(Load::game& game, bool top, const std::string& dlg,

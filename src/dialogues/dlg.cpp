@@ -577,18 +577,44 @@ long long tlk_ify(const tlk_string& text) {
     throw Util::Failure("tlk_ify: ts");
 }
 
-void save_dlg(dlg& d, std::string& buffer) {
-    Stats::timer timer("marshal DLG");
-    const long long n = static_cast<long long>(d.states.size());
+namespace {
+
+struct dlg_counts {
     long long total_trans = 0, strig_count = 0, ttrig_count = 0, action_count = 0;
+};
+
+dlg_counts counts_of(const dlg& d) {
+    dlg_counts c;
     for (const state& s : d.states) {
-        total_trans += static_cast<long long>(s.trans.size());
-        strig_count += s.trigger.empty() ? 0 : 1;
+        c.total_trans += static_cast<long long>(s.trans.size());
+        c.strig_count += s.trigger.empty() ? 0 : 1;
         for (const trans_ptr& t : s.trans) {
-            ttrig_count += t->trigger ? 1 : 0;
-            action_count += t->action ? 1 : 0;
+            c.ttrig_count += t->trigger ? 1 : 0;
+            c.action_count += t->action ? 1 : 0;
         }
     }
+    return c;
+}
+
+}  // namespace
+
+void print_saved(const dlg& d) {
+    const dlg_counts c = counts_of(d);
+    Util::log_or_print(
+        "[%s.DLG] saved\t%lld states, %lld trans, %lld strig, %lld ttrig, %lld actions\n",
+        d.name.c_str(), static_cast<long long>(d.states.size()), c.total_trans, c.strig_count,
+        c.ttrig_count, c.action_count);
+}
+
+void save_dlg(dlg& d, std::string& buffer) {
+    save_dlg_quietly(d, buffer);
+    print_saved(d);
+}
+
+void save_dlg_quietly(dlg& d, std::string& buffer) {
+    Stats::timer timer("marshal DLG");
+    const long long n = static_cast<long long>(d.states.size());
+    const auto [total_trans, strig_count, ttrig_count, action_count] = counts_of(d);
     const long long trans_table = header_size + state_size * n;
     const long long strig_table = trans_table + trans_size * total_trans;
     const long long ttrig_table = strig_table + entry_size * strig_count;
@@ -710,9 +736,6 @@ void save_dlg(dlg& d, std::string& buffer) {
     buffer += ttrigs;
     buffer += actions;
     buffer += texts;
-    Util::log_or_print(
-        "[%s.DLG] saved\t%lld states, %lld trans, %lld strig, %lld ttrig, %lld actions\n",
-        d.name.c_str(), n, total_trans, strig_count, ttrig_count, action_count);
 }
 
 trans_ptr duplicate_trans(const trans& t) {

@@ -115,6 +115,11 @@ void reread_dlg(const std::string& name, std::string_view contents, dlg& d);
 // state's label to its index. Fails, leaving the buffer as it was, on a text
 // that is not a string reference or a target that is not Exit or Absolute.
 void save_dlg(dlg& d, std::string& buffer);
+// save_dlg in two halves: the bytes without the "[NAME.DLG] saved" line, and
+// the line alone, so a caller that writes each dialogue as soon as it has its
+// bytes can print every line first, as a save of all before any write does.
+void save_dlg_quietly(dlg& d, std::string& buffer);
+void print_saved(const dlg& d);
 
 // The reference of a Tlk_index; Failure("tlk_ify: ls") for a Local_string,
 // Failure("tlk_ify: ts") for a Trans_string.

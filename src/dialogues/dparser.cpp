@@ -1,12 +1,18 @@
 #include "dialogues/dparser.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <string>
+#include <type_traits>
+#include <unordered_map>
 
 #include "dialogues/d_parser.h"
 #include "foundation/parsing.h"
 #include "foundation/util.h"
 #include "resources/load.h"
 #include "scripts/bafparser.h"
+#include "scripts/bcs_ids.h"
+#include "scripts/bcs_options.h"
 #include "scripts/bcs_print.h"
 #include "strings/local_strings.h"
 
@@ -72,11 +78,73 @@ std::string reprinted(std::vector<T> (Bafparser::text_parser::*entry)(Util::lexb
     return out;
 }
 
+// Trigger and action texts checked before, with what they printed back as:
+// D files repeat the same conditions and actions again and again. Only a
+// check that said nothing and resolved no ~text~ or @N is remembered, and
+// only while what a check reads stays the same: the game, its IDS maps, the
+// script style and the modes that decide what a check says or looks at.
+class checked_texts {
+public:
+    const std::string* find(bool action, const std::string& text, const Load::game& g) {
+        if (game_ != &g || dir_ != g.game_dir || generation_ != Bcs::ids_generation() ||
+            style_ != g.script_style || modder_ != Util::st().modder_mode ||
+            vexil_ != Util::st().debug_vexil || presence_ != Bcs::presence_opts().debug_presence) {
+            clear();
+            game_ = &g;
+            dir_ = g.game_dir;
+            generation_ = Bcs::ids_generation();
+            style_ = g.script_style;
+            modder_ = Util::st().modder_mode;
+            vexil_ = Util::st().debug_vexil;
+            presence_ = Bcs::presence_opts().debug_presence;
+            return nullptr;
+        }
+        const auto& table = texts_[action ? 1 : 0];
+        auto it = table.find(text);
+        return it == table.end() ? nullptr : &it->second;
+    }
+    void add(bool action, const std::string& text, const std::string& printed) {
+        auto& table = texts_[action ? 1 : 0];
+        // A bound on what a long COMPILE keeps.
+        if (table.size() >= limit) {
+            table.clear();
+        }
+        table.emplace(text, printed);
+    }
+    void clear() {
+        texts_[0].clear();
+        texts_[1].clear();
+        game_ = nullptr;
+    }
+
+private:
+    static constexpr std::size_t limit = std::size_t(1) << 16;
+    std::unordered_map<std::string, std::string> texts_[2];
+    const Load::game* game_ = nullptr;
+    std::string dir_;
+    std::uint64_t generation_ = 0;
+    Load::script_style style_ = Load::script_style::NONE;
+    bool modder_ = false;
+    bool vexil_ = false;
+    bool presence_ = false;
+};
+
+checked_texts& checked() {
+    static checked_texts memo;
+    return memo;
+}
+
 // Parses the text with a BAF entry inside a warning-only context that starts
 // at the current token; any failure keeps the text as written.
 template <class T>
 std::string verify(std::vector<T> (Bafparser::text_parser::*entry)(Util::lexbuf&), const char* what,
                    const std::string& text, Bafparser::text_parser* scripts) {
+    const bool action = std::is_same_v<T, Bcs::action>;
+    if (scripts != nullptr) {
+        if (const std::string* known = checked().find(action, text, scripts->game())) {
+            return *known;
+        }
+    }
     const Util::parse_context& cur = Util::the_context();
     // "%s list near line %d, column %d of %s", put together without the
     // formatter: a D file has a trigger or action text every few lines.
@@ -89,8 +157,13 @@ std::string verify(std::vector<T> (Bafparser::text_parser::*entry)(Util::lexbuf&
     name += cur.filename.c_str();
     std::unique_ptr<Util::lexbuf> lb = Util::lex_init_from_internal_string(name, text);
     Util::context_guard guard;
+    const std::uint64_t said = Util::st().messages;
     try {
-        return reprinted(entry, *lb, scripts);
+        std::string out = reprinted(entry, *lb, scripts);
+        if (Util::st().messages == said && scripts->last_read_no_texts()) {
+            checked().add(action, text, out);
+        }
+        return out;
     } catch (const Util::Error&) {
         const std::string why = Util::printable_current();
         Util::log_and_print("WARNING: cannot verify %s ~%s~: %s\n", what, text.c_str(),
@@ -121,6 +194,10 @@ T run(lexer lex, Util::lexbuf& lb, entry start, T driver::*result, Load::game* g
 }
 
 }  // namespace
+
+void forget_checked_texts() {
+    checked().clear();
+}
 
 std::string driver::unit() {
     if (!current_unit) {

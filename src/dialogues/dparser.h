@@ -40,6 +40,11 @@ std::vector<Dc::d_action> d_file(lexer lex, Util::lexbuf& lb, Load::game* game);
 Dc::trans_pairs tra_file(lexer lex, Util::lexbuf& lb);
 std::vector<log_line> log_file(lexer lex, Util::lexbuf& lb);
 
+// Trigger and action texts that check as they did before print back as they
+// did then, without a parse: the texts checked are remembered (see
+// dparser.cpp) until this, which the end of a D compilation calls.
+void forget_checked_texts();
+
 struct driver {
     driver(lexer lex, Util::lexbuf& lb, entry start) : lex(lex), lb(lb), start(start) {}
 

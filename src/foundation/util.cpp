@@ -19,6 +19,7 @@ enum class route { both, log_or_screen, log };
 
 void emit_text(route r, bool modder_only, std::string_view text) {
     state& s = the_state;
+    ++s.messages;
     if (modder_only && !s.modder_mode) {
         return;
     }
@@ -47,6 +48,7 @@ void emit_text(route r, bool modder_only, std::string_view text) {
 
 void emit(route r, bool modder_only, const char* fmt, va_list ap) {
     if (modder_only && !the_state.modder_mode) {
+        ++the_state.messages;
         return;
     }
     emit_text(r, false, vsprintf(fmt, ap));

@@ -4,6 +4,7 @@
 // status, the queue of commands run at exit, and Latin-1 case mapping.
 
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -46,6 +47,9 @@ struct state {
     bool silent_mode = false;
     bool debug_vexil = false;
     int exit_status = 0;
+    // Messages asked for so far, printed or not (a modder-only one outside
+    // modder mode counts too): a caller can tell that a step said nothing.
+    std::uint64_t messages = 0;
     std::vector<std::string> at_exit_commands;  // newest first
     std::vector<std::string> argv;              // the process's command line
 };

@@ -450,6 +450,7 @@ std::unique_ptr<Bcs::action> driver::action_override(const arg_ptr& actor,
 
 std::int32_t driver::text(const std::string& male, const std::string& male_sound,
                           const std::string& female, const std::string& female_sound) {
+    ++texts;
     const Tlk::lse entry{male, male_sound, female, female_sound};
     Dlg::record_local_string(entry);
     if (std::optional<std::int32_t> r =
@@ -463,6 +464,7 @@ std::int32_t driver::text(const std::string& male, const std::string& male_sound
 }
 
 std::int32_t driver::trans_ref(std::int32_t number) {
+    ++texts;
     std::optional<std::int32_t> r;
     // A number without a translation is reported where it stands.
     try {

@@ -83,6 +83,7 @@ baf_arg driver::compound(std::string function, arg_ptr inner) {
 void driver::restart(int start, Util::lexbuf& text) {
     lb = &text;
     entry = start;
+    texts = 0;
     script.clear();
     triggers.clear();
     actions.clear();
@@ -139,6 +140,7 @@ private:
 }  // namespace
 
 std::vector<Bcs::trigger> text_parser::trigger_list(Util::lexbuf& lb) {
+    no_texts_ = false;
     if (busy_) {
         return Bafparser::trigger_list(game(), lb);
     }
@@ -148,10 +150,12 @@ std::vector<Bcs::trigger> text_parser::trigger_list(Util::lexbuf& lb) {
     }
     parts_->drv.restart(2, lb);
     Parsing::run(parts_->parser);
+    no_texts_ = parts_->drv.texts == 0;
     return std::move(parts_->drv.triggers);
 }
 
 std::vector<Bcs::action> text_parser::action_list(Util::lexbuf& lb) {
+    no_texts_ = false;
     if (busy_) {
         return Bafparser::action_list(game(), lb);
     }
@@ -161,6 +165,7 @@ std::vector<Bcs::action> text_parser::action_list(Util::lexbuf& lb) {
     }
     parts_->drv.restart(3, lb);
     Parsing::run(parts_->parser);
+    no_texts_ = parts_->drv.texts == 0;
     return std::move(parts_->drv.actions);
 }
 

@@ -90,12 +90,16 @@ public:
     Bcs::ids_memo& maps() { return maps_; }
     std::vector<Bcs::trigger> trigger_list(Util::lexbuf& lb);
     std::vector<Bcs::action> action_list(Util::lexbuf& lb);
+    // Whether the last list read resolved no ~text~ or @N (which give string
+    // references and record texts): read again, it would come out the same.
+    bool last_read_no_texts() const { return no_texts_; }
 
 private:
     struct parts;
     Bcs::ids_memo maps_;
     std::unique_ptr<parts> parts_;
     bool busy_ = false;
+    bool no_texts_ = false;
 };
 
 // The resolution steps, on the maps of the game compiled against.
@@ -143,6 +147,7 @@ struct driver {
     // asked for at every trigger and action.
     Bcs::ids_memo& maps;
     int entry = 1;  // the start token still to hand out, 0 once handed
+    int texts = 0;  // ~text~ and @N resolved since the start
     Bcs::script script;
     std::vector<Bcs::trigger> triggers;
     std::vector<Bcs::action> actions;

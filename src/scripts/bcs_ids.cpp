@@ -191,6 +191,10 @@ void reset_ids_cache() {
     ++forgotten;
 }
 
+std::uint64_t ids_generation() {
+    return forgotten;
+}
+
 void ids_memo::retire_if_forgotten() {
     if (generation_ == forgotten) {
         return;

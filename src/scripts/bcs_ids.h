@@ -99,6 +99,9 @@ std::string sym_of_int(Load::game& g, const std::string& file, std::int32_t numb
 
 // An empty cache, for tests.
 void reset_ids_cache();
+// How many times a cache forgot its maps: while it stays the same, every map
+// looked up is the one looked up before.
+std::uint64_t ids_generation();
 
 // The maps that one parse or one printing asks for again and again (TRIGGER,
 // ACTION, OBJECT and the few files of the arguments), each taken from the

@@ -146,6 +146,7 @@ void drop_strings_since(const strings_mark& mark, Load::game& game) {
     // A number from the mark on is in the queue, or in the tables when the
     // queue was appended to them since.
     const auto table_size = static_cast<long long>(game.dialog.size());
+    s.strings_to_add.forget_from(keep);
     if (table_size > keep) {
         game.dialog.resize(static_cast<std::size_t>(keep));
         if (game.dialogf && static_cast<long long>(game.dialogf->size()) > keep) {
@@ -156,38 +157,21 @@ void drop_strings_since(const strings_mark& mark, Load::game& game) {
         // Not bound again from the table: that would find the texts that
         // STRING_SET changed.
         game.dialog_search.forget_from(static_cast<std::size_t>(keep));
-        s.strings_to_add.clear();
-    } else {
-        s.strings_to_add.resize(static_cast<std::size_t>(keep - table_size));
-    }
-    for (auto it = s.added_strings_by_strref.begin(); it != s.added_strings_by_strref.end();) {
-        if (it->first >= keep) {
-            const Tlk::lse& text = *it->second;
-            auto key = s.added_strings_by_lse.find(lse_probe{text, Tlk::lse_hash{}(text)});
-            if (key != s.added_strings_by_lse.end()) {
-                s.added_strings_by_lse.erase(key);
-            }
-            it = s.added_strings_by_strref.erase(it);
-        } else {
-            ++it;
-        }
+        s.strings_to_add.drop_queue();
     }
     s.next_strref = keep;
 }
 
 long long queued_strref(const Tlk::lse& l, bool may_add) {
-    const std::size_t hash = Tlk::lse_hash{}(l);
-    auto it = the_state.added_strings_by_lse.find(lse_probe{l, hash});
-    if (it != the_state.added_strings_by_lse.end()) {
-        return it->second;
+    const std::size_t hash = new_strings::hash(l);
+    if (std::optional<long long> r = the_state.strings_to_add.find(l, hash)) {
+        return *r;
     }
     if (!may_add) {
         throw Util::Not_found();
     }
     const long long r = the_state.next_strref;
-    auto added = the_state.added_strings_by_lse.emplace(hashed_lse{l, hash}, r).first;
-    the_state.added_strings_by_strref.emplace(r, &added->first.text);
-    the_state.strings_to_add.push_back(l);
+    the_state.strings_to_add.add(l, hash, r);
     ++the_state.next_strref;
     return r;
 }
@@ -278,9 +262,8 @@ std::string pretty_print_no_quote(const Tlk::table& dialog, long long n) {
     if (n >= 0 && n < static_cast<long long>(dialog.size())) {
         return Tlk::pretty_print_q(dialog, n, false);
     }
-    auto it = the_state.added_strings_by_strref.find(n);
-    if (it != the_state.added_strings_by_strref.end()) {
-        return it->second->lse_male;
+    if (std::optional<std::string_view> male = the_state.strings_to_add.male_of(n)) {
+        return std::string(*male);
     }
     return Tlk::pretty_print_q(dialog, n, false);
 }

@@ -44,13 +44,15 @@ void forget_cut_strings(const Load::game& g) {
 }
 
 void append_quietly(Load::game& g) {
-    std::vector<Tlk::lse>& queue = Dc::st().strings_to_add;
+    Dc::new_strings& queue = Dc::st().strings_to_add;
     forget_cut_strings(g);
     if (queue.empty()) {
         return;
     }
     const std::size_t first = g.dialog.size();
-    Load::append_strings(g, queue, /*announce=*/false);
+    // In slices: the queue holds each text once, the tables' entries twice.
+    queue.append_queue(
+        [&](std::vector<Tlk::lse>& texts) { Load::append_strings(g, texts, /*announce=*/false); });
     for (std::size_t i = first; i < g.dialog.size(); ++i) {
         ts().added.push_back(added_string{i, g.dialog[i].text.size()});
     }
@@ -99,7 +101,7 @@ Tp::string_saving string_saving() {
 
 void append_queued_strings(Load::game& g) {
     tables_state& s = ts();
-    std::vector<Tlk::lse>& queue = Dc::st().strings_to_add;
+    const Dc::new_strings& queue = Dc::st().strings_to_add;
     if (!s.tlkout && !s.ftlkout) {
         if (!queue.empty()) {
             Util::log_or_print(

@@ -544,4 +544,27 @@ TEST_F(DparserTest, the_script_grammar_normalises_texts_and_failures_keep_them) 
     EXPECT_EQ(Util::context_depth(), 0u);
 }
 
+TEST_F(DparserTest, repeated_script_texts_print_alike_and_warn_every_time) {
+    // Texts checked once are remembered: a repeat must still print as the
+    // first did, and one whose check said something must say it again.
+    script_game::use("bg");
+    Capture::screen screen;
+    const std::string text =
+        "BEGIN x IF ~Kind(NOSUCH)~ a SAY ~s~ IF ~True( )~ DO ~NoAction( )~ EXIT "
+        "IF ~Kind(NOSUCH)~ DO ~NoAction( )~ EXIT IF ~True( )~ EXIT END";
+    const std::string first = d(text);
+    EXPECT_EQ(first,
+              "CREATE X flags=0\n[a] ~Kind(0)\n~ SAY ~s~\n IF ~True()\n~ DO ~NoAction()\n~ "
+              "EXIT\n IF ~Kind(0)\n~ DO ~NoAction()\n~ EXIT\n IF ~True()\n~ EXIT\n");
+    EXPECT_EQ(d(text), first);
+    const std::string out = screen.text();
+    script_game::forget();
+    std::size_t warnings = 0;
+    for (std::size_t at = out.find("argument [NOSUCH] not found"); at != std::string::npos;
+         at = out.find("argument [NOSUCH] not found", at + 1)) {
+        ++warnings;
+    }
+    EXPECT_EQ(warnings, 4u) << out;
+}
+
 }  // namespace

@@ -31,7 +31,7 @@ std::string run_with_new_string(const std::vector<std::string>& options) {
     words.insert(words.end(), options.begin(), options.end());
     Main::init_modules(words);
     Capture::screen screen;
-    Dc::st().strings_to_add.push_back(Tlk::lse{"New text", "NEW", "Nouveau", ""});
+    Dc::queued_strref(Tlk::lse{"New text", "NEW", "Nouveau", ""}, true);
     Main::main();
     return screen.text();
 }

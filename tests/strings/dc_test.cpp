@@ -134,7 +134,7 @@ TEST_F(DcTest, new_texts_take_references_in_order_once_each) {
                                          Tlk::lse{"a", "", "fem", ""}};
     EXPECT_EQ(Dc::st().strings_to_add, queue);
     EXPECT_EQ(Dc::st().next_strref, 104);
-    EXPECT_EQ(*Dc::st().added_strings_by_strref.at(101), text("b"));
+    EXPECT_EQ(Dc::st().strings_to_add.male_of(101), "b");
 }
 
 TEST_F(DcTest, unquoted_print_reaches_the_texts_queued_in_this_run) {
@@ -337,7 +337,8 @@ TEST_F(DcTest, queued_strings_land_at_their_numbers_when_appended) {
     EXPECT_EQ(Dc::resolve_tlk_string_opt(g, std::nullopt), std::nullopt);
     {
         Capture::screen screen;
-        Load::append_strings(g, Dc::st().strings_to_add);
+        Dc::st().strings_to_add.append_queue(
+            [&](std::vector<Tlk::lse>& texts) { Load::append_strings(g, texts); });
     }
     EXPECT_TRUE(Dc::st().strings_to_add.empty());
     ASSERT_EQ(g.dialog.size(), 7u);
@@ -365,7 +366,8 @@ TEST_F(DcTest, dropping_strings_since_a_mark_gives_their_numbers_back) {
         EXPECT_EQ(Dc::resolve_tlk_string(g, local("also mine")).index, 6);
         if (appended) {
             Capture::screen screen;
-            Load::append_strings(g, Dc::st().strings_to_add);
+            Dc::st().strings_to_add.append_queue(
+                [&](std::vector<Tlk::lse>& texts) { Load::append_strings(g, texts); });
             g.dialog_mod = false;
         }
         Dc::drop_strings_since(mark, g);

@@ -21,8 +21,7 @@ class StringTables : public Support::fresh_run {};
 
 // A new string queued as a component's action queues it.
 void queue(const std::string& text) {
-    Dc::st().strings_to_add.push_back(Tlk::lse{text, "", text, ""});
-    ++Dc::st().next_strref;
+    Dc::queued_strref(Tlk::lse{text, "", text, ""}, true);
 }
 
 // A save that fails before a table is replaced says so; strings a rollback
