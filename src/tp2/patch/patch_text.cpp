@@ -57,10 +57,12 @@ constexpr bool states_contents() {
 }
 
 static_assert(check_each_node<Pat::node>([]<class Node>() {
-    static_assert(states_contents<Node>(),
+    static_assert(states_use<Node>,
                   "every patch node states what it does with the contents: "
-                  "static constexpr contents_use contents = ...; (tp_patch.h), with "
-                  "held_patches() for `held` and contents_by_fields() for `by_fields`");
+                  "static constexpr contents_use contents = ...; (tp_patch.h)");
+    static_assert(!states_use<Node> || states_contents<Node>(),
+                  "a patch node of contents_use::held lists its patches in held_patches(), "
+                  "one of contents_use::by_fields decides in contents_by_fields()");
     return true;
 }));
 
