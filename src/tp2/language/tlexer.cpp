@@ -1,5 +1,6 @@
 #include "tp2/language/tlexer.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <iterator>
@@ -39,14 +40,12 @@ static_assert(std::size(keywords) == keyword_count);
 
 // The table keeps the first of two equal keywords, so a second would be lost.
 constexpr bool keywords_distinct() {
-    for (std::size_t i = 0; i < std::size(keywords); ++i) {
-        for (std::size_t j = i + 1; j < std::size(keywords); ++j) {
-            if (std::string_view(keywords[i].text) == keywords[j].text) {
-                return false;
-            }
-        }
+    std::array<std::string_view, std::size(keywords)> texts{};
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        texts[i] = keywords[i].text;
     }
-    return true;
+    std::sort(texts.begin(), texts.end());
+    return std::adjacent_find(texts.begin(), texts.end()) == texts.end();
 }
 static_assert(keywords_distinct(), "a keyword is spelt twice in QUENK_TP2_TOKENS");
 

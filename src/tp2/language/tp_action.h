@@ -18,21 +18,26 @@ namespace Tp {
 namespace When {
 
 struct BUT_ONLY_IF_IT_CHANGES {
+    static constexpr const char* node_name = "BUT_ONLY_IF_IT_CHANGES";
     bool operator==(const BUT_ONLY_IF_IT_CHANGES&) const = default;
 };
 struct IF {
+    static constexpr const char* node_name = "IF";
     std::string regexp;
     bool operator==(const IF&) const = default;
 };
 struct UNLESS {
+    static constexpr const char* node_name = "UNLESS";
     std::string regexp;
     bool operator==(const UNLESS&) const = default;
 };
 struct IF_SIZE_IS {
+    static constexpr const char* node_name = "IF_SIZE_IS";
     long long size = 0;
     bool operator==(const IF_SIZE_IS&) const = default;
 };
 struct IF_EVAL {
+    static constexpr const char* node_name = "IF_EVAL";
     tp_pe condition;
     bool operator==(const IF_EVAL&) const = default;
 };
@@ -46,16 +51,19 @@ struct node : std::variant<BUT_ONLY_IF_IT_CHANGES, IF, UNLESS, IF_SIZE_IS, IF_EV
 namespace Local {
 
 struct LOCAL_SET {
+    static constexpr const char* node_name = "LOCAL_SET";
     tp_pe_string variable;
     tp_pe value;
     bool operator==(const LOCAL_SET&) const = default;
 };
 struct LOCAL_SPRINT {
+    static constexpr const char* node_name = "LOCAL_SPRINT";
     tp_pe_string variable;
     tp_sprint_value value;
     bool operator==(const LOCAL_SPRINT&) const = default;
 };
 struct LOCAL_TEXT_SPRINT {
+    static constexpr const char* node_name = "LOCAL_TEXT_SPRINT";
     tp_pe_string variable;
     tp_pe_string value;
     bool operator==(const LOCAL_TEXT_SPRINT&) const = default;
