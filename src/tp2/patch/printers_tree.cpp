@@ -2,14 +2,14 @@
 // fields, which are taken from the node struct itself (an aggregate, bound as
 // a structured binding), so a new node needs nothing here; a field of a new
 // type needs its field() below.
-#include "tp2/patch/printers.h"
-
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <type_traits>
 #include <utility>
 #include <vector>
+
+#include "tp2/patch/printers.h"
 
 namespace Tp {
 
@@ -25,7 +25,9 @@ struct any_field {
 };
 template <class T, std::size_t... I>
 constexpr bool takes(std::index_sequence<I...>) {
-    return requires { T{(void(I), any_field{})...}; };
+    return requires {
+        T{(void(I), any_field{})...};
+    };
 }
 template <class T, std::size_t n = 0>
 constexpr std::size_t field_count() {
@@ -106,7 +108,9 @@ template <class T>
 std::string field(const std::vector<T>& list);
 
 template <class T>
-concept printable = requires(const T& x) { field(x); };
+concept printable = requires(const T& x) {
+    field(x);
+};
 
 // Whether every field of T has a field().
 struct all_printable {
@@ -116,11 +120,13 @@ struct all_printable {
     }
 };
 template <class T>
-constexpr bool fields_printable = decltype(with_fields(std::declval<const T&>(),
-                                                       all_printable{}))::value;
+constexpr bool fields_printable =
+    decltype(with_fields(std::declval<const T&>(), all_printable{}))::value;
 
 template <class T>
-concept named = requires { T::node_name; };
+concept named = requires {
+    T::node_name;
+};
 
 // f1, f2, ...: the fields joined.
 template <class... Fs>
