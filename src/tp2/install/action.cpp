@@ -44,6 +44,18 @@ namespace {
 
 int action_depth = 0;
 
+template <class Node>
+concept runnable = requires(tp_run& r, const Node& node) {
+    run_action(r, node);
+};
+
+static_assert(check_each_node<Act::node>([]<class Node>() {
+    static_assert(runnable<Node>,
+                  "every action node has its run_action overload (a family header that "
+                  "action_cases.h includes)");
+    return true;
+}));
+
 }  // namespace
 
 void process_action(tp_run& run, const tp_action& action) {
@@ -51,7 +63,15 @@ void process_action(tp_run& run, const tp_action& action) {
         Util::check_stop();
         const Util::nesting_guard depth(action_depth, max_action_depth, "actions");
         Stats::timer t(action_to_str(action));
-        std::visit([&](const auto& node) { run_action(run, node); }, *action);
+        std::visit(
+            [&]<class Node>(const Node& node) {
+                // A node without its overload has stopped the build above; this
+                // keeps the message to that check.
+                if constexpr (runnable<Node>) {
+                    run_action(run, node);
+                }
+            },
+            *action);
     } catch (const Util::Exit&) {
         throw;
     } catch (const Util::Control&) {

@@ -2,8 +2,8 @@
 // The overloads of run_action, one per action node. A family of actions
 // declares its overloads in its own header (included at the end) and defines
 // them in its own file; the dispatch in action.cpp picks the overload of the
-// node's type, so a node whose overload is missing falls to the deleted
-// template below, which stops the build.
+// node's type. A node whose overload is missing falls to the deleted template
+// below, and a check in action.cpp stops the build naming the node.
 
 #include <string>
 

@@ -1,8 +1,10 @@
 #include "tp2/language/tlexer.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <iterator>
+#include <string_view>
 
 #include "foundation/failure.h"
 
@@ -20,8 +22,8 @@ constexpr const char* names[] = {
 #undef QUENK_TP2_NO_NAME
 static_assert(std::size(names) == token_kind_count);
 
-// Every keyword with its token: the 215 that are the names of their own
-// tokens, and the 23 that stand for another.
+// Every keyword with its token, in the list's order: the names of their own
+// tokens, and the aliases that stand for another.
 struct keyword {
     const char* text;
     token_kind kind;
@@ -34,7 +36,18 @@ constexpr keyword keywords[] = {
 #undef QUENK_TP2_NOT_SPELT
 #undef QUENK_TP2_OWN
 #undef QUENK_TP2_ALIAS
-static_assert(std::size(keywords) == 215 + 23);
+static_assert(std::size(keywords) == keyword_count);
+
+// The table keeps the first of two equal keywords, so a second would be lost.
+constexpr bool keywords_distinct() {
+    std::array<std::string_view, std::size(keywords)> texts{};
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        texts[i] = keywords[i].text;
+    }
+    std::sort(texts.begin(), texts.end());
+    return std::adjacent_find(texts.begin(), texts.end()) == texts.end();
+}
+static_assert(keywords_distinct(), "a keyword is spelt twice in QUENK_TP2_TOKENS");
 
 // Character classes: what may start a word, continue one, or occur in a
 // keyword (so most lower-case words never reach the table).
@@ -268,7 +281,7 @@ const char* token_name(token_kind kind) {
 
 const keyword_map& keyword_table() {
     static const keyword_map table = [] {
-        keyword_map m(211);
+        keyword_map m(std::size(keywords));
         for (const keyword& w : keywords) {
             m.emplace(w.text, w.kind);
         }

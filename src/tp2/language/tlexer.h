@@ -110,11 +110,22 @@ enum class token_kind : std::uint16_t {
 #undef QUENK_TP2_KIND
 #undef QUENK_TP2_NO_KIND
 
+// The counts, made from the list like everything else: the kinds (EOF
+// included), the keywords that are their token's own name, and the aliases.
 #define QUENK_TP2_ONE(kind) +1
-#define QUENK_TP2_NO_ONE(word, kind)
-constexpr int token_kind_count = 1 QUENK_TP2_TOKENS(QUENK_TP2_ONE, QUENK_TP2_ONE, QUENK_TP2_NO_ONE);
+#define QUENK_TP2_NONE(kind)
+#define QUENK_TP2_ALIAS_ONE(word, kind) +1
+#define QUENK_TP2_NO_ALIAS(word, kind)
+constexpr int token_kind_count =
+    1 QUENK_TP2_TOKENS(QUENK_TP2_ONE, QUENK_TP2_ONE, QUENK_TP2_NO_ALIAS);
+constexpr int own_keyword_count =
+    0 QUENK_TP2_TOKENS(QUENK_TP2_NONE, QUENK_TP2_ONE, QUENK_TP2_NO_ALIAS);
+constexpr int alias_count = 0 QUENK_TP2_TOKENS(QUENK_TP2_NONE, QUENK_TP2_NONE, QUENK_TP2_ALIAS_ONE);
+constexpr int keyword_count = own_keyword_count + alias_count;
 #undef QUENK_TP2_ONE
-#undef QUENK_TP2_NO_ONE
+#undef QUENK_TP2_NONE
+#undef QUENK_TP2_ALIAS_ONE
+#undef QUENK_TP2_NO_ALIAS
 
 // The token's name as the grammar writes it ("EOF" for EOF_).
 const char* token_name(token_kind kind);

@@ -28,6 +28,20 @@ constexpr bool one_of_nodes(const std::variant<Ts...>*) {
 template <class T, class Node>
 concept node_of = one_of_nodes<T>(static_cast<const Node*>(nullptr));
 
+// Runs check.template operator()<T>() for each node struct T of the family Node,
+// in the variant's order; true when every call is. A check static_asserts the
+// fact it looks for at namespace scope of the file that relies on it, so that
+// a node lacking the fact stops the build with that one short message, whose
+// instantiation line names the node.
+template <class Node, class Check>
+constexpr bool check_each_node(Check check) {
+    using alternatives = typename Node::variant;
+    return [&]<std::size_t... I>(std::index_sequence<I...>) {
+        return (check.template operator()<std::variant_alternative_t<I, alternatives>>() && ...);
+    }
+    (std::make_index_sequence<std::variant_size_v<alternatives>>{});
+}
+
 template <class Node>
 class node_ptr;
 

@@ -17,6 +17,18 @@ namespace {
 constexpr int max_patch_depth = 1000;
 int patch_depth = 0;
 
+template <class Node>
+concept carried_out = requires(const patch_context& ctx, std::string contents, const Node& node) {
+    carry_out(ctx, std::move(contents), node);
+};
+
+static_assert(check_each_node<Pat::node>([]<class Node>() {
+    static_assert(carried_out<Node>,
+                  "every patch node has its carry_out overload (patch_cases.h or a family "
+                  "header it includes)");
+    return true;
+}));
+
 }  // namespace
 
 std::string patch_interpreter::process_patch2(const std::string& file, Load::game& game,
@@ -26,7 +38,15 @@ std::string patch_interpreter::process_patch2(const std::string& file, Load::gam
     process_patch1(file, game, contents, patch);
     Stats::timer t("process_patch2");
     return std::visit(
-        [&](const auto& node) -> std::string { return carry_out(ctx, std::move(contents), node); },
+        [&]<class Node>(const Node& node) -> std::string {
+            // A node without its overload has stopped the build above; this
+            // keeps the message to that check.
+            if constexpr (carried_out<Node>) {
+                return carry_out(ctx, std::move(contents), node);
+            } else {
+                return contents;
+            }
+        },
         *patch);
 }
 

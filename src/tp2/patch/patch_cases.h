@@ -3,8 +3,9 @@
 // contents (owned: change them and return them, or return a new buffer) and the
 // node, and returns the new contents. A family of patches declares its
 // overloads here and defines them in its own file; the dispatch in patch.cpp
-// picks the overload of the node's type, so a node whose overload is missing
-// falls to the deleted template below, which stops the build.
+// picks the overload of the node's type. A node whose overload is missing
+// falls to the deleted template below, and a check in patch.cpp stops the
+// build naming the node.
 
 #include <string>
 

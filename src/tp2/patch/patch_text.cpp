@@ -2,7 +2,7 @@
 #include "tp2/patch/patch_text.h"
 
 #include <algorithm>
-#include <type_traits>
+#include <concepts>
 
 #include "foundation/failure.h"
 #include "foundation/files.h"
@@ -30,72 +30,83 @@ Dlg::tlk_string substituted(const Dlg::tlk_string& text) {
     return text;
 }
 
-// Whether the patch hands back the very buffer it was given (changed in place
-// or not at all). Inside REPLACE_EVALUATE such changes reach the contents
-// being searched, while a patch that builds new contents cuts the chain off.
-// Patches that hold other patches count as building new contents.
+// Whether a node states what it does with the contents, with what that takes.
 template <class Node>
-constexpr bool keeps_buffer() {
-    using namespace Pat;
-    return std::is_same_v<Node, WRITE_BYTE> || std::is_same_v<Node, WRITE_SHORT> ||
-           std::is_same_v<Node, WRITE_LONG> || std::is_same_v<Node, WRITE_ASCII> ||
-           std::is_same_v<Node, WRITE_ASCII_TERMINATED> || std::is_same_v<Node, SAY> ||
-           std::is_same_v<Node, SAY_EVALUATED> || std::is_same_v<Node, SET> ||
-           std::is_same_v<Node, SPRINT> || std::is_same_v<Node, SNPRINT> ||
-           std::is_same_v<Node, TEXT_SPRINT> || std::is_same_v<Node, SPACES> ||
-           std::is_same_v<Node, QUOTE> || std::is_same_v<Node, TO_LOWER> ||
-           std::is_same_v<Node, TO_UPPER> || std::is_same_v<Node, SET_IDS_SYMBOL_OF_INT> ||
-           std::is_same_v<Node, DESCRIBE_ITEM> || std::is_same_v<Node, READ_BYTE> ||
-           std::is_same_v<Node, READ_SBYTE> || std::is_same_v<Node, READ_SHORT> ||
-           std::is_same_v<Node, READ_SSHORT> || std::is_same_v<Node, READ_LONG> ||
-           std::is_same_v<Node, READ_ASCII> || std::is_same_v<Node, READ_STRREF> ||
-           std::is_same_v<Node, GET_STRREF> || std::is_same_v<Node, READ_2DA_ENTRY> ||
-           std::is_same_v<Node, COUNT_2DA_ROWS> || std::is_same_v<Node, COUNT_2DA_COLS> ||
-           std::is_same_v<Node, COUNT_REGEXP_INSTANCES> || std::is_same_v<Node, REMOVE_CRE_ITEM> ||
-           std::is_same_v<Node, REMOVE_STORE_ITEM> || std::is_same_v<Node, PATCH_GAM> ||
-           std::is_same_v<Node, PATCH_PRINT> || std::is_same_v<Node, PATCH_SILENT> ||
-           std::is_same_v<Node, PATCH_VERBOSE> || std::is_same_v<Node, PATCH_RANDOM_SEED> ||
-           std::is_same_v<Node, PATCH_READLN> || std::is_same_v<Node, INNER_ACTION>;
+concept states_use = requires {
+    { Node::contents } -> std::convertible_to<contents_use>;
+};
+template <class Node>
+concept lists_held = requires(const Node& n) {
+    n.held_patches();
+};
+template <class Node>
+concept decides_by_fields = requires(const Node& n) {
+    { n.contents_by_fields() } -> std::same_as<contents_use>;
+};
+template <class Node>
+constexpr bool states_contents() {
+    if constexpr (!states_use<Node>) {
+        return false;
+    } else if constexpr (Node::contents == contents_use::held) {
+        return lists_held<Node>;
+    } else if constexpr (Node::contents == contents_use::by_fields) {
+        return decides_by_fields<Node>;
+    } else {
+        return true;
+    }
 }
 
-bool keeps_buffer(const tp_patch& p) {
-    if (const auto* w = p.get_if<Pat::WRITE_FILE>()) {
-        return !w->insert;
-    }
-    return std::visit([](const auto& node) { return keeps_buffer<std::decay_t<decltype(node)>>(); },
-                      *p);
-}
+static_assert(check_each_node<Pat::node>([]<class Node>() {
+    static_assert(states_use<Node>,
+                  "every patch node states what it does with the contents: "
+                  "static constexpr contents_use contents = ...; (tp_patch.h)");
+    static_assert(!states_use<Node> || states_contents<Node>(),
+                  "a patch node of contents_use::held lists its patches in held_patches(), "
+                  "one of contents_use::by_fields decides in contents_by_fields()");
+    return true;
+}));
 
 bool blind(const tp_patches& patches);
 
-// Whether the patch can neither see nor change the contents: the variable
-// patches, and conditions and loops made of them (values never read the
-// contents). Such a patch may be given an empty buffer.
-bool blind(const tp_patch& p) {
-    return std::visit(
-        [](const auto& node) {
-            using Node = std::decay_t<decltype(node)>;
-            using namespace Pat;
-            if constexpr (std::is_same_v<Node, PATCH_IF>) {
-                return blind(node.then_patches) && blind(node.else_patches);
-            } else if constexpr (std::is_same_v<Node, WHILE>) {
-                return blind(node.body);
-            } else if constexpr (std::is_same_v<Node, FOR>) {
-                return blind(node.init) && blind(node.step) && blind(node.body);
-            } else {
-                return std::is_same_v<Node, SET> || std::is_same_v<Node, SPRINT> ||
-                       std::is_same_v<Node, SNPRINT> || std::is_same_v<Node, TEXT_SPRINT> ||
-                       std::is_same_v<Node, SPACES> || std::is_same_v<Node, QUOTE> ||
-                       std::is_same_v<Node, TO_LOWER> || std::is_same_v<Node, TO_UPPER> ||
-                       std::is_same_v<Node, SET_IDS_SYMBOL_OF_INT> ||
-                       std::is_same_v<Node, GET_STRREF>;
+template <class Node>
+contents_use contents_of(const Node& node) {
+    if constexpr (!states_contents<Node>()) {
+        // The check above has stopped the build; this keeps its message alone.
+        return contents_use::rebuilds;
+    } else if constexpr (Node::contents == contents_use::held) {
+        for (const tp_patches* list : node.held_patches()) {
+            if (!blind(*list)) {
+                return contents_use::rebuilds;
             }
-        },
-        *p);
+        }
+        return contents_use::variables;
+    } else if constexpr (Node::contents == contents_use::by_fields) {
+        return node.contents_by_fields();
+    } else {
+        return Node::contents;
+    }
+}
+
+contents_use contents_of(const tp_patch& p) {
+    return std::visit([](const auto& node) { return contents_of(node); }, *p);
+}
+
+// Whether the patch can neither see nor change the contents (values never
+// read them), so that it may be given an empty buffer.
+bool blind(const tp_patch& p) {
+    return contents_of(p) == contents_use::variables;
 }
 
 bool blind(const tp_patches& patches) {
     return std::all_of(patches.begin(), patches.end(), [](const tp_patch& p) { return blind(p); });
+}
+
+// Whether the patch hands back the very buffer it was given (changed in place
+// or not at all). Inside REPLACE_EVALUATE such changes reach the contents
+// being searched, while a patch that builds new contents cuts the chain off.
+bool keeps_buffer(const tp_patch& p) {
+    const contents_use use = contents_of(p);
+    return use == contents_use::variables || use == contents_use::in_place;
 }
 
 // Runs REPLACE_EVALUATE's patches for one match on c. Changes made in place

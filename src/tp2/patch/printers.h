@@ -1,6 +1,7 @@
 #pragma once
-// Short texts for syntax-tree nodes, for people rather than the grammar: the
-// CPU-timer label of each action, and values as --debug-value prints them.
+// Texts of syntax trees, for people rather than the grammar: the CPU-timer
+// label of each action, values as --debug-value prints them, and whole trees on
+// one line for the grammar's tests.
 
 #include <string>
 
@@ -18,5 +19,16 @@ std::string pe_to_str(const tp_pe& value);
 
 // The string value: a literal unquoted, $name( index ...) for the dollar form.
 std::string pe_str_str(const tp_pe_string& value);
+
+// A whole tree on one line: every node as NAME(field, field, ...) in its
+// struct's field order, values as pe_to_str prints them. Texts print as
+// ~text~, translatables as ~male~[sound] (plus the female text and sound when
+// they differ), #n and @n; absent optionals as -, lists as [a b], node lists
+// as [A; B]. A dollar form that names an assignment target rather than reading
+// it prints as $=name(...). The fields are read from the node structs
+// themselves (printers_tree.cpp), so a new node needs nothing here.
+std::string tree_to_str(const tp_file& file);
+std::string tree_to_str(const tp_actions& actions);
+std::string tree_to_str(const tp_patches& patches);
 
 }  // namespace Tp

@@ -302,31 +302,59 @@ TEST(Tlexer, reference_numbers_out_of_31_bits_end_the_parse) {
     }
 }
 
+// The token list read again, entry by entry: a WORD is a keyword for its own
+// token, an ALIAS for the token it names, and a TOKEN is spelt by no keyword.
+struct listed {
+    const char* text;
+    token_kind kind;
+    bool keyword;
+};
+#define LISTED_TOKEN(kind) {#kind, token_kind::kind, false},
+#define LISTED_WORD(kind) {#kind, token_kind::kind, true},
+#define LISTED_ALIAS(word, kind) {#word, token_kind::kind, true},
+constexpr listed token_list[] = {QUENK_TP2_TOKENS(LISTED_TOKEN, LISTED_WORD, LISTED_ALIAS)};
+#undef LISTED_TOKEN
+#undef LISTED_WORD
+#undef LISTED_ALIAS
+
 TEST(Tlexer, keyword_table_holds_every_keyword_once_under_its_token) {
     const Tlexer::keyword_map& table = Tlexer::keyword_table();
-    EXPECT_EQ(table.size(), 238u);
-    EXPECT_EQ(Tlexer::token_kind_count, 253);
+    // Every keyword of the list, and nothing else: two equal keywords would
+    // leave the table smaller.
+    EXPECT_EQ(table.size(), static_cast<std::size_t>(Tlexer::keyword_count));
+    int keywords = 0;
+    for (const listed& entry : token_list) {
+        auto it = table.find(entry.text);
+        if (entry.keyword) {
+            ++keywords;
+            ASSERT_NE(it, table.end()) << entry.text;
+            EXPECT_EQ(it->second, entry.kind) << entry.text;
+        } else {
+            EXPECT_EQ(it, table.end()) << entry.text;
+        }
+    }
+    EXPECT_EQ(keywords, Tlexer::keyword_count);
+    // Each kind has a name of its own.
     std::set<std::string> names;
-    int own = 0;
     for (int i = 0; i < Tlexer::token_kind_count; ++i) {
         const auto kind = static_cast<token_kind>(i);
         const std::string name = Tlexer::token_name(kind);
         EXPECT_TRUE(names.insert(name).second) << name;
-        auto it = table.find(name);
-        if (it != table.end() && it->second == kind) {
-            ++own;
-        }
     }
-    EXPECT_EQ(own, 215);
-    // The other 23 keys are aliases: none is a token name of its own.
+    // The kinds spelt by their own name, and the aliases: none is a token name
+    // of its own.
+    int own = 0;
     int aliases = 0;
     for (const auto& [text, kind] : table) {
-        if (names.count(text) == 0) {
+        if (text == Tlexer::token_name(kind)) {
+            ++own;
+        } else {
             ++aliases;
-            EXPECT_NE(text, Tlexer::token_name(kind));
+            EXPECT_EQ(names.count(text), 0u) << text;
         }
     }
-    EXPECT_EQ(aliases, 23);
+    EXPECT_EQ(own, Tlexer::own_keyword_count);
+    EXPECT_EQ(aliases, Tlexer::alias_count);
 }
 
 TEST(Tlexer, a_nested_lex_leaves_the_outer_position_alone) {

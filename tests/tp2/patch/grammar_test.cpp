@@ -21,7 +21,6 @@
 #include "tp2/language/tph.h"
 #include "tp2/patch/generated_tp2.h"
 #include "tp2/patch/printers.h"
-#include "tp2/patch/tree_text.h"
 
 // The lexer adapter of the grammar.
 namespace Tparser::grammar {
@@ -62,13 +61,13 @@ outcome parse(entry e, const std::string& text) {
         try {
             switch (e) {
                 case entry::file:
-                    out.tree = Tree_text::text(Tparser::tp_file(*lb));
+                    out.tree = tree_to_str(Tparser::tp_file(*lb));
                     break;
                 case entry::actions:
-                    out.tree = Tree_text::field(Tparser::tph_file(*lb));
+                    out.tree = tree_to_str(Tparser::tph_file(*lb));
                     break;
                 case entry::patches:
-                    out.tree = Tree_text::field(Tparser::tpp_file(*lb));
+                    out.tree = tree_to_str(Tparser::tpp_file(*lb));
                     break;
             }
         } catch (const Parsing::Parse_error&) {
@@ -688,7 +687,7 @@ TEST_F(Grammar, the_built_in_library_file_parses_from_memory) {
     Capture::screen screen;
     const tp_patches p = Util::parse_file<tp_patches>("qj#pretty_print.tpp", "parsing .tpp files",
                                                       Tparser::tpp_file);
-    EXPECT_EQ(Tree_text::field(p),
+    EXPECT_EQ(tree_to_str(p),
               "[READ_2DA_ENTRY(2, 0, 0, ~qj#pretty_print_header~); "
               "REPLACE_TEXTUALLY(-, -, ~^%qj#pretty_print_header% ~, "
               "~%qj#pretty_print_header% %qj#pretty_print_header% ~, -); "

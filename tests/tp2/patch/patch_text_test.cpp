@@ -204,6 +204,17 @@ TEST_F(Text_patch, replace_evaluate_sets_groups_and_keeps_writes_in_place) {
                     REPLACE_EVALUATE{
                         no_case, "b", {INSERT_BYTES{n(0), n(1)}, WRITE_BYTE{n(0), n('z')}}, "B"}),
               "aB");
+    // WRITE_FILE writes in place, INSERT_FILE builds new contents; a condition
+    // holding a write builds new contents too.
+    Util::inlined_files()["z.bin"] = "z";
+    EXPECT_EQ(apply("ab", REPLACE_EVALUATE{no_case, "b", {WRITE_FILE{n(0), "z.bin", false}}, "B"}),
+              "zB");
+    EXPECT_EQ(apply("ab", REPLACE_EVALUATE{no_case, "b", {WRITE_FILE{n(0), "z.bin", true}}, "B"}),
+              "aB");
+    EXPECT_EQ(apply("ab",
+                    REPLACE_EVALUATE{
+                        no_case, "b", {PATCH_IF{n(1), {WRITE_BYTE{n(0), n('z')}}, {}}}, "B"}),
+              "aB");
     // READ patches inside see the contents as replaced so far.
     EXPECT_EQ(apply("ab",
                     REPLACE_EVALUATE{
