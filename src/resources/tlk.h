@@ -47,9 +47,10 @@ struct tlk_source;
 class text_index;
 
 // A string table: the entries by strref, used like a vector of entries.
-// A table read from a file decodes its entries from a private copy of the
-// file's bytes in blocks, the first time one of a block is used, so a load
-// costs one read of the file and many runs never decode most strings.
+// A table read from a file decodes its entries from the file's bytes, kept as
+// they were loaded (Res_io::mapped_file), in blocks, the first time one of a
+// block is used, so a load costs one mapping of the file and many runs never
+// decode most strings.
 // Decoding and appending never move entries: references to them stay valid
 // until entries are inserted before them or the table shrinks, is cleared or
 // is assigned.
@@ -227,6 +228,19 @@ public:
                 source_fields(i, f);
             }
         }
+    }
+
+    // f(flags, sound, volume, pitch, text) for entry i, read as for_each_field
+    // reads it: an entry not decoded is not decoded.
+    template <class F>
+    decltype(auto) with_fields(std::size_t i, F&& f) const {
+        if (const tlk_entry* block = blocks_[i / block_size].get()) {
+            const tlk_entry& e = block[i % block_size];
+            return f(e.flags, std::string_view(e.sound), e.volume, e.pitch,
+                     std::string_view(e.text));
+        }
+        raw_fields r = source_entry(*src_, i);
+        return f(r.flags, r.sound, r.volume, r.pitch, r.text);
     }
 
     // The first index from `from` whose fields satisfy f (called as

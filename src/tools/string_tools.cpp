@@ -1,6 +1,8 @@
 #include "tools/string_tools.h"
 
 #include <algorithm>
+#include <string_view>
+#include <utility>
 
 #include "foundation/failure.h"
 #include "foundation/files.h"
@@ -56,7 +58,10 @@ range clamp_range(const std::optional<long long>& min, const std::optional<long 
 
 // The entry's text quoted and its sound in brackets, when it has one.
 std::string quoted_with_sound(const Tlk::tlk_entry& e) {
-    std::string out = " " + Tlk::quenk_quotify(e.text);
+    // Appended rather than prefixed: GCC 12 warns falsely (-Wrestrict) on
+    // " " + a temporary string here.
+    std::string out = " ";
+    out += Tlk::quenk_quotify(e.text);
     if (!e.sound.empty()) {
         out += " [" + e.sound + "]";
     }
@@ -173,10 +178,16 @@ void compare_tlks(const std::string& a, const std::string& b, const std::optiona
                             from.size(), b.c_str(), to.size());
     }
     const range r = clamp_range(min, max, static_cast<long long>(std::min(from.size(), to.size())));
+    // The entries are compared as the files hold them; only those that differ
+    // are ever made into texts.
+    using view = std::string_view;
+    auto text_and_sound = [](int, view sound, int, int, view text) {
+        return std::pair<view, view>(text, sound);
+    };
     std::vector<std::size_t> differing;
     for (long long i = r.lo; i <= r.hi; ++i) {
         const auto k = static_cast<std::size_t>(i);
-        if (!same_text_and_sound(from[k], to[k])) {
+        if (from.with_fields(k, text_and_sound) != to.with_fields(k, text_and_sound)) {
             differing.push_back(k);
         }
     }
@@ -184,7 +195,8 @@ void compare_tlks(const std::string& a, const std::string& b, const std::optiona
     for (std::size_t i : differing) {
         const long long tra = static_cast<long long>(i) + 1000000;
         if (use_strings) {
-            out.write("\tSTRING_SET " + Tlk::quenk_quotify(from[i].text) +
+            const std::string old_text(from.with_fields(i, text_and_sound).first);
+            out.write("\tSTRING_SET " + Tlk::quenk_quotify(old_text) +
                       Util::sprintf(" @%lld\n", tra));
         } else {
             out.print("\tSTRING_SET %zu @%lld\n", i, tra);
@@ -193,8 +205,9 @@ void compare_tlks(const std::string& a, const std::string& b, const std::optiona
     out.flush();
     out.write("\n// TRA File\n");
     for (std::size_t i : differing) {
+        const auto [text, sound] = to.with_fields(i, text_and_sound);
         out.write(Util::sprintf("@%lld = ", static_cast<long long>(i) + 1000000) +
-                  tra_quote(to[i].text) + " [" + to[i].sound + "]\n");
+                  tra_quote(std::string(text)) + " [" + std::string(sound) + "]\n");
     }
 }
 
