@@ -10,8 +10,6 @@
 // only a process stopped all that time lets happen; a read of bytes the file
 // lost then faults with SIGBUS, and the run ends at once with a FATAL ERROR
 // line and status 1, as a kill would end it.
-#include "resources/res_io.h"
-
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
@@ -29,6 +27,7 @@
 #include "foundation/failure.h"
 #include "foundation/files.h"
 #include "foundation/util.h"
+#include "resources/res_io.h"
 
 namespace Res_io {
 
@@ -71,8 +70,8 @@ bool guard_ready = false;
 
 bool unchanged(const slot& s) {
     struct stat sb;
-    return ::fstat(s.fd, &sb) == 0 && sb.st_size == s.size &&
-           sb.st_mtim.tv_sec == s.mtime.tv_sec && sb.st_mtim.tv_nsec == s.mtime.tv_nsec;
+    return ::fstat(s.fd, &sb) == 0 && sb.st_size == s.size && sb.st_mtim.tv_sec == s.mtime.tv_sec &&
+           sb.st_mtim.tv_nsec == s.mtime.tv_nsec;
 }
 
 // Puts a copy of the mapped bytes in the mapping's place; false when there is
