@@ -164,7 +164,8 @@ slot* take_slot() {
     return nullptr;
 }
 
-// Takes a slot out of the handlers' reach once no handler is copying it.
+// Takes a slot back out of the handlers' reach (once no handler is copying
+// it) and frees it.
 void give_back(slot& s) {
     for (;;) {
         int st = s.state.load();
@@ -172,10 +173,16 @@ void give_back(slot& s) {
             ::sched_yield();
             continue;
         }
-        if (s.state.compare_exchange_strong(st, free_slot)) {
-            return;
+        if (st == taken || s.state.compare_exchange_strong(st, taken)) {
+            break;
         }
     }
+    s.fd = -1;
+    s.addr = nullptr;
+    s.len = 0;
+    s.message = nullptr;
+    s.message_len = 0;
+    s.state.store(free_slot);
 }
 
 }  // namespace
@@ -189,6 +196,10 @@ mapped_file::mapped_file(const std::string& path) {
     struct stat sb;
     slot* s = nullptr;
     if (::fstat(fd, &sb) == 0 && S_ISREG(sb.st_mode) && sb.st_size > 0) {
+        message_ =
+            "\nFATAL ERROR: " +
+            Util::Failure("[" + p + "] was changed by another program while in use").printable() +
+            "\n";
         s = take_slot();
     }
     if (s != nullptr) {
@@ -209,10 +220,6 @@ mapped_file::mapped_file(const std::string& path) {
             fd_ = fd;
             slot_ = static_cast<int>(s - slots);
             view_ = std::string_view(static_cast<const char*>(m), size);
-            message_ = "\nFATAL ERROR: " +
-                       Util::Failure("[" + p + "] was changed by another program while in use")
-                           .printable() +
-                       "\n";
             s->addr = static_cast<char*>(m);
             s->len = (size + page - 1) / page * page;
             s->size = sb.st_size;
@@ -227,7 +234,6 @@ mapped_file::mapped_file(const std::string& path) {
         }
         ::fcntl(fd, F_SETLEASE, F_UNLCK);
         give_back(*s);
-        s->fd = -1;
     }
     char buf[65536];
     for (;;) {
@@ -263,9 +269,7 @@ void mapped_file::prefetch(std::size_t off, std::size_t len) const {
 
 mapped_file::~mapped_file() {
     if (slot_ >= 0) {
-        slot& s = slots[slot_];
-        give_back(s);
-        s.fd = -1;
+        give_back(slots[slot_]);
     }
     if (fd_ >= 0) {
         // Lets the lease go.

@@ -230,18 +230,9 @@ public:
         }
     }
 
-    // f(flags, sound, volume, pitch, text) for entry i, read as for_each_field
-    // reads it: an entry not decoded is not decoded.
-    template <class F>
-    decltype(auto) with_fields(std::size_t i, F&& f) const {
-        if (const tlk_entry* block = blocks_[i / block_size].get()) {
-            const tlk_entry& e = block[i % block_size];
-            return f(e.flags, std::string_view(e.sound), e.volume, e.pitch,
-                     std::string_view(e.text));
-        }
-        raw_fields r = source_entry(*src_, i);
-        return f(r.flags, r.sound, r.volume, r.pitch, r.text);
-    }
+    // Entry i's text and sound, read as for_each_field reads them: an entry
+    // not decoded is not decoded. Valid until the table changes.
+    std::pair<std::string_view, std::string_view> text_and_sound(std::size_t i) const;
 
     // The first index from `from` whose fields satisfy f (called as
     // for_each_field calls it), or size(); entries not decoded are not decoded.
@@ -405,6 +396,12 @@ private:
     mutable std::shared_ptr<const pending> pending_;
     std::size_t forgotten_ = 0;  // bindings marked forgotten
 };
+
+// The indices from first to last (inclusive; both below the size of either
+// table) whose entries differ in text or sound, compared as the files hold
+// them: nothing is decoded.
+std::vector<std::size_t> differing_entries(const table& a, const table& b, std::size_t first,
+                                           std::size_t last);
 
 // The newest (highest) strref bound to the male text whose entries match lse;
 // Not_found when none does. female may be null.

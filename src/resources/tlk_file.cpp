@@ -151,6 +151,44 @@ table::raw_fields table::source_entry(const tlk_source& src, std::size_t i) {
     return r;
 }
 
+namespace {
+
+// The text and sound of entry i of a source, as source_entry reads them.
+std::pair<std::string_view, std::string_view> source_text_and_sound(const tlk_source& src,
+                                                                    std::size_t i) {
+    std::string_view buf = src.bytes();
+    const unsigned char* e = reinterpret_cast<const unsigned char*>(buf.data()) + header_size +
+                             entry_size * static_cast<long long>(i);
+    std::string_view sound(reinterpret_cast<const char*>(e + 2), sound_length(e + 2));
+    long long len = le_i32(e + 22);
+    long long pos = src.text_area + le_i32(e + 18);
+    if (len == 0 || !Util::in_range(buf.size(), pos, len)) {
+        return {std::string_view(), sound};
+    }
+    return {buf.substr(static_cast<std::size_t>(pos), static_cast<std::size_t>(len)), sound};
+}
+
+}  // namespace
+
+std::pair<std::string_view, std::string_view> table::text_and_sound(std::size_t i) const {
+    if (const tlk_entry* block = blocks_[i / block_size].get()) {
+        const tlk_entry& e = block[i % block_size];
+        return {e.text, e.sound};
+    }
+    return source_text_and_sound(*src_, i);
+}
+
+std::vector<std::size_t> differing_entries(const table& a, const table& b, std::size_t first,
+                                           std::size_t last) {
+    std::vector<std::size_t> out;
+    for (std::size_t i = first; i <= last && i < a.size() && i < b.size(); ++i) {
+        if (a.text_and_sound(i) != b.text_and_sound(i)) {
+            out.push_back(i);
+        }
+    }
+    return out;
+}
+
 table load_tlk(const std::string& path) {
     std::string p = Util::slashes(path);
     struct stat sb;

@@ -178,24 +178,17 @@ void compare_tlks(const std::string& a, const std::string& b, const std::optiona
                             from.size(), b.c_str(), to.size());
     }
     const range r = clamp_range(min, max, static_cast<long long>(std::min(from.size(), to.size())));
-    // The entries are compared as the files hold them; only those that differ
-    // are ever made into texts.
-    using view = std::string_view;
-    auto text_and_sound = [](int, view sound, int, int, view text) {
-        return std::pair<view, view>(text, sound);
-    };
+    // Only the entries that differ are ever made into texts.
     std::vector<std::size_t> differing;
-    for (long long i = r.lo; i <= r.hi; ++i) {
-        const auto k = static_cast<std::size_t>(i);
-        if (from.with_fields(k, text_and_sound) != to.with_fields(k, text_and_sound)) {
-            differing.push_back(k);
-        }
+    if (r.lo <= r.hi) {
+        differing = Tlk::differing_entries(from, to, static_cast<std::size_t>(r.lo),
+                                           static_cast<std::size_t>(r.hi));
     }
     out.write("// TP2 File\n");
     for (std::size_t i : differing) {
         const long long tra = static_cast<long long>(i) + 1000000;
         if (use_strings) {
-            const std::string old_text(from.with_fields(i, text_and_sound).first);
+            const std::string old_text(from.text_and_sound(i).first);
             out.write("\tSTRING_SET " + Tlk::quenk_quotify(old_text) +
                       Util::sprintf(" @%lld\n", tra));
         } else {
@@ -205,7 +198,7 @@ void compare_tlks(const std::string& a, const std::string& b, const std::optiona
     out.flush();
     out.write("\n// TRA File\n");
     for (std::size_t i : differing) {
-        const auto [text, sound] = to.with_fields(i, text_and_sound);
+        const auto [text, sound] = to.text_and_sound(i);
         out.write(Util::sprintf("@%lld = ", static_cast<long long>(i) + 1000000) +
                   tra_quote(std::string(text)) + " [" + std::string(sound) + "]\n");
     }

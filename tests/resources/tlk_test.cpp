@@ -333,6 +333,24 @@ TEST(Tlk, a_loaded_table_does_not_follow_its_file_cut_by_another_program) {
     EXPECT_EQ(Tlk::marshal_tlk(t), Tlk::marshal_tlk(model));
 }
 
+// Entries compared in place or decoded (and changed) give the same answer.
+TEST(Tlk, differing_entries_reads_decoded_and_undecoded_entries_alike) {
+    scratch s;
+    const std::size_t n = 3 * Tlk::table::block_size;
+    Tlk::table model = generated(n);
+    Tlk::table a = saved_and_loaded(s, model);
+    Tlk::table b = saved_and_loaded(s, model);
+    EXPECT_TRUE(Tlk::differing_entries(a, b, 0, n - 1).empty());
+    b[3].text = "changed";          // decodes b's first block
+    b[300].sound = "NEW";           // and its second
+    EXPECT_EQ(a[600], model[600]);  // decodes a's third block, unchanged
+    a[700].text += "!";
+    EXPECT_EQ(Tlk::differing_entries(a, b, 0, n - 1), (std::vector<std::size_t>{3, 300, 700}));
+    EXPECT_EQ(Tlk::differing_entries(a, b, 4, 699), (std::vector<std::size_t>{300}));
+    EXPECT_FALSE(a.is_decoded(0));
+    EXPECT_FALSE(b.is_decoded(600));
+}
+
 // Sound names are read up to the first NUL of their 8 bytes, whatever follows.
 TEST(Tlk, sound_names_end_at_their_first_nul) {
     const std::string sounds[] = {"", "A", "ABCDEFG", "ABCDEFGH", "\x80\xFF", "\x01\x7F\x80"};
