@@ -62,8 +62,11 @@ def write_game(folder, n_strings, form):
 
 
 def run(argv, cwd, shell=False):
-    """(wall seconds, peak resident kB) of one run. The child is spawned, not
-    forked, so its peak size is its own and not this script's."""
+    """(wall seconds, peak resident kB) of one run. The peak is the larger of
+    the child's own and this script's highest so far (the kernel charges the
+    memory a spawned child leaves at exec to it): right once the games are
+    written, when this script is small; floor_bench.py takes its peaks through
+    GNU time for that reason."""
     if shell:
         argv = ["/bin/sh", "-c", argv]
     null = os.open(os.devnull, os.O_WRONLY)

@@ -10,6 +10,7 @@
 %expect 0
 
 %code requires {
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -35,6 +36,19 @@ parser::symbol_type yylex(Dparser::driver& drv);
 
 namespace {
 std::string up(const std::string& s) { return Util::uppercase(s); }
+
+// Statements, headers, texts and targets travel on the parser's stack by
+// pointer: every slot of the stack is as large as the largest value.
+std::unique_ptr<Dparser::header> new_header() { return std::make_unique<Dparser::header>(); }
+std::unique_ptr<Dc::d_action> boxed_action(Dc::d_action a) {
+    return std::make_unique<Dc::d_action>(std::move(a));
+}
+std::unique_ptr<Dlg::tlk_string> boxed_text(Dlg::tlk_string t) {
+    return std::make_unique<Dlg::tlk_string>(std::move(t));
+}
+std::unique_ptr<Dlg::trans_next> boxed_next(Dlg::trans_next n) {
+    return std::make_unique<Dlg::trans_next>(std::move(n));
+}
 }
 }
 
@@ -52,8 +66,8 @@ std::string up(const std::string& s) { return Util::uppercase(s); }
 %token EOF 0 "end of input"
 
 %nterm <std::vector<Dc::d_action>> statements
-%nterm <Dc::d_action> statement
-%nterm <Dparser::header> begin_header append_header append_early_header extend_header
+%nterm <std::unique_ptr<Dc::d_action>> statement
+%nterm <std::unique_ptr<Dparser::header>> begin_header append_header append_early_header extend_header
        replace_header replace_state_trigger_header add_state_trigger_header
        add_trans_trigger_header chain3_header interject_header i_c_t_header appendi_header
 %nterm <std::pair<std::optional<long long>, std::optional<std::string>>> chain3_condition
@@ -69,11 +83,11 @@ std::string up(const std::string& s) { return Util::uppercase(s); }
 %nterm <Dlg::trans_ptr> transition
 %nterm <std::optional<std::string>> trans_trigger chain_condition chain_action
 %nterm <std::vector<Dparser::feature>> features
-%nterm <Dparser::feature> feature
-%nterm <Dlg::trans_next> target
+%nterm <std::unique_ptr<Dparser::feature>> feature
+%nterm <std::unique_ptr<Dlg::trans_next>> target
 %nterm <std::vector<Dparser::chain_line_src>> chain_texts
 %nterm <std::vector<Dc::chain_line>> chain_more
-%nterm <Dlg::tlk_string> text_value
+%nterm <std::unique_ptr<Dlg::tlk_string>> text_value
 %nterm <Dc::trans_pairs> tra_entries
 %nterm <std::vector<Dparser::log_line>> log_entries
 %nterm <Dparser::log_tail> log_tail
@@ -88,12 +102,12 @@ start: START_D_FILE statements          { drv.finish_d_file(std::move($2)); }
 /* Lists are built from the left: their items' actions have run by the time
    the list grows, so the order of side effects is the file's order. */
 statements: %empty                      { }
-          | statements statement        { $$ = std::move($1); $$.push_back(std::move($2)); }
+          | statements statement        { $$ = std::move($1); $$.push_back(std::move(*$2)); }
           ;
 
 tra_entries: %empty                     { }
            | tra_entries TRANS_REF "=" text_value
-                                        { $$ = std::move($1); $$.emplace_back($2, std::move($4)); }
+                                        { $$ = std::move($1); $$.emplace_back($2, std::move(*$4)); }
            ;
 
 /* A log entry is a TP2 file, two numbers and an optional component name. A
@@ -115,45 +129,45 @@ log_tail: %empty                        { }
         ;
 
 /* Statement headers: each makes its dialogue the current unit. */
-begin_header: BEGIN STRING              { $$.dlg = up($2); drv.set_unit($$.dlg); }
-            | BEGIN STRING STRING       { $$.dlg = up($2); $$.number = drv.integer($3); drv.set_unit($$.dlg); }
+begin_header: BEGIN STRING              { $$ = new_header(); $$->dlg = up($2); drv.set_unit($$->dlg); }
+            | BEGIN STRING STRING       { $$ = new_header(); $$->dlg = up($2); $$->number = drv.integer($3); drv.set_unit($$->dlg); }
             ;
 
-append_header: APPEND STRING            { $$.dlg = up($2); drv.set_unit($$.dlg); }
+append_header: APPEND STRING            { $$ = new_header(); $$->dlg = up($2); drv.set_unit($$->dlg); }
              | APPEND IF_FILE_EXISTS STRING
-                                        { $$.dlg = up($3); $$.flag1 = true; drv.set_unit($$.dlg); }
+                                        { $$ = new_header(); $$->dlg = up($3); $$->flag1 = true; drv.set_unit($$->dlg); }
              ;
 
 append_early_header: APPEND_EARLY STRING
-                                        { $$.dlg = up($2); drv.set_unit($$.dlg); }
+                                        { $$ = new_header(); $$->dlg = up($2); drv.set_unit($$->dlg); }
                    | APPEND_EARLY IF_FILE_EXISTS STRING
-                                        { $$.dlg = up($3); $$.flag1 = true; drv.set_unit($$.dlg); }
+                                        { $$ = new_header(); $$->dlg = up($3); $$->flag1 = true; drv.set_unit($$->dlg); }
                    ;
 
 extend_header: EXTEND_TOP STRING strings position_opt
-                    { $$.flag1 = true; $$.dlg = up($2); $$.labels = std::move($3); $$.number = $4; drv.set_unit($$.dlg); }
+                    { $$ = new_header(); $$->flag1 = true; $$->dlg = up($2); $$->labels = std::move($3); $$->number = $4; drv.set_unit($$->dlg); }
              | EXTEND_BOTTOM STRING strings position_opt
-                    { $$.dlg = up($2); $$.labels = std::move($3); $$.number = $4; drv.set_unit($$.dlg); }
+                    { $$ = new_header(); $$->dlg = up($2); $$->labels = std::move($3); $$->number = $4; drv.set_unit($$->dlg); }
              ;
 
 position_opt: %empty                    { $$ = 0; }
             | STRING_REF                { $$ = $1; }
             ;
 
-replace_header: REPLACE STRING          { $$.dlg = up($2); drv.set_unit($$.dlg); }
+replace_header: REPLACE STRING          { $$ = new_header(); $$->dlg = up($2); drv.set_unit($$->dlg); }
               ;
 
 replace_state_trigger_header: REPLACE_STATE_TRIGGER STRING STRING STRING strings
-                    { $$.dlg = up($2); $$.labels = drv.cons(std::move($3), std::move($5)); $$.trigger = $4; drv.set_unit($$.dlg); }
+                    { $$ = new_header(); $$->dlg = up($2); $$->labels = drv.cons(std::move($3), std::move($5)); $$->trigger = $4; drv.set_unit($$->dlg); }
                             ;
 
 add_state_trigger_header: ADD_STATE_TRIGGER STRING STRING STRING strings
-                    { $$.dlg = up($2); $$.labels = drv.cons(std::move($3), std::move($5)); $$.trigger = $4; drv.set_unit($$.dlg); }
+                    { $$ = new_header(); $$->dlg = up($2); $$->labels = drv.cons(std::move($3), std::move($5)); $$->trigger = $4; drv.set_unit($$->dlg); }
                         ;
 
 add_trans_trigger_header: ADD_TRANS_TRIGGER STRING STRING STRING strings do_numbers
-                    { $$.dlg = up($2); $$.labels = drv.cons(std::move($3), std::move($5)); $$.trigger = $4;
-                      $$.numbers = std::move($6); drv.set_unit($$.dlg); }
+                    { $$ = new_header(); $$->dlg = up($2); $$->labels = drv.cons(std::move($3), std::move($5)); $$->trigger = $4;
+                      $$->numbers = std::move($6); drv.set_unit($$->dlg); }
                         ;
 
 do_numbers: %empty                      { }
@@ -161,10 +175,10 @@ do_numbers: %empty                      { }
           ;
 
 chain3_header: CHAIN3 chain3_condition STRING STRING
-                    { $$.cond_weight = $2.first; $$.cond_trigger = $2.second; $$.dlg = up($3); $$.label = $4; drv.set_unit($$.dlg); }
+                    { $$ = new_header(); $$->cond_weight = $2.first; $$->cond_trigger = $2.second; $$->dlg = up($3); $$->label = $4; drv.set_unit($$->dlg); }
              | CHAIN3 chain3_condition IF_FILE_EXISTS STRING STRING
-                    { $$.cond_weight = $2.first; $$.cond_trigger = $2.second; $$.dlg = up($4); $$.label = $5;
-                      $$.flag1 = true; drv.set_unit($$.dlg); }
+                    { $$ = new_header(); $$->cond_weight = $2.first; $$->cond_trigger = $2.second; $$->dlg = up($4); $$->label = $5;
+                      $$->flag1 = true; drv.set_unit($$->dlg); }
              ;
 
 chain3_condition: %empty                { }
@@ -173,17 +187,17 @@ chain3_condition: %empty                { }
                 ;
 
 interject_header: INTERJECT STRING STRING STRING
-                    { $$.dlg = up($2); $$.label = $3; $$.variable = $4; drv.set_unit($$.dlg); }
+                    { $$ = new_header(); $$->dlg = up($2); $$->label = $3; $$->variable = $4; drv.set_unit($$->dlg); }
                 ;
 
 i_c_t_header: INTERJECT_COPY_TRANS STRING STRING STRING
-                    { $$.dlg = up($2); $$.label = $3; $$.variable = $4; drv.set_unit($$.dlg); }
+                    { $$ = new_header(); $$->dlg = up($2); $$->label = $3; $$->variable = $4; drv.set_unit($$->dlg); }
             | INTERJECT_COPY_TRANS2 STRING STRING STRING
-                    { $$.dlg = up($2); $$.label = $3; $$.variable = $4; $$.flag1 = true; drv.set_unit($$.dlg); }
+                    { $$ = new_header(); $$->dlg = up($2); $$->label = $3; $$->variable = $4; $$->flag1 = true; drv.set_unit($$->dlg); }
             | INTERJECT_COPY_TRANS3 STRING STRING STRING
-                    { $$.dlg = up($2); $$.label = $3; $$.variable = $4; $$.flag2 = true; drv.set_unit($$.dlg); }
+                    { $$ = new_header(); $$->dlg = up($2); $$->label = $3; $$->variable = $4; $$->flag2 = true; drv.set_unit($$->dlg); }
             | INTERJECT_COPY_TRANS4 STRING STRING STRING
-                    { $$.dlg = up($2); $$.label = $3; $$.variable = $4; $$.flag1 = $$.flag2 = true; drv.set_unit($$.dlg); }
+                    { $$ = new_header(); $$->dlg = up($2); $$->label = $3; $$->variable = $4; $$->flag1 = $$->flag2 = true; drv.set_unit($$->dlg); }
             ;
 
 strings: %empty                         { }
@@ -200,58 +214,58 @@ upper_names: %empty                     { }
 
 /* Statements. */
 statement: begin_header state_blocks
-                { $$ = Dc::Create{Dlg::dlg{$1.dlg, std::move($2), $1.number}}; }
+                { $$ = boxed_action(Dc::Create{Dlg::dlg{$1->dlg, std::move($2), $1->number}}); }
          | append_header state_blocks END
-                { $$ = Dc::Append{$1.dlg, $1.flag1, std::move($2)}; drv.current_unit.reset(); }
+                { $$ = boxed_action(Dc::Append{$1->dlg, $1->flag1, std::move($2)}); drv.current_unit.reset(); }
          | append_early_header state_blocks END
-                { $$ = Dc::Append_early{$1.dlg, $1.flag1, std::move($2)}; drv.current_unit.reset(); }
+                { $$ = boxed_action(Dc::Append_early{$1->dlg, $1->flag1, std::move($2)}); drv.current_unit.reset(); }
          | extend_header transitions END
-                { if ($1.flag1) { $$ = Dc::Extend_top{$1.dlg, std::move($1.labels), $1.number, std::move($2)}; }
-                  else { $$ = Dc::Extend_bottom{$1.dlg, std::move($1.labels), $1.number, std::move($2)}; }
+                { if ($1->flag1) { $$ = boxed_action(Dc::Extend_top{$1->dlg, std::move($1->labels), $1->number, std::move($2)}); }
+                  else { $$ = boxed_action(Dc::Extend_bottom{$1->dlg, std::move($1->labels), $1->number, std::move($2)}); }
                   drv.current_unit.reset(); }
          | replace_header state_blocks END
-                { $$ = Dc::Replace{$1.dlg, std::move($2)}; drv.current_unit.reset(); }
+                { $$ = boxed_action(Dc::Replace{$1->dlg, std::move($2)}); drv.current_unit.reset(); }
          | REPLACE_SAY STRING STRING text_value
-                { $$ = Dc::Replace_say{up($2), $3, std::move($4)}; }
+                { $$ = boxed_action(Dc::Replace_say{up($2), $3, std::move(*$4)}); }
          | replace_state_trigger_header
-                { $$ = Dc::Replace_state_trigger{$1.dlg, std::move($1.labels), drv.verify_trigger_list($1.trigger)};
+                { $$ = boxed_action(Dc::Replace_state_trigger{$1->dlg, std::move($1->labels), drv.verify_trigger_list($1->trigger)});
                   drv.current_unit.reset(); }
          | add_state_trigger_header
-                { $$ = Dc::Add_state_trigger{$1.dlg, std::move($1.labels), drv.verify_trigger_list($1.trigger)};
+                { $$ = boxed_action(Dc::Add_state_trigger{$1->dlg, std::move($1->labels), drv.verify_trigger_list($1->trigger)});
                   drv.current_unit.reset(); }
          | add_trans_trigger_header
-                { $$ = Dc::Add_trans_trigger{$1.dlg, std::move($1.labels), drv.verify_trigger_list($1.trigger),
-                                             std::move($1.numbers)};
+                { $$ = boxed_action(Dc::Add_trans_trigger{$1->dlg, std::move($1->labels), drv.verify_trigger_list($1->trigger),
+                                             std::move($1->numbers)});
                   drv.current_unit.reset(); }
          | ADD_TRANS_ACTION STRING BEGIN strings END BEGIN integers END STRING
                 { drv.set_unit(up($2));
-                  $$ = Dc::Add_trans_action{up($2), std::move($4), std::move($7), drv.verify_action_list($9)};
+                  $$ = boxed_action(Dc::Add_trans_action{up($2), std::move($4), std::move($7), drv.verify_action_list($9)});
                   drv.current_unit.reset(); }
          | SET_WEIGHT STRING STRING STRING_REF
-                { $$ = Dc::Set_weight{up($2), $3, $4}; }
+                { $$ = boxed_action(Dc::Set_weight{up($2), $3, $4}); }
          | chain3_header chain_texts chain_more chain_end
-                { $$ = drv.chain3($1, $1.cond_trigger, $1.cond_weight, $1.flag1,
-                                  drv.concat(drv.spoken_by($1.dlg, false, $2), std::move($3)),
-                                  std::move($4), std::nullopt); }
+                { $$ = boxed_action(drv.chain3(*$1, $1->cond_trigger, $1->cond_weight, $1->flag1,
+                                  drv.concat(drv.spoken_by($1->dlg, false, $2), std::move($3)),
+                                  std::move($4), std::nullopt)); }
          | interject_header chain_more chain_end
-                { $$ = drv.chain3($1, std::nullopt, std::nullopt, false, std::move($2), std::move($3),
-                                  $1.variable); }
+                { $$ = boxed_action(drv.chain3(*$1, std::nullopt, std::nullopt, false, std::move($2), std::move($3),
+                                  $1->variable)); }
          | i_c_t_header chain_more END
-                { $$ = drv.chain3($1, std::nullopt, std::nullopt, false, std::move($2),
-                                  {Dlg::make_trans_of_next(Dlg::Copy{$1.dlg, $1.label})}, $1.variable,
-                                  $1.flag1, $1.flag2); }
+                { $$ = boxed_action(drv.chain3(*$1, std::nullopt, std::nullopt, false, std::move($2),
+                                  {Dlg::make_trans_of_next(Dlg::Copy{$1->dlg, $1->label})}, $1->variable,
+                                  $1->flag1, $1->flag2)); }
          | REPLACE_TRIGGER_TEXT STRING STRING STRING
-                { $$ = Dc::Replace_trigger_text{up($2), $3, $4, false}; }
+                { $$ = boxed_action(Dc::Replace_trigger_text{up($2), $3, $4, false}); }
          | REPLACE_TRIGGER_TEXT_REGEXP STRING STRING STRING
-                { $$ = Dc::Replace_trigger_text{up($2), $3, $4, true}; }
+                { $$ = boxed_action(Dc::Replace_trigger_text{up($2), $3, $4, true}); }
          | REPLACE_ACTION_TEXT STRING STRING STRING upper_names
-                { $$ = Dc::Replace_action_text{drv.cons(up($2), std::move($5)), $3, $4, false}; }
+                { $$ = boxed_action(Dc::Replace_action_text{drv.cons(up($2), std::move($5)), $3, $4, false}); }
          | REPLACE_ACTION_TEXT_PROCESS STRING STRING STRING upper_names
-                { $$ = Dc::Replace_action_text{drv.cons(up($2), std::move($5)), $3, drv.verify_action_list($4), false}; }
+                { $$ = boxed_action(Dc::Replace_action_text{drv.cons(up($2), std::move($5)), $3, drv.verify_action_list($4), false}); }
          | REPLACE_ACTION_TEXT_REGEXP STRING STRING STRING upper_names
-                { $$ = Dc::Replace_action_text{drv.cons(up($2), std::move($5)), $3, $4, true}; }
+                { $$ = boxed_action(Dc::Replace_action_text{drv.cons(up($2), std::move($5)), $3, $4, true}); }
          | REPLACE_ACTION_TEXT_PROCESS_REGEXP STRING STRING STRING upper_names
-                { $$ = Dc::Replace_action_text{drv.cons(up($2), std::move($5)), $3, drv.verify_action_list($4), true}; }
+                { $$ = boxed_action(Dc::Replace_action_text{drv.cons(up($2), std::move($5)), $3, drv.verify_action_list($4), true}); }
          ;
 
 /* State blocks. */
@@ -262,13 +276,13 @@ state_blocks: %empty                    { }
 state_block: IF weight_opt state_trigger then_opt begin_opt STRING SAY say_texts transitions END
                 { $$ = drv.process_say_list($2, std::move($3), std::move($6), std::move($8), std::move($9)); }
            | appendi_header state_blocks END
-                { drv.extra_actions.push_back(Dc::Append{$1.dlg, false, std::move($2)});
-                  drv.current_unit = $1.previous_unit; }
+                { drv.extra_actions.push_back(Dc::Append{$1->dlg, false, std::move($2)});
+                  drv.current_unit = $1->previous_unit; }
            | CHAIN2 STRING STRING chain2_texts END STRING STRING
                 { drv.chain2(up($2), $3, $4, up($6), $7); }
            ;
 
-appendi_header: APPENDI STRING          { $$.previous_unit = drv.current_unit; $$.dlg = up($2); drv.set_unit($$.dlg); }
+appendi_header: APPENDI STRING          { $$ = new_header(); $$->previous_unit = drv.current_unit; $$->dlg = up($2); drv.set_unit($$->dlg); }
               ;
 
 weight_opt: %empty                      { }
@@ -281,15 +295,15 @@ state_trigger: STRING                   { $$ = $1.empty() ? std::string() : drv.
 then_opt: %empty | THEN;
 begin_opt: %empty | BEGIN;
 
-say_texts: text_value                   { $$.push_back(std::move($1)); }
-         | say_texts "=" text_value     { $$ = std::move($1); $$.push_back(std::move($3)); }
+say_texts: text_value                   { $$.push_back(std::move(*$1)); }
+         | say_texts "=" text_value     { $$ = std::move($1); $$.push_back(std::move(*$3)); }
          ;
 
-chain2_texts: text_value                { $$.emplace_back("", std::move($1)); }
+chain2_texts: text_value                { $$.emplace_back("", std::move(*$1)); }
             | text_value "=" chain2_texts
-                                        { $$ = drv.cons(std::pair<std::string, Dlg::tlk_string>("", std::move($1)), std::move($3)); }
+                                        { $$ = drv.cons(std::pair<std::string, Dlg::tlk_string>("", std::move(*$1)), std::move($3)); }
             | text_value "==" chain2_texts
-                                        { $$ = drv.cons(std::pair<std::string, Dlg::tlk_string>("==", std::move($1)), std::move($3)); }
+                                        { $$ = drv.cons(std::pair<std::string, Dlg::tlk_string>("==", std::move(*$1)), std::move($3)); }
             ;
 
 /* Transitions. */
@@ -298,10 +312,10 @@ transitions: %empty                     { }
            ;
 
 transition: IF trans_trigger then_opt features target
-                { $$ = drv.apply_trans_features(std::move($2), std::nullopt, $4, std::move($5)); }
+                { $$ = drv.apply_trans_features(std::move($2), std::nullopt, $4, std::move(*$5)); }
           | "+" trigger_opt "+" text_value features target
                 { $$ = drv.apply_trans_features($2.empty() ? std::nullopt : std::optional<std::string>(drv.verify_trigger_list($2)),
-                                      std::move($4), $5, std::move($6)); }
+                                      std::move(*$4), $5, std::move(*$6)); }
           | COPY_TRANS STRING STRING
                 { $$ = Dlg::make_trans_of_next(Dlg::Copy{up($2), $3}); }
           ;
@@ -314,32 +328,32 @@ trigger_opt: STRING                     { $$ = std::move($1); }
            ;
 
 features: %empty                        { }
-        | features feature              { $$ = std::move($1); $$.push_back(std::move($2)); }
+        | features feature              { $$ = std::move($1); $$.push_back(std::move(*$2)); }
         ;
 
-feature: REPLY text_value               { $$.kind = Dparser::feature::reply; $$.text = std::move($2); }
-       | DO STRING                      { $$.kind = Dparser::feature::action; $$.action_text = drv.verify_action_list($2); }
-       | JOURNAL text_value             { $$.kind = Dparser::feature::journal; $$.text = std::move($2); }
-       | SOLVED_JOURNAL text_value      { $$.kind = Dparser::feature::journal; $$.text = std::move($2);
-                                          $$.journal_kind = Dlg::journal_kind::Solved_journal; }
-       | UNSOLVED_JOURNAL text_value    { $$.kind = Dparser::feature::journal; $$.text = std::move($2);
-                                          $$.journal_kind = Dlg::journal_kind::Unsolved_journal; }
-       | FLAGS STRING                   { $$.kind = Dparser::feature::flags; $$.flags_value = drv.integer($2); }
+feature: REPLY text_value               { $$ = std::make_unique<Dparser::feature>(); $$->kind = Dparser::feature::reply; $$->text = std::move(*$2); }
+       | DO STRING                      { $$ = std::make_unique<Dparser::feature>(); $$->kind = Dparser::feature::action; $$->action_text = drv.verify_action_list($2); }
+       | JOURNAL text_value             { $$ = std::make_unique<Dparser::feature>(); $$->kind = Dparser::feature::journal; $$->text = std::move(*$2); }
+       | SOLVED_JOURNAL text_value      { $$ = std::make_unique<Dparser::feature>(); $$->kind = Dparser::feature::journal; $$->text = std::move(*$2);
+                                          $$->journal_kind = Dlg::journal_kind::Solved_journal; }
+       | UNSOLVED_JOURNAL text_value    { $$ = std::make_unique<Dparser::feature>(); $$->kind = Dparser::feature::journal; $$->text = std::move(*$2);
+                                          $$->journal_kind = Dlg::journal_kind::Unsolved_journal; }
+       | FLAGS STRING                   { $$ = std::make_unique<Dparser::feature>(); $$->kind = Dparser::feature::flags; $$->flags_value = drv.integer($2); }
        ;
 
-target: GOTO STRING                     { $$ = Dlg::Symbolic{drv.unit(), $2, false}; }
-      | "+" STRING                      { $$ = Dlg::Symbolic{drv.unit(), $2, false}; }
-      | EXTERN STRING STRING            { $$ = Dlg::Symbolic{up($2), $3, false}; }
+target: GOTO STRING                     { $$ = boxed_next(Dlg::Symbolic{drv.unit(), $2, false}); }
+      | "+" STRING                      { $$ = boxed_next(Dlg::Symbolic{drv.unit(), $2, false}); }
+      | EXTERN STRING STRING            { $$ = boxed_next(Dlg::Symbolic{up($2), $3, false}); }
       | EXTERN IF_FILE_EXISTS STRING STRING
-                                        { $$ = Dlg::Symbolic{up($3), $4, true}; }
-      | EXIT                            { $$ = Dlg::Exit{}; }
+                                        { $$ = boxed_next(Dlg::Symbolic{up($3), $4, true}); }
+      | EXIT                            { $$ = boxed_next(Dlg::Exit{}); }
       ;
 
 /* Chains. */
 chain_texts: chain_condition text_value chain_action
-                { $$.push_back({std::move($1), std::move($2), std::move($3)}); }
+                { $$.push_back({std::move($1), std::move(*$2), std::move($3)}); }
            | chain_condition text_value chain_action "=" chain_texts
-                { $$ = drv.chain_cons({std::move($1), std::move($2), std::move($3)}, std::move($5)); }
+                { $$ = drv.chain_cons({std::move($1), std::move(*$2), std::move($3)}, std::move($5)); }
            ;
 
 chain_condition: IF STRING then_opt     { $$ = drv.verify_trigger_list($2); }
@@ -377,13 +391,13 @@ sound_opt: %empty                       { }
          | SOUND                        { $$ = std::move($1); }
          ;
 
-text_value: concat_string sound_opt     { $$ = drv.local($1, $2, $1, $2); }
+text_value: concat_string sound_opt     { $$ = boxed_text(drv.local(std::move($1), std::move($2))); }
           | concat_string sound_opt concat_string sound_opt
-                                        { $$ = drv.local(std::move($1), std::move($2), std::move($3), std::move($4)); }
-          | STRING_REF                  { $$ = Dlg::Tlk_index{$1}; }
-          | TRANS_REF                   { $$ = drv.trans_ref($1); }
+                                        { $$ = boxed_text(drv.local(std::move($1), std::move($2), std::move($3), std::move($4))); }
+          | STRING_REF                  { $$ = boxed_text(Dlg::Tlk_index{$1}); }
+          | TRANS_REF                   { $$ = boxed_text(drv.trans_ref($1)); }
           | FORCED_STRING_REF text_value
-                                        { $$ = drv.forced($1, $2); }
+                                        { $$ = boxed_text(drv.forced($1, *$2)); }
           ;
 
 %%

@@ -86,7 +86,7 @@ std::string handle_d_buffer(Load::game& g, const std::string& name, const std::s
         const std::string dlg_name = std::get<Create>(statements[0]).dlg.name;
         std::vector<pending_action> one;
         one.emplace_back(name, std::move(statements[0]));
-        dc(g, one);
+        dc(g, std::move(one));
         auto found = available_dlgs().find(dlg_name);
         if (found == available_dlgs().end()) {
             throw Util::Not_found();
@@ -107,7 +107,7 @@ void emit_dlg_files(Load::game& g, const std::string& folder) {
         return;
     }
     try {
-        Stats::time("process .D files", [&] { dc(g, pending_d_actions()); });
+        Stats::time("process .D files", [&] { dc(g, std::move(pending_d_actions())); });
         // A dialogue's name comes from D source and becomes a file name: one
         // that could leave the folder stops the save before anything is
         // written.

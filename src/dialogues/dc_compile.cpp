@@ -1,6 +1,7 @@
 #include "dialogues/dc_compile.h"
 
 #include <exception>
+#include <iterator>
 #include <set>
 #include <string>
 #include <utility>
@@ -378,8 +379,9 @@ void process_action(Load::game& game, const d_action& action) {
 
 namespace {
 
-std::optional<d_action> drop_if_missing(Load::game& game, const d_action& action,
-                                        detail::phase_cache& cache) {
+// Whether the statement stays: one that carries IF_FILE_EXISTS for a
+// dialogue the game lacks is dropped.
+bool stays(Load::game& game, const d_action& action, detail::phase_cache& cache) {
     bool flagged = false;
     std::string name;
     if (const auto* a = std::get_if<Append>(&action)) {
@@ -392,10 +394,7 @@ std::optional<d_action> drop_if_missing(Load::game& game, const d_action& action
         flagged = c->chain.if_file_exists;
         name = c->chain.dlg;
     }
-    if (flagged && !detail::d_file_exists(game, name, cache)) {
-        return std::nullopt;
-    }
-    return action;
+    return !flagged || detail::d_file_exists(game, name, cache);
 }
 
 // Applies f to every transition array of the statement that the first and
@@ -430,29 +429,32 @@ void each_trans_array(d_action& action, bool skip_create, bool early, F&& f) {
     }
 }
 
-d_action filter_ife(Load::game& game, const d_action& action, detail::phase_cache& cache) {
-    d_action out = action;
+void filter_ife(Load::game& game, d_action& action, detail::phase_cache& cache) {
     try {
-        each_trans_array(out, false, true, [&](std::vector<Dlg::trans_ptr>& ts) {
+        each_trans_array(action, false, true, [&](std::vector<Dlg::trans_ptr>& ts) {
             ts = detail::prife(game, ts, cache);
         });
     } catch (const std::exception&) {
         Util::log_and_print("ERROR: Cannot process IF_FILE_EXISTS\n");
         throw;
     }
-    return out;
 }
 
 }  // namespace
 
 std::optional<d_action> preprocess_ife_state(Load::game& game, const d_action& action) {
     detail::phase_cache cache;
-    return drop_if_missing(game, action, cache);
+    if (!stays(game, action, cache)) {
+        return std::nullopt;
+    }
+    return action;
 }
 
 d_action preprocess_ife(Load::game& game, const d_action& action) {
     detail::phase_cache cache;
-    return filter_ife(game, action, cache);
+    d_action out = action;
+    filter_ife(game, out, cache);
+    return out;
 }
 
 namespace {
@@ -524,16 +526,20 @@ void resolve_strings(Load::game& game, Dlg::dlg& d) {
 
 }  // namespace
 
-void dc(Load::game& game, const std::vector<pending_action>& input) {
+void dc(Load::game& game, std::vector<pending_action> actions) {
     auto& table = available_dlgs();
-    std::vector<pending_action> actions;
     detail::phase_cache ife_cache;
     {
-        std::vector<pending_action> kept;
-        for (const pending_action& pa : input) {
+        // Kept in place, in order: the statements are dialogues' worth of
+        // states, not copied from phase to phase.
+        std::size_t kept = 0;
+        for (pending_action& pa : actions) {
             try {
-                if (std::optional<d_action> a = drop_if_missing(game, pa.second, ife_cache)) {
-                    kept.emplace_back(pa.first, std::move(*a));
+                if (stays(game, pa.second, ife_cache)) {
+                    if (&actions[kept] != &pa) {
+                        actions[kept] = std::move(pa);
+                    }
+                    ++kept;
                 }
             } catch (const std::exception&) {
                 Util::log_and_print("ERROR: %s [%s]: %s\n", "preprocess IF_FILE_EXISTS",
@@ -541,10 +547,10 @@ void dc(Load::game& game, const std::vector<pending_action>& input) {
                 throw;
             }
         }
-        actions = std::move(kept);
+        actions.erase(actions.begin() + static_cast<std::ptrdiff_t>(kept), actions.end());
     }
     each_action("preprocess IF_FILE_EXISTS", actions,
-                [&](d_action& a) { a = filter_ife(game, a, ife_cache); });
+                [&](d_action& a) { filter_ife(game, a, ife_cache); });
 
     each_action("preprocessing CREATE", actions, [&](d_action& a) {
         auto* c = std::get_if<Create>(&a);
@@ -561,14 +567,20 @@ void dc(Load::game& game, const std::vector<pending_action>& input) {
                 name.c_str());
             throw Util::Failure("invalid D file");
         }
-        table.emplace(name, c->dlg);
+        // The states move to the table; the later phases find the dialogue
+        // there by the name the statement keeps.
+        std::string key = name;
+        table.emplace(key, std::move(c->dlg));
+        c->dlg = Dlg::dlg{std::move(key), {}, 0};
     });
 
     each_action("preprocessing APPEND_EARLY", actions, [&](d_action& a) {
         if (auto* e = std::get_if<Append_early>(&a)) {
             make_available("APPEND_EARLY", game, e->dlg, e->if_file_exists);
             Dlg::dlg& d = table_dlg(e->dlg);
-            d.states.insert(d.states.end(), e->states.begin(), e->states.end());
+            // Nothing reads the statement's states after this phase.
+            d.states.insert(d.states.end(), std::make_move_iterator(e->states.begin()),
+                            std::make_move_iterator(e->states.end()));
         }
     });
     each_action("preprocessing APPEND_EARLY", actions,
@@ -590,7 +602,17 @@ void dc(Load::game& game, const std::vector<pending_action>& input) {
         each_trans_array(a, true, false, expand);
     });
 
-    each_action("processing .D actions", actions, [&](d_action& a) { process_action(game, a); });
+    each_action("processing .D actions", actions, [&](d_action& a) {
+        // An APPEND's states move into the dialogue: nothing reads the
+        // statement after this phase.
+        if (auto* ap = std::get_if<Append>(&a)) {
+            Dlg::dlg& d = table_dlg(ap->dlg);
+            d.states.insert(d.states.end(), std::make_move_iterator(ap->states.begin()),
+                            std::make_move_iterator(ap->states.end()));
+            return;
+        }
+        process_action(game, a);
+    });
 
     detail::phase_cache label_cache;
     label_cache.index_labels = true;

@@ -40,11 +40,11 @@ std::vector<pending_action>& pending_d_actions();
 // order in which their strings and labels are resolved.
 std::map<std::string, Dlg::dlg>& available_dlgs();
 
-// Runs every phase over the statements. A failure prints
+// Runs every phase over the statements, which it takes over. A failure prints
 // "ERROR: <phase> [<D file, or DLG while postprocessing>]: <failure>" and is
 // raised again; the table then holds a half-done compilation, which the
 // caller empties without writing it.
-void dc(Load::game& game, const std::vector<pending_action>& actions);
+void dc(Load::game& game, std::vector<pending_action> actions);
 
 // Empties pending_d_actions and available_dlgs.
 void clear_state();

@@ -1,5 +1,6 @@
 #include "dialogues/dlexer.h"
 
+#include <algorithm>
 #include <cstring>
 #include <unordered_map>
 
@@ -56,12 +57,28 @@ const std::unordered_map<std::string, token_kind>& keywords() {
     return table;
 }
 
-// A token that may hold line breaks.
+// A token that may hold line breaks: the context as Util::str_adj leaves it
+// after a fresh start (delta 0), counted a line at a time rather than a
+// character at a time, since most of a D file is such texts.
 void spanning(Util::lexbuf& lb, std::size_t from, std::size_t len) {
     lb.lexeme.assign(lb.text, from, len);
-    // str_adj counts on from the last token's width; this token starts afresh.
-    Util::the_context().delta = 0;
-    Util::str_adj(lb);
+    Util::parse_context& c = Util::the_context();
+    c.lb = &lb;
+    const char* const begin = lb.lexeme.data();
+    const char* const end = begin + len;
+    const auto lines = std::count(begin, end, '\n');
+    if (lines == 0) {
+        c.col += static_cast<int>(len);
+        c.delta = static_cast<int>(len);
+    } else {
+        const char* last = end;
+        while (*--last != '\n') {
+        }
+        const auto after = static_cast<int>(end - last - 1);
+        c.line += static_cast<int>(lines);
+        c.col = 1 + after;
+        c.delta = after;
+    }
     lb.pos = from + len;
 }
 
@@ -98,6 +115,17 @@ token string_token(std::string text) {
 }  // namespace
 
 token_kind keyword_or_string(const std::string& word) {
+    // Every keyword is an upper-case letter, then upper-case letters, digits
+    // and '_': most words of a D file (labels, numbers) are none, without
+    // hashing.
+    if (word.empty() || word[0] < 'A' || word[0] > 'Z') {
+        return token_kind::STRING;
+    }
+    for (char c : word) {
+        if (!((c >= 'A' && c <= 'Z') || is_digit(c) || c == '_')) {
+            return token_kind::STRING;
+        }
+    }
     auto it = keywords().find(word);
     return it == keywords().end() ? token_kind::STRING : it->second;
 }

@@ -60,30 +60,37 @@ namespace {
 // The text the script printer gives for a trigger or action list, without
 // comments.
 template <class T>
-std::string reprinted(std::vector<T> (*entry)(Load::game&, Util::lexbuf&), Util::lexbuf& lb,
-                      Load::game* game) {
-    if (game == nullptr) {
+std::string reprinted(std::vector<T> (Bafparser::text_parser::*entry)(Util::lexbuf&),
+                      Util::lexbuf& lb, Bafparser::text_parser* scripts) {
+    if (scripts == nullptr) {
         Util::parse_error("no game loaded");
     }
-    std::vector<T> list = entry(*game, lb);
+    std::vector<T> list = (scripts->*entry)(lb);
     std::string out;
     Bcs::out_target target(out);
-    Bcs::print_script_text(*game, target, &list, false);
+    Bcs::print_script_text(scripts->maps(), target, &list, false);
     return out;
 }
 
 // Parses the text with a BAF entry inside a warning-only context that starts
 // at the current token; any failure keeps the text as written.
 template <class T>
-std::string verify(std::vector<T> (*entry)(Load::game&, Util::lexbuf&), const char* what,
-                   const std::string& text, Load::game* game) {
+std::string verify(std::vector<T> (Bafparser::text_parser::*entry)(Util::lexbuf&), const char* what,
+                   const std::string& text, Bafparser::text_parser* scripts) {
     const Util::parse_context& cur = Util::the_context();
-    const std::string name = Util::sprintf("%s list near line %d, column %d of %s", what, cur.line,
-                                           cur.col, cur.filename.c_str());
+    // "%s list near line %d, column %d of %s", put together without the
+    // formatter: a D file has a trigger or action text every few lines.
+    std::string name = what;
+    name += " list near line ";
+    name += std::to_string(cur.line);
+    name += ", column ";
+    name += std::to_string(cur.col);
+    name += " of ";
+    name += cur.filename.c_str();
     std::unique_ptr<Util::lexbuf> lb = Util::lex_init_from_internal_string(name, text);
     Util::context_guard guard;
     try {
-        return reprinted(entry, *lb, game);
+        return reprinted(entry, *lb, scripts);
     } catch (const Util::Error&) {
         const std::string why = Util::printable_current();
         Util::log_and_print("WARNING: cannot verify %s ~%s~: %s\n", what, text.c_str(),
@@ -122,12 +129,22 @@ std::string driver::unit() {
     return *current_unit;
 }
 
+Bafparser::text_parser* driver::scripts() {
+    if (game == nullptr) {
+        return nullptr;
+    }
+    if (!scripts_) {
+        scripts_ = std::make_unique<Bafparser::text_parser>(*game);
+    }
+    return scripts_.get();
+}
+
 std::string driver::verify_trigger_list(const std::string& text) {
-    return verify(Bafparser::trigger_list, "trigger", text, game);
+    return verify(&Bafparser::text_parser::trigger_list, "trigger", text, scripts());
 }
 
 std::string driver::verify_action_list(const std::string& text) {
-    return verify(Bafparser::action_list, "action", text, game);
+    return verify(&Bafparser::text_parser::action_list, "action", text, scripts());
 }
 
 long long driver::integer(const std::string& text) {
@@ -137,6 +154,13 @@ long long driver::integer(const std::string& text) {
 Dlg::tlk_string driver::local(std::string male, std::string male_sound, std::string female,
                               std::string female_sound) {
     Tlk::lse l{std::move(male), std::move(male_sound), std::move(female), std::move(female_sound)};
+    Dlg::record_local_string(l);
+    return Dlg::Local_string{std::move(l)};
+}
+
+Dlg::tlk_string driver::local(std::string text, std::string sound) {
+    // A braced list is evaluated in order: the copies are taken before the moves.
+    Tlk::lse l{text, sound, std::move(text), std::move(sound)};
     Dlg::record_local_string(l);
     return Dlg::Local_string{std::move(l)};
 }

@@ -5,12 +5,14 @@
 // (APPENDI and CHAIN2 blocks), which follow the file's statements.
 //
 // Trigger and action texts of a D file are checked and normalised through the
-// BAF grammar and the script printer on the game the caller hands in: each
-// is parsed as a trigger or action list in a warning-only context and printed
-// back without comments. Any failure (a parse error, no game, an
-// unknown name) prints "WARNING: cannot verify trigger ~%s~: %s\n" (or
-// action) and keeps the text as written.
+// BAF grammar (one parser for all the texts of the file) and the script
+// printer on the game the caller hands in: each is parsed as a trigger or
+// action list in a warning-only context and printed back without comments.
+// Any failure (a parse error, no game, an unknown name) prints
+// "WARNING: cannot verify trigger ~%s~: %s\n" (or action) and keeps the text
+// as written.
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -20,6 +22,7 @@
 #include "dialogues/dlexer.h"
 #include "dialogues/dparser_types.h"
 #include "foundation/context.h"
+#include "scripts/bafparser.h"
 #include "strings/dc.h"
 
 namespace Load {
@@ -59,12 +62,17 @@ struct driver {
     std::string unit();
     void set_unit(const std::string& name) { current_unit = name; }
 
+    // The parser of the trigger and action texts, made on the first (none
+    // without a game).
+    Bafparser::text_parser* scripts();
     std::string verify_trigger_list(const std::string& text);
     std::string verify_action_list(const std::string& text);
     long long integer(const std::string& text);
 
     Dlg::tlk_string local(std::string male, std::string male_sound, std::string female,
                           std::string female_sound);
+    // The same text and sound for both.
+    Dlg::tlk_string local(std::string text, std::string sound);
     Dlg::tlk_string trans_ref(long long n);
     Dlg::tlk_string forced(long long n, const Dlg::tlk_string& text);
 
@@ -104,6 +112,9 @@ struct driver {
         a.insert(a.end(), std::make_move_iterator(b.begin()), std::make_move_iterator(b.end()));
         return std::move(a);
     }
+
+private:
+    std::unique_ptr<Bafparser::text_parser> scripts_;
 };
 
 }  // namespace Dparser

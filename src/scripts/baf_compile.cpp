@@ -43,11 +43,15 @@ void type_mismatch_recovering(const Ids::formal_arg& formal, const std::string& 
 
 // The number of a symbol in the formal's IDS file; else the symbol read as a
 // number; else, reported, 0.
-std::int32_t ids_lookup(Load::game& game, const std::string& name, const std::string& text,
+std::int32_t ids_lookup(Bcs::ids_memo& maps, const std::string& name, const std::string& text,
                         const Ids::formal_arg& formal) {
+    const Ids::ids_entry* e = nullptr;
     try {
-        return Bcs::int_of_sym(game, Util::uppercase(formal.ids_file), text);
+        e = maps.get(formal.ids_file).of_sym(text);
     } catch (const Util::Not_found&) {
+    }
+    if (e != nullptr) {
+        return e->number;
     }
     std::int32_t v = 0;
     if (int32_of_string_opt(text, v)) {
@@ -58,14 +62,14 @@ std::int32_t ids_lookup(Load::game& game, const std::string& name, const std::st
     return 0;
 }
 
-Bcs::object_param object_of(Load::game& game, const baf_arg& arg) {
+Bcs::object_param object_of(Bcs::ids_memo& maps, const baf_arg& arg) {
     Bcs::object_param o;
     int depth = 4;
-    handle_compound_or_bracket(game, o, depth, arg);
+    handle_compound_or_bracket(maps, o, depth, arg);
     return o;
 }
 
-Bcs::arg_value resolve(Load::game& game, const std::string& name, const baf_arg& actual,
+Bcs::arg_value resolve(Bcs::ids_memo& maps, const std::string& name, const baf_arg& actual,
                        const Ids::formal_arg& formal) {
     // The kind is decided by what stands inside a rectangle; objects are
     // resolved from the whole argument, so that the rectangle takes effect.
@@ -77,14 +81,14 @@ Bcs::arg_value resolve(Load::game& game, const std::string& name, const baf_arg&
     using K = Ids::arg_kind;
     if (const auto* s = std::get_if<Symbol>(&look->v)) {
         if (kind == K::object) {
-            return object_of(game, actual);
+            return object_of(maps, actual);
         }
         if (kind == K::string) {
             type_mismatch_recovering(formal, name);
             return s->text;
         }
         if (kind == K::integer && !formal.ids_file.empty()) {
-            return ids_lookup(game, name, s->text, formal);
+            return ids_lookup(maps, name, s->text, formal);
         }
     } else if (const auto* n = std::get_if<Integer>(&look->v)) {
         if (kind == K::integer) {
@@ -101,18 +105,18 @@ Bcs::arg_value resolve(Load::game& game, const std::string& name, const baf_arg&
         }
         if (kind == K::integer) {
             if (!formal.ids_file.empty()) {
-                return ids_lookup(game, name, str->text, formal);
+                return ids_lookup(maps, name, str->text, formal);
             }
             std::int32_t v = 0;
             return int32_of_string_opt(str->text, v) ? v : 0;
         }
     } else if (const auto* b = std::get_if<Bracket>(&look->v)) {
         if (kind == K::object) {
-            return object_of(game, actual);
+            return object_of(maps, actual);
         }
         if (kind == K::integer && b->items.size() == 1 && !formal.ids_file.empty()) {
             if (const auto* item = std::get_if<Name>(&b->items[0])) {
-                return ids_lookup(game, name, item->text, formal);
+                return ids_lookup(maps, name, item->text, formal);
             }
         }
         if (kind == K::point && b->items.size() == 2) {
@@ -123,17 +127,18 @@ Bcs::arg_value resolve(Load::game& game, const std::string& name, const baf_arg&
             }
         }
     } else if (kind == K::object) {
-        return object_of(game, actual);
+        return object_of(maps, actual);
     }
     type_mismatch(formal, name);
 }
 
 }  // namespace
 
-Bcs::arg_list verify_arg_list(Load::game& game, const std::string& name,
+Bcs::arg_list verify_arg_list(Bcs::ids_memo& maps, const std::string& name,
                               const std::vector<arg_ptr>& actuals,
                               const std::vector<Ids::formal_arg>& formals) {
     Bcs::arg_list out;
+    out.reserve(std::min(actuals.size(), formals.size()) + 2);
     for (std::size_t i = 0;; ++i) {
         const bool more_actuals = i < actuals.size();
         const bool more_formals = i < formals.size();
@@ -150,7 +155,7 @@ Bcs::arg_list verify_arg_list(Load::game& game, const std::string& name,
                 Util::sprintf("Not enough arguments to [%s]. Recovering.", name.c_str()));
             break;
         }
-        out.emplace_back(formals[i].kind, resolve(game, name, *actuals[i], formals[i]));
+        out.emplace_back(formals[i].kind, resolve(maps, name, *actuals[i], formals[i]));
     }
     return out;
 }
@@ -210,22 +215,22 @@ Bcs::point get_next_point(Bcs::arg_list& cell) {
     throw Util::Failure("get_next_point");
 }
 
-void handle_compound_or_bracket(Load::game& game, Bcs::object_param& object, int& depth,
+void handle_compound_or_bracket(Bcs::ids_memo& maps, Bcs::object_param& object, int& depth,
                                 const baf_arg& arg) {
     if (const auto* s = std::get_if<Symbol>(&arg.v)) {
-        object.identifiers[0] = Bcs::int_of_sym(game, "OBJECT", s->text);
+        object.identifiers[0] = maps.int_of_sym("OBJECT", s->text);
         --depth;
     } else if (const auto* str = std::get_if<String>(&arg.v)) {
         object.name = str->text;
     } else if (const auto* b = std::get_if<Bracket>(&arg.v)) {
-        handle_bracket_list(game, b->items, 0, object);
+        handle_bracket_list(maps, b->items, 0, object);
     } else if (const auto* c = std::get_if<Compound>(&arg.v)) {
-        const std::int32_t f = Bcs::int_of_sym(game, "OBJECT", c->function);
-        handle_compound_or_bracket(game, object, depth, *c->inner);
+        const std::int32_t f = maps.int_of_sym("OBJECT", c->function);
+        handle_compound_or_bracket(maps, object, depth, *c->inner);
         assign_compound(f, depth, object);
         --depth;
     } else if (const auto* w = std::get_if<With_rect>(&arg.v)) {
-        handle_compound_or_bracket(game, object, depth, *w->inner);
+        handle_compound_or_bracket(maps, object, depth, *w->inner);
         if (w->rectangle) {
             object.rectangle = *w->rectangle;
         }
@@ -236,22 +241,25 @@ void handle_compound_or_bracket(Load::game& game, Bcs::object_param& object, int
     }
 }
 
-void handle_bracket_list(Load::game& game, const std::vector<bracket_item>& items, int position,
+void handle_bracket_list(Bcs::ids_memo& maps, const std::vector<bracket_item>& items, int position,
                          Bcs::object_param& object) {
+    const Load::script_style style = maps.game().script_style;
     for (const bracket_item& item : items) {
         if (const auto* n = std::get_if<Number>(&item)) {
-            assign_bracket(n->value, position, object, game.script_style);
+            assign_bracket(n->value, position, object, style);
         } else {
             const std::string& text = std::get<Name>(item).text;
-            const std::string file = Bcs::ids_file_of_object_position(game.script_style, position);
-            std::int32_t v = 0;
+            const std::string file = Bcs::ids_file_of_object_position(style, position);
+            const Ids::ids_entry* e = nullptr;
             try {
-                v = Bcs::int_of_sym(game, file, text);
+                e = maps.get(file).of_sym(text);
             } catch (const Util::Not_found&) {
+            }
+            if (e == nullptr) {
                 Util::parse_error(
                     Util::sprintf("unknown object %s specifier [%s]", file.c_str(), text.c_str()));
             }
-            assign_bracket(v, position, object, game.script_style);
+            assign_bracket(e->number, position, object, style);
         }
         ++position;
     }
@@ -343,12 +351,16 @@ namespace {
 
 // The entry of a trigger or action name; any failure of the lookup is the
 // located error "[%s] not found in %s".
-Ids::ids_entry prototype(Load::game& game, const char* file, const std::string& name) {
+const Ids::ids_entry& prototype(Bcs::ids_memo& maps, const char* file, const std::string& name) {
+    const Ids::ids_entry* e = nullptr;
     try {
-        return Bcs::ids_of_sym(game, file, name);
+        e = maps.get(file).of_sym(name);
     } catch (const Util::Error&) {
     }
-    Util::parse_error(Util::sprintf("[%s] not found in %s.IDS", name.c_str(), file));
+    if (e == nullptr) {
+        Util::parse_error(Util::sprintf("[%s] not found in %s.IDS", name.c_str(), file));
+    }
+    return *e;
 }
 
 // An action of the third kind keeps its first string and stores the next two,
@@ -392,45 +404,47 @@ void join_scopes(Load::game& game, const Ids::ids_entry& entry, Bcs::arg_list& c
 
 }  // namespace
 
-Bcs::trigger driver::trigger(bool negated, const std::string& name,
-                             const std::vector<arg_ptr>& args) {
-    const Ids::ids_entry entry = prototype(game, "TRIGGER", name);
-    Bcs::arg_list cell = verify_arg_list(game, name, args, entry.args);
+std::unique_ptr<Bcs::trigger> driver::trigger(bool negated, const std::string& name,
+                                              const std::vector<arg_ptr>& args) {
+    const Ids::ids_entry& entry = prototype(maps, "TRIGGER", name);
+    Bcs::arg_list cell = verify_arg_list(maps, name, args, entry.args);
     join_scopes(game, entry, cell, false);
-    Bcs::trigger t;
-    t.id = entry.number;
-    t.negated = negated;
-    t.int1 = get_next_int(cell);
-    t.int2 = get_next_int(cell);
-    t.str1 = get_next_string(cell);
-    t.str2 = get_next_string(cell);
-    t.object = get_next_object(cell);
-    t.pt = get_next_point(cell);
-    t.int3 = get_next_int(cell);
+    auto t = std::make_unique<Bcs::trigger>();
+    t->id = entry.number;
+    t->negated = negated;
+    t->int1 = get_next_int(cell);
+    t->int2 = get_next_int(cell);
+    t->str1 = get_next_string(cell);
+    t->str2 = get_next_string(cell);
+    t->object = get_next_object(cell);
+    t->pt = get_next_point(cell);
+    t->int3 = get_next_int(cell);
     return t;
 }
 
-Bcs::action driver::action(const std::string& name, const std::vector<arg_ptr>& args) {
-    const Ids::ids_entry entry = prototype(game, "ACTION", name);
-    Bcs::arg_list cell = verify_arg_list(game, name, args, entry.args);
+std::unique_ptr<Bcs::action> driver::action(const std::string& name,
+                                            const std::vector<arg_ptr>& args) {
+    const Ids::ids_entry& entry = prototype(maps, "ACTION", name);
+    Bcs::arg_list cell = verify_arg_list(maps, name, args, entry.args);
     join_scopes(game, entry, cell, true);
-    Bcs::action a;
-    a.id = entry.number;
-    a.obj2 = get_next_object(cell);
-    a.obj3 = get_next_object(cell);
-    a.int1 = get_next_int(cell);
-    a.pt = get_next_point(cell);
-    a.int2 = get_next_int(cell);
-    a.int3 = get_next_int(cell);
-    a.str1 = get_next_string(cell);
-    a.str2 = get_next_string(cell);
+    auto a = std::make_unique<Bcs::action>();
+    a->id = entry.number;
+    a->obj2 = get_next_object(cell);
+    a->obj3 = get_next_object(cell);
+    a->int1 = get_next_int(cell);
+    a->pt = get_next_point(cell);
+    a->int2 = get_next_int(cell);
+    a->int3 = get_next_int(cell);
+    a->str1 = get_next_string(cell);
+    a->str2 = get_next_string(cell);
     return a;
 }
 
-Bcs::action driver::action_override(const arg_ptr& actor, Bcs::action a) {
+std::unique_ptr<Bcs::action> driver::action_override(const arg_ptr& actor,
+                                                     std::unique_ptr<Bcs::action> a) {
     static const std::vector<Ids::formal_arg> formals{{Ids::arg_kind::object, "Actor", ""}};
-    Bcs::arg_list cell = verify_arg_list(game, "ActionOverride", {actor}, formals);
-    a.actor = get_next_object(cell);
+    Bcs::arg_list cell = verify_arg_list(maps, "ActionOverride", {actor}, formals);
+    a->actor = get_next_object(cell);
     return a;
 }
 

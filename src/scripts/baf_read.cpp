@@ -17,7 +17,7 @@ parser::symbol_type yylex(driver& drv) {
                         : parser::make_START_ACTIONS();
     }
     using K = Baflexer::token_kind;
-    Baflexer::token t = Baflexer::initial(drv.lb);
+    Baflexer::token t = Baflexer::initial(*drv.lb);
     switch (t.kind) {
         case K::EOF_:
             return parser::make_END_OF_TEXT();
@@ -80,26 +80,88 @@ baf_arg driver::compound(std::string function, arg_ptr inner) {
     return baf_arg{Compound{std::move(function), std::move(inner)}};
 }
 
+void driver::restart(int start, Util::lexbuf& text) {
+    lb = &text;
+    entry = start;
+    script.clear();
+    triggers.clear();
+    actions.clear();
+}
+
 namespace {
 
-driver run(int entry, Util::lexbuf& lb, Load::game& game) {
-    driver drv(lb, game);
+template <class T>
+T run(int entry, Util::lexbuf& lb, Load::game& game, T driver::*result) {
+    Bcs::ids_memo maps(game);
+    driver drv(lb, maps);
     drv.entry = entry;
     grammar::parser p(drv);
     Parsing::run(p);
-    return drv;
+    return std::move(drv.*result);
 }
 
 }  // namespace
 
 Bcs::script baf_file(Load::game& game, Util::lexbuf& lb) {
-    return std::move(run(1, lb, game).script);
+    return run(1, lb, game, &driver::script);
 }
 std::vector<Bcs::trigger> trigger_list(Load::game& game, Util::lexbuf& lb) {
-    return std::move(run(2, lb, game).triggers);
+    return run(2, lb, game, &driver::triggers);
 }
 std::vector<Bcs::action> action_list(Load::game& game, Util::lexbuf& lb) {
-    return std::move(run(3, lb, game).actions);
+    return run(3, lb, game, &driver::actions);
+}
+
+// The driver first, since the parser keeps a reference to it.
+struct text_parser::parts {
+    parts(Util::lexbuf& lb, Bcs::ids_memo& maps) : drv(lb, maps), parser(drv) {}
+    driver drv;
+    grammar::parser parser;
+};
+
+text_parser::text_parser(Load::game& game) : maps_(game) {}
+text_parser::~text_parser() = default;
+
+namespace {
+
+// Clears the busy mark however the parse ends.
+class busy_mark {
+public:
+    explicit busy_mark(bool& busy) : busy_(busy) { busy_ = true; }
+    ~busy_mark() { busy_ = false; }
+    busy_mark(const busy_mark&) = delete;
+    busy_mark& operator=(const busy_mark&) = delete;
+
+private:
+    bool& busy_;
+};
+
+}  // namespace
+
+std::vector<Bcs::trigger> text_parser::trigger_list(Util::lexbuf& lb) {
+    if (busy_) {
+        return Bafparser::trigger_list(game(), lb);
+    }
+    busy_mark mark(busy_);
+    if (!parts_) {
+        parts_ = std::make_unique<parts>(lb, maps_);
+    }
+    parts_->drv.restart(2, lb);
+    Parsing::run(parts_->parser);
+    return std::move(parts_->drv.triggers);
+}
+
+std::vector<Bcs::action> text_parser::action_list(Util::lexbuf& lb) {
+    if (busy_) {
+        return Bafparser::action_list(game(), lb);
+    }
+    busy_mark mark(busy_);
+    if (!parts_) {
+        parts_ = std::make_unique<parts>(lb, maps_);
+    }
+    parts_->drv.restart(3, lb);
+    Parsing::run(parts_->parser);
+    return std::move(parts_->drv.actions);
 }
 
 }  // namespace Bafparser

@@ -1,5 +1,7 @@
 #include "scripts/baflexer.h"
 
+#include <string_view>
+
 #include "foundation/failure.h"
 #include "foundation/util.h"
 #include "scripts/bcslexer.h"
@@ -18,6 +20,28 @@ inline bool is_letter(char c) {
 }
 inline bool is_name(char c) {
     return is_letter(c) || is_digit(c) || c == '_' || c == '#' || c == '!' || c == '-';
+}
+
+// Whether the name upper-cased is the upper-case word.
+bool upper_equals(std::string_view name, std::string_view word) {
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const char c = name[i];
+        if ((c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c) != word[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The blanks in [p, q): the context as that many one-character tokens leave
+// it, the last of them the near text.
+void blanks(Util::lexbuf& lb, std::size_t p, std::size_t q) {
+    lb.lexeme.assign(1, lb.text[q - 1]);
+    Util::parse_context& c = Util::the_context();
+    c.lb = &lb;
+    c.col += static_cast<int>(q - p);
+    c.delta = 1;
+    lb.pos = q;
 }
 
 token make(token_kind kind) {
@@ -57,16 +81,18 @@ token name(Util::lexbuf& lb, std::size_t p) {
     }
     width(lb, p, q - p);
     static const struct {
-        const char* word;
+        std::string_view word;
         token_kind kind;
     } keywords[] = {
         {"IF", token_kind::IF},         {"THEN", token_kind::THEN},
         {"END", token_kind::END},       {"RESPONSE", token_kind::RESPONSE},
         {"ANYONE", token_kind::ANYONE}, {"ACTIONOVERRIDE", token_kind::ACTIONOVERRIDE},
     };
-    const std::string upper = Util::uppercase(lb.lexeme);
+    // A name is letters, digits and "_#!-" only, so ASCII upper-casing is
+    // the whole of the comparison, and most names fail it on their length.
+    const std::string_view word = lb.lexeme;
     for (const auto& k : keywords) {
-        if (upper == k.word) {
+        if (word.size() == k.word.size() && upper_equals(word, k.word)) {
             return make(k.kind);
         }
     }
@@ -141,12 +167,19 @@ token initial(Util::lexbuf& lb) {
         switch (c) {
             case ' ':
             case '\f':
-            case '\r':
-                if (bang_after(s, p)) {
-                    return bang_pair(lb, p);
+            case '\r': {
+                // The whole run at once, up to a blank that a '!' follows.
+                std::size_t q = p;
+                while (q < n && (s[q] == ' ' || s[q] == '\f' || s[q] == '\r') &&
+                       !bang_after(s, q)) {
+                    ++q;
                 }
-                width(lb, p, 1);
-                continue;
+                if (q > p) {
+                    blanks(lb, p, q);
+                    continue;
+                }
+                return bang_pair(lb, p);
+            }
             case '\t':
                 if (bang_after(s, p)) {
                     return bang_pair(lb, p);

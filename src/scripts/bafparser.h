@@ -22,6 +22,7 @@
 #include "foundation/context.h"
 #include "scripts/bcs.h"
 #include "scripts/bcs_args.h"
+#include "scripts/bcs_ids.h"
 #include "scripts/ids.h"
 
 namespace Load {
@@ -73,11 +74,35 @@ Bcs::script baf_file(Load::game& game, Util::lexbuf& lb);
 std::vector<Bcs::trigger> trigger_list(Load::game& game, Util::lexbuf& lb);
 std::vector<Bcs::action> action_list(Load::game& game, Util::lexbuf& lb);
 
-// The resolution steps, on the game compiled against.
+// trigger_list and action_list for many short texts in a row, as the dialogue
+// compiler checks every trigger and action text of a D file: the parser and
+// its stacks are made once, not once per text. Owned by the parse that uses
+// it; a text parse started while one of its own runs gets a parser of its own.
+class text_parser {
+public:
+    explicit text_parser(Load::game& game);
+    ~text_parser();
+    text_parser(const text_parser&) = delete;
+    text_parser& operator=(const text_parser&) = delete;
+
+    Load::game& game() const { return maps_.game(); }
+    // The IDS maps its parses use, for printing the lists back.
+    Bcs::ids_memo& maps() { return maps_; }
+    std::vector<Bcs::trigger> trigger_list(Util::lexbuf& lb);
+    std::vector<Bcs::action> action_list(Util::lexbuf& lb);
+
+private:
+    struct parts;
+    Bcs::ids_memo maps_;
+    std::unique_ptr<parts> parts_;
+    bool busy_ = false;
+};
+
+// The resolution steps, on the maps of the game compiled against.
 
 // The arguments paired with the formals and resolved; name (of the trigger or
 // action) is used in messages.
-Bcs::arg_list verify_arg_list(Load::game& game, const std::string& name,
+Bcs::arg_list verify_arg_list(Bcs::ids_memo& maps, const std::string& name,
                               const std::vector<arg_ptr>& actuals,
                               const std::vector<Ids::formal_arg>& formals);
 // The first value of the kind, removed from the list; without one, a default
@@ -91,9 +116,9 @@ Bcs::point get_next_point(Bcs::arg_list& cell);
 // Object resolution: the argument (a symbol, a quoted name, a bracket, a
 // function of an inner argument, each with an optional rectangle) into the
 // object; depth counts down from 4 as object functions nest.
-void handle_compound_or_bracket(Load::game& game, Bcs::object_param& object, int& depth,
+void handle_compound_or_bracket(Bcs::ids_memo& maps, Bcs::object_param& object, int& depth,
                                 const baf_arg& arg);
-void handle_bracket_list(Load::game& game, const std::vector<bracket_item>& items, int position,
+void handle_bracket_list(Bcs::ids_memo& maps, const std::vector<bracket_item>& items, int position,
                          Bcs::object_param& object);
 void assign_bracket(std::int32_t value, int position, Bcs::object_param& object,
                     Load::script_style style);
@@ -111,17 +136,25 @@ constexpr int max_nesting = 256;
 
 // The parse's state, used by the grammar's actions.
 struct driver {
-    driver(Util::lexbuf& lb, Load::game& game) : lb(lb), game(game) {}
-    Util::lexbuf& lb;
+    driver(Util::lexbuf& lb, Bcs::ids_memo& maps) : lb(&lb), game(maps.game()), maps(maps) {}
+    Util::lexbuf* lb;  // the text being read
     Load::game& game;  // compiled against
-    int entry = 1;     // the start token still to hand out, 0 once handed
+    // TRIGGER.IDS, ACTION.IDS, OBJECT.IDS and the files of the arguments are
+    // asked for at every trigger and action.
+    Bcs::ids_memo& maps;
+    int entry = 1;  // the start token still to hand out, 0 once handed
     Bcs::script script;
     std::vector<Bcs::trigger> triggers;
     std::vector<Bcs::action> actions;
 
-    Bcs::trigger trigger(bool negated, const std::string& name, const std::vector<arg_ptr>& args);
-    Bcs::action action(const std::string& name, const std::vector<arg_ptr>& args);
-    Bcs::action action_override(const arg_ptr& actor, Bcs::action a);
+    // Points the driver at a new text from the entry point on.
+    void restart(int start, Util::lexbuf& text);
+
+    std::unique_ptr<Bcs::trigger> trigger(bool negated, const std::string& name,
+                                          const std::vector<arg_ptr>& args);
+    std::unique_ptr<Bcs::action> action(const std::string& name, const std::vector<arg_ptr>& args);
+    std::unique_ptr<Bcs::action> action_override(const arg_ptr& actor,
+                                                 std::unique_ptr<Bcs::action> a);
     // f(inner); object functions nest at most max_nesting deep.
     baf_arg compound(std::string function, arg_ptr inner);
     // ~text~ and @N: the string reference the string layer gives while a game

@@ -10,6 +10,7 @@
 
 %code requires {
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -23,8 +24,13 @@ namespace Bafparser::grammar {
 parser::symbol_type yylex(Bafparser::driver& drv);
 
 namespace {
+// Without a rectangle the argument stands alone: every reader looks through
+// a With_rect to what it holds.
 arg_ptr with_rect(baf_arg inner, std::optional<Bcs::rect> r) {
     auto in = std::make_shared<const baf_arg>(std::move(inner));
+    if (!r) {
+        return in;
+    }
     return std::make_shared<const baf_arg>(baf_arg{With_rect{std::move(in), r}});
 }
 arg_ptr plain(std::int32_t n) { return std::make_shared<const baf_arg>(baf_arg{Integer{n}}); }
@@ -42,7 +48,7 @@ arg_ptr plain(std::int32_t n) { return std::make_shared<const baf_arg>(baf_arg{I
 %nterm <Bcs::script> cr_list
 %nterm <Bcs::condition_response> cr
 %nterm <std::vector<Bcs::trigger>> trigger_list
-%nterm <Bcs::trigger> trigger
+%nterm <std::unique_ptr<Bcs::trigger>> trigger
 %nterm <std::vector<Bafparser::arg_ptr>> arg_list more_args
 %nterm <std::string> opt_sound
 %nterm <std::optional<Bcs::rect>> opt_rect
@@ -54,7 +60,7 @@ arg_ptr plain(std::int32_t n) { return std::make_shared<const baf_arg>(baf_arg{I
 %nterm <std::vector<Bcs::response>> response_list
 %nterm <Bcs::response> response
 %nterm <std::vector<Bcs::action>> action_list
-%nterm <Bcs::action> action_stmt action
+%nterm <std::unique_ptr<Bcs::action>> action_stmt action
 
 %%
 
@@ -64,7 +70,9 @@ start: START_FILE cr_list               { drv.script = std::move($2); }
      ;
 
 /* Lists are built left to right; each keeps its elements in text order, and
-   each trigger and action is compiled as soon as it has been read. */
+   each trigger and action is compiled as soon as it has been read. Triggers
+   and actions travel on the parser's stack by pointer: every slot of the
+   stack is as large as the largest value, and both are large. */
 cr_list: %empty                         { }
        | cr_list cr                     { $$ = std::move($1); $$.push_back(std::move($2)); }
        ;
@@ -74,7 +82,7 @@ cr: IF trigger_list THEN response_list END
   ;
 
 trigger_list: %empty                    { }
-            | trigger_list trigger      { $$ = std::move($1); $$.push_back(std::move($2)); }
+            | trigger_list trigger      { $$ = std::move($1); $$.push_back(std::move(*$2)); }
             ;
 
 trigger: opt_not SYMBOL "(" arg_list ")"
@@ -140,7 +148,7 @@ response: RESPONSE INTEGER action_list  { $$.weight = $2; $$.actions = std::move
         ;
 
 action_list: %empty                     { }
-           | action_list action_stmt    { $$ = std::move($1); $$.push_back(std::move($2)); }
+           | action_list action_stmt    { $$ = std::move($1); $$.push_back(std::move(*$2)); }
            ;
 
 /* The closing parenthesis of ActionOverride may be left out. */

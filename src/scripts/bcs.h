@@ -126,10 +126,18 @@ public:
     explicit out_target(std::string& buffer) : buffer_(&buffer) {}
 
     // A channel that refuses the bytes is a Sys_error.
-    void add(std::string_view text);
+    void add(std::string_view text) {
+        if (buffer_ != nullptr) {
+            buffer_->append(text);
+        } else {
+            add_to_channel(text);
+        }
+    }
     void printf(const char* fmt, ...) QUENK_PRINTF(2, 3);
 
 private:
+    void add_to_channel(std::string_view text);
+
     std::FILE* channel_ = nullptr;
     std::string* buffer_ = nullptr;
 };

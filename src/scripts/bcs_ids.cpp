@@ -24,6 +24,10 @@ std::unordered_map<std::string, game_table>& cache() {
     return games;
 }
 
+// Counts the times the cache forgot maps: a map a memo took is still the one
+// a lookup gives while the count stays the same.
+std::uint64_t forgotten = 0;
+
 // Whether the line starts with decimal digits and a space: such a first line
 // is an entry, any other is a header.
 bool first_line_is_entry(std::string_view line) {
@@ -135,6 +139,7 @@ void clear_ids_map(const Load::game& g) {
         return;
     }
     games->second.clear();
+    ++forgotten;
     Util::log_or_print("[*.IDS] forgotten\n");
 }
 
@@ -183,6 +188,46 @@ std::string sym_of_int(Load::game& g, const std::string& file, std::int32_t numb
 
 void reset_ids_cache() {
     cache().clear();
+    ++forgotten;
+}
+
+void ids_memo::retire_if_forgotten() {
+    if (generation_ == forgotten) {
+        return;
+    }
+    for (auto& m : maps_) {
+        retired_.push_back(std::move(m.second));
+    }
+    maps_.clear();
+    generation_ = forgotten;
+}
+
+const ids_map& ids_memo::get(std::string_view name) {
+    retire_if_forgotten();
+    // Callers mostly ask in the spelling they asked in before.
+    for (const auto& m : maps_) {
+        if (m.first == name) {
+            return *m.second;
+        }
+    }
+    for (const auto& m : maps_) {
+        if (m.first.size() == name.size() && Util::equal_ci(m.first, name)) {
+            return *m.second;
+        }
+    }
+    std::shared_ptr<const ids_map> map = get_ids_map(game_, std::string(name));
+    // Loading it may have made the cache forget the others.
+    retire_if_forgotten();
+    maps_.emplace_back(std::string(name), map);
+    return *map;
+}
+
+std::int32_t ids_memo::int_of_sym(std::string_view file, std::string_view symbol) {
+    const Ids::ids_entry* e = get(file).of_sym(symbol);
+    if (e == nullptr) {
+        throw Util::Not_found();
+    }
+    return e->number;
 }
 
 }  // namespace Bcs

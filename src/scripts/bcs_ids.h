@@ -100,4 +100,31 @@ std::string sym_of_int(Load::game& g, const std::string& file, std::int32_t numb
 // An empty cache, for tests.
 void reset_ids_cache();
 
+// The maps that one parse or one printing asks for again and again (TRIGGER,
+// ACTION, OBJECT and the few files of the arguments), each taken from the
+// cache once. A map is used from here only while the cache has forgotten
+// nothing since it was taken; entries handed out stay valid as long as the
+// memo lives. Loading and its failures are those of get_ids_map, each time.
+class ids_memo {
+public:
+    explicit ids_memo(Load::game& g) : game_(g) {}
+    ids_memo(const ids_memo&) = delete;
+    ids_memo& operator=(const ids_memo&) = delete;
+
+    Load::game& game() const { return game_; }
+    // The map of NAME.IDS, the name in any letter case.
+    const ids_map& get(std::string_view name);
+    // int_of_sym on the remembered map.
+    std::int32_t int_of_sym(std::string_view file, std::string_view symbol);
+
+private:
+    void retire_if_forgotten();
+
+    Load::game& game_;
+    std::uint64_t generation_ = 0;
+    std::vector<std::pair<std::string, std::shared_ptr<const ids_map>>> maps_;
+    // Maps taken before the cache forgot them, kept for the entries handed out.
+    std::vector<std::shared_ptr<const ids_map>> retired_;
+};
+
 }  // namespace Bcs

@@ -35,28 +35,40 @@ bool fits(const Ids::ids_entry& e, const std::string& str1, const std::string& s
     return !str1.empty() && !str2.empty();
 }
 
-Ids::ids_entry best(Load::game& game, const char* file, const char* what, std::int32_t id,
-                    const std::string& str1, const std::string& str2) {
-    std::vector<Ids::ids_entry> candidates = every_ids_of_int(game, file, id);
+const Ids::ids_entry& best(ids_memo& maps, const char* file, const char* what, std::int32_t id,
+                           const std::string& str1, const std::string& str2) {
+    const std::vector<const Ids::ids_entry*> candidates = maps.get(file).every_of_int(id);
     if (candidates.empty()) {
         Util::log_and_print("Cannot resolve %s 0x%lx\n", what,
                             static_cast<unsigned long>(static_cast<std::uint32_t>(id)));
         throw Util::Not_found();
     }
-    for (Ids::ids_entry& e : candidates) {
-        if (fits(e, str1, str2)) {
-            return std::move(e);
+    for (const Ids::ids_entry* e : candidates) {
+        if (fits(*e, str1, str2)) {
+            return *e;
         }
     }
-    return std::move(candidates.front());
+    return *candidates.front();
 }
 
 struct printer_state {
+    ids_memo& maps;
     Load::game& game;
     out_target& out;
     bool comments;
     const strref_printer& strref;
 };
+
+// sym_of_int on the remembered maps.
+std::string sym_of(printer_state& p, std::string_view file, std::int32_t number) {
+    try {
+        if (const Ids::ids_entry* e = p.maps.get(file).of_int(number)) {
+            return e->symbol;
+        }
+    } catch (const Util::Error&) {
+    }
+    return Util::sprintf("%ld", static_cast<long>(number));
+}
 
 // The bracket fields of the style with their IDS files.
 std::vector<std::pair<std::int32_t, const char*>> bracket_fields(Load::script_style style,
@@ -125,7 +137,7 @@ void print_object(printer_state& p, const object_param& o) {
                 inner += ".";
             }
             inner += fields[i].first == 0 ? std::string("0")
-                                          : sym_of_int(p.game, fields[i].second, fields[i].first);
+                                          : sym_of(p, fields[i].second, fields[i].first);
         }
         inner += "]";
     } else if (!o.name.empty()) {
@@ -135,7 +147,7 @@ void print_object(printer_state& p, const object_param& o) {
     }
     std::size_t open = 0;
     for (std::size_t i = 0; i < functions.size(); ++i) {
-        p.out.add(sym_of_int(p.game, "OBJECT", functions[i]));
+        p.out.add(sym_of(p, "OBJECT", functions[i]));
         if (i + 1 < functions.size() || !inner.empty()) {
             p.out.add("(");
             ++open;
@@ -168,7 +180,7 @@ void print_args(printer_state& p, const Ids::ids_entry& entry, arg_list& cell) {
         arg_value v = Bafparser::get_next_of_type(cell, f.kind);
         if (const auto* n = std::get_if<std::int32_t>(&v)) {
             if (!f.ids_file.empty()) {
-                p.out.add(sym_of_int(p.game, Util::uppercase(f.ids_file), *n));
+                p.out.add(sym_of(p, f.ids_file, *n));
             } else if (p.strref && formal_arg_is_strref(f)) {
                 p.out.add(p.strref(*n));
             } else {
@@ -193,7 +205,7 @@ void comment(printer_state& p, const std::string& text) {
 }
 
 void trigger_line(printer_state& p, const trigger& t, int* or_count) {
-    const Ids::ids_entry entry = best_ids_of_trigger(p.game, t);
+    const Ids::ids_entry& entry = best(p.maps, "TRIGGER", "trigger", t.id, t.str1, t.str2);
     if (t.negated) {
         p.out.add("!");
     }
@@ -247,7 +259,9 @@ void action_comments(printer_state& p, const action& a, const Ids::ids_entry& en
             std::int32_t n = 0;
             if (Util::int32_of_string_opt(a.str1.substr(i, 4), n)) {
                 try {
-                    symbol = ids_of_int(p.game, "SPELL", n).symbol;
+                    if (const Ids::ids_entry* e = p.maps.get("SPELL").of_int(n)) {
+                        symbol = e->symbol;
+                    }
                 } catch (const Util::Error&) {
                 }
             }
@@ -264,7 +278,7 @@ void action_line(printer_state& p, const action& a) {
         print_object(p, a.actor);
         p.out.add(",");
     }
-    const Ids::ids_entry entry = best_ids_of_action(p.game, a);
+    const Ids::ids_entry& entry = best(p.maps, "ACTION", "action", a.id, a.str1, a.str2);
     p.out.add(entry.symbol);
     p.out.add("(");
     arg_list cell = action_to_arg_list(p.game.script_style, a, entry);
@@ -283,7 +297,13 @@ void action_line(printer_state& p, const action& a) {
 
 void print_script_text(Load::game& game, out_target& out, const script_text& what, bool comments,
                        const strref_printer& printer) {
-    printer_state p{game, out, comments, printer};
+    ids_memo maps(game);
+    print_script_text(maps, out, what, comments, printer);
+}
+
+void print_script_text(ids_memo& maps, out_target& out, const script_text& what, bool comments,
+                       const strref_printer& printer) {
+    printer_state p{maps, maps.game(), out, comments, printer};
     if (const auto* triggers = std::get_if<const std::vector<trigger>*>(&what)) {
         for (const trigger& t : **triggers) {
             trigger_line(p, t, nullptr);
@@ -321,11 +341,13 @@ void print_script_text(Load::game& game, out_target& out, const script_text& wha
 }
 
 Ids::ids_entry best_ids_of_trigger(Load::game& game, const trigger& t) {
-    return best(game, "TRIGGER", "trigger", t.id, t.str1, t.str2);
+    ids_memo maps(game);
+    return best(maps, "TRIGGER", "trigger", t.id, t.str1, t.str2);
 }
 
 Ids::ids_entry best_ids_of_action(Load::game& game, const action& a) {
-    return best(game, "ACTION", "action", a.id, a.str1, a.str2);
+    ids_memo maps(game);
+    return best(maps, "ACTION", "action", a.id, a.str1, a.str2);
 }
 
 arg_list trigger_to_arg_list(Load::script_style style, const trigger& t,

@@ -15,6 +15,7 @@
 
 #include "scripts/bcs.h"
 #include "scripts/bcs_args.h"
+#include "scripts/bcs_ids.h"
 #include "scripts/ids.h"
 
 namespace Load {
@@ -36,6 +37,9 @@ using strref_printer = std::function<std::string(std::int32_t)>;
 // "Cannot resolve trigger 0x%lx" (or action) and ends the printing with
 // Not_found; what was printed before stays in the target.
 void print_script_text(Load::game& game, out_target& out, const script_text& what, bool comments,
+                       const strref_printer& printer = nullptr);
+// The same on maps kept by the caller, for many short lists in a row.
+void print_script_text(ids_memo& maps, out_target& out, const script_text& what, bool comments,
                        const strref_printer& printer = nullptr);
 
 // The prototype of a line: among the entries of its number (the one defined

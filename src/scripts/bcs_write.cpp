@@ -1,4 +1,7 @@
+#include <charconv>
 #include <cstdarg>
+#include <cstring>
+#include <initializer_list>
 
 #include "foundation/failure.h"
 #include "foundation/stats.h"
@@ -8,11 +11,7 @@
 
 namespace Bcs {
 
-void out_target::add(std::string_view text) {
-    if (buffer_ != nullptr) {
-        buffer_->append(text);
-        return;
-    }
+void out_target::add_to_channel(std::string_view text) {
     if (!text.empty() && std::fwrite(text.data(), 1, text.size(), channel_) != text.size()) {
         Util::raise_sys_error("write");
     }
@@ -64,43 +63,102 @@ namespace {
     throw Util::Failure("No scripting style specified.");
 }
 
-// Strings go in as bytes: a NUL inside one must not cut it short.
-void quoted(out_target& out, const std::string& text) {
-    out.add("\"");
-    out.add(text);
-    out.add("\"");
+// The text of a trigger, an action or an object gathered before it goes out,
+// at most a buffer at a time: a script is mostly numbers, and printf-style
+// formatting of each would cost more than the rest of the writer. Whatever
+// is gathered goes out at flush(), so text the writer has written before a
+// failure is out as before.
+class gather {
+public:
+    explicit gather(out_target& out) : out_(out) {}
+    gather(const gather&) = delete;
+    gather& operator=(const gather&) = delete;
+
+    gather& add(std::string_view s) {
+        if (s.size() > capacity - size_) {
+            flush();
+            if (s.size() > capacity) {
+                out_.add(s);
+                return *this;
+            }
+        }
+        std::memcpy(buf_ + size_, s.data(), s.size());
+        size_ += s.size();
+        return *this;
+    }
+    // In decimal, as %ld writes it.
+    gather& number(long v) {
+        if (capacity - size_ < max_digits) {
+            flush();
+        }
+        size_ =
+            static_cast<std::size_t>(std::to_chars(buf_ + size_, buf_ + capacity, v).ptr - buf_);
+        return *this;
+    }
+    // Each number followed by a blank; most fields of an object are 0.
+    gather& numbers(std::initializer_list<long> vs) {
+        if (capacity - size_ < vs.size() * (max_digits + 1)) {
+            flush();
+        }
+        for (long v : vs) {
+            if (v == 0) {
+                buf_[size_++] = '0';
+            } else {
+                size_ = static_cast<std::size_t>(
+                    std::to_chars(buf_ + size_, buf_ + capacity, v).ptr - buf_);
+            }
+            buf_[size_++] = ' ';
+        }
+        return *this;
+    }
+    // Strings go in as bytes: a NUL inside one must not cut it short.
+    gather& quoted(const std::string& text) { return add("\"").add(text).add("\""); }
+    void flush() {
+        out_.add(std::string_view(buf_, size_));
+        size_ = 0;
+    }
+
+private:
+    static constexpr std::size_t capacity = 512;
+    static constexpr std::size_t max_digits = 20;
+    out_target& out_;
+    char buf_[capacity];
+    std::size_t size_ = 0;
+};
+
+void write_rect(gather& g, const rect& r) {
+    g.add("[").number(r.x1).add(".").number(r.y1).add(".").number(r.x2).add(".").number(r.y2);
+    g.add("] ");
 }
 
 void write_object(Load::script_style style, out_target& out, const object_param& o) {
     const auto& id = o.identifiers;
+    gather g(out);
     switch (style) {
         case Load::script_style::BG:
         case Load::script_style::IWD1:
-            out.printf("OB\n%ld %ld %ld %ld %ld %ld %ld %ld %ld %ld %ld %ld ", long(o.ea),
-                       long(o.general), long(o.race), long(o.klass), long(o.specific),
-                       long(o.gender), long(o.align), long(id[0]), long(id[1]), long(id[2]),
-                       long(id[3]), long(id[4]));
-            quoted(out, o.name);
-            out.add("OB\n");
+            g.add("OB\n");
+            g.numbers({o.ea, o.general, o.race, o.klass, o.specific, o.gender, o.align, id[0],
+                       id[1], id[2], id[3], id[4]});
+            g.quoted(o.name).add("OB\n");
+            g.flush();
             return;
         case Load::script_style::IWD2:
-            out.printf("OB\n%ld %ld %ld %ld %ld %ld %ld %ld %ld %ld %ld %ld %ld [%ld.%ld.%ld.%ld] ",
-                       long(o.ea), long(o.general), long(o.race), long(o.subrace), long(o.specific),
-                       long(o.gender), long(o.align), long(o.klass), long(id[0]), long(id[1]),
-                       long(id[2]), long(id[3]), long(id[4]), long(o.rectangle.x1),
-                       long(o.rectangle.y1), long(o.rectangle.x2), long(o.rectangle.y2));
-            quoted(out, o.name);
-            out.printf(" %ld %ld OB\n", long(o.avclass), long(o.classmsk));
+            g.add("OB\n");
+            g.numbers({o.ea, o.general, o.race, o.subrace, o.specific, o.gender, o.align, o.klass,
+                       id[0], id[1], id[2], id[3], id[4]});
+            write_rect(g, o.rectangle);
+            g.quoted(o.name);
+            g.add(" ").number(o.avclass).add(" ").number(o.classmsk).add(" OB\n");
+            g.flush();
             return;
         case Load::script_style::PST:
-            out.printf(
-                "OB\n%ld %ld %ld %ld %ld %ld %ld %ld %ld %ld %ld %ld %ld %ld [%ld.%ld.%ld.%ld] ",
-                long(o.ea), long(o.faction), long(o.team), long(o.general), long(o.race),
-                long(o.klass), long(o.specific), long(o.gender), long(o.align), long(id[0]),
-                long(id[1]), long(id[2]), long(id[3]), long(id[4]), long(o.rectangle.x1),
-                long(o.rectangle.y1), long(o.rectangle.x2), long(o.rectangle.y2));
-            quoted(out, o.name);
-            out.add("OB\n");
+            g.add("OB\n");
+            g.numbers({o.ea, o.faction, o.team, o.general, o.race, o.klass, o.specific, o.gender,
+                       o.align, id[0], id[1], id[2], id[3], id[4]});
+            write_rect(g, o.rectangle);
+            g.quoted(o.name).add("OB\n");
+            g.flush();
             return;
         case Load::script_style::NONE:
             break;
@@ -115,24 +173,22 @@ void write_trigger(Load::script_style style, const presence_check& check, out_ta
         check(true, t.str2, t.id, 2);
     }
     const int flags = t.negated ? 1 : 0;
+    gather g(out);
     switch (style) {
         case Load::script_style::BG:
         case Load::script_style::IWD1:
         case Load::script_style::IWD2:
-            out.printf("TR\n%ld %ld %d %ld %ld ", long(t.id), long(t.int1), flags, long(t.int2),
-                       long(t.int3));
+            g.add("TR\n").numbers({t.id, t.int1, flags, t.int2, t.int3});
             break;
         case Load::script_style::PST:
-            out.printf("TR\n%ld %ld %d %ld %ld [%ld,%ld] ", long(t.id), long(t.int1), flags,
-                       long(t.int2), long(t.int3), long(t.pt.first), long(t.pt.second));
+            g.add("TR\n").numbers({t.id, t.int1, flags, t.int2, t.int3});
+            g.add("[").number(t.pt.first).add(",").number(t.pt.second).add("] ");
             break;
         case Load::script_style::NONE:
             no_style();
     }
-    quoted(out, t.str1);
-    out.add(" ");
-    quoted(out, t.str2);
-    out.add(" ");
+    g.quoted(t.str1).add(" ").quoted(t.str2).add(" ");
+    g.flush();
     write_object(style, out, t.object);
     out.add("TR\n");
 }
@@ -143,16 +199,15 @@ void write_action(Load::script_style style, const presence_check& check, out_tar
         check(false, a.str1, a.id, 1);
         check(false, a.str2, a.id, 2);
     }
-    out.printf("AC\n%ld", long(a.id));
+    gather g(out);
+    g.add("AC\n").number(a.id);
+    g.flush();
     write_object(style, out, a.actor);
     write_object(style, out, a.obj2);
     write_object(style, out, a.obj3);
-    out.printf("%ld %ld %ld %ld %ld", long(a.int1), long(a.pt.first), long(a.pt.second),
-               long(a.int2), long(a.int3));
-    quoted(out, a.str1);
-    out.add(" ");
-    quoted(out, a.str2);
-    out.add(" AC\n");
+    g.numbers({a.int1, a.pt.first, a.pt.second, a.int2}).number(a.int3);
+    g.quoted(a.str1).add(" ").quoted(a.str2).add(" AC\n");
+    g.flush();
 }
 
 }  // namespace
@@ -168,7 +223,7 @@ void write_bcs(Load::script_style style, const presence_check& check, out_target
         }
         out.add("CO\nRS\n");
         for (const response& r : cr.responses) {
-            out.printf("RE\n%d", r.weight);
+            gather(out).add("RE\n").number(r.weight).flush();
             for (const action& a : r.actions) {
                 write_action(style, check, out, a);
             }

@@ -4,7 +4,6 @@
 #include <unordered_set>
 
 #include "foundation/failure.h"
-#include "foundation/stats.h"
 #include "foundation/util.h"
 #include "resources/load.h"
 
@@ -12,7 +11,9 @@ namespace Dc {
 
 namespace {
 
-state the_state;
+// Lives until the process ends: taking the run's tables apart at exit would
+// cost more than the tables' last use.
+state& the_state = *new state;
 
 const Dlg::tlk_string* bound(long long n) {
     if (the_state.trans_strings.empty()) {
@@ -161,7 +162,11 @@ void drop_strings_since(const strings_mark& mark, Load::game& game) {
     }
     for (auto it = s.added_strings_by_strref.begin(); it != s.added_strings_by_strref.end();) {
         if (it->first >= keep) {
-            s.added_strings_by_lse.erase(it->second);
+            const Tlk::lse& text = *it->second;
+            auto key = s.added_strings_by_lse.find(lse_probe{text, Tlk::lse_hash{}(text)});
+            if (key != s.added_strings_by_lse.end()) {
+                s.added_strings_by_lse.erase(key);
+            }
             it = s.added_strings_by_strref.erase(it);
         } else {
             ++it;
@@ -171,7 +176,8 @@ void drop_strings_since(const strings_mark& mark, Load::game& game) {
 }
 
 long long queued_strref(const Tlk::lse& l, bool may_add) {
-    auto it = the_state.added_strings_by_lse.find(l);
+    const std::size_t hash = Tlk::lse_hash{}(l);
+    auto it = the_state.added_strings_by_lse.find(lse_probe{l, hash});
     if (it != the_state.added_strings_by_lse.end()) {
         return it->second;
     }
@@ -179,8 +185,8 @@ long long queued_strref(const Tlk::lse& l, bool may_add) {
         throw Util::Not_found();
     }
     const long long r = the_state.next_strref;
-    the_state.added_strings_by_lse.emplace(l, r);
-    the_state.added_strings_by_strref.emplace(r, l);
+    auto added = the_state.added_strings_by_lse.emplace(hashed_lse{l, hash}, r).first;
+    the_state.added_strings_by_strref.emplace(r, &added->first.text);
     the_state.strings_to_add.push_back(l);
     ++the_state.next_strref;
     return r;
@@ -196,19 +202,15 @@ Dlg::Tlk_index resolve_in(const string_tables& g, bool may_add, bool report_miss
         return *i;
     }
     const Tlk::lse& l = std::get<Dlg::Local_string>(*t).lse;
-    {
-        Stats::timer timer("find local string");
-        // Most texts of a mod are new: a text the search table lacks is not
-        // looked for, since a failed search costs a thrown exception.
-        if (g.dialog_search.any_newest_first(l.lse_male, [](int) { return true; })) {
-            try {
-                return Dlg::Tlk_index{
-                    Tlk::find_string_fast(l, g.dialog, g.dialogf, g.dialog_search)};
-            } catch (const Util::Not_found&) {
-            }
+    // Most texts of a mod are new: a text the search table lacks is not
+    // looked for, since a failed search costs a thrown exception. No timer of
+    // its own: a text takes less time than reading the clock twice.
+    if (g.dialog_search.any_newest_first(l.lse_male, [](int) { return true; })) {
+        try {
+            return Dlg::Tlk_index{Tlk::find_string_fast(l, g.dialog, g.dialogf, g.dialog_search)};
+        } catch (const Util::Not_found&) {
         }
     }
-    Stats::timer timer("strings to add");
     return Dlg::Tlk_index{queued_strref(l, may_add)};
 }
 
@@ -278,7 +280,7 @@ std::string pretty_print_no_quote(const Tlk::table& dialog, long long n) {
     }
     auto it = the_state.added_strings_by_strref.find(n);
     if (it != the_state.added_strings_by_strref.end()) {
-        return it->second.lse_male;
+        return it->second->lse_male;
     }
     return Tlk::pretty_print_q(dialog, n, false);
 }

@@ -32,14 +32,52 @@ namespace Dc {
 using trans_table = std::unordered_map<long long, Dlg::tlk_string>;
 using trans_pairs = std::vector<std::pair<long long, Dlg::tlk_string>>;
 
+// A new text with the hash of its four fields, taken once: the tables of new
+// texts are searched with it and grow without hashing the text again.
+struct hashed_lse {
+    Tlk::lse text;
+    std::size_t hash = 0;
+};
+// A text looked for, with its hash.
+struct lse_probe {
+    const Tlk::lse& text;
+    std::size_t hash;
+};
+struct hashed_lse_hash {
+    using is_transparent = void;
+    std::size_t operator()(const hashed_lse& k) const { return k.hash; }
+    std::size_t operator()(const lse_probe& p) const { return p.hash; }
+};
+struct hashed_lse_equal {
+    using is_transparent = void;
+    bool operator()(const hashed_lse& a, const hashed_lse& b) const {
+        return a.hash == b.hash && a.text == b.text;
+    }
+    bool operator()(const lse_probe& a, const hashed_lse& b) const {
+        return a.hash == b.hash && a.text == b.text;
+    }
+    bool operator()(const hashed_lse& a, const lse_probe& b) const {
+        return a.hash == b.hash && a.text == b.text;
+    }
+};
+
 struct state {
+    state() = default;
+    state(state&&) = default;
+    state& operator=(state&&) = default;
+    // A copy's references would point into the original's table.
+    state(const state&) = delete;
+    state& operator=(const state&) = delete;
+
     // The top table is the last; only it is consulted.
     std::vector<trans_table> trans_strings = std::vector<trans_table>(1);
     long long next_strref = 0;
     // Texts given new references in this run, in order of reference.
     std::vector<Tlk::lse> strings_to_add;
-    std::unordered_map<Tlk::lse, long long, Tlk::lse_hash> added_strings_by_lse;
-    std::unordered_map<long long, Tlk::lse> added_strings_by_strref;
+    std::unordered_map<hashed_lse, long long, hashed_lse_hash, hashed_lse_equal>
+        added_strings_by_lse;
+    // The texts of added_strings_by_lse by reference, each pointing at its key there.
+    std::unordered_map<long long, const Tlk::lse*> added_strings_by_strref;
     // Set by callers while they parse TRA, D or TP2 text with a loaded game.
     Load::game* loading_game = nullptr;
     // Set by the driver while --traify parses.

@@ -272,6 +272,19 @@ TEST_F(DparserTest, lexer_reads_every_token_form) {
     }
 }
 
+// Words of another shape than the keywords' are strings without a look in
+// the keyword table: each keyword must still be read as its token.
+TEST_F(DparserTest, every_keyword_is_read_as_its_token) {
+#define QUENK_D_CHECK(name) \
+    EXPECT_EQ(Dlexer::keyword_or_string(#name), Dlexer::token_kind::name) << #name;
+    QUENK_D_KEYWORD_TOKENS(QUENK_D_CHECK)
+#undef QUENK_D_CHECK
+    EXPECT_EQ(Dlexer::keyword_or_string("I_C_T4"), Dlexer::token_kind::INTERJECT_COPY_TRANS4);
+    for (const char* word : {"If", "iF", "BEGIN_", "I_C_T5", "A_S_T.", "0IF", "_IF", "END-"}) {
+        EXPECT_EQ(Dlexer::keyword_or_string(word), Dlexer::token_kind::STRING) << word;
+    }
+}
+
 TEST_F(DparserTest, lexer_errors_are_located) {
     struct row {
         const char* text;

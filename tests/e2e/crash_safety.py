@@ -12,7 +12,10 @@ give back the original game folder byte for byte (SHA-256 of every file) with
 no stray files: only Quenk.log and the ARGS and READLN records of the mod's
 backup folder may remain. The recovery is stopped too: after first stops
 spread over an install and an uninstall, the run that finishes their work is
-itself stopped at each of its operations.
+itself stopped at each of its operations. After each stop the mod's folder is
+also moved away for a run (which must finish nothing it needs the folder
+for) and back, and a component whose action file includes itself is stopped
+at each operation of its install and rollback.
 
 With --mixed-case the game folder is spelled as a copy from Windows may be
 (the folder Override/, its file in upper case) while the mod writes
@@ -251,6 +254,84 @@ def case_uninstall_disk_full(s, n):
     if not reached:
         return False
     s.finish(folder, "uninstall with operation %d failing" % n)
+    return True
+
+
+# Runs only what the journal names: the TP2 file given does not exist.
+RECOVER_ONLY = ["--yes"] + TABLES + ["setup-none.tp2"]
+
+
+def moved_away(kind):
+    """A case: the install (or the uninstall of a complete install) killed
+    after operation n, then the mod's folder, with its backups, moved away:
+    a run then finishes nothing it needs the folder for (it says which, and
+    changes nothing); with the folder back, a full uninstall gives the
+    original back."""
+    first = INSTALL if kind == "install" else UNINSTALL
+
+    def case(s, n):
+        name = "moved-%s-%d" % (kind, n)
+        folder = s.folder(name) if kind == "install" else installed(s, name)
+        if not s.stop_at(folder, first, n)[0]:
+            return False
+        mod, away = os.path.join(folder, "crash"), os.path.join(folder, "crash-away")
+        os.rename(mod, away)
+        # The stopped run's lock is taken over and goes.
+        before = snapshot(folder)
+        before.pop("Quenk.journal", None)
+        before.pop("Quenk.lock", None)
+        status, out = run(s.quenk, folder, RECOVER_ONLY)
+        after = snapshot(folder)
+        kept = after.pop("Quenk.journal", None) is not None
+        # Only an entry whose component the log lists already may go.
+        if (status, kept) not in ((0, False), (1, True)) or after != before or \
+                (kept and "[crash/backup/" not in out) or "Finished" in out:
+            raise AssertionError("%s: the folder moved away, exit %d\n%s" % (name, status, out))
+        os.rename(away, mod)
+        s.finish(folder, "%s stopped at %d, the mod's folder moved away and back" % (kind, n))
+        return True
+    case.__name__ = "case_moved_away_after_%s" % kind
+    case.__doc__ = "%s killed after operation n, the mod's folder moved away and back" % kind
+    return case
+
+
+# A component whose action file includes itself: it fails at the depth limit
+# and is rolled back, its uninstall commands stopping at the same depth.
+SELF_TP2 = """BACKUP ~self/backup~
+AUTHOR ~crash@example.org~
+BEGIN ~Before~
+COPY ~crash/note.txt~ ~override/before.txt~
+BEGIN ~Includes itself~
+COPY ~crash/note.txt~ ~override/self.txt~
+COPY_EXISTING ~sw1h02.itm~ ~override~
+  WRITE_LONG 0x34 9
+INCLUDE ~crash/self.tpa~
+"""
+SELF_TPA = "ACTION_IF 1 THEN BEGIN INCLUDE ~crash/self.tpa~ END\nAT_UNINSTALL ~touch walked~\n"
+
+
+def write_self_mod(folder):
+    with open(os.path.join(folder, "setup-self.tp2"), "w") as f:
+        f.write(SELF_TP2)
+    with open(os.path.join(folder, "crash", "self.tpa"), "w") as f:
+        f.write(SELF_TPA)
+
+
+def case_self_including_stopped(s, n):
+    """Killed after operation n of installing a component whose action file
+    includes itself: uninstall everything."""
+    folder = s.folder("self-%d" % n)
+    write_self_mod(folder)
+    reached, _ = s.stop_at(folder, ["--yes"] + TABLES + ["setup-self.tp2"], n)
+    if not reached:
+        return False
+    s.expect(folder, ["--uninstall"] + TABLES + ["setup-self.tp2"], (0,),
+             "self-including install stopped at %d, then --uninstall" % n)
+    original = dict(s.original)
+    for rel in ("setup-self.tp2", os.path.join("crash", "self.tpa")):
+        with open(os.path.join(folder, rel), "rb") as f:
+            original[rel] = hashlib.sha256(f.read()).hexdigest()
+    check_original(folder, original, "self-including install stopped at %d" % n)
     return True
 
 
@@ -660,7 +741,8 @@ CHECKS = [check_signals, check_one_run_at_a_time, check_sigkill, check_full_disk
           check_failed_operation_messages, check_unrestorable_files]
 
 CASES = [case_install_stopped, case_install_stopped_then_again, case_uninstall_stopped,
-         case_chain_stopped, case_install_disk_full, case_uninstall_disk_full]
+         case_chain_stopped, case_install_disk_full, case_uninstall_disk_full,
+         moved_away("install"), moved_away("uninstall"), case_self_including_stopped]
 
 
 def recovery_stopped(kind, k, then):
@@ -776,6 +858,11 @@ def main():
             for case in CASES + recovery_cases(scenario):
                 if args.only and case.__name__ != args.only:
                     continue
+                if case.__name__.startswith("case_moved_away_after_"):
+                    # As far as the sweep of that run without the move.
+                    kind = case.__name__.rsplit("_", 1)[1]
+                    scenario.operations[case.__name__] = scenario.operations[
+                        "case_%s_disk_full" % kind]
                 try:
                     count = sweep(scenario, case, pool)
                     print("ok: %s (%d stops)" % (case.__doc__.split("\n")[0], count))

@@ -136,6 +136,17 @@ TEST(Baflexer, places_a_bang_after_blanks_at_the_last_blank) {
         << screen.text();
 }
 
+// Blanks are read a run at a time; the context ends as after one blank at a
+// time: the column past them, the last blank the width a message counts back.
+TEST(Baflexer, a_run_of_blanks_leaves_the_context_of_its_last_blank) {
+    auto lb = Util::lex_init_from_string("test.baf", "ab \f\r  \r");
+    Util::context_guard adopted;
+    EXPECT_EQ(Baflexer::initial(*lb).kind, K::SYMBOL);
+    EXPECT_EQ(Baflexer::initial(*lb).kind, K::EOF_);
+    EXPECT_EQ(Util::the_context().col, 8);
+    EXPECT_EQ(Util::the_context().delta, 1);
+}
+
 TEST(Baflexer, rejects_what_starts_no_token) {
     const struct {
         const char* text;

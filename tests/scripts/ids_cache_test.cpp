@@ -173,6 +173,39 @@ TEST_F(IdsCache, clearing_rereads_changed_files_of_that_game_only) {
     std::filesystem::remove_all(dir);
 }
 
+// A memo takes a map from the cache once, a fresh one after the cache forgot
+// it, keeps the entries it handed out alive and remembers no failure.
+TEST_F(IdsCache, a_memo_follows_the_cache_and_keeps_what_it_handed_out) {
+    const std::filesystem::path dir = std::filesystem::path(testing::TempDir()) / "ids_memo";
+    std::filesystem::remove_all(dir);
+    std::filesystem::copy(fixture("bg"), dir, std::filesystem::copy_options::recursive);
+    Load::game g = load(dir.string());
+    Capture::screen screen;
+    Bcs::ids_memo memo(g);
+    const Bcs::ids_map& spell = memo.get("spell");
+    EXPECT_EQ(&spell, Bcs::get_ids_map(g, "SPELL").get());
+    EXPECT_EQ(&memo.get("Spell"), &spell);
+    const Ids::ids_entry* bless = spell.of_int(1101);
+    ASSERT_NE(bless, nullptr);
+    EXPECT_EQ(memo.int_of_sym("SPELL", "cleric_bless"), 1101);
+    EXPECT_THROW(memo.int_of_sym("SPELL", "NOT_THERE"), Util::Not_found);
+
+    std::ofstream(dir / "override" / "SPELL.IDS", std::ios::binary) << "1101 CHANGED\n";
+    EXPECT_EQ(memo.get("SPELL").of_int(1101)->symbol, "CLERIC_BLESS");
+    Bcs::clear_ids_map(g);
+    EXPECT_EQ(memo.get("SPELL").of_int(1101)->symbol, "CHANGED");
+    EXPECT_EQ(bless->symbol, "CLERIC_BLESS");
+
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_THROW(memo.get("missing"), Util::Failure);
+    }
+    const std::string out = screen.text();
+    const std::string missing = "Resource [MISSING.IDS] not found";
+    ASSERT_NE(out.find(missing), std::string::npos);
+    EXPECT_NE(out.find(missing, out.find(missing) + 1), std::string::npos);
+    std::filesystem::remove_all(dir);
+}
+
 TEST_F(IdsCache, the_null_game_has_a_cache_of_its_own) {
     Load::game g = load(fixture("bg"));
     Capture::screen screen;

@@ -134,7 +134,7 @@ TEST_F(DcTest, new_texts_take_references_in_order_once_each) {
                                          Tlk::lse{"a", "", "fem", ""}};
     EXPECT_EQ(Dc::st().strings_to_add, queue);
     EXPECT_EQ(Dc::st().next_strref, 104);
-    EXPECT_EQ(Dc::st().added_strings_by_strref.at(101), text("b"));
+    EXPECT_EQ(*Dc::st().added_strings_by_strref.at(101), text("b"));
 }
 
 TEST_F(DcTest, unquoted_print_reaches_the_texts_queued_in_this_run) {

@@ -42,7 +42,6 @@ std::string tp_run::patch(const std::string& file, std::string contents,
 
 namespace {
 
-constexpr int max_action_depth = 1000;
 int action_depth = 0;
 
 }  // namespace

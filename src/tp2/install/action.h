@@ -47,6 +47,11 @@ struct tp_run {
     std::string patch(const std::string& file, std::string contents, const tp_patches& list) const;
 };
 
+// How deep actions may nest (included files, macros, loops, conditions): a
+// file that includes itself stops here instead of exhausting the stack. The
+// uninstall-time walk keeps to the same limit.
+inline constexpr int max_action_depth = 1000;
+
 // One action under the frame above.
 void process_action(tp_run& run, const tp_action& action);
 // Each action of the list in order.

@@ -1,5 +1,6 @@
 #include "tp2/install/tp_journal.h"
 
+#include <climits>
 #include <cstdlib>
 
 #include "foundation/case_ins.h"
@@ -68,12 +69,26 @@ std::string unescape(const std::string& field) {
     return out;
 }
 
+// A component number: the installer numbers components with ints.
 long long number(const std::string& field) {
     long long v = 0;
     if (!Util::int_of_string_opt(field, v)) {
         bad_journal("\"" + Util::escaped(field) + "\" is not a number");
     }
+    if (v < INT_MIN || v > INT_MAX) {
+        bad_journal("\"" + Util::escaped(field) + "\" is not a component number");
+    }
     return v;
+}
+
+// A name no run writes empty: an empty backup folder would put the
+// component's folder at the root of the file system.
+std::string name(const std::string& field, const char* what) {
+    std::string out = unescape(field);
+    if (out.empty()) {
+        bad_journal(std::string("an empty ") + what);
+    }
+    return out;
 }
 
 std::vector<std::string> fields_of(const std::string& line) {
@@ -145,8 +160,8 @@ std::vector<pending_work> parse_journal(const std::string& text) {
             pending_work w;
             w.what = f[0] == "installing" ? pending_work::kind::installing
                                           : pending_work::kind::uninstalling;
-            w.tp2 = unescape(f[1]);
-            w.backup = unescape(f[2]);
+            w.tp2 = name(f[1], "TP2 file name");
+            w.backup = name(f[2], "backup folder");
             w.component = number(f[3]);
             if (f[4] != "files" && f[4] != "cleanup") {
                 bad_journal("unknown phase \"" + Util::escaped(f[4]) + "\"");
@@ -166,12 +181,18 @@ std::vector<pending_work> parse_journal(const std::string& text) {
     if (!versioned) {
         bad_journal("it has no version line");
     }
+    // The file goes when its last entry goes: one without entries was cut
+    // short, and what it named is unknown.
+    if (work.empty()) {
+        bad_journal("it names no work (it was cut short)");
+    }
     return work;
 }
 
 void journal::load() {
     work_.clear();
     blocked = false;
+    stuck.clear();
     on_disk_ = Util::file_size(journal_file_name) >= 0;
     if (!on_disk_) {
         return;
@@ -232,6 +253,14 @@ void journal::save() {
     }
     Util::write_file_atomically(journal_file_name, journal_text(work_), false, true);
     on_disk_ = true;
+}
+
+std::string journal::stuck_text() const {
+    std::string out;
+    for (const std::string& line : stuck) {
+        out += "  " + line + "\n";
+    }
+    return out.empty() ? "  (see the lines above)\n" : out;
 }
 
 journal& the_journal() {

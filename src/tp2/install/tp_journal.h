@@ -68,8 +68,8 @@ struct pending_work {
 class journal {
 public:
     // Reads journal_file_name; none means nothing pending. A journal that
-    // cannot be read fails (Failure naming the file): nothing may change
-    // until it is mended.
+    // cannot be read (parse_journal) fails (Failure naming the file): nothing
+    // may change until it is mended.
     void load();
     // The work in progress, oldest first.
     const std::vector<pending_work>& work() const { return work_; }
@@ -87,6 +87,13 @@ public:
     // Set when something could not be put back in this run: nothing more may
     // change until a later run finishes it.
     bool blocked = false;
+    // What could not be put back or done in this run and the system's reason,
+    // one line each ("[override/x.itm] cannot be put back: Operation not
+    // permitted"), for the messages that say what the player can do.
+    std::vector<std::string> stuck;
+    // Those lines, each indented by two blanks and ended ("  (see the lines
+    // above)\n" when there are none).
+    std::string stuck_text() const;
 
 private:
     std::vector<pending_work> work_;
@@ -96,8 +103,9 @@ private:
 journal& the_journal();
 void reset_journal();
 
-// The journal's text, and the journal read back from it (Failure when it is
-// not one).
+// The journal's text, and the journal read back from it. Failure when it is
+// not one: cut, garbled, an empty name or a number no component has, and also
+// without any entry, since the file is deleted with its last one.
 std::string journal_text(const std::vector<pending_work>& work);
 std::vector<pending_work> parse_journal(const std::string& text);
 

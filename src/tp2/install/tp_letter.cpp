@@ -258,6 +258,7 @@ bool roll_back(install_state& st, const pending_work& work, const tables_mark& t
     // The tables on disk hold what is taken back only when they were written
     // since the component began.
     const bool saved = string_table_saves() != tables.saves;
+    the_journal().stuck.clear();
     if (!uninstall_tp2_component(game, run.tp, run.tp2_name, static_cast<int>(work.component),
                                  run.interactive, run.handlers, &work,
                                  saved ? strings_save::always : strings_save::never)) {
@@ -328,6 +329,15 @@ bool install_path(install_state& st, const component_ref& c) {
     if (Util::file_size(unsetstr) >= 0) {
         Util::remove_file(unsetstr);
     }
+    // The component's folder is there before its journal entry: the next run
+    // takes an entry without its folder for a mod folder moved away, whose
+    // backups it needs, not for a stop that came before anything was written.
+    const std::string folder = Util::component_folder(run.tp.backup_dir, n);
+    Util::recursive_mkdir(folder, 0777);
+    if (!Util::is_directory(folder)) {
+        Util::failwith("cannot install [%s]: its backup folder [%s] cannot be made", name.c_str(),
+                       folder.c_str());
+    }
     // From here until the component is committed, a stop anywhere is rolled
     // back by the next run.
     the_journal().begin(work);
@@ -389,10 +399,10 @@ bool install_path(install_state& st, const component_ref& c) {
             // component fail is said here or never.
             Util::log_and_print("ERROR: %s\n", why.c_str());
             Util::log_and_print(
-                "ERROR: [%s] could not be rolled back completely (see above). Nothing more is "
-                "installed or uninstalled in this run. Free some space or mend the files named "
-                "above, then run again: the next run finishes the rollback first.\n",
-                name.c_str());
+                "ERROR: [%s] could not be rolled back completely:\n%sNothing more is installed "
+                "or uninstalled in this run. Mend what is named above (free some space, or make "
+                "the file writable) and run again: the next run finishes the rollback first.\n",
+                name.c_str(), the_journal().stuck_text().c_str());
             throw Util::Stopped("Failure(\"a component could not be rolled back\")");
         }
         throw;

@@ -9,10 +9,16 @@
 // re-install pass of the first TP2 file). What was done is said in one line;
 // the details go to the log file.
 //
-// Nothing is done when string changes would have to be put back into tables
-// this run does not write (it stops, saying to add --tlkout), and the run
-// stops when something cannot be put back (the journal keeps it for the next
-// run).
+// Nothing is done when a piece of work lacks what it needs: its component's
+// backup folder (which the installer makes before the journal names it, so
+// only a mod folder moved or deleted takes it away) or, when its uninstall
+// commands are to run, its TP2 file; nor when string changes would have to be
+// put back into tables this run does not write (it stops, saying to add
+// --tlkout). The run also stops when something cannot be put back. Either way
+// the journal keeps the work for the next run, and the message names the
+// component, what is in the way with the system's reason, and the player's
+// two ways out: mend it and run again, or move the journal away, and what
+// that gives up.
 
 #include "tp2/install/tp_handlers.h"
 

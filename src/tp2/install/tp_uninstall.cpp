@@ -6,12 +6,15 @@
 #include <exception>
 #include <optional>
 #include <set>
+#include <string>
+#include <variant>
 
 #include "foundation/arch.h"
 #include "foundation/case_ins.h"
 #include "foundation/failure.h"
 #include "foundation/fields.h"
 #include "foundation/files.h"
+#include "foundation/nesting.h"
 #include "foundation/shell.h"
 #include "foundation/stats.h"
 #include "foundation/stop.h"
@@ -20,6 +23,7 @@
 #include "foundation/write_path.h"
 #include "resources/key.h"
 #include "resources/load.h"
+#include "tp2/install/action.h"
 #include "tp2/install/run_state.h"
 #include "tp2/install/tp_modules.h"
 #include "tp2/install/tp_options.h"
@@ -36,21 +40,43 @@ std::string base_name(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The system's reason of a failure, without the file name a Sys_error puts
+// first ("Operation not permitted"); the printable form of any other.
+std::string reason_of(const Util::Error& e) {
+    if (e.kind() == "Sys_error" && e.values().size() == 1) {
+        if (const auto* text = std::get_if<std::string>(&e.values()[0])) {
+            const auto colon = text->rfind(": ");
+            return colon == std::string::npos ? *text : text->substr(colon + 2);
+        }
+    }
+    return e.printable();
+}
+
 // Deletes file (path names it in messages; on disk before it returns when
 // durable), reporting a failure and going on. False when a file is still
-// there; one already gone is reported but gone is what was wanted.
-bool unlink_noisy(const std::string& path, const std::string& file, bool durable = false) {
+// there (why, when given, then says why); one already gone is reported but
+// gone is what was wanted.
+bool unlink_noisy(const std::string& path, const std::string& file, bool durable = false,
+                  std::string* why = nullptr) {
     try {
         Util::remove_file(file, durable);
         return true;
     } catch (const Util::Error& e) {
         Util::log_and_print("Unable to Unlink [%s]: %s", path.c_str(), e.printable().c_str());
+        if (why != nullptr) {
+            *why = reason_of(e);
+        }
         return Util::file_size(file) < 0 && !Util::is_directory(file);
     }
 }
 
 bool unlink_noisy(const std::string& path, bool durable = false) {
     return unlink_noisy(path, path, durable);
+}
+
+// Says what could not be put back or done, for the message that ends the run.
+void note_stuck(const std::string& what) {
+    the_journal().stuck.push_back(what);
 }
 
 // Deletes what only the program reads (a copy, a record, the list): a failure
@@ -410,6 +436,8 @@ restore_outcome restore_files(const std::string& folder, const std::string& tp2_
                 Util::log_and_print("ERROR: cannot put back [%s]: %s\n", line.path.c_str(),
                                     e.printable().c_str());
                 ++out.failed;
+                out.not_back.push_back(Util::sprintf("[%s] cannot be put back: %s",
+                                                     line.path.c_str(), reason_of(e).c_str()));
             }
         } else if (!sure_of_copies) {
             if (Util::file_size(line.path) >= 0) {
@@ -420,8 +448,11 @@ restore_outcome restore_files(const std::string& folder, const std::string& tp2_
             say("  Deleting [%s] (to restore original game condition)\n", line.path);
             // Through a link, the file the component made goes and the link
             // stays, as it was before.
-            if (!unlink_noisy(line.path, target)) {
+            std::string why;
+            if (!unlink_noisy(line.path, target, false, &why)) {
                 ++out.failed;
+                out.not_back.push_back(
+                    Util::sprintf("[%s] cannot be deleted: %s", line.path.c_str(), why.c_str()));
             }
         }
     }
@@ -519,6 +550,9 @@ bool put_back(Load::game& game, const std::string& backup, const std::string& tp
                 "ERROR: %d of %d files of [%s] component %d could not be put back; they and "
                 "the backups stay for another try\n",
                 r.failed, r.lines, tp2_name.c_str(), n);
+            for (const std::string& line : r.not_back) {
+                note_stuck(line);
+            }
             return false;
         }
         const bool changed = undo_strset_record(game, record);
@@ -530,6 +564,7 @@ bool put_back(Load::game& game, const std::string& backup, const std::string& tp
                     "ERROR: the strings of [%s] component %d are put back, but this run does "
                     "not save dialog.tlk: add '--tlkout dialog.tlk' and run again\n",
                     tp2_name.c_str(), n);
+                note_stuck("the strings put back need '--tlkout dialog.tlk'");
                 return false;
             }
             try {
@@ -537,6 +572,7 @@ bool put_back(Load::game& game, const std::string& backup, const std::string& tp
             } catch (const Util::Error& e) {
                 Util::log_and_print("ERROR: cannot save the string tables: %s\n",
                                     e.printable().c_str());
+                note_stuck("the string tables cannot be saved: " + reason_of(e));
                 return false;
             }
         }
@@ -548,14 +584,17 @@ bool put_back(Load::game& game, const std::string& backup, const std::string& tp
     // not be rewritten on the way (which a full disk may refuse), and its last
     // entry goes by deleting the file. A record left behind would be taken
     // for the next installation's.
-    if (Util::file_size(record) >= 0 && !unlink_noisy(record, /*durable=*/true)) {
+    std::string why;
+    if (Util::file_size(record) >= 0 && !unlink_noisy(record, record, /*durable=*/true, &why)) {
         Util::log_and_print("ERROR: the backups of [%s] component %d cannot be deleted\n",
                             tp2_name.c_str(), n);
+        note_stuck(Util::sprintf("[%s] cannot be deleted: %s", record.c_str(), why.c_str()));
         return false;
     }
     if (!remove_backups(folder, n)) {
         Util::log_and_print("ERROR: the backups of [%s] component %d cannot be deleted\n",
                             tp2_name.c_str(), n);
+        note_stuck(Util::sprintf("the backups in [%s] cannot be deleted", folder.c_str()));
         return false;
     }
     return true;
@@ -632,6 +671,13 @@ void note_uninstalled(Load::game& game, const pending_work& work) {
 // files could not all be put back: the run stops installing.
 bool uninstall_journaled(Load::game& game, const tp_file& tree, const log_entry& e,
                          const pending_work& work, bool interactive, const tp_handlers& handlers) {
+    // Without its folder there is nothing to put back, and nothing in flux:
+    // only the log changes. A journal entry would make the next run after a
+    // stop wait for a folder that never comes back.
+    if (!Util::is_directory(Util::component_folder(work.backup, work.component))) {
+        return uninstall_tp2_component(game, tree, e.tp2, static_cast<int>(e.component),
+                                       interactive, handlers);
+    }
     try {
         the_journal().begin(work);
     } catch (const Util::Error& err) {
@@ -640,9 +686,15 @@ bool uninstall_journaled(Load::game& game, const tp_file& tree, const log_entry&
                             err.printable().c_str());
         return false;
     }
+    the_journal().stuck.clear();
     if (!uninstall_tp2_component(game, tree, e.tp2, static_cast<int>(e.component), interactive,
                                  handlers, &work)) {
         the_journal().blocked = true;
+        Util::log_and_print(
+            "ERROR: [%s] component %lld could not be uninstalled completely:\n%sNothing more is "
+            "installed or uninstalled in this run. Mend what is named above (free some space, or "
+            "make the file writable) and run again: the next run finishes the uninstall first.\n",
+            e.tp2.c_str(), e.component, the_journal().stuck_text().c_str());
         return false;
     }
     return true;
@@ -843,10 +895,25 @@ void run_command(const std::string& command, const tp_handlers& handlers) {
     }
 }
 
-}  // namespace
+// One walk over uninstall-time actions. It nests no deeper than an install's
+// actions may: the walk does not run what ends a recursion (a variable set
+// on the way), so a file that includes itself, under a condition or not,
+// would otherwise recurse until the stack is gone. Reaching the limit ends the
+// whole walk, conditions that ignore other failures included.
+struct uninstall_walk {
+    Load::game& game;
+    bool at_uninstall;
+    bool interactive;
+    const tp_handlers& handlers;
+    int depth = 0;
+    bool too_deep = false;
 
-void handle_al(Load::game& game, const tp_actions& actions, bool at_uninstall, bool interactive,
-               const tp_handlers& handlers) {
+    void walk(const tp_actions& actions);
+};
+
+void uninstall_walk::walk(const tp_actions& actions) {
+    too_deep = too_deep || depth >= max_action_depth;
+    const Util::nesting_guard guard(depth, max_action_depth, "actions");
     for (const tp_action& a : actions) {
         if (auto* u = a.get_if<Act::AT_UNINSTALL>()) {
             if (at_uninstall) {
@@ -860,18 +927,21 @@ void handle_al(Load::game& game, const tp_actions& actions, bool at_uninstall, b
             try {
                 int_errors_off quiet;
                 bool taken = eval_pe(game, c->condition) != 0;
-                handle_al(game, taken ? c->then_actions : c->else_actions, at_uninstall,
-                          interactive, handlers);
+                walk(taken ? c->then_actions : c->else_actions);
             } catch (const Util::Error&) {
-                // A condition that cannot be evaluated now selects nothing.
+                // A condition that cannot be evaluated now selects nothing,
+                // and a branch that fails is left; the limit is not.
+                if (too_deep) {
+                    throw;
+                }
             }
         } else if (auto* inc = a.get_if<Act::INCLUDE>()) {
             for (const auto& file : inc->files) {
-                handle_al(game, included_actions(file, false), at_uninstall, interactive, handlers);
+                walk(included_actions(file, false));
             }
         } else if (auto* re = a.get_if<Act::REINCLUDE>()) {
             for (const auto& file : re->files) {
-                handle_al(game, included_actions(file, true), at_uninstall, interactive, handlers);
+                walk(included_actions(file, true));
             }
         } else if (a.get_if<Act::MAKE_BIFF>()) {
             std::string file = Load::find_file_in_path(".", "^chitin.key$");
@@ -879,6 +949,13 @@ void handle_al(Load::game& game, const tp_actions& actions, bool at_uninstall, b
             game.loaded_biffs.clear();
         }
     }
+}
+
+}  // namespace
+
+void handle_al(Load::game& game, const tp_actions& actions, bool at_uninstall, bool interactive,
+               const tp_handlers& handlers) {
+    uninstall_walk{game, at_uninstall, interactive, handlers}.walk(actions);
 }
 
 void handle_at_uninstall(const tp_file& tp, int n, bool at_uninstall, bool interactive,

@@ -122,7 +122,10 @@ tp_actions included_actions(const std::string& name, bool reparse);
 // ACTION_IF branches the game selects (a failing condition or branch is
 // skipped), INCLUDE and REINCLUDE files (parsed once, shared with the action
 // interpreter), and MAKE_BIFF reloading the KEY. A command naming a TP2 file
-// queues it through the driver's handlers instead of starting a shell.
+// queues it through the driver's handlers instead of starting a shell. Lists
+// nested deeper than an install's actions may (max_action_depth: an included
+// file that includes itself) end the walk with Failure("actions nested more
+// than 1000 deep ...").
 void handle_al(Load::game& game, const tp_actions& actions, bool at_uninstall, bool interactive,
                const tp_handlers& handlers = {});
 // The walk over the ALWAYS blocks of tp, then the actions of the component
@@ -135,6 +138,9 @@ struct restore_outcome {
     bool had_list = false;
     int lines = 0;   // the list's lines
     int failed = 0;  // paths that could not be put back
+    // One line for each of them, with the system's reason: "[override/x.itm]
+    // cannot be put back: Operation not permitted".
+    std::vector<std::string> not_back;
 };
 // Restores the files of the backup folder folder (the component's <backup>/<n>)
 // listed in UNINSTALL.<n>, newest first, printing "Will uninstall %3d files for
@@ -169,8 +175,9 @@ enum class strings_save {
 // remove_backups), the record first. The journal is not written: work (when
 // given) stays in its files phase, which a repeated put_back finishes. False
 // when a path could not be put back, the strings not saved or the backups not
-// deleted: what is left then stays for another try. A work in its cleanup
-// phase (left by earlier versions) only deletes what is left.
+// deleted: what is left then stays for another try, and what could not be
+// done is added to journal().stuck. A work in its cleanup phase (left by
+// earlier versions) only deletes what is left.
 bool put_back(Load::game& game, const std::string& backup, const std::string& tp2_name, int n,
               const pending_work* work, const tp_handlers& handlers, strings_save save_when,
               bool quiet = false, bool sure_of_copies = true);

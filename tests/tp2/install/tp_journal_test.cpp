@@ -53,7 +53,6 @@ TEST(Journal, text_reads_back_whatever_the_names_hold) {
     for (std::size_t i = 0; i < all.size(); ++i) {
         EXPECT_TRUE(same(back[i], all[i])) << i;
     }
-    EXPECT_TRUE(Tp::parse_journal(Tp::journal_text({})).empty());
 }
 
 TEST(Journal, journals_that_cannot_be_read_fail_naming_the_file) {
@@ -71,6 +70,19 @@ TEST(Journal, journals_that_cannot_be_read_fail_naming_the_file) {
         {head + "installing A%2.TP2 b 0 files logged\n", "a broken %XX in \"A%2.TP2\""},
         {head + "installing A.TP2 b 0 files\n", "an unknown line"},
         {head + "removed A.TP2 0 1 -\n", "an unknown line"},
+        // The file is deleted with its last entry: its head alone was cut.
+        {head, "it names no work (it was cut short)"},
+        {Tp::journal_text({}), "it names no work (it was cut short)"},
+        {head + "// a comment\n\n", "it names no work (it was cut short)"},
+        {"// Quenk journal: work a stopped run left unfinished\n", "it has no version line"},
+        {"// Quenk journal: work a stopped", "its last line is cut short"},
+        // No run writes these: an empty backup folder would be the root.
+        {head + "installing A.TP2  0 files logged\n", "an empty backup folder"},
+        {head + "installing  b 0 files logged\n", "an empty TP2 file name"},
+        {head + "installing A.TP2 b 2147483648 files logged\n",
+         "\"2147483648\" is not a component number"},
+        {head + "uninstalling A.TP2 b -2147483649 files permanently\n",
+         "\"-2147483649\" is not a component number"},
     };
     for (const auto& b : bad) {
         try {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -19,6 +20,7 @@
 #include "foundation/util.h"
 #include "foundation/var.h"
 #include "resources/load.h"
+#include "tp2/install/action.h"
 #include "tp2/patch/eval.h"
 
 namespace fs = std::filesystem;
@@ -500,5 +502,42 @@ TEST(Walk, CommandsFollowSwitchesConditionsAndIncludes) {
                   "Failure(\"cannot handle recursive\\nTP2 invocation at this time\")");
     }
     Util::inlined_files().erase("lib.tpa");
+    reset_action_include_cache();
+}
+
+// A file that includes itself, plainly or under a condition (which ignores
+// other failures), ends the walk at the install's limit instead of the stack:
+// the commands after the include never run, and the failure says why.
+TEST(Walk, FileIncludingItselfStopsAtTheInstallsLimit) {
+    using namespace Tp;
+    Support::temp_cwd cwd;
+    reset_action_include_cache();
+    Util::inlined_files()["self.tpa"] =
+        "AT_UNINSTALL ~before.tp2~ INCLUDE ~self.tpa~ AT_UNINSTALL ~after.tp2~";
+    Util::inlined_files()["cond.tpa"] =
+        "AT_UNINSTALL ~before.tp2~ ACTION_IF 1 THEN BEGIN INCLUDE ~cond.tpa~ END "
+        "AT_UNINSTALL ~after.tp2~";
+    for (const char* file : {"self.tpa", "cond.tpa"}) {
+        std::vector<std::string> queued;
+        tp_handlers handlers;
+        handlers.enqueue_tp2 = [&](const std::string& f) { queued.push_back(f); };
+        Load::game game;
+        try {
+            handle_al(game, {tp_action{Act::INCLUDE{{file}}}}, true, false, handlers);
+            ADD_FAILURE() << file;
+        } catch (const Util::Error& e) {
+            EXPECT_EQ(e.printable(),
+                      "Failure(\"actions nested more than 1000 deep (a macro or an included "
+                      "file that calls itself?)\")")
+                << file;
+        }
+        // One command for each list walked below the limit, none after it.
+        const auto before = std::count(queued.begin(), queued.end(), "before.tp2");
+        EXPECT_GT(before, max_action_depth / 2 - 10) << file;
+        EXPECT_LE(before, max_action_depth) << file;
+        EXPECT_EQ(std::count(queued.begin(), queued.end(), "after.tp2"), 0) << file;
+    }
+    Util::inlined_files().erase("self.tpa");
+    Util::inlined_files().erase("cond.tpa");
     reset_action_include_cache();
 }

@@ -1,2 +1,0 @@
-BEGIN ~../EVIL~
-IF ~~ THEN BEGIN a SAY ~hi~ IF ~~ THEN EXIT END

@@ -1,2 +1,0 @@
-BEGIN ~FOO~
-IF ~~ THEN BEGIN s1 SAY ~Hi~
