@@ -1,6 +1,7 @@
 #include "tools/string_tools.h"
 
 #include <algorithm>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -184,23 +185,33 @@ void compare_tlks(const std::string& a, const std::string& b, const std::optiona
         differing = Tlk::differing_entries(from, to, static_cast<std::size_t>(r.lo),
                                            static_cast<std::size_t>(r.hi));
     }
+    // Numbers are written without a format: a large comparison prints
+    // thousands of lines.
+    auto tra_ref = [](std::size_t i) {
+        std::string ref = "@";
+        ref += std::to_string(i + 1000000);
+        return ref;
+    };
     out.write("// TP2 File\n");
     for (std::size_t i : differing) {
-        const long long tra = static_cast<long long>(i) + 1000000;
         if (use_strings) {
             const std::string old_text(from.text_and_sound(i).first);
-            out.write("\tSTRING_SET " + Tlk::quenk_quotify(old_text) +
-                      Util::sprintf(" @%lld\n", tra));
+            out.write("\tSTRING_SET " + Tlk::quenk_quotify(old_text) + " " + tra_ref(i) + "\n");
         } else {
-            out.print("\tSTRING_SET %zu @%lld\n", i, tra);
+            std::string line = "\tSTRING_SET ";
+            line += std::to_string(i);
+            line += ' ';
+            line += tra_ref(i);
+            line += '\n';
+            out.write(line);
         }
     }
     out.flush();
     out.write("\n// TRA File\n");
     for (std::size_t i : differing) {
         const auto [text, sound] = to.text_and_sound(i);
-        out.write(Util::sprintf("@%lld = ", static_cast<long long>(i) + 1000000) +
-                  tra_quote(std::string(text)) + " [" + std::string(sound) + "]\n");
+        out.write(tra_ref(i) + " = " + tra_quote(std::string(text)) + " [" + std::string(sound) +
+                  "]\n");
     }
 }
 
