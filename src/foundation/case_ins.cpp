@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -67,12 +68,27 @@ private:
     std::size_t used_ = 0;  // slots holding a form
 };
 
+// Util::lower_char as a table: every name of a folder is hashed through it.
+const unsigned char* lower_table() {
+    static const auto table = [] {
+        std::array<unsigned char, 256> t{};
+        for (int c = 0; c < 256; ++c) {
+            t[static_cast<std::size_t>(c)] =
+                static_cast<unsigned char>(Util::lower_char(static_cast<char>(c)));
+        }
+        return t;
+    }();
+    return table.data();
+}
+
 bool same_form(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) {
         return false;
     }
+    const unsigned char* low = lower_table();
     for (std::size_t i = 0; i < a.size(); ++i) {
-        if (a[i] != b[i] && Util::lower_char(a[i]) != Util::lower_char(b[i])) {
+        if (a[i] != b[i] &&
+            low[static_cast<unsigned char>(a[i])] != low[static_cast<unsigned char>(b[i])]) {
             return false;
         }
     }
@@ -80,9 +96,10 @@ bool same_form(std::string_view a, std::string_view b) {
 }
 
 std::uint32_t folder_index::hash(std::string_view name) {
+    const unsigned char* low = lower_table();
     std::uint64_t h = 0xcbf29ce484222325ULL;
     for (char c : name) {
-        h = (h ^ static_cast<unsigned char>(Util::lower_char(c))) * 0x100000001b3ULL;
+        h = (h ^ low[static_cast<unsigned char>(c)]) * 0x100000001b3ULL;
     }
     h ^= h >> 29;
     h *= 0xbf58476d1ce4e5b9ULL;
