@@ -180,6 +180,13 @@ std::pair<std::string_view, std::string_view> table::text_and_sound(std::size_t 
 
 std::vector<std::size_t> differing_entries(const table& a, const table& b, std::size_t first,
                                            std::size_t last) {
+    // When most entries are compared, the texts of both are read nearly
+    // whole: mapped in at once rather than a fault every few pages.
+    for (const table* t : {&a, &b}) {
+        if (t->source() != nullptr && first <= last && 2 * (last - first + 1) >= t->size()) {
+            t->source()->file.prefetch(0, t->source()->bytes().size());
+        }
+    }
     std::vector<std::size_t> out;
     for (std::size_t i = first; i <= last && i < a.size() && i < b.size(); ++i) {
         if (a.text_and_sound(i) != b.text_and_sound(i)) {
