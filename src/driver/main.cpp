@@ -204,6 +204,11 @@ std::string shell_quote(const std::string& word) {
 void main() {
     reset_theout();
     run r;
+    // However the run ends, its game outlives it (Main::state).
+    struct keep_game {
+        run& r;
+        ~keep_game() { the_state.ended_game = std::move(r.game); }
+    } keep{r};
     const auto& words = Myarg::st().words;
     r.program_path = words.empty() ? std::string() : words[0];
     r.program_name = Util::uppercase(Util::split(Util::leaf_name(r.program_path)).first);

@@ -47,6 +47,10 @@ bool writes_game_files(const run& r);
 
 struct state {
     bool pause_at_exit = false;
+    // The game of the run that ended, kept for the end of the process: the
+    // process's end reclaims its tables at once, where freeing them entry by
+    // entry costs a short run a fifth of its time.
+    std::shared_ptr<Load::game> ended_game;
 };
 state& st();
 

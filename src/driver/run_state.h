@@ -3,10 +3,12 @@
 // state (every layer below too); see foundation/run_state.h for the convention.
 //
 //   Myarg::st()    myarg.h   the run: the command line and TERM, the next word
-//   Main::st()     main.h    the run: whether to wait for Enter at exit
+//   Main::st()     main.h    the run: whether to wait for Enter at exit, and the
+//                            game of the run that ended, left to the process's end
 //   Main::theout() out.h     the run: the output destination (--out, --append)
 //   the run        main.h    Main::run: the option cells, the option table and the
-//                            game, made by Main::main for the run and gone with it
+//                            game, made by Main::main for the run and gone with it (but
+//                            for the game, kept in Main::st())
 
 namespace Main {
 

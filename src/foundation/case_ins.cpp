@@ -4,9 +4,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
+#include <limits>
 #include <optional>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -19,25 +23,226 @@ namespace Case_ins {
 
 namespace {
 
-// The names of one folder, by lower-cased name; each list is sorted, so its
-// first element is the spelling chosen when the exact one is missing.
-struct folder_index {
+// The names of one folder, found by their lower-cased form. Every spelling
+// is kept once in one buffer; an open-addressing table leads from the
+// lower-cased form to the first of the spellings that fold to it in sorted
+// order, and each spelling to the next. Listing a folder of 100,000 files so
+// makes a handful of allocations rather than two per name.
+class folder_index {
+public:
     bool listed = false;  // false when the folder could not be read
-    std::unordered_map<std::string, std::vector<std::string>> by_lower;
+
+    // Reads every name of d.
+    void fill(DIR* d);
+    // The first in sorted order of the spellings that fold as name does, or
+    // null; exact tells whether name itself is one of them.
+    const char* find(std::string_view name, bool& exact) const;
+    void add(std::string_view name);
+    void remove(std::string_view name);
+
+private:
+    struct spelling {
+        std::uint32_t off;
+        std::uint32_t len;
+        std::int32_t next;  // the next spelling of the same form, or -1
+    };
+    struct slot {
+        std::uint32_t hash;
+        std::int32_t first;  // -1: free
+    };
+    static std::uint32_t hash(std::string_view name);
+    std::string_view text(std::int32_t i) const {
+        const spelling& s = names_[static_cast<std::size_t>(i)];
+        return {text_.data() + s.off, s.len};
+    }
+    std::int32_t append(std::string_view name);
+    // The slot of name's form, or the free slot where it would go.
+    std::size_t slot_of(std::string_view name, std::uint32_t h) const;
+    // Puts spelling i in its form's list, in sorted order.
+    void place(std::int32_t i);
+    void grow_to(std::size_t slots);
+
+    std::string text_;
+    std::vector<spelling> names_;
+    std::vector<slot> slots_;
+    std::size_t used_ = 0;  // slots holding a form
 };
+
+// Util::lower_char as a table: every name of a folder is hashed through it.
+const unsigned char* lower_table() {
+    static const auto table = [] {
+        std::array<unsigned char, 256> t{};
+        for (int c = 0; c < 256; ++c) {
+            t[static_cast<std::size_t>(c)] =
+                static_cast<unsigned char>(Util::lower_char(static_cast<char>(c)));
+        }
+        return t;
+    }();
+    return table.data();
+}
+
+bool same_form(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    const unsigned char* low = lower_table();
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i] &&
+            low[static_cast<unsigned char>(a[i])] != low[static_cast<unsigned char>(b[i])]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::uint32_t folder_index::hash(std::string_view name) {
+    const unsigned char* low = lower_table();
+    std::uint64_t h = 0xcbf29ce484222325ULL;
+    for (char c : name) {
+        h = (h ^ low[static_cast<unsigned char>(c)]) * 0x100000001b3ULL;
+    }
+    h ^= h >> 29;
+    h *= 0xbf58476d1ce4e5b9ULL;
+    return static_cast<std::uint32_t>(h >> 32);
+}
+
+std::int32_t folder_index::append(std::string_view name) {
+    if (text_.size() + name.size() > std::numeric_limits<std::uint32_t>::max() ||
+        names_.size() >= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
+        Util::failwith("cannot index a folder of %zu names", names_.size());
+    }
+    names_.push_back(
+        {static_cast<std::uint32_t>(text_.size()), static_cast<std::uint32_t>(name.size()), -1});
+    text_.append(name);
+    return static_cast<std::int32_t>(names_.size() - 1);
+}
+
+std::size_t folder_index::slot_of(std::string_view name, std::uint32_t h) const {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t j = h & mask;
+    while (slots_[j].first >= 0 &&
+           (slots_[j].hash != h || !same_form(text(slots_[j].first), name))) {
+        j = (j + 1) & mask;
+    }
+    return j;
+}
+
+void folder_index::grow_to(std::size_t n) {
+    std::vector<slot> old = std::move(slots_);
+    slots_.assign(n, slot{0, -1});
+    for (const slot& s : old) {
+        if (s.first >= 0) {
+            std::size_t j = s.hash & (n - 1);
+            while (slots_[j].first >= 0) {
+                j = (j + 1) & (n - 1);
+            }
+            slots_[j] = s;
+        }
+    }
+}
+
+void folder_index::place(std::int32_t i) {
+    if (2 * (used_ + 1) > slots_.size()) {
+        grow_to(std::max<std::size_t>(16, 2 * slots_.size()));
+    }
+    std::string_view name = text(i);
+    std::uint32_t h = hash(name);
+    slot& s = slots_[slot_of(name, h)];
+    if (s.first < 0) {
+        s = {h, i};
+        ++used_;
+        return;
+    }
+    std::int32_t* link = &s.first;
+    while (*link >= 0 && text(*link) < name) {
+        link = &names_[static_cast<std::size_t>(*link)].next;
+    }
+    names_[static_cast<std::size_t>(i)].next = *link;
+    *link = i;
+}
+
+void folder_index::fill(DIR* d) {
+    while (const dirent* e = ::readdir(d)) {
+        std::string_view name = e->d_name;
+        if (name != "." && name != "..") {
+            append(name);
+        }
+    }
+    std::size_t n = 16;
+    while (n < 2 * names_.size()) {
+        n *= 2;
+    }
+    grow_to(n);
+    for (std::size_t i = 0; i < names_.size(); ++i) {
+        place(static_cast<std::int32_t>(i));
+    }
+}
+
+const char* folder_index::find(std::string_view name, bool& exact) const {
+    exact = false;
+    if (slots_.empty()) {
+        return nullptr;
+    }
+    const slot& s = slots_[slot_of(name, hash(name))];
+    if (s.first < 0) {
+        return nullptr;
+    }
+    for (std::int32_t i = s.first; i >= 0; i = names_[static_cast<std::size_t>(i)].next) {
+        if (text(i) == name) {
+            exact = true;
+            break;
+        }
+    }
+    return text_.data() + names_[static_cast<std::size_t>(s.first)].off;
+}
+
+void folder_index::add(std::string_view name) {
+    bool exact = false;
+    if (find(name, exact) != nullptr && exact) {
+        return;
+    }
+    place(append(name));
+}
+
+void folder_index::remove(std::string_view name) {
+    if (slots_.empty()) {
+        return;
+    }
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t j = slot_of(name, hash(name));
+    if (slots_[j].first < 0) {
+        return;
+    }
+    std::int32_t* link = &slots_[j].first;
+    while (*link >= 0 && text(*link) != name) {
+        link = &names_[static_cast<std::size_t>(*link)].next;
+    }
+    if (*link < 0) {
+        return;
+    }
+    // The spelling's bytes stay in the buffer, unused.
+    *link = names_[static_cast<std::size_t>(*link)].next;
+    if (slots_[j].first >= 0) {
+        return;
+    }
+    // The form is gone: the slots after it that could have been placed at j
+    // move back, so no search stops early at the gap.
+    --used_;
+    for (std::size_t k = (j + 1) & mask; slots_[k].first >= 0; k = (k + 1) & mask) {
+        std::size_t home = slots_[k].hash & mask;
+        if (((k - home) & mask) >= ((k - j) & mask)) {
+            slots_[j] = slots_[k];
+            j = k;
+        }
+    }
+    slots_[j] = slot{0, -1};
+}
 
 // Folders are keyed by their absolute path, made lexically ("." and ".." and
 // repeated slashes removed), without a trailing slash; the root is "".
 std::unordered_map<std::string, folder_index> indexes;
 std::optional<std::string> cwd_key_;
 bool cwd_known_ = false;
-
-void lower_into(std::string_view name, std::string& out) {
-    out.assign(name);
-    for (char& c : out) {
-        c = Util::lower_char(c);
-    }
-}
 
 const std::string* cwd_key() {
     if (!cwd_known_) {
@@ -96,19 +301,8 @@ folder_index& index_of(const std::string& key) {
         return idx;
     }
     idx.listed = true;
-    std::string lower;
-    while (const dirent* e = ::readdir(d)) {
-        std::string_view name = e->d_name;
-        if (name == "." || name == "..") {
-            continue;
-        }
-        lower_into(name, lower);
-        idx.by_lower[lower].emplace_back(name);
-    }
+    idx.fill(d);
     ::closedir(d);
-    for (auto& [k, names] : idx.by_lower) {
-        std::sort(names.begin(), names.end());
-    }
     return idx;
 }
 
@@ -130,7 +324,6 @@ std::string resolve(const std::string& path) {
         }
         key = *cwd;
     }
-    std::string lower;
     std::size_t i = 0;
     while (i < out.size()) {
         std::size_t j = out.find('/', i);
@@ -146,15 +339,14 @@ std::string resolve(const std::string& path) {
             if (!idx.listed) {
                 break;
             }
-            lower_into(c, lower);
-            auto it = idx.by_lower.find(lower);
-            if (it == idx.by_lower.end()) {
+            bool exact = false;
+            const char* first = idx.find(c, exact);
+            if (first == nullptr) {
                 break;
             }
-            const std::vector<std::string>& names = it->second;
-            if (std::find(names.begin(), names.end(), c) == names.end()) {
+            if (!exact) {
                 // Case folding keeps the length, so the spelling goes in place.
-                out.replace(i, j - i, names.front());
+                out.replace(i, j - i, first, j - i);
             }
             key += '/';
             key.append(out, i, j - i);
@@ -179,14 +371,7 @@ void note_created(const std::string& path) {
     if (it == indexes.end() || !it->second.listed) {
         return;
     }
-    std::string name = key.substr(s + 1);
-    std::string lower;
-    lower_into(name, lower);
-    std::vector<std::string>& names = it->second.by_lower[lower];
-    auto pos = std::lower_bound(names.begin(), names.end(), name);
-    if (pos == names.end() || *pos != name) {
-        names.insert(pos, std::move(name));
-    }
+    it->second.add(std::string_view(key).substr(s + 1));
 }
 
 void note_removed(const std::string& path) {
@@ -200,20 +385,7 @@ void note_removed(const std::string& path) {
     if (it == indexes.end()) {
         return;
     }
-    std::string name = key.substr(s + 1);
-    std::string lower;
-    lower_into(name, lower);
-    auto names = it->second.by_lower.find(lower);
-    if (names == it->second.by_lower.end()) {
-        return;
-    }
-    auto pos = std::find(names->second.begin(), names->second.end(), name);
-    if (pos != names->second.end()) {
-        names->second.erase(pos);
-    }
-    if (names->second.empty()) {
-        it->second.by_lower.erase(names);
-    }
+    it->second.remove(std::string_view(key).substr(s + 1));
 }
 
 void forget() {

@@ -1,5 +1,7 @@
 #include "resources/key.h"
 
+#include <cstring>
+#include <limits>
 #include <unordered_set>
 
 #include "foundation/failure.h"
@@ -97,54 +99,95 @@ void check_biff_path(const std::string& path, const std::string& where) {
     }
 }
 
+namespace {
+
+// murmur3's finaliser: every input bit reaches the low bits the table uses.
+std::uint64_t mix(std::uint64_t x) {
+    x ^= x >> 33;
+    x *= 0xff51afd7ed558ccdULL;
+    x ^= x >> 33;
+    x *= 0xc4ceb9fe1a85ec53ULL;
+    x ^= x >> 33;
+    return x;
+}
+
+// A text of up to 8 bytes as one word, its length in the top byte once
+// mixed below; a longer one by the library's hash.
+std::uint64_t word_of(std::string_view text) {
+    if (text.size() > 8) {
+        return std::hash<std::string_view>{}(text) ^ 0x9e3779b97f4a7c15ULL;
+    }
+    std::uint64_t w = 0;
+    std::memcpy(&w, text.data(), text.size());
+    return w;
+}
+
+std::uint64_t combine(std::uint64_t name, std::size_t name_len, std::uint64_t ext) {
+    return mix(name ^ mix(ext + name_len));
+}
+
+}  // namespace
+
 std::uint64_t lookup_table::hash(std::string_view name, std::string_view ext) {
-    std::hash<std::string_view> h;
-    return static_cast<std::uint64_t>(h(name)) * 31 + h(ext);
+    return combine(word_of(name), name.size(), word_of(ext));
 }
 
 void lookup_table::build(const std::vector<resource_entry>& resources) {
+    if (resources.size() >= std::numeric_limits<std::uint32_t>::max()) {
+        Util::failwith("cannot index a KEY of %zu resources", resources.size());
+    }
     std::size_t n = 16;
     while (n < 2 * resources.size()) {
         n *= 2;
     }
     slots_.assign(n, slot{});
     const std::size_t mask = n - 1;
-    // The hashes first, so that the slot of an entry a few places ahead can
-    // be fetched while this one is placed: the table is larger than the
-    // caches and each placement would otherwise wait for memory.
-    std::vector<std::uint64_t> hashes(resources.size());
-    {
-        // Consecutive entries mostly share a type: its extension is looked up once.
-        int last_type = -1;
-        std::string ext;
-        for (std::size_t i = 0; i < resources.size(); ++i) {
-            const resource_entry& r = resources[i];
-            if (r.res_type != last_type) {
-                last_type = r.res_type;
-                ext = ext_of_key(r.res_type);
-            }
-            hashes[i] = hash(r.name, ext);
+    // Consecutive entries often differ in type: the word of each type's
+    // extension is kept in a small cache rather than looked up per entry.
+    struct type_word {
+        int type = -1;
+        std::uint64_t word = 0;
+    };
+    type_word words[64];
+    auto hash_of = [&](const resource_entry& r) {
+        type_word& t = words[static_cast<unsigned>(r.res_type) % 64];
+        if (t.type != r.res_type) {
+            t.type = r.res_type;
+            t.word = word_of(ext_of_key(r.res_type));
         }
-    }
+        return combine(word_of(r.name), r.name.size(), t.word);
+    };
+    // The hash of an entry a few places ahead is taken, and its slot fetched,
+    // while this one is placed: the table is larger than the caches and each
+    // placement would otherwise wait for memory.
     constexpr std::size_t ahead = 16;
+    std::uint64_t hashes[ahead];
+    for (std::size_t i = 0; i < ahead && i < resources.size(); ++i) {
+        hashes[i] = hash_of(resources[i]);
+        __builtin_prefetch(&slots_[static_cast<std::size_t>(hashes[i]) & mask], 1);
+    }
     for (std::size_t i = 0; i < resources.size(); ++i) {
+        const std::uint64_t hv = hashes[i % ahead];
         if (i + ahead < resources.size()) {
-            __builtin_prefetch(&slots_[static_cast<std::size_t>(hashes[i + ahead]) & mask], 1);
+            std::uint64_t next = hash_of(resources[i + ahead]);
+            hashes[i % ahead] = next;
+            __builtin_prefetch(&slots_[static_cast<std::size_t>(next) & mask], 1);
         }
         const resource_entry& r = resources[i];
-        std::uint64_t hv = hashes[i];
-        std::size_t j = static_cast<std::size_t>(hv) & mask;
-        for (;; j = (j + 1) & mask) {
+        const auto tag = static_cast<std::uint32_t>(hv >> 32);
+        for (std::size_t j = static_cast<std::size_t>(hv) & mask;; j = (j + 1) & mask) {
             slot& sl = slots_[j];
-            if (sl.index < 0) {
-                sl = {hv, static_cast<long long>(i)};
+            if (sl.entry == 0) {
+                sl = {tag, static_cast<std::uint32_t>(i + 1)};
                 break;
             }
-            const resource_entry& other = resources[static_cast<std::size_t>(sl.index)];
-            if (sl.hash == hv && other.name == r.name &&
-                (other.res_type == r.res_type ||
-                 ext_of_key(other.res_type) == ext_of_key(r.res_type))) {
-                sl.index = static_cast<long long>(i);
+            if (sl.tag != tag) {
+                continue;
+            }
+            const resource_entry& other = resources[sl.entry - 1];
+            if (other.name == r.name && (other.res_type == r.res_type ||
+                                         ext_of_key(other.res_type) == ext_of_key(r.res_type))) {
+                sl.entry = static_cast<std::uint32_t>(i + 1);
                 break;
             }
         }
@@ -158,17 +201,18 @@ long long lookup_table::find(const std::vector<resource_entry>& resources, std::
     }
     const std::size_t mask = slots_.size() - 1;
     std::uint64_t hv = hash(name, ext);
+    const auto tag = static_cast<std::uint32_t>(hv >> 32);
     for (std::size_t j = static_cast<std::size_t>(hv) & mask;; j = (j + 1) & mask) {
         const slot& sl = slots_[j];
-        if (sl.index < 0) {
+        if (sl.entry == 0) {
             return -1;
         }
-        if (sl.hash != hv || static_cast<std::size_t>(sl.index) >= resources.size()) {
+        if (sl.tag != tag || sl.entry > resources.size()) {
             continue;
         }
-        const resource_entry& r = resources[static_cast<std::size_t>(sl.index)];
+        const resource_entry& r = resources[sl.entry - 1];
         if (r.name == name && ext_of_key(r.res_type) == ext) {
-            return sl.index;
+            return static_cast<long long>(sl.entry) - 1;
         }
     }
 }
@@ -212,15 +256,13 @@ key decode_key(const std::string& file_name, std::string_view contents) {
     const unsigned char* p = reinterpret_cast<const unsigned char*>(contents.data()) + res_off;
     for (std::uint32_t i = 0; i < m; ++i, p += resource_entry_size) {
         resource_entry& e = k.resources.emplace_back();
-        const char* name = reinterpret_cast<const char*>(p);
+        char name[8];
         std::size_t len = 0;
-        while (len < 8 && name[len] != '\0') {
+        while (len < 8 && p[len] != '\0') {
+            name[len] = Util::upper_char(static_cast<char>(p[len]));
             ++len;
         }
         e.name.assign(name, len);
-        for (char& c : e.name) {
-            c = Util::upper_char(c);
-        }
         check_resource_name(e.name, where);
         e.res_type = static_cast<int>(std::uint32_t(p[8]) | std::uint32_t(p[9]) << 8);
         std::uint32_t locator = std::uint32_t(p[10]) | std::uint32_t(p[11]) << 8 |

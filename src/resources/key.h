@@ -67,8 +67,8 @@ public:
 
 private:
     struct slot {
-        std::uint64_t hash = 0;
-        long long index = -1;  // -1: free
+        std::uint32_t tag = 0;    // the hash's upper half
+        std::uint32_t entry = 0;  // the index + 1; 0: free
     };
     static std::uint64_t hash(std::string_view name, std::string_view ext);
     std::vector<slot> slots_;

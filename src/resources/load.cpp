@@ -38,7 +38,8 @@ bool is_explicit_path(const std::string& name) {
 std::vector<std::string> ini_cd_paths(const std::string& dir) {
     std::vector<std::string> entries = Util::list_of_files_in_directory(dir);
     std::sort(entries.begin(), entries.end());
-    const Regex::pattern cd = Regex::regexp(Arch::cd_regexp);
+    // Compiled at the first .INI file: most game folders have one or none.
+    std::optional<Regex::pattern> cd;
     std::vector<std::string> out;
     for (const std::string& e : entries) {
         std::size_t dot = e.rfind('.');
@@ -52,9 +53,12 @@ std::vector<std::string> ini_cd_paths(const std::string& dir) {
         } catch (const Util::Error&) {
             break;
         }
+        if (!cd) {
+            cd = Regex::regexp(Arch::cd_regexp);
+        }
         try {
             std::size_t from = 0;
-            while (auto m = Regex::search_forward(cd, text, from)) {
+            while (auto m = Regex::search_forward(*cd, text, from)) {
                 std::string found = m->matched(1) ? m->group(1) : m->group(0);
                 std::size_t start = 0;
                 while (start <= found.size()) {
@@ -234,6 +238,7 @@ game load_game() {
         s.dialogf_tlk_path ? Case_ins::resolve(*s.dialogf_tlk_path) : in_folder(d, "dialogf.tlk");
     {
         Res_io::mapped_file bytes(*key_path);
+        bytes.prefetch(0, bytes.bytes().size());
         Stats::timer t("unmarshal KEY");
         g.key = Key::decode_key(*key_path, bytes.bytes());
     }

@@ -1,7 +1,6 @@
 #include "resources/res_io.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -44,52 +43,6 @@ long long fd_size(int fd, const std::string& name) {
         Util::raise_sys_error(name);
     }
     return static_cast<long long>(sb.st_size);
-}
-
-mapped_file::mapped_file(const std::string& path) {
-    std::string p = Util::slashes(path);
-    int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        Util::raise_sys_error(p);
-    }
-    struct stat sb;
-    if (::fstat(fd, &sb) == 0 && S_ISREG(sb.st_mode) && sb.st_size > 0) {
-        map_size_ = static_cast<std::size_t>(sb.st_size);
-        // Populated at once: one call instead of a fault per page.
-        void* m = ::mmap(nullptr, map_size_, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
-        if (m != MAP_FAILED) {
-            map_ = m;
-            view_ = std::string_view(static_cast<const char*>(m), map_size_);
-        }
-    }
-    if (map_ == nullptr) {
-        map_size_ = 0;
-        char buf[65536];
-        for (;;) {
-            ssize_t n = ::read(fd, buf, sizeof buf);
-            if (n < 0 && errno == EINTR) {
-                continue;
-            }
-            if (n < 0) {
-                int e = errno;
-                ::close(fd);
-                errno = e;
-                Util::raise_sys_error(p);
-            }
-            if (n == 0) {
-                break;
-            }
-            copy_.append(buf, static_cast<std::size_t>(n));
-        }
-        view_ = copy_;
-    }
-    ::close(fd);
-}
-
-mapped_file::~mapped_file() {
-    if (map_ != nullptr) {
-        ::munmap(map_, map_size_);
-    }
 }
 
 staged_file::~staged_file() {

@@ -16,10 +16,22 @@ void pread_exact(int fd, char* buf, std::size_t len, long long off, const std::s
 // The size of an open file; the system's error when its status cannot be read.
 long long fd_size(int fd, const std::string& name);
 
-// The bytes of a whole file, mapped rather than copied: a large table is
-// parsed straight from the page cache, without a buffer of its size to fill.
-// Files that cannot be mapped (pipes, special files) are read instead. It
-// touches no shared state, so it may run on a thread of its own.
+// The bytes of a whole file as they were when it was opened, for as long as
+// the object lives, mapped rather than copied: a large table is parsed
+// straight from the page cache, without a buffer of its size to fill. The
+// mapping is leased: before any process (this one included) opens the file to
+// write it or shortens it, the bytes are copied into memory of our own at the
+// same address, so views into them stay valid and unchanged. Files that
+// cannot be mapped or leased (pipes, special files, a file open for writing,
+// one of another owner, a file system without leases) are read instead. Should
+// a mapped file lose bytes all the same (the system takes a lease back after
+// its break time, which only a process stopped all that while allows), a read
+// of them ends the run at once with the line
+// "\nFATAL ERROR: Failure(\"[%s] was changed by another program while in use\")\n"
+// and status 1, as a kill would: every game file is written under a
+// temporary name and renamed into place, so none is left half-written, and an
+// install's journal puts an interrupted component back on the next run.
+// Objects may be made and dropped on any thread. Defined in mapped_file.cpp.
 class mapped_file {
 public:
     // The system's error (naming the file) when it cannot be opened or read.
@@ -28,10 +40,18 @@ public:
     mapped_file(const mapped_file&) = delete;
     mapped_file& operator=(const mapped_file&) = delete;
     std::string_view bytes() const { return view_; }
+    // Whether the bytes are mapped rather than read.
+    bool mapped() const { return map_ != nullptr; }
+    // Maps in at once the pages of bytes [off, off + len) that a caller is
+    // about to read all of: one call rather than a fault every few pages.
+    void prefetch(std::size_t off, std::size_t len) const;
 
 private:
     void* map_ = nullptr;
     std::size_t map_size_ = 0;
+    int fd_ = -1;    // holds the lease
+    int slot_ = -1;  // in the signal handlers' table
+    std::string message_;
     std::string copy_;
     std::string_view view_;
 };

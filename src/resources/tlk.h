@@ -47,9 +47,10 @@ struct tlk_source;
 class text_index;
 
 // A string table: the entries by strref, used like a vector of entries.
-// A table read from a file decodes its entries from a private copy of the
-// file's bytes in blocks, the first time one of a block is used, so a load
-// costs one read of the file and many runs never decode most strings.
+// A table read from a file decodes its entries from the file's bytes, kept as
+// they were loaded (Res_io::mapped_file), in blocks, the first time one of a
+// block is used, so a load costs one mapping of the file and many runs never
+// decode most strings.
 // Decoding and appending never move entries: references to them stay valid
 // until entries are inserted before them or the table shrinks, is cleared or
 // is assigned.
@@ -229,6 +230,10 @@ public:
         }
     }
 
+    // Entry i's text and sound, read as for_each_field reads them: an entry
+    // not decoded is not decoded. Valid until the table changes.
+    std::pair<std::string_view, std::string_view> text_and_sound(std::size_t i) const;
+
     // The first index from `from` whose fields satisfy f (called as
     // for_each_field calls it), or size(); entries not decoded are not decoded.
     template <class F>
@@ -391,6 +396,12 @@ private:
     mutable std::shared_ptr<const pending> pending_;
     std::size_t forgotten_ = 0;  // bindings marked forgotten
 };
+
+// The indices from first to last (inclusive; both below the size of either
+// table) whose entries differ in text or sound, compared as the files hold
+// them: nothing is decoded.
+std::vector<std::size_t> differing_entries(const table& a, const table& b, std::size_t first,
+                                           std::size_t last);
 
 // The newest (highest) strref bound to the male text whose entries match lse;
 // Not_found when none does. female may be null.

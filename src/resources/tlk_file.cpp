@@ -1,12 +1,9 @@
-// The TLK file: read whole into memory of our own, checked once, the entries
-// then read in place by the table; and written back.
-#include <fcntl.h>
-#include <sys/mman.h>
+// The TLK file: mapped whole, checked once, the entries then read in place by
+// the table; and written back.
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
+#include <bit>
 #include <cstring>
 #include <memory>
 
@@ -15,36 +12,27 @@
 #include "foundation/files.h"
 #include "foundation/stats.h"
 #include "foundation/util.h"
+#include "resources/res_io.h"
 #include "resources/tlk.h"
 
 namespace Tlk {
 
-// The bytes of a TLK file, copied into memory of our own: the file may be
-// replaced or rewritten while the run goes on, and what was loaded must not
-// change with it. Large copies get memory of their own (on huge pages where
-// the system offers them), returned when the last table using it goes.
+// The bytes of a TLK file as they were when it was loaded (res_io.h): mapped,
+// and copied into memory of our own only if the file is about to change, so
+// a table rewritten in place later in the run (by another program, or an
+// output of this one sent onto it) changes nothing that was loaded.
 struct tlk_source {
-    const char* data = nullptr;
-    std::size_t size = 0;
+    explicit tlk_source(const std::string& path) : file(path) {}
+    Res_io::mapped_file file;
     long long text_area = 0;  // S
-    std::string copy;
-    void* map = nullptr;
-    std::size_t map_size = 0;
 
-    std::string_view bytes() const { return {data, size}; }
-    ~tlk_source() {
-        if (map != nullptr) {
-            ::munmap(map, map_size);
-        }
-    }
+    std::string_view bytes() const { return file.bytes(); }
 };
 
 namespace {
 
 constexpr long long header_size = 18;
 constexpr long long entry_size = 26;
-// Below this a copy is an ordinary string.
-constexpr std::size_t own_map_min = std::size_t(1) << 20;
 
 // Little-endian fields of entries whose whole range has been checked once
 // against the file (check_count), so each read needs no test of its own.
@@ -54,6 +42,19 @@ std::uint32_t le32(const unsigned char* q) {
 }
 std::int32_t le_i32(const unsigned char* q) {
     return static_cast<std::int32_t>(le32(q));
+}
+
+// The bytes of an 8-byte NUL-padded name before its first NUL, read as one
+// little-endian word (a call to memchr costs more than the name): the lowest
+// byte whose high bit the subtraction borrows into is the first zero byte.
+std::size_t sound_length(const unsigned char* q) {
+    std::uint64_t w;
+    std::memcpy(&w, q, 8);
+    if constexpr (std::endian::native == std::endian::big) {
+        w = __builtin_bswap64(w);
+    }
+    std::uint64_t zero = (w - 0x0101010101010101ULL) & ~w & 0x8080808080808080ULL;
+    return zero == 0 ? 8 : static_cast<std::size_t>(__builtin_ctzll(zero)) / 8;
 }
 
 // n entries at 18 must lie inside the file before any is allocated.
@@ -73,77 +74,8 @@ void finish(const std::string& path, table& t) {
     }
 }
 
-// Reads fd to its end into s (size: the file's size when known).
-void read_into(int fd, const std::string& name, tlk_source& s, std::size_t size_hint) {
-    char* buf = nullptr;
-    if (size_hint >= own_map_min) {
-        void* m =
-            ::mmap(nullptr, size_hint, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (m != MAP_FAILED) {
-            // Advice that fails is harmless.
-            ::madvise(m, size_hint, MADV_HUGEPAGE);
-            s.map = m;
-            s.map_size = size_hint;
-            buf = static_cast<char*>(m);
-        }
-    }
-    std::size_t got = 0;
-    char small[65536];
-    for (;;) {
-        const bool into_map = buf != nullptr && got < s.map_size;
-        char* to = into_map ? buf + got : small;
-        std::size_t room = into_map ? s.map_size - got : sizeof small;
-        ssize_t r = ::read(fd, to, room);
-        if (r < 0 && errno == EINTR) {
-            continue;
-        }
-        if (r < 0) {
-            int e = errno;
-            ::close(fd);
-            errno = e;
-            Util::raise_sys_error(name);
-        }
-        if (r == 0) {
-            break;
-        }
-        if (into_map) {
-            got += static_cast<std::size_t>(r);
-            continue;
-        }
-        if (buf != nullptr) {
-            // The file grew since its size was taken: everything goes to copy.
-            s.copy.assign(buf, got);
-            ::munmap(s.map, s.map_size);
-            s.map = nullptr;
-            s.map_size = 0;
-            buf = nullptr;
-        }
-        s.copy.append(to, static_cast<std::size_t>(r));
-    }
-    if (buf != nullptr) {
-        s.data = buf;
-        s.size = got;
-    } else {
-        s.data = s.copy.data();
-        s.size = s.copy.size();
-    }
-}
-
 std::shared_ptr<tlk_source> read_source(const std::string& path) {
-    std::string p = Util::slashes(path);
-    int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        Util::raise_sys_error(p);
-    }
-    struct stat sb;
-    std::size_t hint = 0;
-    if (::fstat(fd, &sb) == 0 && S_ISREG(sb.st_mode) && sb.st_size > 0) {
-        hint = static_cast<std::size_t>(sb.st_size);
-    }
-    auto src = std::make_shared<tlk_source>();
-    read_into(fd, p, *src, hint);
-    ::close(fd);
-    return src;
+    return std::make_shared<tlk_source>(Util::slashes(path));
 }
 
 // A table whose entries are decoded when used, and the lines the whole-file
@@ -169,6 +101,8 @@ decoded decode_source(const std::string& path, std::shared_ptr<tlk_source> src, 
     long long n = Util::int_of_str_off(buf, 10);
     long long s = Util::int_of_str_off(buf, 14);
     check_count(n, static_cast<long long>(buf.size()));
+    // Every entry is read below; the texts only as they are used.
+    src->file.prefetch(0, static_cast<std::size_t>(header_size + entry_size * n));
     src->text_area = s;
     decoded d;
     const unsigned char* base = reinterpret_cast<const unsigned char*>(buf.data());
@@ -204,9 +138,7 @@ table::raw_fields table::source_entry(const tlk_source& src, std::size_t i) {
                              entry_size * static_cast<long long>(i);
     raw_fields r;
     r.flags = static_cast<int>(std::uint32_t(e[0]) | std::uint32_t(e[1]) << 8);
-    const char* sound = reinterpret_cast<const char*>(e + 2);
-    const void* nul = std::memchr(sound, 0, 8);
-    r.sound = std::string_view(sound, nul != nullptr ? static_cast<const char*>(nul) - sound : 8);
+    r.sound = std::string_view(reinterpret_cast<const char*>(e + 2), sound_length(e + 2));
     r.volume = le_i32(e + 10);
     r.pitch = le_i32(e + 14);
     long long off = le_i32(e + 18);
@@ -217,6 +149,51 @@ table::raw_fields table::source_entry(const tlk_source& src, std::size_t i) {
         r.text = buf.substr(static_cast<std::size_t>(pos), static_cast<std::size_t>(len));
     }
     return r;
+}
+
+namespace {
+
+// The text and sound of entry i of a source, as source_entry reads them.
+std::pair<std::string_view, std::string_view> source_text_and_sound(const tlk_source& src,
+                                                                    std::size_t i) {
+    std::string_view buf = src.bytes();
+    const unsigned char* e = reinterpret_cast<const unsigned char*>(buf.data()) + header_size +
+                             entry_size * static_cast<long long>(i);
+    std::string_view sound(reinterpret_cast<const char*>(e + 2), sound_length(e + 2));
+    long long len = le_i32(e + 22);
+    long long pos = src.text_area + le_i32(e + 18);
+    if (len == 0 || !Util::in_range(buf.size(), pos, len)) {
+        return {std::string_view(), sound};
+    }
+    return {buf.substr(static_cast<std::size_t>(pos), static_cast<std::size_t>(len)), sound};
+}
+
+}  // namespace
+
+std::pair<std::string_view, std::string_view> table::text_and_sound(std::size_t i) const {
+    if (const tlk_entry* block = blocks_[i / block_size].get()) {
+        const tlk_entry& e = block[i % block_size];
+        return {e.text, e.sound};
+    }
+    return source_text_and_sound(*src_, i);
+}
+
+std::vector<std::size_t> differing_entries(const table& a, const table& b, std::size_t first,
+                                           std::size_t last) {
+    // When most entries are compared, the texts of both are read nearly
+    // whole: mapped in at once rather than a fault every few pages.
+    for (const table* t : {&a, &b}) {
+        if (t->source() != nullptr && first <= last && 2 * (last - first + 1) >= t->size()) {
+            t->source()->file.prefetch(0, t->source()->bytes().size());
+        }
+    }
+    std::vector<std::size_t> out;
+    for (std::size_t i = first; i <= last && i < a.size() && i < b.size(); ++i) {
+        if (a.text_and_sound(i) != b.text_and_sound(i)) {
+            out.push_back(i);
+        }
+    }
+    return out;
 }
 
 table load_tlk(const std::string& path) {

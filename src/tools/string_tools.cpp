@@ -1,6 +1,9 @@
 #include "tools/string_tools.h"
 
 #include <algorithm>
+#include <string>
+#include <string_view>
+#include <utility>
 
 #include "foundation/failure.h"
 #include "foundation/files.h"
@@ -56,7 +59,10 @@ range clamp_range(const std::optional<long long>& min, const std::optional<long 
 
 // The entry's text quoted and its sound in brackets, when it has one.
 std::string quoted_with_sound(const Tlk::tlk_entry& e) {
-    std::string out = " " + Tlk::quenk_quotify(e.text);
+    // Appended rather than prefixed: GCC 12 warns falsely (-Wrestrict) on
+    // " " + a temporary string here.
+    std::string out = " ";
+    out += Tlk::quenk_quotify(e.text);
     if (!e.sound.empty()) {
         out += " [" + e.sound + "]";
     }
@@ -173,28 +179,39 @@ void compare_tlks(const std::string& a, const std::string& b, const std::optiona
                             from.size(), b.c_str(), to.size());
     }
     const range r = clamp_range(min, max, static_cast<long long>(std::min(from.size(), to.size())));
+    // Only the entries that differ are ever made into texts.
     std::vector<std::size_t> differing;
-    for (long long i = r.lo; i <= r.hi; ++i) {
-        const auto k = static_cast<std::size_t>(i);
-        if (!same_text_and_sound(from[k], to[k])) {
-            differing.push_back(k);
-        }
+    if (r.lo <= r.hi) {
+        differing = Tlk::differing_entries(from, to, static_cast<std::size_t>(r.lo),
+                                           static_cast<std::size_t>(r.hi));
     }
+    // Numbers are written without a format: a large comparison prints
+    // thousands of lines.
+    auto tra_ref = [](std::size_t i) {
+        std::string ref = "@";
+        ref += std::to_string(i + 1000000);
+        return ref;
+    };
     out.write("// TP2 File\n");
     for (std::size_t i : differing) {
-        const long long tra = static_cast<long long>(i) + 1000000;
         if (use_strings) {
-            out.write("\tSTRING_SET " + Tlk::quenk_quotify(from[i].text) +
-                      Util::sprintf(" @%lld\n", tra));
+            const std::string old_text(from.text_and_sound(i).first);
+            out.write("\tSTRING_SET " + Tlk::quenk_quotify(old_text) + " " + tra_ref(i) + "\n");
         } else {
-            out.print("\tSTRING_SET %zu @%lld\n", i, tra);
+            std::string line = "\tSTRING_SET ";
+            line += std::to_string(i);
+            line += ' ';
+            line += tra_ref(i);
+            line += '\n';
+            out.write(line);
         }
     }
     out.flush();
     out.write("\n// TRA File\n");
     for (std::size_t i : differing) {
-        out.write(Util::sprintf("@%lld = ", static_cast<long long>(i) + 1000000) +
-                  tra_quote(to[i].text) + " [" + to[i].sound + "]\n");
+        const auto [text, sound] = to.text_and_sound(i);
+        out.write(tra_ref(i) + " = " + tra_quote(std::string(text)) + " [" + std::string(sound) +
+                  "]\n");
     }
 }
 

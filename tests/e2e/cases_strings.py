@@ -207,6 +207,15 @@ CASES = [
          stdout=head() + CMP_WARN,
          files={"cmp.tp2": "// TP2 File\n\tSTRING_SET ~~~~~a ~b~ \"c\" %d% end~~~~~ @1000003\n"
                 "\n// TRA File\n@1000003 = \"with ~tilde~\" []\n"}),
+    dict(name="--tlkcmp written over the table it compares reads the table as it was loaded",
+         game=small, setup=files(("a.tlk", CMP_A), ("b.tlk", CMP_B)),
+         args=["--tlkcmp-from", "a.tlk", "--tlkcmp-to", "b.tlk", "--tlkcmp-use-strings",
+               "--out", "b.tlk"],
+         stdout=head() + CMP_WARN,
+         files={"b.tlk": "// TP2 File\n\tSTRING_SET ~Shout~ @1000001\n"
+                "\tSTRING_SET ~~~~~a ~b~ \"c\" %d% end~~~~~ @1000003\n\tSTRING_SET ~last~ @1000004\n"
+                "\n// TRA File\n@1000001 = ~Shout~ [B1]\n@1000003 = \"with ~tilde~\" []\n"
+                "@1000004 = ~LAST~ []\n"}),
     dict(name="--tlkcmp of equal tables gives the headings only", game=small,
          setup=files(("a.tlk", CMP_A), ("b.tlk", CMP_A)),
          args=["--tlkcmp-from", "a.tlk", "--tlkcmp-to", "b.tlk", "--max", "99"],

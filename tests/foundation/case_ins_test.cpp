@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <map>
+#include <set>
+
 #include "foundation/failure.h"
 #include "foundation/files.h"
 #include "support.h"
@@ -71,6 +74,65 @@ TEST_F(CaseIns, lookups_use_the_index_and_our_writes_keep_it_current) {
     EXPECT_EQ(Case_ins::resolve(d / "data/sub/MADE.txt"), d / "Data/Sub/made.TXT");
     Case_ins::forget();
     EXPECT_EQ(Case_ins::resolve(d / "data/sub/HIDDEN.TXT"), d / "Data/Sub/Hidden.txt");
+}
+
+// The folder index against a model (each lower-cased form with its sorted
+// spellings) through many creations and removals, enough for long probe runs
+// and for forms that vanish from the middle of them.
+TEST_F(CaseIns, the_index_answers_as_a_sorted_list_of_spellings_per_form) {
+    const std::string dir = d / "Many";
+    ::mkdir(dir.c_str(), 0777);
+    std::map<std::string, std::set<std::string>> model;
+    auto spelling = [](unsigned k) {
+        // Forms a0 .. a399 and Latin-1 ones, each in a few letter cases.
+        std::string s = (k % 3 == 0 ? "A" : "a") + std::to_string(k % 400) +
+                        (k % 5 == 0 ? "\xC9" : "\xE9") + (k % 7 < 3 ? "X" : "x");
+        return s;
+    };
+    auto lower = [](std::string s) {
+        for (char& c : s) {
+            c = Util::lower_char(c);
+        }
+        return s;
+    };
+    for (unsigned k = 0; k < 1200; k += 2) {
+        put(dir + "/" + spelling(k), "");
+        model[lower(spelling(k))].insert(spelling(k));
+    }
+    auto check = [&](unsigned k) {
+        const std::string asked = spelling(k);
+        auto it = model.find(lower(asked));
+        std::string expected = asked;
+        if (it != model.end() && it->second.count(asked) == 0) {
+            expected = *it->second.begin();
+        }
+        EXPECT_EQ(Case_ins::resolve(dir + "/" + asked), dir + "/" + expected) << asked;
+    };
+    check(0);  // lists the folder
+    unsigned seed = 7;
+    for (int step = 0; step < 6000; ++step) {
+        seed = seed * 1103515245 + 12345;
+        unsigned k = (seed >> 8) % 2400;
+        const std::string name = spelling(k);
+        if ((seed >> 4) % 2 == 0) {
+            Case_ins::note_created(dir + "/" + name);
+            model[lower(name)].insert(name);
+        } else {
+            Case_ins::note_removed(dir + "/" + name);
+            auto it = model.find(lower(name));
+            if (it != model.end()) {
+                it->second.erase(name);
+                if (it->second.empty()) {
+                    model.erase(it);
+                }
+            }
+        }
+        check(k);
+        check((seed >> 12) % 2400);
+    }
+    for (unsigned k = 0; k < 2400; ++k) {
+        check(k);
+    }
 }
 
 TEST_F(CaseIns, a_write_in_other_letter_case_goes_to_the_existing_file) {

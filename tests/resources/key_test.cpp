@@ -235,3 +235,52 @@ TEST(Key, bif_of_resource_rejects_an_index_outside_the_table) {
     Key::build_lookup(k);
     EXPECT_THROW(Key::bif_of_resource(k, "A", "ITM"), Util::Invalid_argument);
 }
+
+// The lookup table against a scan of the resources: names of every length up
+// to 8 (and longer ones made in code), the same name under several types,
+// types that share an extension, unknown types, repeated pairs (the later
+// wins), and enough entries for long probe runs.
+TEST(Key, lookup_finds_what_a_scan_finds) {
+    Key::reset();
+    Key::assoc("ITM", 4242);  // a second number for ITM
+    const int types[] = {1005, 1007, 4242, 1234, 1003};
+    Key::key k;
+    for (int i = 0; i < 20000; ++i) {
+        std::string name = "R" + std::to_string(i % 7001);
+        name.resize(1 + static_cast<std::size_t>(i % 8), 'X');
+        if (i % 997 == 0) {
+            name += "LONGNAME";
+        }
+        k.resources.push_back({name, types[i % 5], i % 100, 0, 0});
+    }
+    Key::build_lookup(k);
+    auto scan = [&](const std::string& name, const std::string& ext) {
+        long long found = -1;
+        for (std::size_t i = 0; i < k.resources.size(); ++i) {
+            if (k.resources[i].name == name && Key::ext_of_key(k.resources[i].res_type) == ext) {
+                found = static_cast<long long>(i);
+            }
+        }
+        return found;
+    };
+    std::vector<std::pair<std::string, std::string>> queries{
+        {"", "ITM"}, {"R1", "0x4D2"}, {"NONE", "BCS"}, {"R1X", "TIS"}, {"R0", "ITM"}};
+    for (int i = 0; i < 20000; i += 37) {
+        const Key::resource_entry& r = k.resources[static_cast<std::size_t>(i)];
+        queries.push_back({r.name, Key::ext_of_key(r.res_type)});
+        queries.push_back({r.name, "SPL"});
+        queries.push_back({r.name + "Y", Key::ext_of_key(r.res_type)});
+    }
+    for (const auto& [name, ext] : queries) {
+        long long expected = scan(name, ext);
+        EXPECT_EQ(Key::has_resource(k, name, ext), expected >= 0) << name << "." << ext;
+        if (expected >= 0) {
+            EXPECT_EQ(&Key::find_resource(k, name, ext),
+                      &k.resources[static_cast<std::size_t>(expected)])
+                << name << "." << ext;
+        }
+    }
+    // Lower-case names are looked up upper-cased, as the KEY holds them.
+    EXPECT_TRUE(Key::has_resource(k, "r1", "itm"));
+    Key::reset();
+}

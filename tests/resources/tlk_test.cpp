@@ -317,6 +317,59 @@ TEST(Tlk, a_loaded_table_does_not_follow_its_file) {
     EXPECT_EQ(Tlk::marshal_tlk(t), Tlk::marshal_tlk(model));
 }
 
+// The same when another program shortens the file while entries of it are
+// still to be decoded, and when the table is written back meanwhile.
+TEST(Tlk, a_loaded_table_does_not_follow_its_file_cut_by_another_program) {
+    scratch s;
+    Tlk::table model = generated(20 * Tlk::table::block_size);
+    std::string path = s.write("gen.tlk", Tlk::marshal_tlk(model));
+    capture c;
+    Tlk::table t = Tlk::load_tlk(path);
+    const std::string cut =
+        "python3 -c 'import os, sys; os.truncate(sys.argv[1], 100)' '" + path + "'";
+    ASSERT_EQ(std::system(cut.c_str()), 0);
+    EXPECT_EQ(slurp(path).size(), 100u);
+    EXPECT_EQ(t, model);
+    EXPECT_EQ(Tlk::marshal_tlk(t), Tlk::marshal_tlk(model));
+}
+
+// Entries compared in place or decoded (and changed) give the same answer.
+TEST(Tlk, differing_entries_reads_decoded_and_undecoded_entries_alike) {
+    scratch s;
+    const std::size_t n = 3 * Tlk::table::block_size;
+    Tlk::table model = generated(n);
+    Tlk::table a = saved_and_loaded(s, model);
+    Tlk::table b = saved_and_loaded(s, model);
+    EXPECT_TRUE(Tlk::differing_entries(a, b, 0, n - 1).empty());
+    b[3].text = "changed";          // decodes b's first block
+    b[300].sound = "NEW";           // and its second
+    EXPECT_EQ(a[600], model[600]);  // decodes a's third block, unchanged
+    a[700].text += "!";
+    EXPECT_EQ(Tlk::differing_entries(a, b, 0, n - 1), (std::vector<std::size_t>{3, 300, 700}));
+    EXPECT_EQ(Tlk::differing_entries(a, b, 4, 699), (std::vector<std::size_t>{300}));
+    EXPECT_FALSE(a.is_decoded(0));
+    EXPECT_FALSE(b.is_decoded(600));
+}
+
+// Sound names are read up to the first NUL of their 8 bytes, whatever follows.
+TEST(Tlk, sound_names_end_at_their_first_nul) {
+    const std::string sounds[] = {"", "A", "ABCDEFG", "ABCDEFGH", "\x80\xFF", "\x01\x7F\x80"};
+    Tlk::table t;
+    for (const std::string& sound : sounds) {
+        t.push_back({0, sound, 0, 0, "x"});
+    }
+    std::string bytes = Tlk::marshal_tlk(t);
+    // Bytes after a NUL are no part of the name.
+    bytes[18 + 26 * 1 + 2 + 2] = 'Z';
+    bytes[18 + 26 * 0 + 2 + 7] = '\x81';
+    scratch sc;
+    capture c;
+    Tlk::table back = Tlk::load_tlk(sc.write("s.tlk", bytes));
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        EXPECT_EQ(back[i].sound, sounds[i]) << i;
+    }
+}
+
 // The index hashes a table's texts only when first searched, but answers as
 // if it had bound them when bind_table was called: texts changed before
 // count, texts changed after do not.

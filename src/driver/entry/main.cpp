@@ -16,6 +16,18 @@
 #include "driver/init.h"
 #include "foundation/stop.h"
 
+// Under a sanitizer the process ends normally, so its leak check runs.
+#if defined(__SANITIZE_ADDRESS__)
+#define QUENK_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUENK_LEAK_CHECKED 1
+#endif
+#endif
+#ifndef QUENK_LEAK_CHECKED
+#define QUENK_LEAK_CHECKED 0
+#endif
+
 namespace {
 
 struct job {
@@ -83,5 +95,12 @@ int main(int argc, char** argv) {
         run(&j);
     }
     std::fflush(nullptr);
+#if QUENK_LEAK_CHECKED
     return j.status;
+#else
+    // Everything is written and flushed: the tables the run built (the game,
+    // the folder indexes, the caches) go with the process rather than being
+    // freed one by one by the destructors of static objects.
+    std::_Exit(j.status);
+#endif
 }
