@@ -4,11 +4,13 @@
 
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "foundation/failure.h"
+#include "support/capture.h"
 #include "support/fresh_run.h"
 
 namespace {
@@ -73,25 +75,14 @@ class Printers : public Support::fresh_run {
 protected:
     void SetUp() override {
         Support::fresh_run::SetUp();
-        screen_ = std::tmpfile();
-        Util::set_screen(screen_);
+        screen_.emplace();
     }
     void TearDown() override {
-        Util::set_screen(nullptr);
-        std::fclose(screen_);
+        screen_.reset();
         Support::fresh_run::TearDown();
     }
-    std::string screen_text() {
-        std::fflush(screen_);
-        std::rewind(screen_);
-        std::string s;
-        int c;
-        while ((c = std::fgetc(screen_)) != EOF) {
-            s += char(c);
-        }
-        return s;
-    }
-    std::FILE* screen_ = nullptr;
+    std::string screen_text() const { return screen_->text(); }
+    std::optional<Capture::screen> screen_;
 };
 
 TEST_F(Printers, route_by_log_modder_and_silent_mode) {
