@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "foundation/failure.h"
+#include "foundation/stop.h"
 #include "support/capture.h"
 #include "support/fresh_run.h"
 
@@ -53,6 +54,35 @@ TEST(Util, failures_print_their_printable_form) {
     } catch (const std::exception& e) {
         EXPECT_EQ(Util::printable(e), "Failure(\"resource [A.B] not found\")");
     }
+}
+
+// What reaches the rest of a failure handler: "handled", or the kind that
+// went past it.
+template <class E>
+std::string sorted(const E& thrown, Util::controls c) {
+    try {
+        try {
+            throw thrown;
+        } catch (...) {
+            Util::rethrow_unless_failure(c);
+            return "handled";
+        }
+    } catch (const Util::Exit&) {
+        return "exit";
+    } catch (const Util::Control&) {
+        return "control";
+    }
+}
+
+TEST(Util, failure_handlers_let_exits_and_controls_through) {
+    using Util::controls;
+    EXPECT_EQ(sorted(Util::Exit{2}, controls::pass), "exit");
+    EXPECT_EQ(sorted(Util::Exit{2}, controls::handled), "exit");
+    EXPECT_EQ(sorted(Util::Failure("x"), controls::pass), "handled");
+    EXPECT_EQ(sorted(Util::Not_found(), controls::handled), "handled");
+    EXPECT_EQ(sorted(std::string("not ours"), controls::pass), "handled");
+    EXPECT_EQ(sorted(Util::Stopped("SIGINT"), controls::pass), "control");
+    EXPECT_EQ(sorted(Util::Stopped("SIGINT"), controls::handled), "handled");
 }
 
 TEST(Util, latin1_case_mapping) {

@@ -52,11 +52,8 @@ void process_action(tp_run& run, const tp_action& action) {
         const Util::nesting_guard depth(action_depth, max_action_depth, "actions");
         Stats::timer t(action_to_str(action));
         std::visit([&](const auto& node) { run_action(run, node); }, *action);
-    } catch (const Util::Exit&) {
-        throw;
-    } catch (const Util::Control&) {
-        throw;
     } catch (...) {
+        Util::rethrow_unless_failure();
         const std::string what = Util::printable_current();
         if (install_opts().continue_on_error) {
             Util::log_and_print("WARNING: Continuing despite [%s]\n", what.c_str());
