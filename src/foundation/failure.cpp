@@ -103,6 +103,19 @@ std::string printable(const std::exception& e) {
     return e.what();
 }
 
+void rethrow_unless_failure(controls c) {
+    try {
+        throw;
+    } catch (const Exit&) {
+        throw;
+    } catch (const Control&) {
+        if (c == controls::pass) {
+            throw;
+        }
+    } catch (...) {
+    }
+}
+
 std::string printable_current() {
     try {
         throw;

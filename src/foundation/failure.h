@@ -84,6 +84,15 @@ struct Exit {
     int status;
 };
 
+// What a handler of failures lets through untouched: an immediate exit always,
+// and a control signal (a search's answer, a stop) unless the handler takes it
+// as it takes a failure.
+enum class controls { pass, handled };
+
+// Called first thing in a catch (...) that handles failures: rethrows what is
+// not one, so the rest of the block sees failures only.
+void rethrow_unless_failure(controls c = controls::pass);
+
 }  // namespace Util
 
 namespace Parsing {

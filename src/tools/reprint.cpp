@@ -28,9 +28,8 @@ std::string reprint_d_action(Load::game& g, const std::string& text,
         }
         Bcs::print_script_text(g, target, &actions, false, p);
         return out;
-    } catch (const Util::Exit&) {
-        throw;
     } catch (...) {
+        Util::rethrow_unless_failure(Util::controls::handled);
         return text;
     }
 }

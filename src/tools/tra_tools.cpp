@@ -287,9 +287,8 @@ void traify(Load::game& g, const std::string& file, long long first, bool commen
         // would lose the texts.
         tra.commit();
         src.commit();
-    } catch (const Util::Exit&) {
-        throw;
     } catch (...) {
+        Util::rethrow_unless_failure(Util::controls::handled);
         const std::string why = Util::printable_current();
         Util::log_and_print("ERROR: problem tra-ifying file [%s]: %s\n", file.c_str(), why.c_str());
         throw;
@@ -334,9 +333,8 @@ void forceify(Load::game& g, const std::string& file) {
             }
         }
         print_stdout(text);
-    } catch (const Util::Exit&) {
-        throw;
     } catch (...) {
+        Util::rethrow_unless_failure(Util::controls::handled);
         const std::string why = Util::printable_current();
         Util::log_and_print("ERROR: problem force-ifying file [%s]: %s\n", file.c_str(),
                             why.c_str());

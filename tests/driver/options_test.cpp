@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <optional>
 #include <set>
 
 #include "dialogues/emit_options.h"
@@ -13,6 +13,7 @@
 #include "foundation/failure.h"
 #include "foundation/util.h"
 #include "scripts/bcs_options.h"
+#include "support/capture.h"
 #include "support/fresh_run.h"
 #include "tp2/install/tp_options.h"
 #include "tp2/patch/eval_options.h"
@@ -26,12 +27,10 @@ class Options : public Support::fresh_run {
 protected:
     void SetUp() override {
         Support::fresh_run::SetUp();
-        screen_ = std::tmpfile();
-        Util::set_screen(screen_);
+        screen_.emplace();
     }
     void TearDown() override {
-        Util::set_screen(nullptr);
-        std::fclose(screen_);
+        screen_.reset();
         Support::fresh_run::TearDown();
     }
 
@@ -46,20 +45,10 @@ protected:
         return r_.c;
     }
 
-    std::string screen_text() {
-        std::fflush(screen_);
-        std::rewind(screen_);
-        std::string out;
-        char buf[256];
-        std::size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, screen_)) > 0) {
-            out.append(buf, n);
-        }
-        return out;
-    }
+    std::string screen_text() const { return screen_->text(); }
 
     Main::run r_;
-    std::FILE* screen_ = nullptr;
+    std::optional<Capture::screen> screen_;
 };
 
 TEST_F(Options, table_has_each_key_once_and_four_headings) {

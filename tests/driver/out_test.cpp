@@ -11,6 +11,7 @@
 
 #include "foundation/failure.h"
 #include "foundation/util.h"
+#include "support/capture.h"
 #include "support/fresh_run.h"
 
 namespace {
@@ -77,17 +78,11 @@ TEST_F(Out, derived_names) {
 }
 
 TEST_F(Out, debugging_lines) {
-    std::FILE* screen = std::tmpfile();
-    Util::set_screen(screen);
+    const Capture::screen screen;
     Util::st().debug_vexil = true;
     Main::theout().dir = "out/";
     Main::handle_out_boringness("foo.tra", {"tra"});
-    Util::set_screen(nullptr);
-    std::rewind(screen);
-    char buf[512] = {};
-    std::size_t n = std::fread(buf, 1, sizeof buf - 1, screen);
-    std::fclose(screen);
-    EXPECT_EQ(std::string(buf, n),
+    EXPECT_EQ(screen.text(),
               "\n\nhandle_out_boringness received foo.tra as a file name.\n"
               "--out a_dir: out/\nhandle_out_boringness returns out/foo\n");
 }

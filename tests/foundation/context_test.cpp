@@ -4,8 +4,10 @@
 
 #include <climits>
 #include <cstdio>
+#include <optional>
 
 #include "foundation/util.h"
+#include "support/capture.h"
 #include "support/fresh_run.h"
 
 namespace {
@@ -14,30 +16,19 @@ class Context : public Support::fresh_run {
 protected:
     void SetUp() override {
         Support::fresh_run::SetUp();
-        screen_ = std::tmpfile();
-        Util::set_screen(screen_);
+        screen_.emplace();
     }
     void TearDown() override {
-        Util::set_screen(nullptr);
-        std::fclose(screen_);
+        screen_.reset();
         Support::fresh_run::TearDown();
     }
-    std::string screen_text() {
-        std::fflush(screen_);
-        std::rewind(screen_);
-        std::string s;
-        int c;
-        while ((c = std::fgetc(screen_)) != EOF) {
-            s += char(c);
-        }
-        return s;
-    }
+    std::string screen_text() const { return screen_->text(); }
     // Feeds a token as a lexer would.
     static void token(Util::lexbuf& lb, const std::string& t) {
         lb.lexeme = t;
         Util::adj(lb);
     }
-    std::FILE* screen_ = nullptr;
+    std::optional<Capture::screen> screen_;
 };
 
 TEST_F(Context, error_at_first_token_and_on_a_later_line) {

@@ -8,32 +8,9 @@
 #include "foundation/context.h"
 #include "foundation/nest_driver.h"
 #include "foundation/util.h"
+#include "support/capture.h"
 
 namespace {
-
-// Collects what the printers write to the screen while it lives.
-class screen_capture {
-public:
-    screen_capture() : file_(std::tmpfile()) { Util::set_screen(file_); }
-    ~screen_capture() {
-        Util::set_screen(stdout);
-        std::fclose(file_);
-    }
-    std::string text() {
-        std::fflush(file_);
-        std::rewind(file_);
-        std::string out;
-        char buf[4096];
-        std::size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, file_)) > 0) {
-            out.append(buf, n);
-        }
-        return out;
-    }
-
-private:
-    std::FILE* file_;
-};
 
 struct outcome {
     bool ok;
@@ -57,7 +34,7 @@ outcome run(int entry, const std::string& text) {
 }
 
 TEST(Parsing, entry_points_and_nested_parses_give_their_values) {
-    screen_capture screen;
+    Capture::screen screen;
     struct row {
         int entry;
         const char* text;
@@ -111,14 +88,14 @@ TEST(Parsing, deep_right_recursion_only_costs_memory) {
 }
 
 TEST(Parsing, syntax_error_is_located_in_the_outer_text_after_a_nested_parse) {
-    screen_capture screen;
+    Capture::screen screen;
     EXPECT_FALSE(run(1, "1 {2\n\n3}\n 4 *").ok);
     EXPECT_EQ(screen.text(),
               "\n[test] PARSE ERROR at line 4 column 4-4\nNear Text: \n\tsyntax error\n");
 }
 
 TEST(Parsing, action_rejects_with_its_own_message) {
-    screen_capture screen;
+    Capture::screen screen;
     EXPECT_FALSE(run(1, "12 2000000").ok);
     EXPECT_EQ(
         screen.text(),
@@ -126,7 +103,7 @@ TEST(Parsing, action_rejects_with_its_own_message) {
 }
 
 TEST(Parsing, inner_syntax_error_is_reported_in_the_inner_text) {
-    screen_capture screen;
+    Capture::screen screen;
     EXPECT_EQ(run(1, "5 ?{1 * 2} 6").value, 11);
     EXPECT_EQ(screen.text(),
               "\n[tried text] PARSE ERROR at line 1 column 4-4\nNear Text: 2\n\tsyntax error\n");

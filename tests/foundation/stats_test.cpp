@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "support/capture.h"
+
 namespace {
 
 void burn(double seconds) {
@@ -42,16 +44,12 @@ TEST(Stats, report_lists_labels_smallest_first_then_total) {
     Stats::reset();
     Stats::update_record("b", 2.0);
     Stats::update_record("a", 0.5);
-    std::FILE* f = std::tmpfile();
-    Stats::print(f, "\n\t\tQuenk Timings\n");
-    std::rewind(f);
-    char buf[512] = {};
-    std::size_t n = std::fread(buf, 1, sizeof buf - 1, f);
-    std::fclose(f);
+    const Capture::memory_file f;
+    Stats::print(f.file(), "\n\t\tQuenk Timings\n");
     std::string want =
         std::string("\n\t\tQuenk Timings\n") + "a                                0.500\n" +
         "b                                2.000\n" + "TOTAL                            2.500\n";
-    EXPECT_EQ(std::string(buf, n), want);
+    EXPECT_EQ(f.text(), want);
     Stats::reset();
 }
 

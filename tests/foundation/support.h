@@ -13,6 +13,7 @@
 #include "foundation/case_ins.h"
 #include "foundation/files.h"
 #include "foundation/util.h"
+#include "support/capture.h"
 
 namespace quenk_test {
 
@@ -46,39 +47,7 @@ inline bool exists(const std::string& path) {
 }
 
 // What the printers send to the screen and to the log while it lives.
-class capture {
-public:
-    capture() {
-        screen_ = ::open_memstream(&screen_buf_, &screen_len_);
-        log_ = ::open_memstream(&log_buf_, &log_len_);
-        Util::set_screen(screen_);
-        Util::st().log_channel = log_;
-    }
-    ~capture() {
-        Util::set_screen(nullptr);
-        Util::st().log_channel = nullptr;
-        std::fclose(screen_);
-        std::fclose(log_);
-        std::free(screen_buf_);
-        std::free(log_buf_);
-    }
-    std::string screen() {
-        std::fflush(screen_);
-        return std::string(screen_buf_, screen_len_);
-    }
-    std::string log() {
-        std::fflush(log_);
-        return std::string(log_buf_, log_len_);
-    }
-
-private:
-    std::FILE* screen_;
-    std::FILE* log_;
-    char* screen_buf_ = nullptr;
-    char* log_buf_ = nullptr;
-    std::size_t screen_len_ = 0;
-    std::size_t log_len_ = 0;
-};
+using capture = Capture::screen_and_log;
 
 // Runs in a folder and comes back.
 class in_folder {

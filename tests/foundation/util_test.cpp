@@ -4,11 +4,14 @@
 
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "foundation/failure.h"
+#include "foundation/stop.h"
+#include "support/capture.h"
 #include "support/fresh_run.h"
 
 namespace {
@@ -53,6 +56,35 @@ TEST(Util, failures_print_their_printable_form) {
     }
 }
 
+// What reaches the rest of a failure handler: "handled", or the kind that
+// went past it.
+template <class E>
+std::string sorted(const E& thrown, Util::controls c) {
+    try {
+        try {
+            throw thrown;
+        } catch (...) {
+            Util::rethrow_unless_failure(c);
+            return "handled";
+        }
+    } catch (const Util::Exit&) {
+        return "exit";
+    } catch (const Util::Control&) {
+        return "control";
+    }
+}
+
+TEST(Util, failure_handlers_let_exits_and_controls_through) {
+    using Util::controls;
+    EXPECT_EQ(sorted(Util::Exit{2}, controls::pass), "exit");
+    EXPECT_EQ(sorted(Util::Exit{2}, controls::handled), "exit");
+    EXPECT_EQ(sorted(Util::Failure("x"), controls::pass), "handled");
+    EXPECT_EQ(sorted(Util::Not_found(), controls::handled), "handled");
+    EXPECT_EQ(sorted(std::string("not ours"), controls::pass), "handled");
+    EXPECT_EQ(sorted(Util::Stopped("SIGINT"), controls::pass), "control");
+    EXPECT_EQ(sorted(Util::Stopped("SIGINT"), controls::handled), "handled");
+}
+
 TEST(Util, latin1_case_mapping) {
     EXPECT_EQ(Util::uppercase("abz\xe0\xf7\xfe\xff"), "ABZ\xc0\xf7\xde\xff");
     EXPECT_EQ(Util::lowercase("ABZ\xc0\xd7\xde\xdf"), "abz\xe0\xd7\xfe\xdf");
@@ -73,25 +105,14 @@ class Printers : public Support::fresh_run {
 protected:
     void SetUp() override {
         Support::fresh_run::SetUp();
-        screen_ = std::tmpfile();
-        Util::set_screen(screen_);
+        screen_.emplace();
     }
     void TearDown() override {
-        Util::set_screen(nullptr);
-        std::fclose(screen_);
+        screen_.reset();
         Support::fresh_run::TearDown();
     }
-    std::string screen_text() {
-        std::fflush(screen_);
-        std::rewind(screen_);
-        std::string s;
-        int c;
-        while ((c = std::fgetc(screen_)) != EOF) {
-            s += char(c);
-        }
-        return s;
-    }
-    std::FILE* screen_ = nullptr;
+    std::string screen_text() const { return screen_->text(); }
+    std::optional<Capture::screen> screen_;
 };
 
 TEST_F(Printers, route_by_log_modder_and_silent_mode) {

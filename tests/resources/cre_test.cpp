@@ -6,12 +6,12 @@
 
 #include "foundation/failure.h"
 #include "foundation/fields.h"
-#include "foundation/files.h"
+#include "support/pyfix.h"
 
 namespace {
 
 std::string fixture(const char* name) {
-    return Util::read_whole_file(std::string(QUENK_CRE_FIXTURES) + "/" + name);
+    return Pyfix::of("fixtures/quenkfix/cre.py").read(name);
 }
 
 std::string failure_of(std::string_view contents) {

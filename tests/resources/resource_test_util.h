@@ -16,11 +16,14 @@
 #include <vector>
 
 #include "foundation/util.h"
+#include "support/capture.h"
+#include "support/pyfix.h"
 
 namespace testing_util {
 
+// A file of the game folder the fixture writer makes for these tests.
 inline std::string fixture(const std::string& name) {
-    return std::string(QUENK_RESOURCE_FIXTURES) + "/" + name;
+    return Pyfix::of("fixtures/make_resources.py").path() + "/" + name;
 }
 
 inline std::string slurp(const std::string& path) {
@@ -113,34 +116,6 @@ private:
 };
 
 // Collects what the printers write to the screen and to the log.
-class capture {
-public:
-    capture() : screen_(std::tmpfile()), log_(std::tmpfile()) {
-        Util::set_screen(screen_);
-        Util::st().log_channel = log_;
-    }
-    ~capture() {
-        Util::set_screen(nullptr);
-        Util::st().log_channel = nullptr;
-        std::fclose(screen_);
-        std::fclose(log_);
-    }
-    std::string screen() const { return read(screen_); }
-    std::string log() const { return read(log_); }
-
-private:
-    static std::string read(std::FILE* f) {
-        std::fflush(f);
-        long end = std::ftell(f);
-        std::string out(static_cast<std::size_t>(end), '\0');
-        std::rewind(f);
-        std::size_t got = std::fread(out.data(), 1, out.size(), f);
-        out.resize(got);
-        std::fseek(f, 0, SEEK_END);
-        return out;
-    }
-    std::FILE* screen_;
-    std::FILE* log_;
-};
+using capture = Capture::screen_and_log;
 
 }  // namespace testing_util

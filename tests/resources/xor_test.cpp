@@ -1,50 +1,21 @@
 #include "resources/xor.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
-#include "foundation/files.h"
+#include "support/pyfix.h"
 
 using namespace std::string_literals;
 
 namespace {
 
-namespace fs = std::filesystem;
-
-// Obfuscates plain through the fixture writer and returns the file's bytes.
-std::string obfuscated_by_fixture(const std::string& plain, const std::string& name) {
-    fs::path dir = fs::temp_directory_path() / ("quenk_xor_" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    fs::path in = dir / (name + ".plain");
-    fs::path out = dir / name;
-    Util::write_file_atomically(in.string(), plain);
-    std::string cmd = std::string(QUENK_PYTHON) + " " + QUENK_FIXTURES + "/quenkfix/obfuscate.py " +
-                      out.string() + " " + in.string();
-    EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
-    std::string bytes = Util::read_whole_file(out.string());
-    fs::remove_all(dir);
-    return bytes;
-}
-
 TEST(Xor, decodes_files_written_by_the_fixture) {
-    std::string table = "2DA V1.0\r\n****\r\n        A        B\r\nROW_0   1        2\r\n";
-    std::string all_bytes;
-    for (int i = 0; i < 256 * 2 + 5; ++i) {
-        all_bytes += char(255 - i % 256);
-    }
-    const std::pair<std::string, std::string> cases[] = {
-        {"table.2da", table},
-        {"bytes.ids", all_bytes},
-        {"one.ids", "x"},
-        {"sixty-five.2da", std::string(64, 'a') + "b"},
-    };
-    for (const auto& [name, plain] : cases) {
+    const Pyfix::folder& files = Pyfix::of("resources/xor_fixtures.py");
+    for (const char* name : {"table.2da", "bytes.ids", "one.ids", "sixty-five.2da"}) {
         SCOPED_TRACE(name);
-        std::string file = obfuscated_by_fixture(plain, name);
+        const std::string plain = files.read(std::string(name) + ".plain");
+        const std::string file = files.read(name);
         ASSERT_EQ(file.size(), plain.size() + 2);
         EXPECT_TRUE(Xor::is_encrypted(file));
         EXPECT_EQ(Xor::decrypt(file), plain);

@@ -1,7 +1,9 @@
 #pragma once
 // Test fixtures written at test time by the Python fixture writer: a script of
 // the test folder writes its files into a fresh temporary folder, once per
-// test process, and the folder is removed when the process ends.
+// test process, and the folder is removed when the process ends. This is the
+// one way unit tests get files from the fixture writer (none are made at build
+// time), so a test's files always come from the writer as it is now.
 
 #include <stdlib.h>
 

@@ -9,37 +9,11 @@
 #include "foundation/failure.h"
 #include "foundation/files.h"
 #include "foundation/util.h"
+#include "support/capture.h"
 #include "support/fresh_run.h"
 #include "xdiff/xdiff.h"
 
 namespace {
-
-// Collects what the printers send to the screen while it lives.
-class screen_capture {
-public:
-    screen_capture() : file_(std::tmpfile()) {
-        Util::reset();
-        Util::set_screen(file_);
-    }
-    ~screen_capture() {
-        Util::set_screen(nullptr);
-        std::fclose(file_);
-    }
-    std::string text() {
-        std::fflush(file_);
-        std::rewind(file_);
-        std::string s;
-        char buf[4096];
-        std::size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, file_)) > 0) {
-            s.append(buf, n);
-        }
-        return s;
-    }
-
-private:
-    std::FILE* file_;
-};
 
 class Diff_files : public Support::fresh_run {
 protected:
@@ -59,6 +33,9 @@ protected:
     std::filesystem::path dir_;
 };
 
+// Each test starts from a fresh run: nothing printed before it, no log open.
+class Diff_text : public Support::fresh_run {};
+
 const std::string script_a =
     "IF\n  True()\nTHEN\n  RESPONSE #100\n    Wait(1)\nEND\n"
     "IF\n  False()\nTHEN\n  RESPONSE #100\n    Wait(2)\nEND\n";
@@ -67,7 +44,7 @@ const std::string script_b =
     "IF\n  False()\nTHEN\n  RESPONSE #100\n    Wait(6)\nEND\n";
 
 TEST_F(Diff_files, created_patch_turns_old_into_new) {
-    screen_capture screen;
+    Capture::screen screen;
     Diff::create_patch(script_a, script_b, path("b.bcs.patch"), 1);
     std::string diff = Util::read_whole_file(path("b.bcs.patch"));
     EXPECT_EQ(diff,
@@ -82,16 +59,16 @@ TEST_F(Diff_files, created_patch_turns_old_into_new) {
 }
 
 TEST_F(Diff_files, create_patch_failure_is_reported_then_not_found) {
-    screen_capture screen;
+    Capture::screen screen;
     EXPECT_THROW(Diff::create_patch(script_a, script_b, path("missing/dir/b.patch"), 20),
                  Util::Not_found);
     std::string shown = screen.text();
     EXPECT_EQ(shown.rfind("create_patch: couldn't create patch: Sys_error(", 0), 0u) << shown;
 }
 
-TEST(Diff, patch_applied_twice_finds_every_hunk_applied) {
+TEST_F(Diff_text, patch_applied_twice_finds_every_hunk_applied) {
     std::string diff = Xdiff::xdiff_diff(script_a, script_b, 1);
-    screen_capture screen;
+    Capture::screen screen;
     Diff::patch_outcome out = Diff::do_patch(script_b, diff, false);
     EXPECT_EQ(out.text, script_b);
     EXPECT_EQ(out.failed, 0);
@@ -99,11 +76,11 @@ TEST(Diff, patch_applied_twice_finds_every_hunk_applied) {
     EXPECT_EQ(screen.text(), "*** CHUNK ALREADY APPLIED:\n*** CHUNK ALREADY APPLIED:\n");
 }
 
-TEST(Diff, unrelated_text_fails_every_hunk_and_shows_it_when_verbose) {
+TEST_F(Diff_text, unrelated_text_fails_every_hunk_and_shows_it_when_verbose) {
     std::string diff = "@@ -1,2 +1,2 @@\n a\r\n-b\r\n+c\r\n";
     const std::string text = "x\ny\n";
     {
-        screen_capture screen;
+        Capture::screen screen;
         Diff::patch_outcome out = Diff::do_patch(text, diff, true);
         EXPECT_EQ(out.text, text);
         EXPECT_EQ(out.failed, 1);
@@ -111,20 +88,20 @@ TEST(Diff, unrelated_text_fails_every_hunk_and_shows_it_when_verbose) {
         EXPECT_EQ(screen.text(),
                   "!!! FAILED PATCH CHUNK:\n    @@ -1,2 +1,2 @@\n     a\n    -b\n    +c\n\n");
     }
-    screen_capture screen;
+    Capture::screen screen;
     Diff::patch_outcome out = Diff::do_patch(text, diff + diff, false);
     EXPECT_EQ(out.failed, 2);
     EXPECT_EQ(screen.text(), "!!! FAILED PATCH CHUNK:\n!!! FAILED PATCH CHUNK:\n");
 }
 
-TEST(Diff, mixed_outcomes_are_counted_apart) {
+TEST_F(Diff_text, mixed_outcomes_are_counted_apart) {
     // The first hunk applies, the second is already in the text, the third fails.
     std::string text = "a\nb\nc\nd\nE\nf\ng\nh\ni\n";
     std::string diff =
         "@@ -1,3 +1,3 @@\n a\n-b\n+B\n c\n"
         "@@ -4,3 +4,3 @@\n d\n-e\n+E\n f\n"
         "@@ -7,3 +7,3 @@\n g\n-z\n+Z\n h\n";
-    screen_capture screen;
+    Capture::screen screen;
     Diff::patch_outcome out = Diff::do_patch(text, diff, false);
     EXPECT_EQ(out.text, "a\nB\nc\nd\nE\nf\ng\nh\ni\n");
     EXPECT_EQ(out.failed, 1);
@@ -132,7 +109,7 @@ TEST(Diff, mixed_outcomes_are_counted_apart) {
     EXPECT_EQ(screen.text(), "*** CHUNK ALREADY APPLIED:\n!!! FAILED PATCH CHUNK:\n");
 }
 
-TEST(Diff, empty_diff_gives_the_text_back) {
+TEST_F(Diff_text, empty_diff_gives_the_text_back) {
     EXPECT_EQ(Xdiff::xdiff_diff(script_a, script_a, 20), "");
     Diff::patch_outcome out = Diff::do_patch(script_a, "", true);
     EXPECT_EQ(out.text, script_a);
@@ -140,16 +117,16 @@ TEST(Diff, empty_diff_gives_the_text_back) {
     EXPECT_EQ(out.already_applied, 0);
 }
 
-TEST(Diff, hunk_quoting_a_header_is_not_cut_in_two) {
+TEST_F(Diff_text, hunk_quoting_a_header_is_not_cut_in_two) {
     std::string text = "a\nb\n";
     std::string diff = "@@ -1,2 +1,2 @@\n x@@ -1,2 +1,2 @@\n-b\n+c\n";
-    screen_capture screen;
+    Capture::screen screen;
     Diff::patch_outcome out = Diff::do_patch(text, diff, false);
     EXPECT_EQ(out.failed, 1);
 }
 
-TEST(Diff, malformed_diff_is_a_failure_of_the_glue) {
-    screen_capture screen;
+TEST_F(Diff_text, malformed_diff_is_a_failure_of_the_glue) {
+    Capture::screen screen;
     EXPECT_THROW(Diff::do_patch("a\n", "@@ -1,2 +1,2 @@\n a\n", false), Util::Failure);
 }
 

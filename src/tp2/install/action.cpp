@@ -72,11 +72,8 @@ void process_action(tp_run& run, const tp_action& action) {
                 }
             },
             *action);
-    } catch (const Util::Exit&) {
-        throw;
-    } catch (const Util::Control&) {
-        throw;
     } catch (...) {
+        Util::rethrow_unless_failure();
         const std::string what = Util::printable_current();
         if (install_opts().continue_on_error) {
             Util::log_and_print("WARNING: Continuing despite [%s]\n", what.c_str());

@@ -290,11 +290,8 @@ void copy_one_file(copy_job& job, std::string s, std::string d) {
     std::string patched;
     try {
         patched = job.run.patch(s, contents, c.copy_patches);
-    } catch (const Util::Exit&) {
-        throw;
-    } catch (const Util::Control&) {
-        throw;
     } catch (...) {
+        Util::rethrow_unless_failure();
         const std::string what = Util::printable_current();
         Util::log_and_print("ERROR: [%s] -> [%s] Patching Failed (COPY) (%s)\n", s.c_str(),
                             d.c_str(), what.c_str());

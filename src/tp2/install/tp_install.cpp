@@ -98,13 +98,10 @@ template <class F>
 bool guarded(install_state& st, bool auto_skip, const std::string& name, F f) {
     try {
         return f();
-    } catch (const Util::Exit&) {
-        throw;
-    } catch (const Util::Control&) {
-        throw;
     } catch (const answers_ended&) {
         throw;
     } catch (...) {
+        Util::rethrow_unless_failure();
         return handle_error_generic(st, auto_skip, name);
     }
 }

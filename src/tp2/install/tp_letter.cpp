@@ -289,11 +289,8 @@ bool install_path(install_state& st, const component_ref& c) {
             uninstall_or_fail(st, n);
             Util::log_and_print("\n%s [%s]\n\n", get_trans(game, prompt_removed_old).c_str(),
                                 name.c_str());
-        } catch (const Util::Exit&) {
-            throw;
-        } catch (const Util::Control&) {
-            throw;
         } catch (...) {
+            Util::rethrow_unless_failure();
             Util::log_and_print("WARNING: unable to uninstall: %s\n",
                                 Util::printable_current().c_str());
             removed = false;
@@ -597,11 +594,8 @@ std::vector<log_entry> process(Load::game& game, const tp_handlers& handlers,
             pushed = false;
             Dc::pop_trans();
             added.push_back(next);
-        } catch (const Util::Exit&) {
-            throw;
-        } catch (const Util::Control&) {
-            throw;
         } catch (...) {
+            Util::rethrow_unless_failure();
             const std::string what = Util::printable_current();
             if (pushed) {
                 Dc::clear_state();

@@ -22,6 +22,7 @@
 #include "foundation/var.h"
 #include "resources/load.h"
 #include "scripts/bcs_ids.h"
+#include "support/capture.h"
 #include "support/fresh_run.h"
 #include "support/pyfix.h"
 #include "support/temp_cwd.h"
@@ -74,39 +75,7 @@ std::string var(const std::string& name) {
 }
 
 // The screen and the log, each into memory.
-class streams {
-public:
-    streams() {
-        screen_ = ::open_memstream(&sbuf_, &ssize_);
-        log_ = ::open_memstream(&lbuf_, &lsize_);
-        Util::set_screen(screen_);
-        Util::st().log_channel = log_;
-    }
-    ~streams() {
-        Util::set_screen(nullptr);
-        Util::st().log_channel = nullptr;
-        std::fclose(screen_);
-        std::fclose(log_);
-        std::free(sbuf_);
-        std::free(lbuf_);
-    }
-    std::string screen() {
-        std::fflush(screen_);
-        return std::string(sbuf_, ssize_);
-    }
-    std::string log() {
-        std::fflush(log_);
-        return std::string(lbuf_, lsize_);
-    }
-
-private:
-    std::FILE* screen_;
-    std::FILE* log_;
-    char* sbuf_ = nullptr;
-    char* lbuf_ = nullptr;
-    std::size_t ssize_ = 0;
-    std::size_t lsize_ = 0;
-};
+using streams = Capture::screen_and_log;
 
 class Copy : public Support::fresh_run {
 protected:

@@ -6,35 +6,12 @@
 
 #include "foundation/context.h"
 #include "foundation/util.h"
+#include "support/capture.h"
 #include "tp2/language/tlexer.h"
 
 namespace {
 
 using Tlexer::token_kind;
-
-// Collects what the printers write to the screen while it lives.
-class screen_capture {
-public:
-    screen_capture() : file_(std::tmpfile()) { Util::set_screen(file_); }
-    ~screen_capture() {
-        Util::set_screen(stdout);
-        std::fclose(file_);
-    }
-    std::string text() {
-        std::fflush(file_);
-        std::rewind(file_);
-        std::string out;
-        char buf[4096];
-        std::size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, file_)) > 0) {
-            out.append(buf, n);
-        }
-        return out;
-    }
-
-private:
-    std::FILE* file_;
-};
 
 std::string shown(const std::string& s) {
     std::string out;
@@ -77,7 +54,7 @@ struct lexed {
 };
 
 lexed lex(const std::string& text) {
-    screen_capture screen;
+    Capture::screen screen;
     lexed out;
     const std::size_t depth = Util::context_depth();
     {
