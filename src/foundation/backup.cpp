@@ -205,8 +205,8 @@ std::pair<std::string, bool> backup_writer::copy_name_for(const std::string& pat
 void backup_writer::write_lines(const std::string& text, bool sync) {
     fault_before(list_path_);
     // Writing on without the line would make the change impossible to undo.
-    if (std::fwrite(text.data(), 1, text.size(), list_) != text.size() ||
-        std::fflush(list_) != 0 || (sync && ::fsync(fileno(list_)) != 0)) {
+    if (std::fwrite(text.data(), 1, text.size(), list_) != text.size() || std::fflush(list_) != 0 ||
+        (sync && ::fsync(fileno(list_)) != 0)) {
         raise_sys_error(list_path_);
     }
     fault_after();

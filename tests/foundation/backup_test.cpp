@@ -100,11 +100,14 @@ TEST_F(Batch, backups_made_ahead_end_as_backups_made_one_at_a_time) {
         std::function<void(const temp_dir&)> prepare = {};
     };
     const scenario scenarios[] = {
-        {"every file written", abc,
-         {write("override/a.itm", "1"), write("override/b.itm", "2"), write("override/c.itm", "3")}},
+        {"every file written",
+         abc,
+         {write("override/a.itm", "1"), write("override/b.itm", "2"),
+          write("override/c.itm", "3")}},
         {"some left alone", abc, {write("override/b.itm", "2")}},
         {"none written", abc, {}},
-        {"written in another order", abc,
+        {"written in another order",
+         abc,
          {write("override/c.itm", "3"), write("override/a.itm", "1")}},
         {"one base name in two folders, the other order",
          {"override/a.itm", "override/x.itm", "other/X.ITM"},
@@ -120,7 +123,8 @@ TEST_F(Batch, backups_made_ahead_end_as_backups_made_one_at_a_time) {
          {write("override/a.itm", "1"),
           [] { Util::write_file_atomically("override/b.itm", "replaced"); },
           write("override/b.itm", "2")}},
-        {"the same path twice, in other letter case", {"override/a.itm", "OVERRIDE/A.ITM"},
+        {"the same path twice, in other letter case",
+         {"override/a.itm", "OVERRIDE/A.ITM"},
          {write("OVERRIDE/A.ITM", "1"), write("override/a.itm", "2")}},
         {"a stale copy under a name",
          abc,
@@ -176,8 +180,7 @@ TEST_F(Batch, a_backup_is_the_old_file_and_no_writer_changes_it) {
     for (const char* name : {"a.itm", "b.itm", "c.itm"}) {
         EXPECT_EQ(status_of(std::string("backup/1/") + name).st_nlink, 1u) << name;
     }
-    EXPECT_EQ(get("backup/1/UNINSTALL.1"),
-              "override/a.itm\noverride/b.itm\noverride/c.itm\n");
+    EXPECT_EQ(get("backup/1/UNINSTALL.1"), "override/a.itm\noverride/b.itm\noverride/c.itm\n");
 }
 
 TEST_F(Batch, a_file_backed_up_and_left_alone_gets_a_copy_of_its_own) {
@@ -233,10 +236,11 @@ TEST_F(Batch, a_copy_put_back_is_the_file_again) {
     Util::put_back_copy("backup/4/gone.itm", "override/gone.itm");  // a file that was deleted
     EXPECT_EQ(get("override/gone.itm"), "");
     Util::put_back_copy("backup/4/a.itm", "override/a.itm");  // already back
-    EXPECT_EQ(out.log(), "backup/4/a.itm copied to override/a.itm, 9 bytes\n"
-                         "WARNING: [backup/4/gone.itm] is a 0 byte file\n"
-                         "backup/4/gone.itm copied to override/gone.itm, 0 bytes\n"
-                         "backup/4/a.itm copied to override/a.itm, 9 bytes\n");
+    EXPECT_EQ(out.log(),
+              "backup/4/a.itm copied to override/a.itm, 9 bytes\n"
+              "WARNING: [backup/4/gone.itm] is a 0 byte file\n"
+              "backup/4/gone.itm copied to override/gone.itm, 0 bytes\n"
+              "backup/4/a.itm copied to override/a.itm, 9 bytes\n");
     ::mkdir("override/dir.itm", 0777);
     EXPECT_THROW(Util::put_back_copy("backup/4/a.itm", "override/dir.itm"), Util::Sys_error);
     EXPECT_THROW(Util::put_back_copy("backup/4/none.itm", "override/b.itm"), Util::Sys_error);
