@@ -360,6 +360,21 @@ bool absolute_form(const std::string& path, std::string& out) {
     return key_of(Util::slashes(path), out);
 }
 
+bool known_missing(const std::string& resolved) {
+    std::string key;
+    if (!key_of(resolved, key) || key.empty()) {
+        return false;
+    }
+    const std::size_t s = key.rfind('/');
+    auto it = indexes.find(key.substr(0, s));
+    if (it == indexes.end() || !it->second.listed) {
+        return false;
+    }
+    std::string lower;
+    lower_into(std::string_view(key).substr(s + 1), lower);
+    return it->second.by_lower.find(lower) == it->second.by_lower.end();
+}
+
 void note_created(const std::string& path) {
     std::string key;
     if (!key_of(Util::slashes(path), key) || key.empty()) {

@@ -39,6 +39,13 @@ std::string resolve(const std::string& path);
 // folder cannot be told.
 bool absolute_form(const std::string& path, std::string& out);
 
+// Whether the index says that nothing is at path, which resolve() has given
+// already: its folder has been listed and holds no name equal to its last
+// component without regard to case. False whenever the index cannot tell, so
+// a caller asks the file system then. Saves the failed status call of each
+// new file a run writes; changes made by others are seen after forget().
+bool known_missing(const std::string& resolved);
+
 // Index upkeep: a name now exists at path (as spelled on disk), or no longer does.
 void note_created(const std::string& path);
 void note_removed(const std::string& path);

@@ -4,57 +4,32 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "foundation/case_ins.h"
 #include "foundation/context.h"
 #include "foundation/failure.h"
 #include "foundation/fault.h"
+#include "foundation/files_internal.h"
 #include "foundation/stats.h"
 #include "foundation/stop.h"
 #include "foundation/write_path.h"
 
 namespace Util {
 
+using namespace files_detail;
+
 namespace {
 
 // Small writes are gathered up to this size before they reach the file.
 constexpr std::size_t write_buffer_size = 65536;
 
-mode_t current_umask() {
-    mode_t m = ::umask(0);
-    ::umask(m);
-    return m;
-}
-
-mode_t default_mode(bool executable) {
-    return (executable ? 0777 : 0666) & ~current_umask();
-}
-
-std::string base_name(const std::string& path) {
-    std::size_t s = path.rfind('/');
-    return s == std::string::npos ? path : path.substr(s + 1);
-}
-
-std::string folder_prefix(const std::string& path) {
-    std::size_t s = path.rfind('/');
-    return s == std::string::npos ? std::string() : path.substr(0, s + 1);
-}
-
 constexpr std::string_view temp_prefix = ".quenk-tmp-";
-
-// Makes the folder entry of a name just created or renamed durable.
-void sync_folder_of(const std::string& path) {
-    std::string folder = folder_prefix(path);
-    int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
 
 // The pid written in a temporary file's name, or 0 when it is not one of ours.
 pid_t temp_owner(std::string_view name) {
@@ -73,34 +48,103 @@ pid_t temp_owner(std::string_view name) {
     return static_cast<pid_t>(pid);
 }
 
-struct writer_state {
-    // The "--backup" writer, for the whole run.
-    std::unique_ptr<backup_writer> run;
-    // The writer set_backup_dir made.
-    std::unique_ptr<backup_writer> legacy;
-    // The writer in force when it is not the run's (null: the run's).
-    backup_writer* current = nullptr;
-    bool scoped = false;  // current set by a backup_scope, null meaning none
-    // Folders whose stale temporary files were looked for in this run.
-    std::unordered_set<std::string> swept;
-    // Above 0 while the program writes its own records (backup copies, the
-    // journal, the lists' companions), which go where the program decides.
-    int own_records = 0;
-};
+// A file without a name in folder (O_TMPFILE), or -1 when its file system
+// makes none (errno then 0) or when it cannot be made (errno set).
+int open_nameless(const std::string& folder, mode_t perm) {
+    writer_state& s = ws();
+    if (s.nameless < 0) {
+        s.nameless = ::access("/proc/self/fd", X_OK) == 0 ? 1 : 0;
+    }
+    if (s.nameless == 0 || s.no_nameless.count(folder) != 0) {
+        errno = 0;
+        return -1;
+    }
+    int fd = ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, perm);
+    if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+        s.no_nameless.insert(folder);
+        errno = 0;
+    }
+    return fd;
+}
+
+// Gives the file without a name open at fd the name path: fails with EEXIST
+// rather than replace what is there.
+int name_nameless(int fd, const std::string& path) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW);
+}
+
+}  // namespace
+
+namespace files_detail {
+
+std::string base_name(const std::string& path) {
+    std::size_t s = path.rfind('/');
+    return s == std::string::npos ? path : path.substr(s + 1);
+}
+
+std::string folder_prefix(const std::string& path) {
+    std::size_t s = path.rfind('/');
+    return s == std::string::npos ? std::string() : path.substr(0, s + 1);
+}
+
+// Makes the folder entry of a name just created or renamed durable.
+void sync_folder_of(const std::string& path) {
+    std::string folder = folder_prefix(path);
+    int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+// Everything written so far on the file system of folder, on disk; false
+// when that cannot be done.
+bool sync_file_system(const std::string& folder) {
+    int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    const bool ok = ::syncfs(fd) == 0;
+    ::close(fd);
+    return ok;
+}
 
 writer_state& ws() {
     static writer_state s;
     return s;
 }
 
-// A write of the program's own records: not a game file of the component.
-class own_record_write {
-public:
-    own_record_write() { ++ws().own_records; }
-    ~own_record_write() { --ws().own_records; }
-    own_record_write(const own_record_write&) = delete;
-    own_record_write& operator=(const own_record_write&) = delete;
-};
+mode_t process_umask() {
+    writer_state& s = ws();
+    if (!s.umask_known) {
+        s.umask = ::umask(0);
+        ::umask(s.umask);
+        s.umask_known = true;
+    }
+    return s.umask;
+}
+
+pid_t own_pid() {
+    writer_state& s = ws();
+    if (s.pid == 0) {
+        s.pid = ::getpid();
+    }
+    return s.pid;
+}
+
+// A free temporary name in folder, of the pattern temp_pattern makes.
+std::string fresh_temp_name(const std::string& folder) {
+    static constexpr char digits[] =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    unsigned v = ++ws().temp_serial * 2654435761u ^ static_cast<unsigned>(::getpid());
+    std::string suffix(6, 'a');
+    for (char& c : suffix) {
+        c = digits[v % 62];
+        v /= 62;
+    }
+    return folder + std::string(temp_prefix) + std::to_string(own_pid()) + "-" + suffix;
+}
 
 // While a component runs, every file it writes is a game file and stays in
 // the game folder.
@@ -109,7 +153,55 @@ bool game_files_only() {
     return w != nullptr && w->game_files_only() && ws().own_records == 0;
 }
 
-}  // namespace
+// Whether a file of this name is in folder: the index answers for a name it
+// knows to be missing.
+bool in_folder(const std::string& folder, const std::string& name) {
+    const std::string path = folder + "/" + name;
+    return !known_missing(path) && file_size(path) >= 0;
+}
+
+// The copy step of copy_large_file, without its messages: the source already
+// stated, its bytes into destination (whole or not at all).
+void copy_bytes(const std::string& src, const std::string& source_name, const struct stat& ss,
+                const target_probe& dst, bool durable) {
+    int in = ::open(src.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (in < 0) {
+        raise_sys_error(slashes(source_name));
+    }
+    try {
+        out_file out = out_file::create_probed(dst, 0666 | (ss.st_mode & 0111), /*perm=*/true);
+        const long long size = static_cast<long long>(ss.st_size);
+        char buf[copy_buffer_size];
+        long long done = 0;
+        while (done < size) {
+            std::size_t n = static_cast<std::size_t>(
+                std::min<long long>(static_cast<long long>(copy_buffer_size), size - done));
+            my_read(n, in, buf, source_name);
+            out.write(std::string_view(buf, n));
+            done += static_cast<long long>(n);
+        }
+        ::close(in);
+        in = -1;
+        out.commit(durable);
+    } catch (...) {
+        if (in >= 0) {
+            ::close(in);
+        }
+        throw;
+    }
+}
+
+bool same_file(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+bool unchanged(const struct stat& a, const struct stat& b) {
+    return same_file(a, b) && a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
+           a.st_mtim.tv_nsec == b.st_mtim.tv_nsec && a.st_ctim.tv_sec == b.st_ctim.tv_sec &&
+           a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+}  // namespace files_detail
 
 std::string slashes(std::string path) {
     for (char& c : path) {
@@ -135,6 +227,10 @@ bool file_exists(const std::string& path) {
 bool is_directory(const std::string& path) {
     struct stat sb;
     return ::stat(Case_ins::resolve(path).c_str(), &sb) == 0 && S_ISDIR(sb.st_mode);
+}
+
+bool known_missing(const std::string& path) {
+    return Case_ins::known_missing(Case_ins::resolve(path));
 }
 
 void my_read(std::size_t count, int fd, char* buffer, const std::string& name) {
@@ -251,6 +347,23 @@ std::string load_file(const std::string& name) {
     }
 }
 
+target_probe probe_target(const std::string& path, bool game_only) {
+    refuse_nul_path(path);
+    target_probe p;
+    // Asked of the file system, not of the folder index: a file or a link
+    // that another program made since the folder was listed must be seen.
+    link_end end = follow_links(Case_ins::resolve(path));
+    p.target = std::move(end.path);
+    p.exists = end.exists;
+    p.st = end.st;
+    // Refused before it is listed: a listed path outside the game would send
+    // the uninstaller there.
+    if (game_only && !inside_game(p.target)) {
+        throw Failure(path + ": destination outside the game folder");
+    }
+    return p;
+}
+
 // The writer.
 
 out_file::out_file(out_file&& other) noexcept
@@ -258,7 +371,10 @@ out_file::out_file(out_file&& other) noexcept
       target_(std::move(other.target_)),
       temp_(std::move(other.temp_)),
       buffer_(std::move(other.buffer_)),
-      mode_(other.mode_) {
+      mode_(other.mode_),
+      perm_(other.perm_),
+      new_target_(other.new_target_),
+      backed_up_(std::move(other.backed_up_)) {
     other.fd_ = -1;
 }
 
@@ -270,6 +386,9 @@ out_file& out_file::operator=(out_file&& other) noexcept {
         temp_ = std::move(other.temp_);
         buffer_ = std::move(other.buffer_);
         mode_ = other.mode_;
+        perm_ = other.perm_;
+        new_target_ = other.new_target_;
+        backed_up_ = std::move(other.backed_up_);
         other.fd_ = -1;
     }
     return *this;
@@ -285,53 +404,67 @@ void out_file::close_and_remove() {
     }
     ::close(fd_);
     fd_ = -1;
-    ::unlink(temp_.c_str());
-    Case_ins::note_removed(temp_);
+    // A file without a name goes with its descriptor.
+    if (!temp_.empty()) {
+        ::unlink(temp_.c_str());
+        Case_ins::note_removed(temp_);
+    }
     buffer_.clear();
 }
 
-out_file out_file::create_with_mode(const std::string& path, mode_t mode) {
-    refuse_nul_path(path);
+out_file out_file::create_probed(const target_probe& p, mode_t mode, bool perm) {
     out_file f;
-    // A link stays a link: the file it points to is replaced, through a
-    // temporary beside that file.
-    f.target_ = game_files_only() ? refuse_outside_game(path) : write_target(path);
-    struct stat sb;
-    if (::stat(f.target_.c_str(), &sb) == 0 && S_ISDIR(sb.st_mode)) {
+    f.target_ = p.target;
+    if (p.exists && S_ISDIR(p.st.st_mode)) {
         errno = EISDIR;
         raise_sys_error(f.target_);
     }
-    remove_stale_temps(folder_prefix(f.target_));
-    f.temp_ = temp_pattern(folder_prefix(f.target_));
+    const std::string folder = folder_prefix(f.target_);
+    remove_stale_temps(folder);
+    f.mode_ = mode;
+    f.perm_ = perm;
+    f.new_target_ = !p.exists;
     fault_before(f.target_);
-    int fd = ::mkostemp(f.temp_.data(), O_CLOEXEC);
+    int fd = -1;
+    if (f.new_target_) {
+        // The kernel applies the umask to a new file, as to one we name.
+        fd = open_nameless(folder, perm ? mode : 0600);
+        if (fd < 0 && errno != 0) {
+            raise_sys_error(f.target_);
+        }
+    }
     if (fd < 0) {
-        raise_sys_error(f.target_);
+        f.temp_ = temp_pattern(folder);
+        fd = ::mkostemp(f.temp_.data(), O_CLOEXEC);
+        if (fd < 0) {
+            raise_sys_error(f.target_);
+        }
     }
     f.fd_ = fd;
-    f.mode_ = mode;
     fault_after();
     return f;
 }
 
+out_file out_file::create_with_mode(const std::string& path, mode_t mode) {
+    return create_probed(probe_target(path, game_files_only()), mode, false);
+}
+
 out_file out_file::create(const std::string& path, bool keep_mode, bool executable) {
-    struct stat sb;
-    mode_t mode;
-    if (::stat(Case_ins::resolve(path).c_str(), &sb) == 0) {
-        // The owner's write permission is enough for a read-only game file to
-        // be replaced again later.
-        mode = sb.st_mode & 07777;
-        if (!keep_mode) {
-            mode |= S_IWUSR;
-        }
-        // A program written over a file stays runnable by whoever may read it.
-        if (executable) {
-            mode |= (mode & 0444) >> 2;
-        }
-    } else {
-        mode = default_mode(executable);
+    const target_probe p = probe_target(path, game_files_only());
+    if (!p.exists) {
+        return create_probed(p, executable ? 0777 : 0666, true);
     }
-    return create_with_mode(path, mode);
+    // The owner's write permission is enough for a read-only game file to be
+    // replaced again later.
+    mode_t mode = p.st.st_mode & 07777;
+    if (!keep_mode) {
+        mode |= S_IWUSR;
+    }
+    // A program written over a file stays runnable by whoever may read it.
+    if (executable) {
+        mode |= (mode & 0444) >> 2;
+    }
+    return create_probed(p, mode, false);
 }
 
 void out_file::flush_buffer() {
@@ -365,6 +498,42 @@ void out_file::printf(const char* fmt, ...) {
     write(text);
 }
 
+// A file that was not there when it was opened gets its name without
+// replacing anything. When something turned up meanwhile, what the writer
+// listed as new is backed up after all, and then replaced as an existing
+// file is. False, errno set, when it cannot be put in place.
+bool out_file::put_new_in_place(int fd) {
+    const bool nameless = temp_.empty();
+    if ((nameless ? name_nameless(fd, target_) : ::link(temp_.c_str(), target_.c_str())) == 0) {
+        if (!nameless) {
+            ::unlink(temp_.c_str());
+        }
+        return true;
+    }
+    if (errno != EEXIST) {
+        // A file system without hard links takes the rename, as any other.
+        return !nameless && ::rename(temp_.c_str(), target_.c_str()) == 0;
+    }
+    if (!backed_up_.empty()) {
+        if (backup_writer* w = current_backup()) {
+            w->back_up_late(backed_up_);
+        }
+    }
+    if (nameless) {
+        for (;;) {
+            temp_ = fresh_temp_name(folder_prefix(target_));
+            if (name_nameless(fd, temp_) == 0) {
+                break;
+            }
+            if (errno != EEXIST) {
+                temp_.clear();
+                return false;
+            }
+        }
+    }
+    return ::rename(temp_.c_str(), target_.c_str()) == 0;
+}
+
 void out_file::commit(bool durable) {
     if (fd_ < 0) {
         throw Failure("commit of a closed file " + target_);
@@ -378,15 +547,54 @@ void out_file::commit(bool durable) {
     }
     int fd = fd_;
     fd_ = -1;
-    if (::fchmod(fd, mode_) != 0 || (durable && ::fsync(fd) != 0) || ::close(fd) != 0 ||
-        ::rename(temp_.c_str(), target_.c_str()) != 0) {
+    auto fail = [&]() {
         int e = errno;
-        ::unlink(temp_.c_str());
-        Case_ins::note_removed(temp_);
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        if (!temp_.empty()) {
+            ::unlink(temp_.c_str());
+            Case_ins::note_removed(temp_);
+        }
         errno = e;
         raise_sys_error(target_);
+    };
+    // A file without a name was made with its permissions already.
+    if ((!temp_.empty() || !perm_) && ::fchmod(fd, perm_ ? mode_ & ~process_umask() : mode_) != 0) {
+        fail();
     }
-    Case_ins::note_removed(temp_);
+    if (durable && ::fsync(fd) != 0) {
+        fail();
+    }
+    if (new_target_) {
+        bool placed = false;
+        try {
+            placed = put_new_in_place(fd);
+        } catch (...) {
+            ::close(fd);
+            if (!temp_.empty()) {
+                ::unlink(temp_.c_str());
+            }
+            throw;
+        }
+        if (!placed) {
+            fail();
+        }
+        const int closed = ::close(fd);
+        fd = -1;
+        if (closed != 0) {
+            fail();
+        }
+    } else {
+        const int closed = ::close(fd);
+        fd = -1;
+        if (closed != 0 || ::rename(temp_.c_str(), target_.c_str()) != 0) {
+            fail();
+        }
+    }
+    if (!temp_.empty()) {
+        Case_ins::note_removed(temp_);
+    }
     Case_ins::note_created(target_);
     if (durable) {
         sync_folder_of(target_);
@@ -400,10 +608,8 @@ void out_file::abandon() {
 
 void copy_large_file(const std::string& source, const std::string& destination, bool durable) {
     Stats::timer t("loading files");
-    int in = -1;
     try {
         std::string src = Case_ins::resolve(source);
-        std::string dst = Case_ins::resolve(destination);
         struct stat ss;
         if (::stat(src.c_str(), &ss) != 0) {
             raise_sys_error(slashes(source));
@@ -415,36 +621,82 @@ void copy_large_file(const std::string& source, const std::string& destination, 
             log_and_print("ERROR: [%s] has reported size %lld\n", source.c_str(), size);
             throw Failure("error loading " + source);
         }
-        struct stat ds;
-        if (::stat(dst.c_str(), &ds) == 0 && ds.st_dev == ss.st_dev && ds.st_ino == ss.st_ino) {
+        const target_probe dst = probe_target(destination, game_files_only());
+        if (dst.exists && same_file(dst.st, ss)) {
             // The same file: replacing it would first empty the source.
             log_only("%s copied to %s, %lld bytes\n", source.c_str(), destination.c_str(), size);
             return;
         }
-        in = ::open(src.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-        if (in < 0) {
-            raise_sys_error(slashes(source));
-        }
-        mode_t mode = (0666 | (ss.st_mode & 0111)) & ~current_umask();
-        out_file out = out_file::create_with_mode(dst, mode);
-        char buf[copy_buffer_size];
-        long long done = 0;
-        while (done < size) {
-            std::size_t n = static_cast<std::size_t>(
-                std::min<long long>(static_cast<long long>(copy_buffer_size), size - done));
-            my_read(n, in, buf, source);
-            out.write(std::string_view(buf, n));
-            done += static_cast<long long>(n);
-        }
-        ::close(in);
-        in = -1;
-        out.commit(durable);
+        copy_bytes(src, source, ss, dst, durable);
         log_only("%s copied to %s, %lld bytes\n", source.c_str(), destination.c_str(), size);
     } catch (...) {
-        if (in >= 0) {
-            ::close(in);
-        }
         log_and_print("ERROR: error copying [%s]\n", source.c_str());
+        throw;
+    }
+}
+
+void put_back_copy(const std::string& copy, const std::string& path) {
+    Stats::timer t("loading files");
+    try {
+        std::string src = Case_ins::resolve(copy);
+        struct stat ss;
+        if (::stat(src.c_str(), &ss) != 0) {
+            raise_sys_error(slashes(copy));
+        }
+        long long size = static_cast<long long>(ss.st_size);
+        if (size == 0) {
+            log_or_print_modder("WARNING: [%s] is a 0 byte file\n", copy.c_str());
+        } else if (size < 0) {
+            log_and_print("ERROR: [%s] has reported size %lld\n", copy.c_str(), size);
+            throw Failure("error loading " + copy);
+        }
+        const target_probe dst = probe_target(path, game_files_only());
+        if (dst.exists && same_file(dst.st, ss)) {
+            log_only("%s copied to %s, %lld bytes\n", copy.c_str(), path.c_str(), size);
+            return;
+        }
+        if (dst.exists && S_ISDIR(dst.st.st_mode)) {
+            errno = EISDIR;
+            raise_sys_error(dst.target);
+        }
+        // A second name beside the file, then renamed over it: the two steps
+        // of any write, each counted.
+        const std::string folder = folder_prefix(dst.target);
+        remove_stale_temps(folder);
+        std::string temp;
+        fault_before(dst.target);
+        int linked = -1;
+        for (int tries = 0; tries < 100; ++tries) {
+            temp = fresh_temp_name(folder);
+            linked = ::link(src.c_str(), temp.c_str());
+            if (linked == 0 || errno != EEXIST) {
+                break;
+            }
+        }
+        fault_after();
+        if (linked != 0) {
+            // Another file system, or one without links: the bytes are copied.
+            copy_bytes(src, copy, ss, dst, /*durable=*/false);
+            log_only("%s copied to %s, %lld bytes\n", copy.c_str(), path.c_str(), size);
+            return;
+        }
+        try {
+            fault_before(dst.target);
+        } catch (...) {
+            ::unlink(temp.c_str());
+            throw;
+        }
+        if (::rename(temp.c_str(), dst.target.c_str()) != 0) {
+            int e = errno;
+            ::unlink(temp.c_str());
+            errno = e;
+            raise_sys_error(dst.target);
+        }
+        Case_ins::note_created(dst.target);
+        fault_after();
+        log_only("%s copied to %s, %lld bytes\n", copy.c_str(), path.c_str(), size);
+    } catch (...) {
+        log_and_print("ERROR: error copying [%s]\n", copy.c_str());
         throw;
     }
 }
@@ -503,7 +755,7 @@ std::vector<std::string> list_of_files_in_directory(const std::string& folder) {
 }
 
 std::string temp_pattern(const std::string& folder) {
-    return folder + std::string(temp_prefix) + std::to_string(::getpid()) + "-XXXXXX";
+    return folder + std::string(temp_prefix) + std::to_string(own_pid()) + "-XXXXXX";
 }
 
 void remove_stale_temps(const std::string& folder) {
@@ -515,7 +767,7 @@ void remove_stale_temps(const std::string& folder) {
         return;
     }
     std::vector<std::string> stale;
-    const pid_t self = ::getpid();
+    const pid_t self = own_pid();
     while (const dirent* e = ::readdir(d)) {
         pid_t owner = temp_owner(e->d_name);
         // Only a process that is gone: another run may be writing this one.
@@ -561,10 +813,21 @@ void empty_file(const std::string& path, bool durable) {
 }
 
 void sync_files() {
-    int fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::syncfs(fd);
-        ::close(fd);
+    sync_file_system(".");
+}
+
+void sync_folders(const std::vector<std::string>& folders) {
+    std::vector<dev_t> done;
+    for (const std::string& folder : folders) {
+        struct stat sb;
+        const std::string f = folder.empty() ? "." : folder;
+        if (::stat(f.c_str(), &sb) != 0) {
+            continue;
+        }
+        if (std::find(done.begin(), done.end(), sb.st_dev) == done.end()) {
+            done.push_back(sb.st_dev);
+            sync_file_system(f);
+        }
     }
 }
 
@@ -574,241 +837,6 @@ std::string component_folder(const std::string& backup, long long n) {
 
 std::string record_path(const std::string& backup, long long n, const char* name) {
     return component_folder(backup, n) + "/" + name + "." + std::to_string(n);
-}
-
-// The backed-up writer.
-
-std::unique_ptr<backup_writer> backup_writer::component(const std::string& folder, int n) {
-    std::unique_ptr<backup_writer> w(new backup_writer);
-    w->dir_ = component_folder(folder, n);
-    w->game_files_only_ = true;
-    recursive_mkdir(w->dir_, 0777);
-    // The folder's own records are never overwritten by a backup copy.
-    for (const char* record : {"UNINSTALL", "UNSETSTR", "ARGS", "READLN"}) {
-        w->used_names_.insert(std::string(record) + "." + std::to_string(n));
-    }
-    w->list_path_ = record_path(folder, n, "UNINSTALL");
-    std::string r = Case_ins::resolve(w->list_path_);
-    try {
-        fault_before(r);
-        w->list_ = std::fopen(r.c_str(), "wb");
-    } catch (const Error&) {
-        w->list_ = nullptr;
-    }
-    if (w->list_ == nullptr) {
-        std::string err = std::strerror(errno);
-        log_and_print("WARNING: unable to open [%s]: %s\nWill be unable to UNINSTALL later.\n",
-                      w->list_path_.c_str(), err.c_str());
-        return w;
-    }
-    Case_ins::note_created(r);
-    // The empty list is on disk before anything it would name changes.
-    if (::fsync(fileno(w->list_)) == 0) {
-        sync_folder_of(r);
-    }
-    fault_after();
-    return w;
-}
-
-std::unique_ptr<backup_writer> backup_writer::copies_only(const std::string& folder) {
-    std::unique_ptr<backup_writer> w(new backup_writer);
-    w->dir_ = folder;
-    return w;
-}
-
-backup_writer::~backup_writer() {
-    close_list();
-}
-
-void backup_writer::close_list() {
-    if (list_ != nullptr) {
-        std::fclose(list_);
-        list_ = nullptr;
-    }
-}
-
-// The name of path's backup copy in the folder, and whether the list must
-// record it because it is not the plain base name.
-std::pair<std::string, bool> backup_writer::copy_name_for(const std::string& path,
-                                                          bool will_copy) const {
-    std::string base = base_name(slashes(path));
-    std::string name = base;
-    for (char& c : name) {
-        if (c == '\t') {
-            c = '_';
-        }
-    }
-    bool record = name != base || path.find('\t') != std::string::npos;
-    // A file already under the plain name would read as the old contents of a
-    // path that has none.
-    if (!used_names_.count(uppercase(name)) && (will_copy || file_size(dir_ + "/" + name) < 0)) {
-        return {name, record};
-    }
-    for (int k = 2;; ++k) {
-        std::string candidate = name + "~" + std::to_string(k);
-        if (used_names_.count(uppercase(candidate))) {
-            continue;
-        }
-        // A stale file under the candidate name would be restored as this
-        // path's old contents; pass it by.
-        if (file_size(dir_ + "/" + candidate) >= 0) {
-            continue;
-        }
-        return {candidate, true};
-    }
-}
-
-void backup_writer::backup_if_extant(const std::string& path) {
-    check_stop();
-    refuse_nul_path(path);
-    // Refused before it is listed: a listed path outside the game would send
-    // the uninstaller there.
-    if (game_files_only_ && ws().own_records == 0) {
-        refuse_outside_game(path);
-    }
-    std::string key = uppercase(path);
-    if (backed_up_files_.count(key)) {
-        return;
-    }
-    const bool exists = file_size(path) >= 0;
-    auto [name, record] = copy_name_for(path, exists);
-    // The copy is complete and on disk before the path is listed, so a failed
-    // copy never leaves a listed path that the uninstaller would delete or
-    // truncate.
-    if (exists) {
-        try {
-            const own_record_write record_write;
-            copy_large_file(path, dir_ + "/" + name, /*durable=*/list_ != nullptr);
-        } catch (...) {
-            log_and_print("ERROR: error copying [%s]\n", path.c_str());
-            throw;
-        }
-    }
-    backed_up_files_.insert(key);
-    used_names_.insert(uppercase(name));
-    if (list_ != nullptr) {
-        std::string line = path;
-        if (record) {
-            line += '\t';
-            line += name;
-        }
-        line += '\n';
-        fault_before(list_path_);
-        // Writing on without the line would make the change impossible to
-        // undo. The line of a file that had old contents is on disk before the
-        // file changes, so a power loss cannot lose them; that of a new file
-        // goes to disk with the component (a loss then leaves a file too many,
-        // never one too few), which spares a mod of many new files a wait per
-        // file.
-        if (std::fwrite(line.data(), 1, line.size(), list_) != line.size() ||
-            std::fflush(list_) != 0 || (exists && ::fsync(fileno(list_)) != 0)) {
-            raise_sys_error(list_path_);
-        }
-        fault_after();
-    }
-}
-
-backup_writer* current_backup() {
-    writer_state& s = ws();
-    return s.current != nullptr || s.scoped ? s.current : s.run.get();
-}
-
-backup_writer* run_backup() {
-    return ws().run.get();
-}
-
-component_backup::component_backup(const std::string& folder, int n)
-    : writer_(backup_writer::component(folder, n)), previous_(ws().current) {
-    ws().current = writer_.get();
-}
-
-component_backup::~component_backup() {
-    writer_->close_list();
-    ws().current = previous_;
-}
-
-backup_scope::backup_scope(backup_writer* w)
-    : previous_(ws().current), previous_scoped_(ws().scoped) {
-    ws().current = w;
-    ws().scoped = true;
-}
-
-backup_scope::~backup_scope() {
-    ws().current = previous_;
-    ws().scoped = previous_scoped_;
-}
-
-std::optional<std::string> backup_dir() {
-    backup_writer* w = current_backup();
-    return w != nullptr ? std::optional<std::string>(w->dir()) : std::nullopt;
-}
-
-bool has_backup_list() {
-    backup_writer* w = current_backup();
-    return w != nullptr && w->has_list();
-}
-
-void set_backup_dir(const std::string& folder, int n) {
-    writer_state& s = ws();
-    if (s.current == s.legacy.get()) {
-        s.current = nullptr;
-    }
-    s.legacy.reset();
-    s.legacy = backup_writer::component(folder, n);
-    s.current = s.legacy.get();
-}
-
-void use_backup_dir(const std::string& folder) {
-    ws().run = backup_writer::copies_only(folder);
-}
-
-void end_backup() {
-    writer_state& s = ws();
-    if (s.current == s.legacy.get()) {
-        s.current = nullptr;
-    }
-    s.legacy.reset();
-    s.run.reset();
-}
-
-void backup_if_extant(const std::string& path) {
-    if (backup_writer* w = current_backup()) {
-        w->backup_if_extant(path);
-    }
-}
-
-out_file open_for_writing_internal(bool backup, const std::string& path, bool bytes_mode) {
-    (void)bytes_mode;  // no line-end translation on this platform
-    if (backup) {
-        backup_if_extant(path);
-    }
-    return out_file::create(path, false);
-}
-
-out_file open_for_writing(const std::string& path, bool bytes_mode) {
-    return open_for_writing_internal(true, path, bytes_mode);
-}
-
-void write_file(const std::string& path, std::string_view bytes) {
-    out_file f = open_for_writing(path, true);
-    f.write(bytes);
-    f.commit();
-}
-
-void write_file_atomically(const std::string& path, const std::string& bytes, bool executable,
-                           bool durable) {
-    const own_record_write record_write;
-    out_file f = out_file::create(path, true, executable);
-    f.write(bytes);
-    f.commit(durable);
-}
-
-void reset_files() {
-    end_backup();
-    writer_state& s = ws();
-    s.current = nullptr;
-    s.scoped = false;
-    s.swept.clear();
 }
 
 }  // namespace Util

@@ -35,11 +35,33 @@
 // Order makes every step safe to stop: a copy is complete and on disk before its
 // path is listed, and the line is on disk before the caller changes the file, so
 // the uninstaller never finds a changed file it does not know, nor a listed path
-// whose copy is missing or partial. Every file is written to a temporary name in
-// its own folder (".quenk-tmp-<pid>-XXXXXX") and renamed over the target when the
-// writer commits, so a failure or an abandoned write leaves the old file; the
-// temporary files of a process that no longer runs are removed by the next run
-// that writes into their folder.
+// whose copy is missing or partial. A file that exists is written to a temporary
+// name in its own folder (".quenk-tmp-<pid>-XXXXXX") and renamed over the target
+// when the writer commits; a new file is written as a file without a name in its
+// folder and given its name at the commit, which fails rather than replace a
+// file that appeared meanwhile (that one is then backed up first). So a failure
+// or an abandoned write leaves the old file, or none; the temporary files of a
+// process that no longer runs are removed by the next run that writes into their
+// folder.
+//
+// A backup copy is a second name of the old file (a hard link) where the backup
+// folder is on the file system of the file and nothing else shares the file;
+// else a copy of its bytes. The writer never changes a file in place (it puts a
+// new file in its place), so the old file keeps its bytes for as long as the
+// backup folder names it; a component that backed up a file it then left alone
+// turns the link into a copy of its own when it ends, so no later change of the
+// game file by another program reaches the backup.
+//
+// Backups ahead (backup_batch). An action that will write many files names them
+// first: the files that exist are backed up together, then made durable with one
+// wait for the disk, then listed together with one more, before any of them
+// changes. The list may then name, for a while, files the action does not write
+// in the end (a condition failed); their copies hold their bytes as they are, so
+// a restore from that list changes nothing of them. When the action ends, the
+// list is replaced by one that names exactly the paths written, in the order of
+// their first opening, and the copies nobody needs are deleted. Each copy name
+// is the one the path gets when it is backed up on its own; where the order of
+// the writes would have given another, the path is backed up on its own.
 //
 // Outside a component, the folder named by "--backup" gets copies but no list.
 //
@@ -53,6 +75,7 @@
 // and the string tables the player names on the command line, saved under a
 // backup_scope) a write goes wherever it is asked to.
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -94,6 +117,15 @@ void copy_large_file(const std::string& source, const std::string& destination,
                      bool durable = false);
 constexpr std::size_t copy_buffer_size = 10240;
 
+// Puts a backup copy back at path, replacing the file whole (a failure leaves
+// it as it was), with the messages of copy_large_file. Where the copy and the
+// file are on one file system the copy itself takes the path's name as a
+// second name (the copy stays in its folder): no bytes are copied, no room is
+// needed on a full disk, and the file gets back the permissions the copy
+// holds (an original's own, for a copy that is a link to the original).
+// Elsewhere, a copy of its bytes as copy_large_file makes.
+void put_back_copy(const std::string& copy, const std::string& path);
+
 // Creates every folder along path; existing ones are fine, other failures print
 // "Problem %s on %s: util\n" and the next prefix is still tried.
 void recursive_mkdir(const std::string& path, mode_t permissions);
@@ -106,6 +138,18 @@ std::vector<std::string> list_of_files_in_directory(const std::string& folder);
 // with "read %d of %d bytes from [%s]" or "write %d of %d bytes from [%s]".
 void my_read(std::size_t count, int fd, char* buffer, const std::string& name);
 void my_write(std::size_t count, int fd, const char* buffer, const std::string& name);
+
+// What a write of path finds, decided once before anything is made: the file it
+// replaces (write_target: the spelling on disk, links followed) and its status
+// when something is there. While a component runs (game_only), a target
+// outside the game folder is refused with Failure("<path>: destination outside
+// the game folder"); a name with a NUL byte always is.
+struct target_probe {
+    std::string target;
+    bool exists = false;
+    struct stat st {};
+};
+target_probe probe_target(const std::string& path, bool game_only);
 
 // A file being written. Bytes go to a temporary file beside the target; commit()
 // renames it over the target. Destroyed uncommitted (a failure on the way), it
@@ -141,15 +185,25 @@ public:
     // A writer for path whose result gets exactly these permission bits.
     static out_file create_with_mode(const std::string& path, mode_t mode);
 
+    // A writer for the probed target; mode is exact, or the permissions a new
+    // file gets with the process's umask applied when perm is true.
+    static out_file create_probed(const target_probe& p, mode_t mode, bool perm);
+
 private:
+    friend out_file open_for_writing_probed(bool backup, const std::string& path,
+                                            const target_probe& p);
     void flush_buffer();
     void close_and_remove();
+    bool put_new_in_place(int fd);
 
     int fd_ = -1;
     std::string target_;
-    std::string temp_;
+    std::string temp_;  // empty for a file without a name yet
     std::string buffer_;
     mode_t mode_ = 0;
+    bool perm_ = false;        // mode_ still gets the umask
+    bool new_target_ = false;  // nothing was at the target when it was opened
+    std::string backed_up_;    // the path the backed-up writer listed for it
 };
 
 // The name pattern of a temporary file in folder (a prefix ending in '/', or
@@ -170,6 +224,14 @@ void empty_file(const std::string& path, bool durable = false);
 // Puts everything written so far on disk (the file system of the current
 // folder), so a later record can rely on it surviving a power loss.
 void sync_files();
+// The same for the file systems that hold these folders, one wait each.
+void sync_folders(const std::vector<std::string>& folders);
+
+// Whether the folder index says nothing is at path (Case_ins::known_missing):
+// an existence test without a system call, for the program's own folders
+// (another program's new file in a game folder is seen only by asking the
+// file system). False when the index cannot tell.
+bool known_missing(const std::string& path);
 
 // The folder <backup>/<n> of component n, and the path of one of its records,
 // <backup>/<n>/<name>.<n> (UNINSTALL, UNSETSTR, ARGS, READLN).
@@ -203,18 +265,54 @@ public:
     // Closes the list; later backups list nothing.
     void close_list();
 
+    // The backup step of a path already probed (open_for_writing).
+    void backup_probed(const std::string& path, const target_probe& p);
+    // A path listed as new whose file turned up before it was put in place:
+    // its bytes are copied under the listed name, on disk with the line.
+    void back_up_late(const std::string& path);
+
+    // Backups ahead (see the top of this file and backup_batch).
+    bool in_batch() const;
+    void begin_batch(std::vector<std::string> paths);
+    void end_batch(bool raise);
+
 private:
-    backup_writer() = default;
-    std::pair<std::string, bool> copy_name_for(const std::string& path, bool will_copy) const;
+    struct details;
+    backup_writer();
+    std::pair<std::string, bool> copy_name_for(const std::string& path, bool will_copy,
+                                               bool alone) const;
+    bool name_on_disk(const std::string& name, bool alone) const;
+    void write_lines(const std::string& text, bool sync);
+    void note_line(const std::string& key, const std::string& line);
+    void prepare_from(std::size_t at);
+    bool take_prepared(const std::string& path, const std::string& key, const target_probe& p);
+    void give_up_prepared(const std::string& key);
+    void rewrite_list(bool keep_prepared);
+    void separate_links();
 
     std::string dir_;
     bool game_files_only_ = false;
     std::FILE* list_ = nullptr;
     std::string list_path_;
-    // Upper-cased paths handled since the writer began.
-    std::unordered_set<std::string> backed_up_files_ = std::unordered_set<std::string>(511);
+    std::unique_ptr<details> d_;
     // Upper-cased names of the folder taken in this component.
     std::unordered_set<std::string> used_names_;
+};
+
+// For its life, the writer in force backs up ahead the files of paths (in the
+// order the writes will open them; see the top of this file). Nothing when the
+// writer keeps no list, or a batch is open already. Its end puts the list
+// right; finish() does the same and raises what goes wrong.
+class backup_batch {
+public:
+    explicit backup_batch(std::vector<std::string> paths);
+    ~backup_batch();
+    backup_batch(const backup_batch&) = delete;
+    backup_batch& operator=(const backup_batch&) = delete;
+    void finish();
+
+private:
+    backup_writer* writer_ = nullptr;
 };
 
 // The writer that backs up the program's writes now: the running component's,
@@ -273,6 +371,9 @@ void backup_if_extant(const std::string& path);
 // selects a byte stream; text is written unchanged on this platform too.
 out_file open_for_writing_internal(bool backup, const std::string& path, bool bytes_mode);
 out_file open_for_writing(const std::string& path, bool bytes_mode);
+// The same for a path probed just before (probe_target, game_only or not):
+// nothing changed on the way, so the one probe serves both.
+out_file open_for_writing_probed(bool backup, const std::string& path, const target_probe& p);
 // Backs up and replaces path with bytes in one step.
 void write_file(const std::string& path, std::string_view bytes);
 

@@ -2,12 +2,23 @@
 // CPU-time accounting: each phase runs under a named timer that charges its own
 // user CPU time (nested timers excluded) to its label; the report goes into the
 // log at exit.
+//
+// Timers wrap hot operations (every value evaluation, every file written), so
+// starting and stopping one reads only the monotonic clock, which costs no
+// system call. The process's user CPU time, a system call, is read at most once
+// per millisecond of wall time: the user time of such a window is shared among
+// the labels that ran in it in proportion to the wall time each ran. Every
+// window's user time is charged whole, so the totals add up to the user time
+// of the timed phases; within a window a label that waited on the disk is
+// charged a little of the time of its neighbours.
 
 #include <cstdio>
 #include <string>
 #include <utility>
 
 namespace Stats {
+
+struct label_total;
 
 // One running timer; constructing it starts the phase, destroying it charges the
 // phase to its label, also when the phase fails.
@@ -18,10 +29,6 @@ public:
     ~timer();
     timer(const timer&) = delete;
     timer& operator=(const timer&) = delete;
-
-private:
-    std::pair<const std::string, double>* slot_;
-    double start_;
 };
 
 // Runs f under the label and returns its result, passing failures on.

@@ -14,6 +14,8 @@ namespace {
 
 state the_state;
 std::FILE* screen_ = nullptr;
+// Set while a screen_batch holds the flushes of a screen that is no terminal.
+bool screen_batched = false;
 
 enum class route { both, log_or_screen, log };
 
@@ -38,7 +40,9 @@ void emit_text(route r, bool modder_only, std::string_view text) {
     }
     if (to_screen) {
         std::fwrite(text.data(), 1, text.size(), out);
-        std::fflush(out);
+        if (!screen_batched) {
+            std::fflush(out);
+        }
     }
     if (s.log_channel != nullptr) {
         std::fwrite(text.data(), 1, text.size(), s.log_channel);
@@ -130,6 +134,15 @@ std::FILE* screen() {
 }
 void set_screen(std::FILE* f) {
     screen_ = f;
+}
+
+screen_batch::screen_batch() : was_(screen_batched) {
+    screen_batched = was_ || ::isatty(fileno(screen())) == 0;
+}
+
+screen_batch::~screen_batch() {
+    screen_batched = was_;
+    std::fflush(screen());
 }
 
 void init_log(const std::string& file_name) {

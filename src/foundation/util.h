@@ -67,6 +67,21 @@ void add_at_exit(const std::string& command);
 std::FILE* screen();
 void set_screen(std::FILE* f);
 
+// For its life, the printers leave the screen to its stream's own buffering
+// when it is no terminal (a file or a pipe), rather than flush it after every
+// message: for a tool that says one line per file of thousands. It flushes
+// at its end; a terminal is still flushed at once.
+class screen_batch {
+public:
+    screen_batch();
+    ~screen_batch();
+    screen_batch(const screen_batch&) = delete;
+    screen_batch& operator=(const screen_batch&) = delete;
+
+private:
+    bool was_;
+};
+
 // Latin-1 case mapping, never the C locale.
 inline char upper_char(char c) {
     unsigned char u = static_cast<unsigned char>(c);

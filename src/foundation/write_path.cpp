@@ -67,11 +67,21 @@ void refuse_nul_path(const std::string& path) {
 }
 
 std::string followed_links(const std::string& path) {
+    return follow_links(path).path;
+}
+
+link_end follow_links(const std::string& path) {
+    link_end end;
     std::string p = path;
     for (int hops = 0; hops <= max_links; ++hops) {
-        struct stat sb;
-        if (::lstat(p.c_str(), &sb) != 0 || !S_ISLNK(sb.st_mode)) {
-            return p;
+        if (::lstat(p.c_str(), &end.st) != 0) {
+            end.path = std::move(p);
+            return end;
+        }
+        if (!S_ISLNK(end.st.st_mode)) {
+            end.path = std::move(p);
+            end.exists = true;
+            return end;
         }
         std::string target = read_link(p);
         if (target.empty() || target[0] == '/') {

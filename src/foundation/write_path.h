@@ -16,6 +16,8 @@
 // absolute path below the current folder are inside, "../x.itm" is not. The
 // text decides, not the folders' own links.
 
+#include <sys/stat.h>
+
 #include <string>
 
 namespace Util {
@@ -29,6 +31,15 @@ void refuse_nul_path(const std::string& path);
 // folder). The system's error naming path for a chain that never ends or a
 // link that cannot be read.
 std::string followed_links(const std::string& path);
+
+// The end of path's chain of links, as followed_links finds it, with its
+// status when something is there: one lstat for a path that is no link.
+struct link_end {
+    std::string path;
+    bool exists = false;
+    struct stat st {};
+};
+link_end follow_links(const std::string& path);
 
 // The file a write of path replaces, in the spelling on disk: the path
 // resolved without regard to case (Case_ins::resolve), then followed along its

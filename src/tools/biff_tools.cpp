@@ -93,6 +93,8 @@ void search_contents(Load::game& g, const std::vector<std::string>& types,
 }
 
 void biff_get(Load::game& g, const std::vector<std::string>& patterns, const std::string& dir) {
+    // A line per file: into a file or a pipe they go in blocks.
+    const Util::screen_batch lines;
     const std::vector<std::string> all = Key::list_of_key_resources(g.key);
     for (const std::string& p : patterns) {
         try {

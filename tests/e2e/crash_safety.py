@@ -45,8 +45,9 @@ FAULT_EXIT = 86
 
 # Four components: new files, a patched original (an override file that was
 # there before), a table appended to, strings changed in both tables; the
-# second patches what the first wrote; the third fails half-way and is rolled
-# back; the last comes after the failure.
+# second patches what the first wrote, with a copy of two files of which it
+# leaves one alone (both are backed up ahead, one backup then dropped); the
+# third fails half-way and is rolled back; the last comes after the failure.
 TP2 = """BACKUP ~crash/backup~
 AUTHOR ~crash@example.org~
 
@@ -60,8 +61,11 @@ APPEND ~kitlist.2da~ ~2         CRASHKIT  12  13  14  0x4001  0x00000001  2~
 STRING_SET 1 ~Crash Sword~
 
 BEGIN ~Patches what the first wrote~
-COPY_EXISTING ~sw1h02.itm~ ~override~
-  WRITE_LONG 0x34 999
+COPY_EXISTING ~sw1h01.itm~ ~override~ ~sw1h02.itm~ ~override~
+  PATCH_IF (~%SOURCE_RES%~ STRING_EQUAL_CASE ~sw1h02~) BEGIN
+    WRITE_LONG 0x34 999
+  END
+  BUT_ONLY_IF_IT_CHANGES
 COPY ~crash/note.txt~ ~override/note1.txt~
 STRING_SET 2 ~Crash Sword +1~
 APPEND ~kitlist.2da~ ~3         OTHERKIT  12  13  14  0x4002  0x00000001  2~

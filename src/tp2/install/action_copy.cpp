@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <tuple>
 #include <utility>
@@ -144,6 +145,71 @@ std::vector<file_pair> expand_regexp(tp_run& run, const tp_copy& c,
     return out;
 }
 
+// The file a copy of s to d writes: d, or s's name in d when d is a folder;
+// with what is at d when the file is d itself, which the write then needs not
+// ask again (nothing changes between).
+struct copy_destination {
+    std::string target;
+    std::optional<Util::target_probe> probe;
+};
+
+copy_destination copy_target(const std::string& s, const std::string& d) {
+    if (d.find('\0') == std::string::npos) {
+        try {
+            Util::target_probe p = Util::probe_target(d, false);
+            if (p.exists && S_ISDIR(p.st.st_mode)) {
+                return {d + "/" + copy_steps::last_component(s), std::nullopt};
+            }
+            return {d, std::move(p)};
+        } catch (const Util::Error&) {
+            // A link that cannot be followed is no folder; the write reports it.
+        }
+    }
+    if (Util::is_directory(d)) {
+        return {d + "/" + copy_steps::last_component(s), std::nullopt};
+    }
+    return {d, std::nullopt};
+}
+
+// The files the per-file steps will write, in their order, for the backups
+// made ahead: all of them but those whose conditions or patches leave them
+// alone, which cost a copy made and dropped. A guess, so the folder index
+// answers where it can (a wrong guess only costs a backup made on its own).
+// None for writes held back to the end, kept in memory or not backed up, nor
+// under the substitution trace (the steps substitute again, and would say so
+// twice).
+std::vector<std::string> likely_targets(const tp_copy& c, const std::vector<file_pair>& pairs) {
+    std::vector<std::string> out;
+    if (!c.copy_backup || c.copy_to_inlined || c.copy_deferred || Var::debug_assign()) {
+        return out;
+    }
+    auto folder = [](const std::string& path) {
+        return !Util::known_missing(path) && Util::is_directory(path);
+    };
+    auto add = [&](const std::string& s, const std::string& d) {
+        out.push_back(folder(d) ? d + "/" + copy_steps::last_component(s) : d);
+    };
+    for (const file_pair& p : pairs) {
+        const std::string source = Var::get_string(p.source);
+        if (!folder(source)) {
+            if (c.copy_regexp || c.copy_glob) {
+                add(source, p.destination);
+            } else {
+                add(Var::get_string(source), Var::get_string(p.destination));
+            }
+            continue;
+        }
+        copy_steps::for_each_file(p, [&](const std::string& s, const std::string& d) {
+            if (c.copy_regexp || c.copy_glob) {
+                add(s, d);
+            } else {
+                add(Var::get_string(s), Var::get_string(d));
+            }
+        });
+    }
+    return out;
+}
+
 }  // namespace
 
 namespace copy_steps {
@@ -178,7 +244,9 @@ std::vector<file_pair> expand_glob(const std::vector<file_pair>& pairs) {
 void for_each_file(const file_pair& pair,
                    const std::function<void(const std::string&, const std::string&)>& one) {
     const std::string source = Var::get_string(pair.source);
-    if (!Util::is_directory(source)) {
+    // The folder index knows most sources are no folder (a resource name of
+    // COPY_EXISTING is none of the game folder's names).
+    if (Util::known_missing(source) || !Util::is_directory(source)) {
         one(source, pair.destination);
         return;
     }
@@ -235,7 +303,7 @@ void forget_ids_if_written(const Load::game& game, const std::string& path) {
 namespace {
 
 void write_copy(tp_run& run, const tp_copy& c, const std::string& s, const std::string& target,
-                const std::string& text) {
+                const std::string& text, const Util::target_probe* probe = nullptr) {
     Stats::timer t("saving files");
     forget_ids_if_written(run.game, target);
     if (c.copy_to_inlined) {
@@ -244,12 +312,20 @@ void write_copy(tp_run& run, const tp_copy& c, const std::string& s, const std::
         Util::inlined_files()[Util::slashes(target)] = text;
         return;
     }
-    check_inside_game("COPY", s, target);
+    if (probe == nullptr) {
+        check_inside_game("COPY", s, target);
+    } else if (!Util::inside_game(probe->target)) {
+        Util::log_and_print("ERROR: %s ~%s~ ~%s~ FAILED: destination is outside the game folder\n",
+                            "COPY", s.c_str(), target.c_str());
+        throw Util::Failure(target + ": destination outside the game folder");
+    }
     // The writer opens a temporary beside the target and renames it over the
     // target at the end, so a target that cannot be created (an empty name,
     // say) may only show when the bytes are put in place.
     try {
-        Util::out_file out = Util::open_for_writing_internal(c.copy_backup, target, true);
+        Util::out_file out = probe != nullptr
+                                 ? Util::open_for_writing_probed(c.copy_backup, target, *probe)
+                                 : Util::open_for_writing_internal(c.copy_backup, target, true);
         out.write(text);
         out.commit();
     } catch (const Util::Error& e) {
@@ -298,10 +374,8 @@ void copy_one_file(copy_job& job, std::string s, std::string d) {
         throw;
     }
 
-    std::string target = d;
-    if (Util::is_directory(d)) {
-        target = d + "/" + copy_steps::last_component(s);
-    }
+    copy_destination dest = copy_target(s, d);
+    const std::string& target = dest.target;
     bool changed;
     {
         Stats::timer t("BUT_ONLY");
@@ -328,7 +402,7 @@ void copy_one_file(copy_job& job, std::string s, std::string d) {
     if (c.copy_deferred) {
         job.deferred.push_back({s, target, std::move(patched)});
     } else {
-        write_copy(job.run, c, s, target, patched);
+        write_copy(job.run, c, s, target, patched, dest.probe ? &*dest.probe : nullptr);
     }
 }
 
@@ -354,10 +428,12 @@ void run_action(tp_run& run, const Act::COPY& a) {
     Util::log_and_print("Copying%s %zu file%s ...\n", c.copy_patches.empty() ? "" : " and patching",
                         pairs.size(), pairs.size() == 1 ? "" : "s");
     copy_job job{run, c, {}};
+    Util::backup_batch batch(likely_targets(c, pairs));
     for (const file_pair& p : pairs) {
         copy_steps::for_each_file(
             p, [&](const std::string& s, const std::string& d) { copy_one_file(job, s, d); });
     }
+    batch.finish();
     for (auto it = job.deferred.rbegin(); it != job.deferred.rend(); ++it) {
         write_copy(run, c, it->source, it->target, it->contents);
     }

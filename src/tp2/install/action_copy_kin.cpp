@@ -64,11 +64,29 @@ void run_action(tp_run& run, const Act::COPY_LARGE& a) {
     }
     Util::log_and_print("Copying%s %zu file%s ...\n", "", pairs.size(),
                         pairs.size() == 1 ? "" : "s");
+    // The files it replaces are backed up ahead, together (see
+    // foundation/files.h): where it can, the backup is the old file itself,
+    // so a large file is not copied twice.
+    std::vector<std::string> targets;
+    if (a.backup && !Var::debug_assign()) {
+        for (const file_pair& p : pairs) {
+            copy_steps::for_each_file(p, [&](const std::string& s0, const std::string& d0) {
+                std::string d = a.glob ? d0 : Var::get_string(d0);
+                if (Util::is_directory(d)) {
+                    d += '/';
+                    d += copy_steps::last_component(a.glob ? s0 : Var::get_string(s0));
+                }
+                targets.push_back(std::move(d));
+            });
+        }
+    }
+    Util::backup_batch batch(std::move(targets));
     for (const file_pair& p : pairs) {
         copy_steps::for_each_file(p, [&](const std::string& s, const std::string& d) {
             copy_large_one_file(run, a, s, d);
         });
     }
+    batch.finish();
 }
 
 std::vector<std::size_t> random_arrangement(const std::vector<std::string>& names) {

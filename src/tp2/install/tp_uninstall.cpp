@@ -393,6 +393,9 @@ restore_outcome restore_files(const std::string& folder, const std::string& tp2_
     // naming two paths of one base name shares one copy, and the second path
     // must not be taken for a new file and deleted.
     std::set<std::string> used;
+    // The folders of the files put back or deleted: on disk together at the
+    // end, before anything may rely on them.
+    std::set<std::string> changed;
     for (auto it = list.lines.rbegin(); it != list.lines.rend(); ++it) {
         const uninstall_line& line = *it;
         std::string key = Util::uppercase(line.copy);
@@ -428,9 +431,12 @@ restore_outcome restore_files(const std::string& folder, const std::string& tp2_
             used.insert(key);
             try {
                 if (!same_contents(copy, target)) {
-                    // Replaces the file whole, so a failed copy leaves the game
-                    // file; on disk before the copy may go.
-                    Util::copy_large_file(copy, line.path, /*durable=*/true);
+                    // Replaces the file whole, so a failure leaves the game
+                    // file; where it can, the copy itself becomes the file
+                    // again, which needs no room on a full disk. Nothing
+                    // ever writes into the copy.
+                    changed.insert(folder_of(target));
+                    Util::put_back_copy(copy, line.path);
                 }
             } catch (const Util::Error& e) {
                 Util::log_and_print("ERROR: cannot put back [%s]: %s\n", line.path.c_str(),
@@ -448,6 +454,7 @@ restore_outcome restore_files(const std::string& folder, const std::string& tp2_
             say("  Deleting [%s] (to restore original game condition)\n", line.path);
             // Through a link, the file the component made goes and the link
             // stays, as it was before.
+            changed.insert(folder_of(target));
             std::string why;
             if (!unlink_noisy(line.path, target, false, &why)) {
                 ++out.failed;
@@ -456,6 +463,9 @@ restore_outcome restore_files(const std::string& folder, const std::string& tp2_
             }
         }
     }
+    // What was put back is on disk before the copies may go: one wait per
+    // file system rather than one per file.
+    Util::sync_folders(std::vector<std::string>(changed.begin(), changed.end()));
     return out;
 }
 

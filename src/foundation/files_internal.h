@@ -1,0 +1,87 @@
+#pragma once
+// What the two halves of the file module share (files.cpp: reading, writing,
+// copies; backup.cpp: the backed-up writer): the writing state of the run and
+// a few steps of a write. Nothing outside those two files includes it.
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <memory>
+#include <string>
+#include <unordered_set>
+
+#include "foundation/files.h"
+
+namespace Util::files_detail {
+
+struct writer_state {
+    // The "--backup" writer, for the whole run.
+    std::unique_ptr<backup_writer> run;
+    // The writer set_backup_dir made.
+    std::unique_ptr<backup_writer> legacy;
+    // The writer in force when it is not the run's (null: the run's).
+    backup_writer* current = nullptr;
+    bool scoped = false;  // current set by a backup_scope, null meaning none
+    // Folders whose stale temporary files were looked for in this run.
+    std::unordered_set<std::string> swept;
+    // Above 0 while the program writes its own records (backup copies, the
+    // journal, the lists' companions), which go where the program decides.
+    int own_records = 0;
+    // Asked of the system once: the process's umask and id (neither changes
+    // during a run), and whether a file without a name can be given one
+    // (/proc/self/fd); folders whose file system makes no such files.
+    mode_t umask = 0;
+    bool umask_known = false;
+    pid_t pid = 0;
+    int nameless = -1;
+    std::unordered_set<std::string> no_nameless;
+    unsigned temp_serial = 0;
+};
+
+writer_state& ws();
+
+// A write of the program's own records: not a game file of the component.
+class own_record_write {
+public:
+    own_record_write() { ++ws().own_records; }
+    ~own_record_write() { --ws().own_records; }
+    own_record_write(const own_record_write&) = delete;
+    own_record_write& operator=(const own_record_write&) = delete;
+};
+
+// While a component runs, every file it writes is a game file and stays in
+// the game folder.
+bool game_files_only();
+
+// Asked of the system once a run.
+mode_t process_umask();
+pid_t own_pid();
+
+// The text after the path's last slash; the text up to and with it ("" for
+// none).
+std::string base_name(const std::string& path);
+std::string folder_prefix(const std::string& path);
+
+// Makes the folder entry of a name just created or renamed durable.
+void sync_folder_of(const std::string& path);
+// Everything written so far on the file system of folder, on disk; false
+// when that cannot be done.
+bool sync_file_system(const std::string& folder);
+
+// A free temporary name in folder, of the pattern temp_pattern makes.
+std::string fresh_temp_name(const std::string& folder);
+
+// Whether a file of this name is in folder: the index answers for a name it
+// knows to be missing (for the program's own folders).
+bool in_folder(const std::string& folder, const std::string& name);
+
+// The copy step of copy_large_file, without its messages: the source already
+// stated, its bytes into destination (whole or not at all).
+void copy_bytes(const std::string& src, const std::string& source_name, const struct stat& ss,
+                const target_probe& dst, bool durable);
+
+// The same file; the same file with the same bytes, as far as its status says.
+bool same_file(const struct stat& a, const struct stat& b);
+bool unchanged(const struct stat& a, const struct stat& b);
+
+}  // namespace Util::files_detail
