@@ -142,7 +142,12 @@ void backup_writer::separate_links() {
         }
         const std::string copy = dir_ + "/" + b.copy;
         struct stat st;
-        if (::lstat(copy.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink < 2) {
+        if (::lstat(copy.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+            continue;
+        }
+        if (st.st_nlink < 2) {
+            // The game file was replaced: the copy is the old file's only name.
+            b.linked = false;
             continue;
         }
         try {
@@ -536,6 +541,20 @@ void backup_writer::end_batch(bool raise) {
         return;
     }
     d.batch = false;
+    // Files the action backed up but left alone must not share their bytes
+    // with their copies past the action: a shell command or another program
+    // later in the component could change them in place.
+    struct separate_at_end {
+        backup_writer& w;
+        ~separate_at_end() {
+            try {
+                w.separate_links();
+            } catch (...) {
+                // As when a copy of its own cannot be made: the link keeps
+                // the old bytes while nothing changes the file in place.
+            }
+        }
+    } separate{*this};
     d.paths.clear();
     d.first_at.clear();
     d.next = 0;

@@ -370,9 +370,8 @@ bool known_missing(const std::string& resolved) {
     if (it == indexes.end() || !it->second.listed) {
         return false;
     }
-    std::string lower;
-    lower_into(std::string_view(key).substr(s + 1), lower);
-    return it->second.by_lower.find(lower) == it->second.by_lower.end();
+    bool exact = false;
+    return it->second.find(std::string_view(key).substr(s + 1), exact) == nullptr;
 }
 
 void note_created(const std::string& path) {

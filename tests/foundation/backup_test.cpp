@@ -190,9 +190,15 @@ TEST_F(Batch, a_file_backed_up_and_left_alone_gets_a_copy_of_its_own) {
     const ino_t x = status_of("override/x.itm").st_ino;
     {
         Util::component_backup component("backup", 2);
-        Util::backup_batch batch({"override/x.itm"});
-        Util::backup_if_extant("override/x.itm");
-        EXPECT_EQ(status_of("backup/2/x.itm").st_ino, x);
+        {
+            Util::backup_batch batch({"override/x.itm"});
+            Util::backup_if_extant("override/x.itm");
+            EXPECT_EQ(status_of("backup/2/x.itm").st_ino, x);
+        }
+        // Past the action, while the component still runs (a shell command
+        // could change the file in place), the copy is already its own.
+        EXPECT_NE(status_of("backup/2/x.itm").st_ino, x);
+        EXPECT_EQ(status_of("override/x.itm").st_nlink, 1u);
     }
     EXPECT_EQ(status_of("override/x.itm").st_ino, x);
     EXPECT_NE(status_of("backup/2/x.itm").st_ino, x);
