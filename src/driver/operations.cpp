@@ -92,8 +92,7 @@ std::vector<operation> make_operations() {
     std::vector<operation> ops;
     ops.push_back({1, [](const run& r) { return !r.c.automate.empty(); },
                    [](run& r) {
-                       Automate::automate(*r.game, r.c.automate, r.c.automate_min,
-                                          [](const std::string& s) { output_theout(s); });
+                       Automate::automate(*r.game, r.c.automate, r.c.automate_min, tool_output());
                    }});
     ops.push_back({2, [](const run& r) { return r.c.forceify.has_value(); },
                    [](run& r) { forceify(*r.game, *r.c.forceify); }});
@@ -109,11 +108,7 @@ std::vector<operation> make_operations() {
                                   tool_output());
                    }});
     ops.push_back({5, [](const run& r) { return r.c.extract_kits > 0; },
-                   [](run& r) {
-                       Kit::extract(
-                           *r.game, [](const std::string& s) { output_theout(s); }, theout().dir,
-                           r.c.extract_kits);
-                   },
+                   [](run& r) { Kit::extract(*r.game, tool_output(), r.c.extract_kits); },
                    always_writes});
     ops.push_back({6, [](const run& r) { return r.c.cmp_from && r.c.cmp_to; },
                    [](run& r) { compare_bytes(*r.c.cmp_from, *r.c.cmp_to, tool_output()); }});
@@ -149,7 +144,7 @@ std::vector<operation> make_operations() {
                                        r.c.biff_value_at);
                    }});
     ops.push_back({18, [](const run& r) { return !r.c.biff_get.empty(); },
-                   [](run& r) { biff_get(*r.game, r.c.biff_get, theout().dir); }, always_writes});
+                   [](run& r) { biff_get(*r.game, r.c.biff_get, tool_output()); }, always_writes});
     ops.push_back({19, [](const run& r) { return r.c.make_biff.has_value(); },
                    [](run& r) { make_biff(*r.game, *r.c.make_biff); }, always_writes});
     ops.push_back({20, [](const run& r) { return r.c.remove_biff.has_value(); },
@@ -182,7 +177,7 @@ std::vector<operation> make_operations() {
                    },
                    always_writes});
     ops.push_back({28, [](const run& r) { return !r.c.baf_files.empty(); },
-                   [](run& r) { compile_baf_files(*r.game, r.c.baf_files, theout().dir); },
+                   [](run& r) { compile_baf_files(*r.game, r.c.baf_files, tool_output()); },
                    always_writes});
     ops.push_back({29, [](const run&) { return true; }, [](run& r) { compile_d_files(r); },
                    [](const run& r) { return !r.c.d_files.empty(); }});
@@ -203,7 +198,7 @@ std::vector<operation> make_operations() {
     ops.push_back({33, [](const run& r) { return !r.c.effect_files.empty(); },
                    [](run& r) { list_effects(*r.game, r.c.effect_files, tool_output()); }});
     ops.push_back({34, [](const run& r) { return !r.c.bcs_files.empty(); },
-                   [](run& r) { decompile_bcs_files(*r.game, r.c.bcs_files, theout().dir); },
+                   [](run& r) { decompile_bcs_files(*r.game, r.c.bcs_files, tool_output()); },
                    always_writes});
     return ops;
 }

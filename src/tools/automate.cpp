@@ -24,16 +24,16 @@ constexpr long long display_string_opcode = 139;
 struct run {
     Load::game& g;
     long long min;
-    const writer& out;
+    const Main::output& out;
 };
 
 void consider(const run& r, std::string_view contents, long long offset, const std::string& label) {
     const long long ref = Util::int32_of_str_off(contents, offset);
     if (ref > r.min && ref > 0 && ref < static_cast<long long>(r.g.dialog.size())) {
         const Tlk::table* female = r.g.dialogf ? &*r.g.dialogf : nullptr;
-        r.out(Util::sprintf("  SAY %s %s %s\n", label.c_str(),
-                            Tlk::pretty_print_q(r.g.dialog, ref, true).c_str(),
-                            Tlk::pretty_print_opt(female, ref).c_str()));
+        r.out.write(Util::sprintf("  SAY %s %s %s\n", label.c_str(),
+                                  Tlk::pretty_print_q(r.g.dialog, ref, true).c_str(),
+                                  Tlk::pretty_print_opt(female, ref).c_str()));
     }
 }
 
@@ -61,7 +61,7 @@ void consider_area(const run& r, std::string_view contents) {
     } else if (sig == "AREAV9.1") {
         count_at = 106;
     } else {
-        r.out(Util::sprintf("  // %s files not supported\n", sig.c_str()));
+        r.out.write(Util::sprintf("  // %s files not supported\n", sig.c_str()));
         return;
     }
     const long long count = Util::short_of_str_off(contents, count_at);
@@ -112,8 +112,8 @@ void process(const run& r, const std::string& path, const std::string& name) {
             Util::log_and_print("Not automating [%s]\n", path.c_str());
             return;
         }
-        r.out(Util::sprintf("\nCOPY %-30s %-30s\n", ("~" + path + "~").c_str(),
-                            ("~override/" + name + "~").c_str()));
+        r.out.write(Util::sprintf("\nCOPY %-30s %-30s\n", ("~" + path + "~").c_str(),
+                                  ("~override/" + name + "~").c_str()));
         const std::string contents = Util::load_file(path);
         convert(r, kind, contents);
     } catch (const Util::Error&) {
@@ -125,7 +125,7 @@ void process(const run& r, const std::string& path, const std::string& name) {
 }  // namespace
 
 void automate(Load::game& g, const std::vector<std::string>& folders, long long min,
-              const writer& out) {
+              const Main::output& out) {
     const run r{g, min, out};
     for (const std::string& folder : folders) {
         const struct stat sb = Case_ins::unix_stat(folder);

@@ -17,21 +17,19 @@
 //   EFF  28 when the effect's opcode is 139
 //   STO  12 NAME2
 
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "resources/load.h"
+#include "tools/output.h"
 
 namespace Automate {
-
-using writer = std::function<void(const std::string&)>;
 
 // The TP2 text for every non-empty entry of each folder, in list order, through
 // out. A folder that is a regular file is passed over; one that cannot be
 // listed raises. Problems with single files are reported on the screen and the
 // log, and the next entry follows.
 void automate(Load::game& g, const std::vector<std::string>& folders, long long min,
-              const writer& out);
+              const Main::output& out);
 
 }  // namespace Automate

@@ -92,7 +92,7 @@ void search_contents(Load::game& g, const std::vector<std::string>& types,
     }
 }
 
-void biff_get(Load::game& g, const std::vector<std::string>& patterns, const std::string& dir) {
+void biff_get(Load::game& g, const std::vector<std::string>& patterns, const output& out) {
     // A line per file: into a file or a pipe they go in blocks.
     const Util::screen_batch lines;
     const std::vector<std::string> all = Key::list_of_key_resources(g.key);
@@ -103,7 +103,7 @@ void biff_get(Load::game& g, const std::vector<std::string>& patterns, const std
             for (const std::string& file : all) {
                 if (Regex::string_match(re, file)) {
                     matched = true;
-                    extract(g, file, dir);
+                    extract(g, file, out.dir);
                 }
             }
             if (!matched) {

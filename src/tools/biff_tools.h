@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "resources/load.h"
+#include "tools/output.h"
 
 namespace Main {
 
@@ -19,8 +20,8 @@ void list_biff_contents(Load::game& g, const std::vector<std::string>& names);
 void search_contents(Load::game& g, const std::vector<std::string>& types,
                      const std::vector<std::string>& patterns, long long value, long long offset);
 // Extracts every KEY resource that one of the patterns matches from its start
-// into the output folder dir.
-void biff_get(Load::game& g, const std::vector<std::string>& patterns, const std::string& dir);
+// into the output folder of out.
+void biff_get(Load::game& g, const std::vector<std::string>& patterns, const output& out);
 // data/F.bif from the regular files of folder F, and the KEY extended with it.
 void make_biff(Load::game& g, const std::string& folder);
 void remove_biff(Load::game& g, const std::string& name);

@@ -183,12 +183,12 @@ void emit_job(Load::game& g, const d_output_options& c, const output& out, const
 
 }  // namespace
 
-void compile_baf_files(Load::game& g, const std::vector<std::string>& files,
-                       const std::string& dir) {
+void compile_baf_files(Load::game& g, const std::vector<std::string>& files, const output& out) {
     for (const std::string& file : files) {
         try {
             Bcs::script s = Bcs::handle_baf_filename(g, file);
-            const std::string path = dir + "/" + without_extension(Util::leaf_name(file)) + ".bcs";
+            const std::string path =
+                out.dir + "/" + without_extension(Util::leaf_name(file)) + ".bcs";
             // Not a game file, so no backup; still written whole or not at all.
             Util::write_file_atomically(path, Bcs::bcs_text(g, s));
         } catch (const std::exception& e) {
@@ -199,11 +199,10 @@ void compile_baf_files(Load::game& g, const std::vector<std::string>& files,
     }
 }
 
-void decompile_bcs_files(Load::game& g, const std::vector<std::string>& files,
-                         const std::string& dir) {
+void decompile_bcs_files(Load::game& g, const std::vector<std::string>& files, const output& out) {
     for (const std::string& file : files) {
         try {
-            decompile_one(g, file, dir);
+            decompile_one(g, file, out.dir);
         } catch (const std::exception& e) {
             Util::log_and_print("ERROR: problem handling [%s]: %s\n",
                                 Util::split(file).first.c_str(), Util::printable(e).c_str());

@@ -13,13 +13,12 @@
 namespace Main {
 
 // Every BAF file of the command line compiled to <dir>/<base>.bcs, dir being
-// the output folder. A failure names the file and ends the run.
-void compile_baf_files(Load::game& g, const std::vector<std::string>& files,
-                       const std::string& dir);
+// the output folder of out. A failure names the file and ends the run.
+void compile_baf_files(Load::game& g, const std::vector<std::string>& files, const output& out);
 // Every BCS file of the command line (a file, else a game resource) printed
-// as <dir>/<base>.baf. A failure names the file; the run goes on.
-void decompile_bcs_files(Load::game& g, const std::vector<std::string>& files,
-                         const std::string& dir);
+// as <dir>/<base>.baf in the output folder of out. A failure names the file;
+// the run goes on.
+void decompile_bcs_files(Load::game& g, const std::vector<std::string>& files, const output& out);
 // The effects of each resource of the effect list, to out. Failures end the
 // run.
 void list_effects(Load::game& g, const std::vector<std::string>& entries, const output& out);

@@ -114,19 +114,18 @@ std::string col_words(const std::vector<std::string>& ws) {
     return s;
 }
 
-void kit_row(Load::game& g, const writer& out, const std::string& dir, const tables& t,
-             const mention_list& mentions, std::vector<std::string>& abilities,
-             const std::vector<std::string>& w) {
+void kit_row(Load::game& g, const Main::output& out, const tables& t, const mention_list& mentions,
+             std::vector<std::string>& abilities, const std::vector<std::string>& w) {
     const long long k = Util::int_of_string(w[0]);
     const std::string& name = w[1];
     Util::log_and_print("Kit.extract: Processing %s\n", name.c_str());
     auto line_of = [&](const table& tab) { return "~" + get_line(tab, name) + "~\n"; };
-    out("ADD_KIT ~" + name + "~\n");
-    out(line_of(t.clasweap));
-    out("~" + name + col_words(get_col(t.weapprof, name)) + "~\n");
+    out.write("ADD_KIT ~" + name + "~\n");
+    out.write(line_of(t.clasweap));
+    out.write("~" + name + col_words(get_col(t.weapprof, name)) + "~\n");
     for (const table* tab :
          {&t.abclasrq, &t.abclsmod, &t.abdcdsrq, &t.abdcscrq, &t.alignmnt, &t.dualclas}) {
-        out(line_of(*tab));
+        out.write(line_of(*tab));
     }
     // The ability table, or the fighter's when the kit's is missing, copied
     // under the kit's own table name.
@@ -137,19 +136,19 @@ void kit_row(Load::game& g, const writer& out, const std::string& dir, const tab
     } catch (const Util::Error&) {
         contents = Load::load_resource(who, g, true, "clabfi01", "2DA").contents;
     }
-    const std::string p = Util::sprintf("%s/%s.2DA", dir.c_str(), w[5].c_str());
-    out("~" + p + "~\n");
+    const std::string p = Util::sprintf("%s/%s.2DA", out.dir.c_str(), w[5].c_str());
+    out.write("~" + p + "~\n");
     write_bytes(p, contents);
     process_ability(abilities, contents);
-    out("~" + col_words(kittable_mentions(mentions, k)) + "~\n");
-    out("~" + w[7] + " " + w[8] + "~\n");
+    out.write("~" + col_words(kittable_mentions(mentions, k)) + "~\n");
+    out.write("~" + w[7] + " " + w[8] + "~\n");
     const std::vector<std::string> abbr = words(get_line(t.luabbr, name));
-    out("~" + (abbr.size() >= 2 ? abbr[1] : std::string("Fi0")) + "~\n");
-    out("~" + col_words(get_col(t.stweap25, name)) + "~\n");
+    out.write("~" + (abbr.size() >= 2 ? abbr[1] : std::string("Fi0")) + "~\n");
+    out.write("~" + col_words(get_col(t.stweap25, name)) + "~\n");
     for (int i = 2; i <= 4; ++i) {
-        out(say_line(g, w[static_cast<std::size_t>(i)]));
+        out.write(say_line(g, w[static_cast<std::size_t>(i)]));
     }
-    out("\n\n/" + std::string(74, '*') + "/\n\n");
+    out.write("\n\n/" + std::string(74, '*') + "/\n\n");
 }
 
 }  // namespace
@@ -206,7 +205,7 @@ std::vector<std::string> get_col(const table& t, const std::string& key) {
     return out;
 }
 
-void extract(Load::game& g, const writer& out, const std::string& dir, long long n) {
+void extract(Load::game& g, const Main::output& out, long long n) {
     const tables t = load_all(g);
     const mention_list mentions = collect_mentions(g, t.kittable);
     std::vector<std::string> abilities;  // a name may stand more than once
@@ -219,7 +218,7 @@ void extract(Load::game& g, const writer& out, const std::string& dir, long long
             if (Util::int_of_string(w[0]) <= n) {
                 continue;
             }
-            kit_row(g, out, dir, t, mentions, abilities, w);
+            kit_row(g, out, t, mentions, abilities, w);
         } catch (const Util::Error&) {
             const std::string text = Util::printable_current();
             Util::log_and_print("\nKit.extract: ~%s~\n\t%s\n\n", line.c_str(), text.c_str());
@@ -232,11 +231,11 @@ void extract(Load::game& g, const writer& out, const std::string& dir, long long
         }
         try {
             const std::string bytes = Load::load_resource(who, g, true, name, "SPL").contents;
-            write_bytes(Util::sprintf("%s/%s.SPL", dir.c_str(), name.c_str()), bytes);
+            write_bytes(Util::sprintf("%s/%s.SPL", out.dir.c_str(), name.c_str()), bytes);
         } catch (const Util::Error&) {
         }
     }
-    Automate::automate(g, {dir}, 0, out);
+    Automate::automate(g, {out.dir}, 0, out);
 }
 
 }  // namespace Kit

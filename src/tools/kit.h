@@ -8,16 +8,15 @@
 // Tables are 2DA texts read as lines (split at every run of CR and LF, no line
 // empty) and words (split at every run of blanks and tabs, no word empty).
 
-#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "resources/load.h"
+#include "tools/output.h"
 
 namespace Kit {
 
-using writer = std::function<void(const std::string&)>;
 using table = std::vector<std::string>;
 
 std::vector<std::string> lines(const std::string& text);
@@ -36,9 +35,9 @@ std::string get_line(const table& t, const std::string& key);
 // with Invalid_argument("index out of bounds").
 std::vector<std::string> get_col(const table& t, const std::string& key);
 
-// The whole operation, for the rows numbered above n; dir is the output folder.
-// A table that cannot be loaded raises; a row that fails ends the process with
-// exit status 1.
-void extract(Load::game& g, const writer& out, const std::string& dir, long long n);
+// The whole operation, for the rows numbered above n: the TP2 text to out, the
+// copied tables and spells into its output folder. A table that cannot be
+// loaded raises; a row that fails ends the process with exit status 1.
+void extract(Load::game& g, const Main::output& out, long long n);
 
 }  // namespace Kit

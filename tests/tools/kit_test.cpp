@@ -8,11 +8,13 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 
 #include "foundation/context.h"
 #include "foundation/failure.h"
 #include "support/capture.h"
 #include "support/fresh_run.h"
+#include "tools/output.h"
 #include "tp2/language/tparser.h"
 
 namespace {
@@ -92,8 +94,10 @@ TEST_F(KitGame, writes_text_that_our_tp2_grammar_reads_as_add_kit_and_copy) {
     std::string text;
     {
         Capture::screen screen;
-        Kit::extract(
-            g_, [&text](const std::string& s) { text += s; }, dir_ + "/kits", 1);
+        Main::output out;
+        out.write = [&text](std::string_view s) { text += s; };
+        out.dir = dir_ + "/kits";
+        Kit::extract(g_, out, 1);
         EXPECT_NE(screen.text().find("Kit.extract: Processing MYKIT\n"), std::string::npos);
     }
     EXPECT_TRUE(std::filesystem::exists(dir_ + "/kits/CLABMY.2DA"));
