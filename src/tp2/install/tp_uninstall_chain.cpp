@@ -1,8 +1,6 @@
 // The uninstall of components: one component's files, strings and commands,
 // and the chain that takes every later component off first, newest first,
 // each journaled and logged as it goes.
-#include "tp2/install/tp_uninstall.h"
-
 #include <cerrno>
 #include <exception>
 #include <optional>
@@ -15,21 +13,23 @@
 #include "foundation/util.h"
 #include "foundation/var.h"
 #include "resources/load.h"
+#include "tp2/install/tp_uninstall.h"
 #include "tp2/language/tp_files.h"
 
 namespace Tp {
 
 bool uninstall_tp2_component(Load::game& game, const tp_file& tp, const std::string& tp2_name,
-                             int n, bool interactive, const tp_handlers& handlers,
-                             const pending_work* work, strings_save save_when,
-                             bool sure_of_copies) {
+                             int n, const uninstall_options& options, const tp_handlers& handlers,
+                             const pending_work* work, strings_save save_when) {
     Stats::timer timer("tp2 uninstall");
     const std::string list_path = Util::record_path(tp.backup_dir, n, "UNINSTALL");
     if (Util::file_size(list_path) < 0) {
         // Nothing to restore (a stopped run may have finished that part): the
         // strings are still put back, the commands are not run.
-        const bool done = put_back(game, tp.backup_dir, tp2_name, n, work, handlers, save_when,
-                                   true, sure_of_copies);
+        uninstall_options quiet = options;
+        quiet.quiet = true;
+        const bool done =
+            put_back(game, tp.backup_dir, tp2_name, n, work, handlers, save_when, quiet);
         errno = ENOENT;
         try {
             Util::raise_sys_error(list_path);
@@ -43,8 +43,7 @@ bool uninstall_tp2_component(Load::game& game, const tp_file& tp, const std::str
     try {
         count = static_cast<int>(
             parse_uninstall_list(Util::read_whole_file(Case_ins::resolve(list_path))).lines.size());
-        if (!put_back(game, tp.backup_dir, tp2_name, n, work, handlers, save_when, false,
-                      sure_of_copies)) {
+        if (!put_back(game, tp.backup_dir, tp2_name, n, work, handlers, save_when, options)) {
             Util::failwith("the component could not be uninstalled completely (see above)");
         }
     } catch (const Util::Error& e) {
@@ -53,7 +52,7 @@ bool uninstall_tp2_component(Load::game& game, const tp_file& tp, const std::str
         return false;
     }
     try {
-        handle_at_uninstall(tp, n, true, interactive, game, handlers);
+        handle_at_uninstall(tp, n, options, game, handlers);
         Util::log_and_print("Uninstalled    %3d files for [%s] component %d.\n", count,
                             tp2_name.c_str(), n);
     } catch (const Util::Error& e) {
@@ -90,13 +89,14 @@ void note_uninstalled(Load::game& game, const pending_work& work) {
 // One component's uninstall inside the chain, journaled as work. False when its
 // files could not all be put back: the run stops installing.
 bool uninstall_journaled(Load::game& game, const tp_file& tree, const log_entry& e,
-                         const pending_work& work, bool interactive, const tp_handlers& handlers) {
+                         const pending_work& work, const uninstall_options& options,
+                         const tp_handlers& handlers) {
     // Without its folder there is nothing to put back, and nothing in flux:
     // only the log changes. A journal entry would make the next run after a
     // stop wait for a folder that never comes back.
     if (!Util::is_directory(Util::component_folder(work.backup, work.component))) {
-        return uninstall_tp2_component(game, tree, e.tp2, static_cast<int>(e.component),
-                                       interactive, handlers);
+        return uninstall_tp2_component(game, tree, e.tp2, static_cast<int>(e.component), options,
+                                       handlers);
     }
     try {
         the_journal().begin(work);
@@ -107,7 +107,7 @@ bool uninstall_journaled(Load::game& game, const tp_file& tree, const log_entry&
         return false;
     }
     the_journal().stuck.clear();
-    if (!uninstall_tp2_component(game, tree, e.tp2, static_cast<int>(e.component), interactive,
+    if (!uninstall_tp2_component(game, tree, e.tp2, static_cast<int>(e.component), options,
                                  handlers, &work)) {
         the_journal().blocked = true;
         Util::log_and_print(
@@ -168,7 +168,7 @@ std::vector<chain_member> chain_of(const std::string& tp2, int n) {
 
 }  // namespace
 
-bool uninstall(Load::game& game, const std::string& tp2, int n, bool interactive,
+bool uninstall(Load::game& game, const std::string& tp2, int n, const uninstall_options& options,
                const tp_handlers& handlers) {
     Util::log_or_print("uninstall: %s %d\n", tp2.c_str(), n);
     if (!already_installed(tp2, n)) {
@@ -235,7 +235,9 @@ bool uninstall(Load::game& game, const std::string& tp2, int n, bool interactive
             const pending_work work{
                 pending_work::kind::uninstalling, e.tp2, tree.backup_dir, e.component,
                 pending_work::phase::files,       target};
-            if (!uninstall_journaled(game, tree, e, work, target && interactive, handlers)) {
+            uninstall_options one = options;
+            one.interactive = target && options.interactive;
+            if (!uninstall_journaled(game, tree, e, work, one, handlers)) {
                 return false;
             }
             e.status =
@@ -282,7 +284,7 @@ void temp_to_perm_uninstalled(const std::string& tp2, int n, Load::game& game,
         Util::log_only("Running AT_INTERACTIVE_EXITs in ~%s~ %d %d %s\n",
                        Util::uppercase(e.tp2).c_str(), static_cast<int>(e.language), n,
                        named.c_str());
-        handle_at_uninstall(tree, n, false, true, game, handlers);
+        handle_at_uninstall(tree, n, {.at_uninstall = false, .interactive = true}, game, handlers);
         e.status = mod_status::Permanently_Uninstalled;
         return;
     }

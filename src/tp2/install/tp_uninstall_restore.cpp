@@ -1,8 +1,6 @@
 // Putting a component's files and strings back from its backup folder: the
 // uninstall list read, each path restored or deleted, the string record, and
 // the backups removed once all is back.
-#include "tp2/install/tp_uninstall.h"
-
 #include <cerrno>
 #include <cstring>
 #include <set>
@@ -18,6 +16,7 @@
 #include "foundation/write_path.h"
 #include "resources/load.h"
 #include "tp2/install/run_state.h"
+#include "tp2/install/tp_uninstall.h"
 
 namespace Tp {
 
@@ -345,7 +344,8 @@ uninstall_list parse_uninstall_list(const std::string& text) {
 }
 
 restore_outcome restore_files(const std::string& folder, const std::string& tp2_name, int n,
-                              bool quiet, bool sure_of_copies) {
+                              const uninstall_options& options) {
+    const bool quiet = options.quiet;
     restore_outcome out;
     std::string list_path = Util::sprintf("%s/UNINSTALL.%d", folder.c_str(), n);
     std::string text;
@@ -433,7 +433,7 @@ restore_outcome restore_files(const std::string& folder, const std::string& tp2_
                 out.not_back.push_back(Util::sprintf("[%s] cannot be put back: %s",
                                                      line.path.c_str(), reason_of(e).c_str()));
             }
-        } else if (!sure_of_copies) {
+        } else if (!options.sure_of_copies) {
             if (Util::file_size(line.path) >= 0) {
                 Util::log_and_print("WARNING: no backup copy of [%s]: left as it is\n",
                                     line.path.c_str());
@@ -535,14 +535,14 @@ bool strings_would_be_lost(const Load::game& game, const std::string& backup, in
 
 bool put_back(Load::game& game, const std::string& backup, const std::string& tp2_name, int n,
               const pending_work* work, const tp_handlers& handlers, strings_save save_when,
-              bool quiet, bool sure_of_copies) {
+              const uninstall_options& options) {
     Util::stop_hold hold;
     const std::string folder = Util::component_folder(backup, n);
     const std::string record = Util::record_path(backup, n, "UNSETSTR");
     // Work in its cleanup phase (written by earlier versions) has every file
     // and string back already: only the deleting is left.
     if (work == nullptr || work->at == pending_work::phase::files) {
-        restore_outcome r = restore_files(folder, tp2_name, n, quiet, sure_of_copies);
+        restore_outcome r = restore_files(folder, tp2_name, n, options);
         if (r.failed > 0) {
             Util::log_and_print(
                 "ERROR: %d of %d files of [%s] component %d could not be put back; they and "

@@ -1,7 +1,5 @@
 // The walk over a component's actions at uninstall time: the commands it runs,
 // through the conditions and included files it passes.
-#include "tp2/install/tp_uninstall.h"
-
 #include <string>
 #include <type_traits>
 #include <variant>
@@ -20,6 +18,7 @@
 #include "tp2/install/run_state.h"
 #include "tp2/install/tp_modules.h"
 #include "tp2/install/tp_options.h"
+#include "tp2/install/tp_uninstall.h"
 #include "tp2/language/tp_files.h"
 #include "tp2/patch/engine.h"
 #include "tp2/patch/eval.h"
@@ -63,8 +62,7 @@ void run_command(const std::string& command, const tp_handlers& handlers) {
 // included.
 struct uninstall_walk {
     Load::game& game;
-    bool at_uninstall;
-    bool interactive;
+    const uninstall_options& options;
     const tp_handlers& handlers;
     int depth = 0;
     bool too_deep = false;
@@ -74,12 +72,12 @@ struct uninstall_walk {
     void visit(const Node& node);
 
     void step(const Act::AT_UNINSTALL& u) {
-        if (at_uninstall) {
+        if (options.at_uninstall) {
             run_command(u.command, handlers);
         }
     }
     void step(const Act::AT_INTERACTIVE_UNINSTALL& u) {
-        if (interactive) {
+        if (options.interactive) {
             run_command(u.command, handlers);
         }
     }
@@ -162,16 +160,16 @@ void uninstall_walk::walk(const tp_actions& actions) {
 
 }  // namespace
 
-void handle_al(Load::game& game, const tp_actions& actions, bool at_uninstall, bool interactive,
+void handle_al(Load::game& game, const tp_actions& actions, const uninstall_options& options,
                const tp_handlers& handlers) {
-    uninstall_walk{game, at_uninstall, interactive, handlers}.walk(actions);
+    uninstall_walk{game, options, handlers}.walk(actions);
 }
 
-void handle_at_uninstall(const tp_file& tp, int n, bool at_uninstall, bool interactive,
+void handle_at_uninstall(const tp_file& tp, int n, const uninstall_options& options,
                          Load::game& game, const tp_handlers& handlers) {
     for (const tp_flag& f : tp.flags) {
         if (auto* always = f.get_if<Flag::ALWAYS>()) {
-            handle_al(game, always->actions, at_uninstall, interactive, handlers);
+            handle_al(game, always->actions, options, handlers);
         }
     }
     const tp_mod* mod = nullptr;
@@ -180,7 +178,7 @@ void handle_at_uninstall(const tp_file& tp, int n, bool at_uninstall, bool inter
     } catch (const Util::Not_found&) {
         return;
     }
-    handle_al(game, mod->mod_actions, at_uninstall, interactive, handlers);
+    handle_al(game, mod->mod_actions, options, handlers);
 }
 
 }  // namespace Tp
