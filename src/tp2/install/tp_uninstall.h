@@ -133,14 +133,14 @@ struct uninstall_options {
 };
 
 // The uninstall-time walk over actions: AT_UNINSTALL commands run when
-// options.at_uninstall, AT_INTERACTIVE_UNINSTALL ones when options.interactive, through the
-// ACTION_IF branches the game selects (a failing condition or branch is
-// skipped), INCLUDE and REINCLUDE files (parsed once, shared with the action
-// interpreter), and MAKE_BIFF reloading the KEY. A command naming a TP2 file
-// queues it through the driver's handlers instead of starting a shell. Lists
-// nested deeper than an install's actions may (max_action_depth: an included
-// file that includes itself) end the walk with Failure("actions nested more
-// than 1000 deep ...").
+// options.at_uninstall, AT_INTERACTIVE_UNINSTALL ones when options.interactive,
+// through the ACTION_IF branches the game selects (a failing condition or
+// branch is skipped), INCLUDE and REINCLUDE files (parsed once, shared with the
+// action interpreter), and MAKE_BIFF reloading the KEY. A command naming a TP2
+// file queues it through the driver's handlers instead of starting a shell.
+// Lists nested deeper than an install's actions may (max_action_depth: an
+// included file that includes itself) end the walk with Failure("actions nested
+// more than 1000 deep ...").
 void handle_al(Load::game& game, const tp_actions& actions, const uninstall_options& options,
                const tp_handlers& handlers);
 // The walk over the ALWAYS blocks of tp, then the actions of the component
