@@ -119,7 +119,8 @@ bool has_no_log_record(const tp_mod& mod) {
 // Runs the uninstall chain for component n of the running file.
 void uninstall_or_fail(install_state& st, long long n) {
     tp_run& run = st.run;
-    if (!uninstall(run.game, run.tp2_name, component_int(n), run.interactive, run.handlers)) {
+    if (!uninstall(run.game, run.tp2_name, component_int(n), {.interactive = run.interactive},
+                   run.handlers)) {
         if (the_journal().blocked) {
             throw Util::Stopped("Failure(\"a component could not be uninstalled\")");
         }
@@ -169,8 +170,8 @@ void put_right_stale_list(install_state& st, const pending_work& work, const std
     pending_work stale = work;
     the_journal().begin(stale);
     if (!uninstall_tp2_component(run.game, run.tp, run.tp2_name, static_cast<int>(work.component),
-                                 false, run.handlers, &stale, strings_save::when_changed,
-                                 /*sure_of_copies=*/false)) {
+                                 {.sure_of_copies = false}, run.handlers, &stale,
+                                 strings_save::when_changed)) {
         the_journal().blocked = true;
         throw Util::Stopped(
             "Failure(\"the files of an earlier installation could not be put back\")");
@@ -260,7 +261,7 @@ bool roll_back(install_state& st, const pending_work& work, const tables_mark& t
     const bool saved = string_table_saves() != tables.saves;
     the_journal().stuck.clear();
     if (!uninstall_tp2_component(game, run.tp, run.tp2_name, static_cast<int>(work.component),
-                                 run.interactive, run.handlers, &work,
+                                 {.interactive = run.interactive}, run.handlers, &work,
                                  saved ? strings_save::always : strings_save::never)) {
         return false;
     }

@@ -44,7 +44,7 @@ bool runs_commands(const pending_work& w) {
 void run_commands(Load::game& game, const pending_work& w, const tp_handlers& handlers) {
     try {
         const tp_file tree = handle_tp2_filename(find_best_file({w.tp2}));
-        handle_at_uninstall(tree, static_cast<int>(w.component), true, false, game, handlers);
+        handle_at_uninstall(tree, static_cast<int>(w.component), {}, game, handlers);
     } catch (const Util::Error& e) {
         Util::log_and_print(
             "WARNING: not every uninstall command of [%s] component %lld was run: %s\n",
@@ -182,7 +182,7 @@ void recover_stopped_run(Load::game& game, const tp_handlers& handlers) {
         bool back = false;
         try {
             back = put_back(game, w.backup, w.tp2, static_cast<int>(w.component), &w, handlers,
-                            strings_save::when_changed, true);
+                            strings_save::when_changed, {.quiet = true});
         } catch (const Util::Error& e) {
             Util::log_and_print("ERROR: %s\n", e.printable().c_str());
             j.stuck.push_back(e.printable());

@@ -117,21 +117,36 @@ void reset_action_include_cache();
 // and replace the cache entry while its actions run.
 tp_actions included_actions(const std::string& name, bool reparse);
 
+// How an uninstall goes, named at each call ({.quiet = true}); each function
+// below reads the fields its comment names.
+struct uninstall_options {
+    // The commands the walk runs: AT_UNINSTALL ones when at_uninstall,
+    // AT_INTERACTIVE_UNINSTALL ones when interactive.
+    bool at_uninstall = true;
+    bool interactive = false;
+    // The restore's messages in the log only.
+    bool quiet = false;
+    // false for a list nothing else vouches for, which a stopped uninstall of
+    // an older version may have left with copies gone: a path without a copy
+    // is then left as it is rather than deleted.
+    bool sure_of_copies = true;
+};
+
 // The uninstall-time walk over actions: AT_UNINSTALL commands run when
-// at_uninstall, AT_INTERACTIVE_UNINSTALL ones when interactive, through the
-// ACTION_IF branches the game selects (a failing condition or branch is
-// skipped), INCLUDE and REINCLUDE files (parsed once, shared with the action
-// interpreter), and MAKE_BIFF reloading the KEY. A command naming a TP2 file
-// queues it through the driver's handlers instead of starting a shell. Lists
-// nested deeper than an install's actions may (max_action_depth: an included
-// file that includes itself) end the walk with Failure("actions nested more
-// than 1000 deep ...").
-void handle_al(Load::game& game, const tp_actions& actions, bool at_uninstall, bool interactive,
-               const tp_handlers& handlers = {});
+// options.at_uninstall, AT_INTERACTIVE_UNINSTALL ones when options.interactive,
+// through the ACTION_IF branches the game selects (a failing condition or
+// branch is skipped), INCLUDE and REINCLUDE files (parsed once, shared with the
+// action interpreter), and MAKE_BIFF reloading the KEY. A command naming a TP2
+// file queues it through the driver's handlers instead of starting a shell.
+// Lists nested deeper than an install's actions may (max_action_depth: an
+// included file that includes itself) end the walk with Failure("actions nested
+// more than 1000 deep ...").
+void handle_al(Load::game& game, const tp_actions& actions, const uninstall_options& options,
+               const tp_handlers& handlers);
 // The walk over the ALWAYS blocks of tp, then the actions of the component
 // numbered n (none when tp has no such component).
-void handle_at_uninstall(const tp_file& tp, int n, bool at_uninstall, bool interactive,
-                         Load::game& game, const tp_handlers& handlers = {});
+void handle_at_uninstall(const tp_file& tp, int n, const uninstall_options& options,
+                         Load::game& game, const tp_handlers& handlers);
 
 // What restoring the files of a backup folder came to.
 struct restore_outcome {
@@ -144,13 +159,11 @@ struct restore_outcome {
 };
 // Restores the files of the backup folder folder (the component's <backup>/<n>)
 // listed in UNINSTALL.<n>, newest first, printing "Will uninstall %3d files for
-// [%s] component %d.\n" (with tp2_name) first (in the log only when quiet).
-// Goes on past a path it cannot put back; the list and the copies stay.
-// sure_of_copies false (a list nothing else vouches for, which a stopped
-// uninstall of an older version may have left with copies gone): a path
-// without a copy is left as it is rather than deleted.
+// [%s] component %d.\n" (with tp2_name) first (in the log only when
+// options.quiet). Goes on past a path it cannot put back; the list and the
+// copies stay. Reads options.quiet and options.sure_of_copies.
 restore_outcome restore_files(const std::string& folder, const std::string& tp2_name, int n,
-                              bool quiet = false, bool sure_of_copies = true);
+                              const uninstall_options& options = {});
 // After a complete restore: empties the list (on disk before the copies go),
 // deletes every file of the folder but its records, then the list. False
 // when the list could not be emptied or deleted. A folder without a list is
@@ -177,10 +190,11 @@ enum class strings_save {
 // when a path could not be put back, the strings not saved or the backups not
 // deleted: what is left then stays for another try, and what could not be
 // done is added to journal().stuck. A work in its cleanup phase (left by
-// earlier versions) only deletes what is left.
+// earlier versions) only deletes what is left. The restore reads options as
+// restore_files does.
 bool put_back(Load::game& game, const std::string& backup, const std::string& tp2_name, int n,
               const pending_work* work, const tp_handlers& handlers, strings_save save_when,
-              bool quiet = false, bool sure_of_copies = true);
+              const uninstall_options& options);
 
 // Whether undoing component n's UNSETSTR record would change the tables the
 // run does not write: such an uninstall must not start.
@@ -191,12 +205,12 @@ bool strings_would_be_lost(const Load::game& game, const std::string& backup, in
 // with the messages "Will uninstall ..." and "Uninstalled ...". True when the
 // component's files and strings are all back. A failure prints "Error
 // Uninstalling [%s] component %d:\n%s\n" and is not raised; it returns false
-// when something could not be put back (then the backups stay).
+// when something could not be put back (then the backups stay). The walk
+// reads options' commands, the restore the rest (quiet also without a list).
 bool uninstall_tp2_component(Load::game& game, const tp_file& tp, const std::string& tp2_name,
-                             int n, bool interactive, const tp_handlers& handlers = {},
+                             int n, const uninstall_options& options, const tp_handlers& handlers,
                              const pending_work* work = nullptr,
-                             strings_save save_when = strings_save::when_changed,
-                             bool sure_of_copies = true);
+                             strings_save save_when = strings_save::when_changed);
 
 // The TP2 file to parse for a log entry: for each candidate in order, the path
 // when it exists, else its base name in the current folder when that exists;
@@ -213,15 +227,16 @@ std::string find_best_file(const std::vector<std::string>& candidates);
 // the log saved after it, so a stop leaves the chain where it was; one whose
 // strings would be put back into tables the run does not write stops the chain
 // before anything changes. A component whose files could not all be put back
-// stops the run's installing (journal().blocked).
-bool uninstall(Load::game& game, const std::string& tp2, int n, bool interactive,
-               const tp_handlers& handlers = {});
+// stops the run's installing (journal().blocked). Only the target runs its
+// AT_INTERACTIVE_UNINSTALL commands, when options.interactive.
+bool uninstall(Load::game& game, const std::string& tp2, int n, const uninstall_options& options,
+               const tp_handlers& handlers);
 
 // Finishes the removal of a component already temporarily uninstalled: sets
 // TP2_AUTHOR, LANGUAGE and TP2_FILE_NAME, runs its AT_INTERACTIVE_UNINSTALL
 // commands only and marks the oldest such entry permanently uninstalled. A
 // failure reaches the caller.
 void temp_to_perm_uninstalled(const std::string& tp2, int n, Load::game& game,
-                              const tp_handlers& handlers = {});
+                              const tp_handlers& handlers);
 
 }  // namespace Tp

@@ -27,6 +27,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The handlers of a driver that hands down no hooks: the string tables are
+// not saved and no TP2 file can be queued.
+const Tp::tp_handlers no_hooks;
+
 const Pyfix::folder& cases() {
     return Pyfix::of("tp2/install/uninstall_fixtures.py");
 }
@@ -124,7 +128,7 @@ TEST(Restore, FailedCopyGoesOnAndKeepsTheBackups) {
     Tp::tp_file tp;
     tp.backup_dir = "bak";
     Load::game game;
-    EXPECT_FALSE(Tp::uninstall_tp2_component(game, tp, "SETUP-T.TP2", 3, false));
+    EXPECT_FALSE(Tp::uninstall_tp2_component(game, tp, "SETUP-T.TP2", 3, {}, no_hooks));
     before.erase("override/b.itm");
     EXPECT_EQ(tree("."), before);
     EXPECT_EQ(Util::read_whole_file("override/a.itm"), "new A");
@@ -134,7 +138,7 @@ TEST(Restore, FailedCopyGoesOnAndKeepsTheBackups) {
     // Once the copy can be read, the same uninstall finishes the work.
     fs::remove("bak/3/a.itm");
     Util::write_file_atomically("bak/3/a.itm", copy);
-    EXPECT_TRUE(Tp::uninstall_tp2_component(game, tp, "SETUP-T.TP2", 3, false));
+    EXPECT_TRUE(Tp::uninstall_tp2_component(game, tp, "SETUP-T.TP2", 3, {}, no_hooks));
     EXPECT_EQ(Util::read_whole_file("override/a.itm"), "old A");
     EXPECT_FALSE(fs::exists("override/b.itm"));
     EXPECT_FALSE(fs::exists("bak/3/UNINSTALL.3"));
@@ -188,7 +192,8 @@ TEST(Uninstall, ComponentRunsFilesStringsCommandsInOrder) {
             << "save " << (fs::exists("override/b.itm") ? 1 : 0) << " "
             << (fs::exists("bak/3/UNSETSTR.3") ? 1 : 0) << "\n";
     };
-    EXPECT_TRUE(Tp::uninstall_tp2_component(game, tp, "SETUP-T.TP2", 3, true, handlers));
+    EXPECT_TRUE(
+        Tp::uninstall_tp2_component(game, tp, "SETUP-T.TP2", 3, {.interactive = true}, handlers));
     // The strings are saved once the files are back and before their record
     // goes; the commands run last.
     EXPECT_EQ(Util::read_whole_file("calls"), "save 0 1\nat 0 0\ninteractive 0 0\n");
@@ -211,7 +216,7 @@ TEST(Uninstall, StringsTheRunDoesNotSaveStopIt) {
     Tp::string_saving dialog_only;
     dialog_only.dialog = true;
     EXPECT_FALSE(Tp::strings_would_be_lost(game, "bak", 3, dialog_only));
-    EXPECT_FALSE(Tp::uninstall_tp2_component(game, tp, "SETUP-T.TP2", 3, false));
+    EXPECT_FALSE(Tp::uninstall_tp2_component(game, tp, "SETUP-T.TP2", 3, {}, no_hooks));
     EXPECT_TRUE(fs::exists("bak/3/UNSETSTR.3"));
     EXPECT_TRUE(fs::exists("bak/3/UNINSTALL.3"));
     EXPECT_NE(screen.text().find("this run does not save dialog.tlk"), std::string::npos);
@@ -229,7 +234,7 @@ TEST(Uninstall, MissingListRestoresNothing) {
     Tp::tp_file tp;
     tp.backup_dir = "bak";
     Load::game game;
-    Tp::uninstall_tp2_component(game, tp, "SETUP-T.TP2", 3, false);
+    Tp::uninstall_tp2_component(game, tp, "SETUP-T.TP2", 3, {}, no_hooks);
     EXPECT_EQ(tree("."), before);
     EXPECT_EQ(screen.text().rfind("Error Uninstalling [SETUP-T.TP2] component 3:\nSys_error(", 0),
               0u);
@@ -383,7 +388,7 @@ TEST(Chain, NewerComponentsGoFirstAndComeBackLater) {
     Capture::screen screen;
     install_three();
     Load::game game;
-    EXPECT_TRUE(Tp::uninstall(game, "mods/setup-t.tp2", 0, true));
+    EXPECT_TRUE(Tp::uninstall(game, "mods/setup-t.tp2", 0, {.interactive = true}, no_hooks));
     EXPECT_EQ(statuses(), (std::vector<mod_status>{mod_status::Permanently_Uninstalled,
                                                    mod_status::Temporarily_Uninstalled,
                                                    mod_status::Temporarily_Uninstalled}));
@@ -400,14 +405,14 @@ TEST(Chain, NewerComponentsGoFirstAndComeBackLater) {
     // Once temporarily uninstalled, only its interactive commands are left.
     fs::remove("commands");
     Util::write_file_atomically("new1.itm", "reinstalled elsewhere");
-    EXPECT_TRUE(Tp::uninstall(game, "SETUP-T.TP2", 1, true));
+    EXPECT_TRUE(Tp::uninstall(game, "SETUP-T.TP2", 1, {.interactive = true}, no_hooks));
     EXPECT_EQ(Util::read_whole_file("commands"), "1 interactive\n");
     EXPECT_EQ(Var::get_string("%TP2_AUTHOR%"), "me");
     EXPECT_EQ(Var::get_string("%LANGUAGE%"), "english");
     EXPECT_EQ(Tp::installed_log()[1].status, mod_status::Permanently_Uninstalled);
     EXPECT_TRUE(fs::exists("new1.itm"));
 
-    EXPECT_FALSE(Tp::uninstall(game, "SETUP-T.TP2", 1, true));
+    EXPECT_FALSE(Tp::uninstall(game, "SETUP-T.TP2", 1, {.interactive = true}, no_hooks));
     EXPECT_NE(screen.text().find("Internal Error: trying to uninstall non-installed mod component "
                                  "[SETUP-T.TP2] 1\n"),
               std::string::npos);
@@ -421,7 +426,7 @@ TEST(Chain, MissingTp2FileStopsTheChain) {
     install_three();
     Tp::installed_log()[1].tp2 = "OTHER.TP2";
     Load::game game;
-    EXPECT_FALSE(Tp::uninstall(game, "SETUP-T.TP2", 0, false));
+    EXPECT_FALSE(Tp::uninstall(game, "SETUP-T.TP2", 0, {}, no_hooks));
     EXPECT_EQ(statuses(), (std::vector<mod_status>{mod_status::Installed, mod_status::Installed,
                                                    mod_status::Temporarily_Uninstalled}));
     EXPECT_NE(screen.text().find("Upgrade to the newest versions of this mod and that one and try "
@@ -480,7 +485,7 @@ TEST(Walk, CommandsFollowSwitchesConditionsAndIncludes) {
     tp_handlers handlers;
     handlers.enqueue_tp2 = [&](const std::string& f) { queued.push_back(f); };
     Load::game game;
-    handle_at_uninstall(tp, 1, true, false, game, handlers);
+    handle_at_uninstall(tp, 1, {}, game, handlers);
     EXPECT_EQ(queued, (std::vector<std::string>{"always.Tp2", "then.tp2", "else2.tp2",
                                                 "included.tp2", "included.tp2"}));
     const std::string shown = screen.text();
@@ -490,12 +495,12 @@ TEST(Walk, CommandsFollowSwitchesConditionsAndIncludes) {
     EXPECT_TRUE(report_int_errors());
 
     queued.clear();
-    handle_at_uninstall(tp, 1, false, true, game, handlers);
+    handle_at_uninstall(tp, 1, {.at_uninstall = false, .interactive = true}, game, handlers);
     EXPECT_EQ(queued, (std::vector<std::string>{"interactive.tp2"}));
 
     // Without the driver's hook a TP2 command fails the walk.
     try {
-        handle_al(game, {at("x.tp2")}, true, false);
+        handle_al(game, {at("x.tp2")}, {}, no_hooks);
         ADD_FAILURE();
     } catch (const Util::Error& e) {
         EXPECT_EQ(e.printable(),
@@ -523,7 +528,7 @@ TEST(Walk, FileIncludingItselfStopsAtTheInstallsLimit) {
         handlers.enqueue_tp2 = [&](const std::string& f) { queued.push_back(f); };
         Load::game game;
         try {
-            handle_al(game, {tp_action{Act::INCLUDE{{file}}}}, true, false, handlers);
+            handle_al(game, {tp_action{Act::INCLUDE{{file}}}}, {}, handlers);
             ADD_FAILURE() << file;
         } catch (const Util::Error& e) {
             EXPECT_EQ(e.printable(),

@@ -1,35 +1,22 @@
-#include "tp2/install/tp_uninstall.h"
-
+// Putting a component's files and strings back from its backup folder: the
+// uninstall list read, each path restored or deleted, the string record, and
+// the backups removed once all is back.
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
-#include <exception>
-#include <optional>
 #include <set>
 #include <string>
 #include <variant>
 
-#include "foundation/arch.h"
 #include "foundation/case_ins.h"
 #include "foundation/failure.h"
 #include "foundation/fields.h"
 #include "foundation/files.h"
-#include "foundation/nesting.h"
-#include "foundation/shell.h"
-#include "foundation/stats.h"
 #include "foundation/stop.h"
 #include "foundation/util.h"
-#include "foundation/var.h"
 #include "foundation/write_path.h"
-#include "resources/key.h"
 #include "resources/load.h"
-#include "tp2/install/action.h"
 #include "tp2/install/run_state.h"
-#include "tp2/install/tp_modules.h"
-#include "tp2/install/tp_options.h"
-#include "tp2/language/tp_files.h"
-#include "tp2/patch/engine.h"
-#include "tp2/patch/eval.h"
+#include "tp2/install/tp_uninstall.h"
 
 namespace Tp {
 
@@ -357,7 +344,8 @@ uninstall_list parse_uninstall_list(const std::string& text) {
 }
 
 restore_outcome restore_files(const std::string& folder, const std::string& tp2_name, int n,
-                              bool quiet, bool sure_of_copies) {
+                              const uninstall_options& options) {
+    const bool quiet = options.quiet;
     restore_outcome out;
     std::string list_path = Util::sprintf("%s/UNINSTALL.%d", folder.c_str(), n);
     std::string text;
@@ -445,7 +433,7 @@ restore_outcome restore_files(const std::string& folder, const std::string& tp2_
                 out.not_back.push_back(Util::sprintf("[%s] cannot be put back: %s",
                                                      line.path.c_str(), reason_of(e).c_str()));
             }
-        } else if (!sure_of_copies) {
+        } else if (!options.sure_of_copies) {
             if (Util::file_size(line.path) >= 0) {
                 Util::log_and_print("WARNING: no backup copy of [%s]: left as it is\n",
                                     line.path.c_str());
@@ -547,14 +535,14 @@ bool strings_would_be_lost(const Load::game& game, const std::string& backup, in
 
 bool put_back(Load::game& game, const std::string& backup, const std::string& tp2_name, int n,
               const pending_work* work, const tp_handlers& handlers, strings_save save_when,
-              bool quiet, bool sure_of_copies) {
+              const uninstall_options& options) {
     Util::stop_hold hold;
     const std::string folder = Util::component_folder(backup, n);
     const std::string record = Util::record_path(backup, n, "UNSETSTR");
     // Work in its cleanup phase (written by earlier versions) has every file
     // and string back already: only the deleting is left.
     if (work == nullptr || work->at == pending_work::phase::files) {
-        restore_outcome r = restore_files(folder, tp2_name, n, quiet, sure_of_copies);
+        restore_outcome r = restore_files(folder, tp2_name, n, options);
         if (r.failed > 0) {
             Util::log_and_print(
                 "ERROR: %d of %d files of [%s] component %d could not be put back; they and "
@@ -608,431 +596,6 @@ bool put_back(Load::game& game, const std::string& backup, const std::string& tp
         return false;
     }
     return true;
-}
-
-bool uninstall_tp2_component(Load::game& game, const tp_file& tp, const std::string& tp2_name,
-                             int n, bool interactive, const tp_handlers& handlers,
-                             const pending_work* work, strings_save save_when,
-                             bool sure_of_copies) {
-    Stats::timer timer("tp2 uninstall");
-    const std::string list_path = Util::record_path(tp.backup_dir, n, "UNINSTALL");
-    if (Util::file_size(list_path) < 0) {
-        // Nothing to restore (a stopped run may have finished that part): the
-        // strings are still put back, the commands are not run.
-        const bool done = put_back(game, tp.backup_dir, tp2_name, n, work, handlers, save_when,
-                                   true, sure_of_copies);
-        errno = ENOENT;
-        try {
-            Util::raise_sys_error(list_path);
-        } catch (const Util::Error& e) {
-            Util::log_and_print("Error Uninstalling [%s] component %d:\n%s\n", tp2_name.c_str(), n,
-                                e.printable().c_str());
-        }
-        return done;
-    }
-    int count = 0;
-    try {
-        count = static_cast<int>(
-            parse_uninstall_list(Util::read_whole_file(Case_ins::resolve(list_path))).lines.size());
-        if (!put_back(game, tp.backup_dir, tp2_name, n, work, handlers, save_when, false,
-                      sure_of_copies)) {
-            Util::failwith("the component could not be uninstalled completely (see above)");
-        }
-    } catch (const Util::Error& e) {
-        Util::log_and_print("Error Uninstalling [%s] component %d:\n%s\n", tp2_name.c_str(), n,
-                            e.printable().c_str());
-        return false;
-    }
-    try {
-        handle_at_uninstall(tp, n, true, interactive, game, handlers);
-        Util::log_and_print("Uninstalled    %3d files for [%s] component %d.\n", count,
-                            tp2_name.c_str(), n);
-    } catch (const Util::Error& e) {
-        // The files and strings are back: only the commands went wrong.
-        Util::log_and_print("Error Uninstalling [%s] component %d:\n%s\n", tp2_name.c_str(), n,
-                            e.printable().c_str());
-    }
-    return true;
-}
-
-std::string find_best_file(const std::vector<std::string>& candidates) {
-    for (const auto& c : candidates) {
-        if (Util::file_exists(c)) {
-            return c;
-        }
-        std::string base = base_name(Util::slashes(c));
-        if (Util::file_exists(base)) {
-            return base;
-        }
-    }
-    Util::failwith("TP2 not found!");
-}
-
-namespace {
-
-// The log's and the journal's view after one component's uninstall: the log
-// first, so that once the journal entry goes the log says what the game holds.
-void note_uninstalled(Load::game& game, const pending_work& work) {
-    checkpoint_log(game);
-    the_journal().end_when_done(work);
-}
-
-// One component's uninstall inside the chain, journaled as work. False when its
-// files could not all be put back: the run stops installing.
-bool uninstall_journaled(Load::game& game, const tp_file& tree, const log_entry& e,
-                         const pending_work& work, bool interactive, const tp_handlers& handlers) {
-    // Without its folder there is nothing to put back, and nothing in flux:
-    // only the log changes. A journal entry would make the next run after a
-    // stop wait for a folder that never comes back.
-    if (!Util::is_directory(Util::component_folder(work.backup, work.component))) {
-        return uninstall_tp2_component(game, tree, e.tp2, static_cast<int>(e.component),
-                                       interactive, handlers);
-    }
-    try {
-        the_journal().begin(work);
-    } catch (const Util::Error& err) {
-        // Nothing has changed: the uninstall does not start.
-        Util::log_and_print("ERROR: cannot write [%s]: %s\n", journal_file_name,
-                            err.printable().c_str());
-        return false;
-    }
-    the_journal().stuck.clear();
-    if (!uninstall_tp2_component(game, tree, e.tp2, static_cast<int>(e.component), interactive,
-                                 handlers, &work)) {
-        the_journal().blocked = true;
-        Util::log_and_print(
-            "ERROR: [%s] component %lld could not be uninstalled completely:\n%sNothing more is "
-            "installed or uninstalled in this run. Mend what is named above (free some space, or "
-            "make the file writable) and run again: the next run finishes the uninstall first.\n",
-            e.tp2.c_str(), e.component, the_journal().stuck_text().c_str());
-        return false;
-    }
-    return true;
-}
-
-// A component the chain uninstalls: its log entry and its parsed TP2 file, or
-// the failure of finding or parsing it.
-struct chain_member {
-    std::size_t index;
-    std::optional<tp_file> tree;
-    std::exception_ptr error;
-
-    const tp_file& get() const {
-        if (error) {
-            std::rethrow_exception(error);
-        }
-        return *tree;
-    }
-};
-
-// The components the chain for (tp2, n) uninstalls, newest first, parsed
-// before anything changes; the list ends at the target or at the first that
-// cannot be parsed.
-std::vector<chain_member> chain_of(const std::string& tp2, int n) {
-    std::vector<chain_member> chain;
-    const auto& log = installed_log();
-    for (std::size_t k = log.size(); k-- > 0;) {
-        const log_entry& e = log[k];
-        const bool target = log_match(e.tp2, tp2) && e.component == n;
-        if (e.status != mod_status::Installed) {
-            if (target) {
-                break;
-            }
-            continue;
-        }
-        chain_member m{k, std::nullopt, nullptr};
-        try {
-            m.tree = handle_tp2_filename(target ? find_best_file({e.tp2, tp2})
-                                                : find_best_file({e.tp2}));
-        } catch (const Util::Error&) {
-            m.error = std::current_exception();
-        }
-        const bool failed = m.error != nullptr;
-        chain.push_back(std::move(m));
-        if (target || failed) {
-            break;
-        }
-    }
-    return chain;
-}
-
-}  // namespace
-
-bool uninstall(Load::game& game, const std::string& tp2, int n, bool interactive,
-               const tp_handlers& handlers) {
-    Util::log_or_print("uninstall: %s %d\n", tp2.c_str(), n);
-    if (!already_installed(tp2, n)) {
-        Util::log_and_print(
-            "Internal Error: trying to uninstall non-installed mod component [%s] %d\n",
-            tp2.c_str(), n);
-        return false;
-    }
-    if (the_journal().blocked) {
-        Util::log_and_print(
-            "ERROR: [%s] component %d is not uninstalled: files of this run could not be put "
-            "back (see above)\n",
-            tp2.c_str(), n);
-        return false;
-    }
-    if (temporarily_uninstalled(tp2, n)) {
-        Util::log_or_print("uninstall: %s %d already temporarily uninstalled\n", tp2.c_str(), n);
-        temp_to_perm_uninstalled(tp2, n, game, handlers);
-        checkpoint_log(game);
-        return true;
-    }
-    const std::vector<chain_member> chain = chain_of(tp2, n);
-    auto& log = installed_log();
-    for (const chain_member& m : chain) {
-        const log_entry& e = log[m.index];
-        if (m.tree && strings_would_be_lost(game, m.tree->backup_dir, static_cast<int>(e.component),
-                                            handlers.strings)) {
-            Util::log_and_print(
-                "ERROR: uninstalling [%s] component %lld would put back strings of dialog.tlk "
-                "that this run does not save: nothing is uninstalled. Add '--tlkout "
-                "dialog.tlk' (and '--ftlkout dialogf.tlk' for a game that has one) and run "
-                "again.\n",
-                e.tp2.c_str(), e.component);
-            return false;
-        }
-    }
-    // Statuses change in place, each only once its component's files are back,
-    // so a failure half-way leaves the log telling what is installed.
-    bool success = true;
-    std::size_t next = 0;
-    for (std::size_t k = log.size(); k-- > 0;) {
-        log_entry& e = log[k];
-        const bool target = log_match(e.tp2, tp2) && e.component == n;
-        if (target && e.status == mod_status::Temporarily_Uninstalled) {
-            e.status = mod_status::Permanently_Uninstalled;
-            checkpoint_log(game);
-            break;
-        }
-        if (target && e.status == mod_status::Permanently_Uninstalled) {
-            Util::log_and_print("Internal Error: mod component [%s] %d already uninstalled\n",
-                                tp2.c_str(), n);
-            break;
-        }
-        if (e.status != mod_status::Installed) {
-            continue;
-        }
-        if (!target) {
-            Util::log_or_print("We must temporarily uninstall [%s] component %d\n", e.tp2.c_str(),
-                               static_cast<int>(e.component));
-        }
-        const chain_member& m = chain[next++];
-        try {
-            const tp_file& tree = m.get();
-            const pending_work work{
-                pending_work::kind::uninstalling, e.tp2, tree.backup_dir, e.component,
-                pending_work::phase::files,       target};
-            if (!uninstall_journaled(game, tree, e, work, target && interactive, handlers)) {
-                return false;
-            }
-            e.status =
-                target ? mod_status::Permanently_Uninstalled : mod_status::Temporarily_Uninstalled;
-            note_uninstalled(game, work);
-        } catch (const Util::Error& err) {
-            if (target) {
-                Util::log_and_print(
-                    "ERROR: This Mod is too old (or too new) to uninstall that component for "
-                    "you.\nUpgrade to the newest versions of this mod and that one and try "
-                    "again.\n");
-            } else {
-                Util::log_and_print(
-                    "ERROR: This Mod is too old (or too new) to uninstall that component for "
-                    "you.\nUpgrade to the newest versions of this mod and that one and try "
-                    "again.\n[%s]\n",
-                    err.printable().c_str());
-            }
-            success = false;
-        }
-        if (target || !success) {
-            break;
-        }
-    }
-    return success;
-}
-
-void temp_to_perm_uninstalled(const std::string& tp2, int n, Load::game& game,
-                              const tp_handlers& handlers) {
-    for (log_entry& e : installed_log()) {
-        if (!log_match(e.tp2, tp2) || e.component != n ||
-            e.status != mod_status::Temporarily_Uninstalled) {
-            continue;
-        }
-        tp_file tree = handle_tp2_filename(e.tp2);
-        Var::set_string("TP2_AUTHOR", tree.author);
-        std::string language;
-        if (e.language >= 0 && static_cast<std::size_t>(e.language) < tree.languages.size()) {
-            language = tree.languages[static_cast<std::size_t>(e.language)].lang_dir;
-        }
-        Var::set_string("LANGUAGE", language);
-        Var::set_string("TP2_FILE_NAME", tree.tp_filename);
-        std::string named = e.name ? "~" + *e.name + "~" : "";
-        Util::log_only("Running AT_INTERACTIVE_EXITs in ~%s~ %d %d %s\n",
-                       Util::uppercase(e.tp2).c_str(), static_cast<int>(e.language), n,
-                       named.c_str());
-        handle_at_uninstall(tree, n, false, true, game, handlers);
-        e.status = mod_status::Permanently_Uninstalled;
-        return;
-    }
-}
-
-std::map<std::string, tp_actions>& action_include_cache() {
-    return installer().action_include_cache;
-}
-void reset_action_include_cache() {
-    action_include_cache().clear();
-}
-tp_actions included_actions(const std::string& name, bool reparse) {
-    return cached_include(action_include_cache(), name, reparse, handle_tph_filename);
-}
-
-namespace {
-
-void run_command(const std::string& command, const tp_handlers& handlers) {
-    std::string text = Var::get_string(command);
-    if (Util::uppercase(Util::split(text).second) == "TP2") {
-        if (!handlers.enqueue_tp2) {
-            Util::failwith("cannot handle recursive\nTP2 invocation at this time");
-        }
-        handlers.enqueue_tp2(text);
-        return;
-    }
-    std::string shell = Arch::handle_view_command(text, install_opts().skip_at_view);
-    if (!shell.empty()) {
-        Util::run_shell(shell);
-    }
-}
-
-// One walk over uninstall-time actions, a visitor over the action nodes: each
-// node states whether the walk passes it over or takes a step for it (its
-// at_uninstall), and the steps are the overloads of step. It nests no deeper
-// than an install's actions may: the walk does not run what ends a recursion
-// (a variable set on the way), so a file that includes itself, under a
-// condition or not, would otherwise recurse until the stack is gone. Reaching
-// the limit ends the whole walk, conditions that ignore other failures
-// included.
-struct uninstall_walk {
-    Load::game& game;
-    bool at_uninstall;
-    bool interactive;
-    const tp_handlers& handlers;
-    int depth = 0;
-    bool too_deep = false;
-
-    void walk(const tp_actions& actions);
-    template <class Node>
-    void visit(const Node& node);
-
-    void step(const Act::AT_UNINSTALL& u) {
-        if (at_uninstall) {
-            run_command(u.command, handlers);
-        }
-    }
-    void step(const Act::AT_INTERACTIVE_UNINSTALL& u) {
-        if (interactive) {
-            run_command(u.command, handlers);
-        }
-    }
-    void step(const Act::ACTION_IF& c) {
-        try {
-            int_errors_off quiet;
-            bool taken = eval_pe(game, c.condition) != 0;
-            walk(taken ? c.then_actions : c.else_actions);
-        } catch (const Util::Error&) {
-            // A condition that cannot be evaluated now selects nothing, and a
-            // branch that fails is left; the limit is not.
-            if (too_deep) {
-                throw;
-            }
-        }
-    }
-    void step(const Act::INCLUDE& inc) {
-        for (const auto& file : inc.files) {
-            walk(included_actions(file, false));
-        }
-    }
-    void step(const Act::REINCLUDE& re) {
-        for (const auto& file : re.files) {
-            walk(included_actions(file, true));
-        }
-    }
-    void step(const Act::MAKE_BIFF&) {
-        std::string file = Load::find_file_in_path(".", "^chitin.key$");
-        game.key = Key::load_key(file, Util::load_file(file));
-        game.loaded_biffs.clear();
-    }
-};
-
-template <class Node>
-concept states_uninstall = std::is_same_v<decltype(Node::uninstall), const Tp::at_uninstall>;
-template <class Node>
-concept has_step = requires(uninstall_walk& w, const Node& n) {
-    w.step(n);
-};
-
-// Whether the node states what the walk does with it, and the walk has a step
-// for it exactly when it is `walked`.
-template <class Node>
-constexpr bool uninstall_stated() {
-    if constexpr (!states_uninstall<Node>) {
-        return false;
-    } else {
-        return (Node::uninstall == Tp::at_uninstall::walked) == has_step<Node>;
-    }
-}
-
-static_assert(check_each_node<Act::node>([]<class Node>() {
-    static_assert(states_uninstall<Node>,
-                  "every action node states what the uninstall walk does with it: "
-                  "static constexpr at_uninstall uninstall = ...; (tp_action.h)");
-    static_assert(!states_uninstall<Node> || uninstall_stated<Node>(),
-                  "an action the uninstall walk takes a step for (at_uninstall::walked) has "
-                  "its uninstall_walk::step in tp_uninstall.cpp, and no other action has one");
-    return true;
-}));
-
-template <class Node>
-void uninstall_walk::visit(const Node& node) {
-    // A node that states nothing has stopped the build above; this keeps the
-    // message to that check.
-    if constexpr (uninstall_stated<Node>()) {
-        if constexpr (Node::uninstall == Tp::at_uninstall::walked) {
-            step(node);
-        }
-    }
-}
-
-void uninstall_walk::walk(const tp_actions& actions) {
-    too_deep = too_deep || depth >= max_action_depth;
-    const Util::nesting_guard guard(depth, max_action_depth, "actions");
-    for (const tp_action& a : actions) {
-        std::visit([this](const auto& node) { visit(node); }, *a);
-    }
-}
-
-}  // namespace
-
-void handle_al(Load::game& game, const tp_actions& actions, bool at_uninstall, bool interactive,
-               const tp_handlers& handlers) {
-    uninstall_walk{game, at_uninstall, interactive, handlers}.walk(actions);
-}
-
-void handle_at_uninstall(const tp_file& tp, int n, bool at_uninstall, bool interactive,
-                         Load::game& game, const tp_handlers& handlers) {
-    for (const tp_flag& f : tp.flags) {
-        if (auto* always = f.get_if<Flag::ALWAYS>()) {
-            handle_al(game, always->actions, at_uninstall, interactive, handlers);
-        }
-    }
-    const tp_mod* mod = nullptr;
-    try {
-        mod = &get_nth_module(tp, n, false);
-    } catch (const Util::Not_found&) {
-        return;
-    }
-    handle_al(game, mod->mod_actions, at_uninstall, interactive, handlers);
 }
 
 }  // namespace Tp
