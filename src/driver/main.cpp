@@ -87,22 +87,6 @@ void prompt_mode(const run& r) {
     throw Util::Exit{status};
 }
 
-const char* style_name(Load::script_style s) {
-    switch (s) {
-        case Load::script_style::BG:
-            return "BG";
-        case Load::script_style::IWD1:
-            return "IWD1";
-        case Load::script_style::IWD2:
-            return "IWD2";
-        case Load::script_style::PST:
-            return "PST";
-        case Load::script_style::NONE:
-            break;
-    }
-    return "NONE (ERROR!!!)";
-}
-
 // The options' values for the game's lookup, handed over once parsed: the
 // game folders named last come first, before the default ones.
 void hand_over_options(const run& r) {
@@ -130,7 +114,7 @@ void load_game(run& r) {
         g->script_style = r.c.script_style;
     }
     Util::log_and_print("[%s] Using scripting style \"%s\"\n", r.program_path.c_str(),
-                        style_name(g->script_style));
+                        Load::script_style_name(g->script_style, "NONE (ERROR!!!)"));
     Dc::st().next_strref = static_cast<long long>(g->dialog.size());
     r.game = std::move(g);
 }

@@ -31,4 +31,21 @@ inline std::optional<script_style> script_style_named(const std::string& name) {
     return std::nullopt;
 }
 
+// The style's own name ("BG", "IWD1", "IWD2", "PST"); none_name for NONE.
+inline const char* script_style_name(script_style s, const char* none_name = "NONE") {
+    switch (s) {
+        case script_style::BG:
+            return "BG";
+        case script_style::IWD1:
+            return "IWD1";
+        case script_style::IWD2:
+            return "IWD2";
+        case script_style::PST:
+            return "PST";
+        case script_style::NONE:
+            break;
+    }
+    return none_name;
+}
+
 }  // namespace Load

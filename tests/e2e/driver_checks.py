@@ -17,7 +17,6 @@ at exit the commands still queued are skipped.
 Usage: driver_checks.py --quenk PATH
 """
 import argparse
-import hashlib
 import os
 import shutil
 import signal
@@ -29,6 +28,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "fixtures"))
 
+from crash_safety import snapshot  # noqa: E402
 from e2e_checks import read_tlk  # noqa: E402
 from quenkfix import sample  # noqa: E402
 
@@ -80,16 +80,6 @@ def write_game(folder):
             f.write("a note\n")
     with open(os.path.join(folder, "setup-wait.tp2"), "w") as f:
         f.write(WAITING_TP2)
-
-
-def snapshot(folder):
-    files = {}
-    for root, _, names in os.walk(folder):
-        for n in names:
-            path = os.path.join(root, n)
-            with open(path, "rb") as f:
-                files[os.path.relpath(path, folder)] = hashlib.sha256(f.read()).hexdigest()
-    return files
 
 
 def run(quenk, folder, args):

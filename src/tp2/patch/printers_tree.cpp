@@ -193,19 +193,7 @@ std::string field(long long n) {
     return std::to_string(n);
 }
 std::string field(Load::script_style s) {
-    switch (s) {
-        case Load::script_style::BG:
-            return "BG";
-        case Load::script_style::IWD1:
-            return "IWD1";
-        case Load::script_style::IWD2:
-            return "IWD2";
-        case Load::script_style::PST:
-            return "PST";
-        case Load::script_style::NONE:
-            break;
-    }
-    return "NONE";
+    return Load::script_style_name(s);
 }
 std::string field(const tp_pe& v) {
     return pe_to_str(v);
