@@ -606,21 +606,40 @@ void out_file::abandon() {
     close_and_remove();
 }
 
+namespace {
+
+// The file a copy reads, found as the disk spells it, with its status; an
+// empty one is worth a warning, a size below zero is refused.
+struct copy_source {
+    std::string path;
+    struct stat st;
+    long long size;
+};
+
+copy_source copy_source_of(const std::string& name) {
+    copy_source out{Case_ins::resolve(name), {}, 0};
+    if (::stat(out.path.c_str(), &out.st) != 0) {
+        raise_sys_error(slashes(name));
+    }
+    out.size = static_cast<long long>(out.st.st_size);
+    if (out.size == 0) {
+        log_or_print_modder("WARNING: [%s] is a 0 byte file\n", name.c_str());
+    } else if (out.size < 0) {
+        log_and_print("ERROR: [%s] has reported size %lld\n", name.c_str(), out.size);
+        throw Failure("error loading " + name);
+    }
+    return out;
+}
+
+}  // namespace
+
 void copy_large_file(const std::string& source, const std::string& destination, bool durable) {
     Stats::timer t("loading files");
     try {
-        std::string src = Case_ins::resolve(source);
-        struct stat ss;
-        if (::stat(src.c_str(), &ss) != 0) {
-            raise_sys_error(slashes(source));
-        }
-        long long size = static_cast<long long>(ss.st_size);
-        if (size == 0) {
-            log_or_print_modder("WARNING: [%s] is a 0 byte file\n", source.c_str());
-        } else if (size < 0) {
-            log_and_print("ERROR: [%s] has reported size %lld\n", source.c_str(), size);
-            throw Failure("error loading " + source);
-        }
+        const copy_source from = copy_source_of(source);
+        const std::string& src = from.path;
+        const struct stat& ss = from.st;
+        const long long size = from.size;
         const target_probe dst = probe_target(destination, game_files_only());
         if (dst.exists && same_file(dst.st, ss)) {
             // The same file: replacing it would first empty the source.
@@ -638,18 +657,10 @@ void copy_large_file(const std::string& source, const std::string& destination, 
 void put_back_copy(const std::string& copy, const std::string& path) {
     Stats::timer t("loading files");
     try {
-        std::string src = Case_ins::resolve(copy);
-        struct stat ss;
-        if (::stat(src.c_str(), &ss) != 0) {
-            raise_sys_error(slashes(copy));
-        }
-        long long size = static_cast<long long>(ss.st_size);
-        if (size == 0) {
-            log_or_print_modder("WARNING: [%s] is a 0 byte file\n", copy.c_str());
-        } else if (size < 0) {
-            log_and_print("ERROR: [%s] has reported size %lld\n", copy.c_str(), size);
-            throw Failure("error loading " + copy);
-        }
+        const copy_source from = copy_source_of(copy);
+        const std::string& src = from.path;
+        const struct stat& ss = from.st;
+        const long long size = from.size;
         const target_probe dst = probe_target(path, game_files_only());
         if (dst.exists && same_file(dst.st, ss)) {
             log_only("%s copied to %s, %lld bytes\n", copy.c_str(), path.c_str(), size);
