@@ -103,13 +103,7 @@ double user_time() {
     return double(ru.ru_utime.tv_sec) + double(ru.ru_utime.tv_usec) * 1e-6;
 }
 
-timer::timer(const char* label) {
-    label_total* slot = intern(label);
-    advance(false);
-    running.push_back(slot);
-}
-
-timer::timer(const std::string& label) {
+timer::timer(std::string_view label) {
     label_total* slot = intern(label);
     advance(false);
     running.push_back(slot);

@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace Stats {
@@ -24,8 +25,7 @@ struct label_total;
 // phase to its label, also when the phase fails.
 class timer {
 public:
-    explicit timer(const char* label);
-    explicit timer(const std::string& label);
+    explicit timer(std::string_view label);
     ~timer();
     timer(const timer&) = delete;
     timer& operator=(const timer&) = delete;
@@ -33,12 +33,7 @@ public:
 
 // Runs f under the label and returns its result, passing failures on.
 template <class F>
-decltype(auto) time(const char* label, F&& f) {
-    timer t(label);
-    return std::forward<F>(f)();
-}
-template <class F>
-decltype(auto) time(const std::string& label, F&& f) {
+decltype(auto) time(std::string_view label, F&& f) {
     timer t(label);
     return std::forward<F>(f)();
 }
