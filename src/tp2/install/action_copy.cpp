@@ -186,26 +186,21 @@ std::vector<std::string> likely_targets(const tp_copy& c, const std::vector<file
     auto folder = [](const std::string& path) {
         return !Util::known_missing(path) && Util::is_directory(path);
     };
-    auto add = [&](const std::string& s, const std::string& d) {
+    // Names a pattern found are taken as they are; the others are
+    // substituted as the per-file step substitutes them.
+    auto add = [&](const std::string& source, const std::string& dest) {
+        const bool as_found = c.copy_regexp || c.copy_glob;
+        const std::string s = as_found ? source : Var::get_string(source);
+        const std::string d = as_found ? dest : Var::get_string(dest);
         out.push_back(folder(d) ? d + "/" + copy_steps::last_component(s) : d);
     };
     for (const file_pair& p : pairs) {
         const std::string source = Var::get_string(p.source);
         if (!folder(source)) {
-            if (c.copy_regexp || c.copy_glob) {
-                add(source, p.destination);
-            } else {
-                add(Var::get_string(source), Var::get_string(p.destination));
-            }
+            add(source, p.destination);
             continue;
         }
-        copy_steps::for_each_file(p, [&](const std::string& s, const std::string& d) {
-            if (c.copy_regexp || c.copy_glob) {
-                add(s, d);
-            } else {
-                add(Var::get_string(s), Var::get_string(d));
-            }
-        });
+        copy_steps::for_each_file(p, add);
     }
     return out;
 }
@@ -274,6 +269,17 @@ void log_copied(bool backup, const std::string& s, const std::string& target) {
 
 }  // namespace copy_steps
 
+namespace {
+
+[[noreturn]] void refuse_outside_game(const std::string& what, const std::string& source,
+                                      const std::string& path) {
+    Util::log_and_print("ERROR: %s ~%s~ ~%s~ FAILED: destination is outside the game folder\n",
+                        what.c_str(), source.c_str(), path.c_str());
+    throw Util::Failure(path + ": destination outside the game folder");
+}
+
+}  // namespace
+
 void check_inside_game(const std::string& what, const std::string& source,
                        const std::string& path) {
     Util::refuse_nul_path(path);
@@ -286,9 +292,7 @@ void check_inside_game(const std::string& what, const std::string& source,
         // A link that cannot be followed: the write reports it.
     }
     if (outside) {
-        Util::log_and_print("ERROR: %s ~%s~ ~%s~ FAILED: destination is outside the game folder\n",
-                            what.c_str(), source.c_str(), path.c_str());
-        throw Util::Failure(path + ": destination outside the game folder");
+        refuse_outside_game(what, source, path);
     }
 }
 
@@ -315,9 +319,7 @@ void write_copy(tp_run& run, const tp_copy& c, const std::string& s, const std::
     if (probe == nullptr) {
         check_inside_game("COPY", s, target);
     } else if (!Util::inside_game(probe->target)) {
-        Util::log_and_print("ERROR: %s ~%s~ ~%s~ FAILED: destination is outside the game folder\n",
-                            "COPY", s.c_str(), target.c_str());
-        throw Util::Failure(target + ": destination outside the game folder");
+        refuse_outside_game("COPY", s, target);
     }
     // The writer opens a temporary beside the target and renames it over the
     // target at the end, so a target that cannot be created (an empty name,
