@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstring>
 #include <memory>
+#include <tuple>
 
 #include "foundation/failure.h"
 #include "foundation/fields.h"
@@ -130,30 +131,8 @@ decoded decode_source(const std::string& path, std::shared_ptr<tlk_source> src, 
     return d;
 }
 
-}  // namespace
-
-table::raw_fields table::source_entry(const tlk_source& src, std::size_t i) {
-    std::string_view buf = src.bytes();
-    const unsigned char* e = reinterpret_cast<const unsigned char*>(buf.data()) + header_size +
-                             entry_size * static_cast<long long>(i);
-    raw_fields r;
-    r.flags = static_cast<int>(std::uint32_t(e[0]) | std::uint32_t(e[1]) << 8);
-    r.sound = std::string_view(reinterpret_cast<const char*>(e + 2), sound_length(e + 2));
-    r.volume = le_i32(e + 10);
-    r.pitch = le_i32(e + 14);
-    long long off = le_i32(e + 18);
-    long long len = le_i32(e + 22);
-    long long pos = src.text_area + off;
-    // A range outside the file was reported (or refused) at load: empty text.
-    if (len != 0 && Util::in_range(buf.size(), pos, len)) {
-        r.text = buf.substr(static_cast<std::size_t>(pos), static_cast<std::size_t>(len));
-    }
-    return r;
-}
-
-namespace {
-
-// The text and sound of entry i of a source, as source_entry reads them.
+// The text and sound of entry i of a source. A text whose range lies outside
+// the file was reported (or refused) at load: it reads as empty.
 std::pair<std::string_view, std::string_view> source_text_and_sound(const tlk_source& src,
                                                                     std::size_t i) {
     std::string_view buf = src.bytes();
@@ -169,6 +148,17 @@ std::pair<std::string_view, std::string_view> source_text_and_sound(const tlk_so
 }
 
 }  // namespace
+
+table::raw_fields table::source_entry(const tlk_source& src, std::size_t i) {
+    const unsigned char* e = reinterpret_cast<const unsigned char*>(src.bytes().data()) +
+                             header_size + entry_size * static_cast<long long>(i);
+    raw_fields r;
+    r.flags = static_cast<int>(std::uint32_t(e[0]) | std::uint32_t(e[1]) << 8);
+    std::tie(r.text, r.sound) = source_text_and_sound(src, i);
+    r.volume = le_i32(e + 10);
+    r.pitch = le_i32(e + 14);
+    return r;
+}
 
 std::pair<std::string_view, std::string_view> table::text_and_sound(std::size_t i) const {
     if (const tlk_entry* block = blocks_[i / block_size].get()) {
