@@ -13,8 +13,7 @@ bool is_record_name(const std::string& name, long long n) {
     return false;
 }
 
-std::string uninstall_list_line(const std::string& path, const std::string& copy,
-                                bool names_copy) {
+std::string uninstall_list_line(const std::string& path, const std::string& copy, bool names_copy) {
     std::string line = path;
     if (names_copy) {
         line += '\t';

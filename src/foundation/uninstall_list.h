@@ -32,8 +32,7 @@ bool is_record_name(const std::string& name, long long n);
 
 // The list's line for path, with its line feed: the second form when
 // names_copy, else the first (copy is then the path's base name).
-std::string uninstall_list_line(const std::string& path, const std::string& copy,
-                                bool names_copy);
+std::string uninstall_list_line(const std::string& path, const std::string& copy, bool names_copy);
 
 // One line of a list, split at its last tab.
 struct uninstall_line {

@@ -57,7 +57,8 @@ TEST(UninstallList, record_names_of_the_component_only) {
     for (const char* name : {"UNINSTALL.3", "uninstall.3", "UnSetStr.3", "ARGS.3", "READLN.3"}) {
         EXPECT_TRUE(Util::is_record_name(name, 3)) << name;
     }
-    for (const char* name : {"UNINSTALL.30", "UNINSTALL.2", "UNINSTALL", "README.3", "ARGS.3.bak"}) {
+    for (const char* name :
+         {"UNINSTALL.30", "UNINSTALL.2", "UNINSTALL", "README.3", "ARGS.3.bak"}) {
         EXPECT_FALSE(Util::is_record_name(name, 3)) << name;
     }
 }

@@ -25,29 +25,26 @@ TEST(TpRecords, string_record_bytes_are_pinned_and_read_back) {
     game.str_sets = {
         Load::str_set{7, entry(1, "S", 2, 3, "old"), entry(4, "", 5, 6, "f")},
         // Without a female table the dialog entry stands in for it.
-        Load::str_set{-1, entry(0, "", 0, 0, ""), std::nullopt},
+        Load::str_set{-1, entry(8, "", 0, 0, "z"), std::nullopt},
     };
     const std::string bytes = Tp::strset_record_bytes(game);
+    // Flags, volume, pitch, then the sound and the text each after its length.
+    const std::string stand_in = "\x08\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\x01\0\0\0z"s;
     EXPECT_EQ(bytes,
               "QUENKSTR\x01"
-              "\x02\0\0\0"s
-              // 7: flags, volume, pitch, sound, text; then the female entry
+              "\x02\0\0\0"
               "\x07\0\0\0"
-              "\x01\0\0\0\x02\0\0\0\x03\0\0\0"
-              "\x01\0\0\0S"
-              "\x03\0\0\0old"
-              "\x04\0\0\0\x05\0\0\0\x06\0\0\0"
-              "\0\0\0\0"
-              "\x01\0\0\0f"s
-              // -1, its entry twice
-              "\xff\xff\xff\xff"s + std::string(40, '\0'));
+              "\x01\0\0\0\x02\0\0\0\x03\0\0\0\x01\0\0\0S\x03\0\0\0old"
+              "\x04\0\0\0\x05\0\0\0\x06\0\0\0\0\0\0\0\x01\0\0\0f"
+              "\xff\xff\xff\xff"s +
+                  stand_in + stand_in);
     const auto back = Tp::read_strset_record(bytes);
     ASSERT_EQ(back.size(), 2u);
     EXPECT_EQ(back[0].strref, 7);
     EXPECT_EQ(back[0].dialog, entry(1, "S", 2, 3, "old"));
     EXPECT_EQ(back[0].dialogf, entry(4, "", 5, 6, "f"));
     EXPECT_EQ(back[1].strref, -1);
-    EXPECT_EQ(back[1].dialogf, entry(0, "", 0, 0, ""));
+    EXPECT_EQ(back[1].dialogf, entry(8, "", 0, 0, "z"));
     // A record cut anywhere is refused, never read past its end.
     for (std::size_t cut = 0; cut < bytes.size(); ++cut) {
         EXPECT_THROW(Tp::read_strset_record(bytes.substr(0, cut)), Util::Error) << cut;
