@@ -20,6 +20,11 @@
 //     %define parse.assert                     // a mistyped $n fails loudly
 //     %param {Xx::driver& drv}
 //     %expect N                                // the known conflicts, pinned
+// A grammar that reads much text per run (BAF, D) may instead declare a small,
+// trivially copied value (%define api.value.type {Xx::grammar_value}: a
+// number, a view into the source or an index into the driver's pools), since
+// the parser copies a value at every shift and reduction; it then has no
+// token constructors (nor parse.assert), and its yylex fills the value.
 // No %locations: positions live in the parse context (foundation/context.h),
 // which the lexer moves and the located error printer reads.
 //
