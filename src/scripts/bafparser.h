@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "foundation/context.h"
+#include "foundation/parsing.h"
 #include "scripts/bcs.h"
 #include "scripts/bcs_args.h"
 #include "scripts/bcs_ids.h"
@@ -149,52 +150,8 @@ struct grammar_value {
     std::string_view view() const { return {text, size}; }
 };
 
-// Values the grammar's actions build, each in a slot named by its index until
-// the rule that uses it takes it out. Freed slots are used again, so a parse
-// holds only the values still on its stack, and a parser reused for many texts
-// stops allocating slots once it has seen its largest.
 template <class T>
-class pool {
-public:
-    std::int32_t add(T value) {
-        const std::int32_t i = slot();
-        items_[static_cast<std::size_t>(i)] = std::move(value);
-        return i;
-    }
-    // An empty list.
-    std::int32_t fresh() {
-        const std::int32_t i = slot();
-        items_[static_cast<std::size_t>(i)].clear();
-        return i;
-    }
-    T& operator[](std::int32_t i) { return items_[static_cast<std::size_t>(i)]; }
-    // Frees the slot and leaves what it holds for the next user to clear.
-    void release(std::int32_t i) { free_.push_back(i); }
-    T take(std::int32_t i) {
-        free_.push_back(i);
-        return std::move(items_[static_cast<std::size_t>(i)]);
-    }
-    // Every slot free again (a failed parse leaves some taken).
-    void reset() {
-        free_.clear();
-        for (std::size_t i = items_.size(); i > 0; --i) {
-            free_.push_back(static_cast<std::int32_t>(i - 1));
-        }
-    }
-
-private:
-    std::int32_t slot() {
-        if (!free_.empty()) {
-            const std::int32_t i = free_.back();
-            free_.pop_back();
-            return i;
-        }
-        items_.emplace_back();
-        return static_cast<std::int32_t>(items_.size() - 1);
-    }
-    std::vector<T> items_;
-    std::vector<std::int32_t> free_;
-};
+using pool = Parsing::pool<T>;
 
 // The parse's state, used by the grammar's actions.
 struct driver {
