@@ -20,23 +20,25 @@ namespace Dparser {
 
 namespace grammar {
 
-parser::symbol_type yylex(driver& drv) {
+int yylex(grammar_value* value, driver& drv) {
+    using T = parser::token;
+    *value = grammar_value{};
     if (!drv.started) {
         drv.started = true;
         switch (drv.start) {
             case entry::d_file:
-                return parser::make_START_D_FILE();
+                return T::TOK_START_D_FILE;
             case entry::tra_file:
-                return parser::make_START_TRA_FILE();
+                return T::TOK_START_TRA_FILE;
             case entry::log_file:
-                return parser::make_START_LOG_FILE();
+                return T::TOK_START_LOG_FILE;
         }
     }
     Dlexer::token t = drv.lex(drv.lb);
     switch (t.kind) {
 #define QUENK_D_CASE(name)         \
     case Dlexer::token_kind::name: \
-        return parser::symbol_type(parser::token::TOK_##name);
+        return T::TOK_##name;
         QUENK_D_KEYWORD_TOKENS(QUENK_D_CASE)
         QUENK_D_CASE(EQUALS)
         QUENK_D_CASE(EQUALSEQUALS)
@@ -44,19 +46,24 @@ parser::symbol_type yylex(driver& drv) {
         QUENK_D_CASE(STRING_CONCAT)
 #undef QUENK_D_CASE
         case Dlexer::token_kind::EOF_:
-            return parser::make_EOF();
+            return T::TOK_EOF;
         case Dlexer::token_kind::STRING:
-            return parser::make_STRING(std::move(t.text));
+            value->i = drv.pool_of<std::string>().add(std::move(t.text));
+            return T::TOK_STRING;
         case Dlexer::token_kind::SOUND:
-            return parser::make_SOUND(std::move(t.text));
+            value->i = drv.pool_of<std::string>().add(std::move(t.text));
+            return T::TOK_SOUND;
         case Dlexer::token_kind::STRING_REF:
-            return parser::make_STRING_REF(t.number);
+            value->n = t.number;
+            return T::TOK_STRING_REF;
         case Dlexer::token_kind::TRANS_REF:
-            return parser::make_TRANS_REF(t.number);
+            value->n = t.number;
+            return T::TOK_TRANS_REF;
         case Dlexer::token_kind::FORCED_STRING_REF:
-            return parser::make_FORCED_STRING_REF(t.number);
+            value->n = t.number;
+            return T::TOK_FORCED_STRING_REF;
     }
-    return parser::make_EOF();
+    return T::TOK_EOF;
 }
 
 }  // namespace grammar

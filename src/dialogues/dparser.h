@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "dialogues/dlexer.h"
 #include "dialogues/dparser_types.h"
 #include "foundation/context.h"
+#include "foundation/parsing.h"
 #include "scripts/bafparser.h"
 #include "strings/dc.h"
 
@@ -118,8 +120,28 @@ struct driver {
         return std::move(a);
     }
 
+    // The pool of the grammar's values of type T.
+    template <class T>
+    Parsing::pool<T>& pool_of() {
+        return std::get<Parsing::pool<T>>(pools_);
+    }
+
 private:
     std::unique_ptr<Bafparser::text_parser> scripts_;
+    std::tuple<Parsing::pool<std::string>, Parsing::pool<std::vector<std::string>>,
+               Parsing::pool<std::vector<long long>>, Parsing::pool<std::vector<Dc::d_action>>,
+               Parsing::pool<Dc::d_action>, Parsing::pool<header>,
+               Parsing::pool<std::pair<std::optional<long long>, std::optional<std::string>>>,
+               Parsing::pool<std::vector<Dlg::state>>, Parsing::pool<std::vector<Dlg::tlk_string>>,
+               Parsing::pool<std::vector<std::pair<std::string, Dlg::tlk_string>>>,
+               Parsing::pool<std::vector<Dlg::trans_ptr>>, Parsing::pool<Dlg::trans_ptr>,
+               Parsing::pool<std::optional<std::string>>, Parsing::pool<std::vector<feature>>,
+               Parsing::pool<feature>, Parsing::pool<Dlg::trans_next>,
+               Parsing::pool<std::vector<chain_line_src>>,
+               Parsing::pool<std::vector<Dc::chain_line>>, Parsing::pool<Dlg::tlk_string>,
+               Parsing::pool<Dc::trans_pairs>, Parsing::pool<std::vector<log_line>>,
+               Parsing::pool<log_tail>>
+        pools_;
 };
 
 }  // namespace Dparser

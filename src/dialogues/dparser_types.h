@@ -2,6 +2,7 @@
 // The values the D grammar passes between its rules, and the installation-log
 // entry it returns; the parser's header needs them complete.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +24,14 @@ struct log_line {
 struct log_tail {
     std::optional<std::string> name;
     std::vector<log_line> rest;
+};
+
+// A value on the parser's stack, copied at every shift and reduction, so small
+// and trivially copied: a number (n), or the index (i) of a value in the
+// driver's pool of its type (texts, lists, statements ...).
+struct grammar_value {
+    long long n = 0;
+    std::int32_t i = 0;
 };
 
 // Building blocks of the grammar's actions.

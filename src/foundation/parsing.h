@@ -20,6 +20,11 @@
 //     %define parse.assert                     // a mistyped $n fails loudly
 //     %param {Xx::driver& drv}
 //     %expect N                                // the known conflicts, pinned
+// A grammar that reads much text per run (BAF, D) may instead declare a small,
+// trivially copied value (%define api.value.type {Xx::grammar_value}: a
+// number, a view into the source or an index into the driver's pools), since
+// the parser copies a value at every shift and reduction; it then has no
+// token constructors (nor parse.assert), and its yylex fills the value.
 // No %locations: positions live in the parse context (foundation/context.h),
 // which the lexer moves and the located error printer reads.
 //
@@ -52,6 +57,9 @@
 // files; an action parsing a text does it around its nested parse.
 
 #include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "foundation/failure.h"
 
@@ -78,5 +86,52 @@ void run(Parser& parser) {
         throw Parse_error();
     }
 }
+
+// Values the grammar's actions build, each in a slot named by its index until
+// the rule that uses it takes it out. Freed slots are used again, so a parse
+// holds only the values still on its stack, and a parser reused for many texts
+// stops allocating slots once it has seen its largest.
+template <class T>
+class pool {
+public:
+    std::int32_t add(T value) {
+        const std::int32_t i = slot();
+        items_[static_cast<std::size_t>(i)] = std::move(value);
+        return i;
+    }
+    // An empty list.
+    std::int32_t fresh() {
+        const std::int32_t i = slot();
+        items_[static_cast<std::size_t>(i)].clear();
+        return i;
+    }
+    T& operator[](std::int32_t i) { return items_[static_cast<std::size_t>(i)]; }
+    // Frees the slot and leaves what it holds for the next user to clear.
+    void release(std::int32_t i) { free_.push_back(i); }
+    T take(std::int32_t i) {
+        free_.push_back(i);
+        return std::move(items_[static_cast<std::size_t>(i)]);
+    }
+    // Every slot free again (a failed parse leaves some taken).
+    void reset() {
+        free_.clear();
+        for (std::size_t i = items_.size(); i > 0; --i) {
+            free_.push_back(static_cast<std::int32_t>(i - 1));
+        }
+    }
+
+private:
+    std::int32_t slot() {
+        if (!free_.empty()) {
+            const std::int32_t i = free_.back();
+            free_.pop_back();
+            return i;
+        }
+        items_.emplace_back();
+        return static_cast<std::int32_t>(items_.size() - 1);
+    }
+    std::vector<T> items_;
+    std::vector<std::int32_t> free_;
+};
 
 }  // namespace Parsing

@@ -404,54 +404,54 @@ void join_scopes(Load::game& game, const Ids::ids_entry& entry, Bcs::arg_list& c
 
 }  // namespace
 
-std::unique_ptr<Bcs::trigger> driver::trigger(bool negated, const std::string& name,
-                                              const std::vector<arg_ptr>& args) {
+Bcs::trigger driver::trigger(bool negated, std::string_view name_text,
+                             const std::vector<arg_ptr>& args) {
+    const std::string name(name_text);
     const Ids::ids_entry& entry = prototype(maps, "TRIGGER", name);
     Bcs::arg_list cell = verify_arg_list(maps, name, args, entry.args);
     join_scopes(game, entry, cell, false);
-    auto t = std::make_unique<Bcs::trigger>();
-    t->id = entry.number;
-    t->negated = negated;
-    t->int1 = get_next_int(cell);
-    t->int2 = get_next_int(cell);
-    t->str1 = get_next_string(cell);
-    t->str2 = get_next_string(cell);
-    t->object = get_next_object(cell);
-    t->pt = get_next_point(cell);
-    t->int3 = get_next_int(cell);
+    Bcs::trigger t;
+    t.id = entry.number;
+    t.negated = negated;
+    t.int1 = get_next_int(cell);
+    t.int2 = get_next_int(cell);
+    t.str1 = get_next_string(cell);
+    t.str2 = get_next_string(cell);
+    t.object = get_next_object(cell);
+    t.pt = get_next_point(cell);
+    t.int3 = get_next_int(cell);
     return t;
 }
 
-std::unique_ptr<Bcs::action> driver::action(const std::string& name,
-                                            const std::vector<arg_ptr>& args) {
+Bcs::action driver::action(std::string_view name_text, const std::vector<arg_ptr>& args) {
+    const std::string name(name_text);
     const Ids::ids_entry& entry = prototype(maps, "ACTION", name);
     Bcs::arg_list cell = verify_arg_list(maps, name, args, entry.args);
     join_scopes(game, entry, cell, true);
-    auto a = std::make_unique<Bcs::action>();
-    a->id = entry.number;
-    a->obj2 = get_next_object(cell);
-    a->obj3 = get_next_object(cell);
-    a->int1 = get_next_int(cell);
-    a->pt = get_next_point(cell);
-    a->int2 = get_next_int(cell);
-    a->int3 = get_next_int(cell);
-    a->str1 = get_next_string(cell);
-    a->str2 = get_next_string(cell);
+    Bcs::action a;
+    a.id = entry.number;
+    a.obj2 = get_next_object(cell);
+    a.obj3 = get_next_object(cell);
+    a.int1 = get_next_int(cell);
+    a.pt = get_next_point(cell);
+    a.int2 = get_next_int(cell);
+    a.int3 = get_next_int(cell);
+    a.str1 = get_next_string(cell);
+    a.str2 = get_next_string(cell);
     return a;
 }
 
-std::unique_ptr<Bcs::action> driver::action_override(const arg_ptr& actor,
-                                                     std::unique_ptr<Bcs::action> a) {
+void driver::action_override(const arg_ptr& actor, Bcs::action& a) {
     static const std::vector<Ids::formal_arg> formals{{Ids::arg_kind::object, "Actor", ""}};
     Bcs::arg_list cell = verify_arg_list(maps, "ActionOverride", {actor}, formals);
-    a->actor = get_next_object(cell);
-    return a;
+    a.actor = get_next_object(cell);
 }
 
-std::int32_t driver::text(const std::string& male, const std::string& male_sound,
-                          const std::string& female, const std::string& female_sound) {
+std::int32_t driver::text(std::string_view male, std::string_view male_sound,
+                          std::string_view female, std::string_view female_sound) {
     ++texts;
-    const Tlk::lse entry{male, male_sound, female, female_sound};
+    const Tlk::lse entry{std::string(male), std::string(male_sound), std::string(female),
+                         std::string(female_sound)};
     Dlg::record_local_string(entry);
     if (std::optional<std::int32_t> r =
             index_of(Dc::resolve_string_while_loading(Dlg::Local_string{entry}))) {
@@ -460,7 +460,7 @@ std::int32_t driver::text(const std::string& male, const std::string& male_sound
     if (Dc::st().doing_traify) {
         return 0;
     }
-    Util::parse_error("unable to resolve TLK string ~" + male + "~");
+    Util::parse_error("unable to resolve TLK string ~" + entry.lse_male + "~");
 }
 
 std::int32_t driver::trans_ref(std::int32_t number) {

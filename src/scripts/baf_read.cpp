@@ -8,57 +8,61 @@ namespace Bafparser {
 
 namespace grammar {
 
-parser::symbol_type yylex(driver& drv) {
+int yylex(grammar_value* value, driver& drv) {
+    using T = parser::token;
+    *value = grammar_value{};
     if (drv.entry != 0) {
         const int e = drv.entry;
         drv.entry = 0;
-        return e == 1   ? parser::make_START_FILE()
-               : e == 2 ? parser::make_START_TRIGGERS()
-                        : parser::make_START_ACTIONS();
+        return e == 1 ? T::TOK_START_FILE : e == 2 ? T::TOK_START_TRIGGERS : T::TOK_START_ACTIONS;
     }
     using K = Baflexer::token_kind;
-    Baflexer::token t = Baflexer::initial(*drv.lb);
+    const Baflexer::token t = Baflexer::initial(*drv.lb);
     switch (t.kind) {
         case K::EOF_:
-            return parser::make_END_OF_TEXT();
+            return T::TOK_END_OF_TEXT;
         case K::LPAREN:
-            return parser::make_LPAREN();
+            return T::TOK_LPAREN;
         case K::RPAREN:
-            return parser::make_RPAREN();
+            return T::TOK_RPAREN;
         case K::LBRACKET:
-            return parser::make_LBRACKET();
+            return T::TOK_LBRACKET;
         case K::RBRACKET:
-            return parser::make_RBRACKET();
+            return T::TOK_RBRACKET;
         case K::PERIOD:
-            return parser::make_PERIOD();
+            return T::TOK_PERIOD;
         case K::COMMA:
-            return parser::make_COMMA();
+            return T::TOK_COMMA;
         case K::ACTIONOVERRIDE:
-            return parser::make_ACTIONOVERRIDE();
+            return T::TOK_ACTIONOVERRIDE;
         case K::NOT:
-            return parser::make_NOT();
+            return T::TOK_NOT;
         case K::IF:
-            return parser::make_IF();
+            return T::TOK_IF;
         case K::THEN:
-            return parser::make_THEN();
+            return T::TOK_THEN;
         case K::END:
-            return parser::make_END();
+            return T::TOK_END;
         case K::RESPONSE:
-            return parser::make_RESPONSE();
+            return T::TOK_RESPONSE;
         case K::ANYONE:
-            return parser::make_ANYONE();
+            return T::TOK_ANYONE;
         case K::STRING:
-            return parser::make_STRING(std::move(t.text));
         case K::SYMBOL:
-            return parser::make_SYMBOL(std::move(t.text));
         case K::TILDE_STRING:
-            return parser::make_TILDE_STRING(std::move(t.text));
+            value->text = t.text.data();
+            value->size = static_cast<std::uint32_t>(t.text.size());
+            return t.kind == K::STRING   ? T::TOK_STRING
+                   : t.kind == K::SYMBOL ? T::TOK_SYMBOL
+                                         : T::TOK_TILDE_STRING;
         case K::INTEGER:
-            return parser::make_INTEGER(t.number);
+            value->n = t.number;
+            return T::TOK_INTEGER;
         case K::TRANS_REF:
-            return parser::make_TRANS_REF(t.number);
+            value->n = t.number;
+            return T::TOK_TRANS_REF;
     }
-    return parser::make_END_OF_TEXT();
+    return T::TOK_END_OF_TEXT;
 }
 
 }  // namespace grammar
@@ -80,6 +84,13 @@ baf_arg driver::compound(std::string function, arg_ptr inner) {
     return baf_arg{Compound{std::move(function), std::move(inner)}};
 }
 
+bracket_item driver::bracket_item_of(const grammar_value& v) {
+    if (v.text != nullptr) {
+        return Name{std::string(v.view())};
+    }
+    return Number{v.n};
+}
+
 void driver::restart(int start, Util::lexbuf& text) {
     lb = &text;
     entry = start;
@@ -87,6 +98,15 @@ void driver::restart(int start, Util::lexbuf& text) {
     script.clear();
     triggers.clear();
     actions.clear();
+    args.reset();
+    arg_lists.reset();
+    bracket_lists.reset();
+    rects.reset();
+    trigger_pool.reset();
+    trigger_lists.reset();
+    action_pool.reset();
+    action_lists.reset();
+    response_lists.reset();
 }
 
 namespace {

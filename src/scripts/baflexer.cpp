@@ -98,7 +98,7 @@ token name(Util::lexbuf& lb, std::size_t p) {
     }
     token t;
     t.kind = token_kind::SYMBOL;
-    t.text = lb.lexeme;
+    t.text = std::string_view(s).substr(p, q - p);
     return t;
 }
 
@@ -145,10 +145,10 @@ bool hash_number(Util::lexbuf& lb, std::size_t p, token& t) {
     return true;
 }
 
-token text_token(token_kind kind, std::string text) {
+token text_token(token_kind kind, std::string_view text) {
     token t;
     t.kind = kind;
-    t.text = std::move(text);
+    t.text = text;
     return t;
 }
 
@@ -239,16 +239,16 @@ token initial(Util::lexbuf& lb) {
                 return bang_pair_or_invalid(lb, p);
             }
             case '"': {
-                std::string text;
+                std::string_view text;
                 if (Bcslexer::delimited(lb, p, c, text)) {
-                    return text_token(token_kind::STRING, std::move(text));
+                    return text_token(token_kind::STRING, text);
                 }
                 return bang_pair_or_invalid(lb, p);
             }
             case '%': {
-                std::string text;
+                std::string_view text;
                 if (Bcslexer::delimited(lb, p, c, text)) {
-                    return text_token(token_kind::TILDE_STRING, std::move(text));
+                    return text_token(token_kind::TILDE_STRING, text);
                 }
                 return bang_pair_or_invalid(lb, p);
             }
@@ -256,9 +256,9 @@ token initial(Util::lexbuf& lb) {
                 if (Bcslexer::five_tildes_at(s, p)) {
                     return text_token(token_kind::STRING, Bcslexer::five_tilde_string(lb, p));
                 }
-                std::string text;
+                std::string_view text;
                 if (Bcslexer::delimited(lb, p, c, text)) {
-                    return text_token(token_kind::TILDE_STRING, std::move(text));
+                    return text_token(token_kind::TILDE_STRING, text);
                 }
                 return bang_pair_or_invalid(lb, p);
             }

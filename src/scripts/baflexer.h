@@ -17,7 +17,7 @@
 // rely on the blank form: "  !See(...)".
 
 #include <cstdint>
-#include <string>
+#include <string_view>
 
 #include "foundation/context.h"
 
@@ -48,7 +48,7 @@ enum class token_kind : std::uint8_t {
 
 struct token {
     token_kind kind = token_kind::EOF_;
-    std::string text;         // STRING, SYMBOL, TILDE_STRING
+    std::string_view text;    // STRING, SYMBOL, TILDE_STRING: in the buffer's text
     std::int32_t number = 0;  // INTEGER, TRANS_REF
 };
 

@@ -16,10 +16,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
 #include "foundation/context.h"
+#include "foundation/parsing.h"
 #include "scripts/bcs.h"
 #include "scripts/bcs_args.h"
 #include "scripts/bcs_ids.h"
@@ -138,6 +140,19 @@ void fixup_concat2(Load::game& game, Bcs::arg_list& cell);
 // stack.
 constexpr int max_nesting = 256;
 
+// A semantic value of the grammar, copied at every shift and reduction, so
+// small and trivially copied: a number, a text (a view into the source, which
+// outlives the parse) or the index of a value in one of the driver's pools.
+struct grammar_value {
+    const char* text = nullptr;
+    std::uint32_t size = 0;
+    std::int32_t n = 0;
+    std::string_view view() const { return {text, size}; }
+};
+
+template <class T>
+using pool = Parsing::pool<T>;
+
 // The parse's state, used by the grammar's actions.
 struct driver {
     driver(Util::lexbuf& lb, Bcs::ids_memo& maps) : lb(&lb), game(maps.game()), maps(maps) {}
@@ -152,22 +167,33 @@ struct driver {
     std::vector<Bcs::trigger> triggers;
     std::vector<Bcs::action> actions;
 
+    // What the values on the parser's stack stand for.
+    pool<arg_ptr> args;
+    pool<std::vector<arg_ptr>> arg_lists;
+    pool<std::vector<bracket_item>> bracket_lists;
+    pool<Bcs::rect> rects;
+    pool<Bcs::trigger> trigger_pool;
+    pool<std::vector<Bcs::trigger>> trigger_lists;
+    pool<Bcs::action> action_pool;
+    pool<std::vector<Bcs::action>> action_lists;
+    pool<std::vector<Bcs::response>> response_lists;
+
     // Points the driver at a new text from the entry point on.
     void restart(int start, Util::lexbuf& text);
 
-    std::unique_ptr<Bcs::trigger> trigger(bool negated, const std::string& name,
-                                          const std::vector<arg_ptr>& args);
-    std::unique_ptr<Bcs::action> action(const std::string& name, const std::vector<arg_ptr>& args);
-    std::unique_ptr<Bcs::action> action_override(const arg_ptr& actor,
-                                                 std::unique_ptr<Bcs::action> a);
+    Bcs::trigger trigger(bool negated, std::string_view name, const std::vector<arg_ptr>& args);
+    Bcs::action action(std::string_view name, const std::vector<arg_ptr>& args);
+    void action_override(const arg_ptr& actor, Bcs::action& a);
     // f(inner); object functions nest at most max_nesting deep.
     baf_arg compound(std::string function, arg_ptr inner);
+    // A bracket's item: a number, or a name when the value holds a text.
+    static bracket_item bracket_item_of(const grammar_value& v);
     // ~text~ and @N: the string reference the string layer gives while a game
     // is loading (Dc::st().loading_game); a ~text~ is also recorded for the
     // translation tools. Unresolved, a parse error, or 0 for a ~text~ while
     // --traify parses.
-    std::int32_t text(const std::string& male, const std::string& male_sound,
-                      const std::string& female, const std::string& female_sound);
+    std::int32_t text(std::string_view male, std::string_view male_sound, std::string_view female,
+                      std::string_view female_sound);
     std::int32_t trans_ref(std::int32_t number);
 };
 

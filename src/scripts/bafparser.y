@@ -1,10 +1,8 @@
 %require "3.8"
 %skeleton "lalr1.cc"
 %define api.namespace {Bafparser::grammar}
-%define api.value.type variant
-%define api.token.constructor
+%define api.value.type {Bafparser::grammar_value}
 %define api.token.prefix {TOK_}
-%define parse.assert
 %param {Bafparser::driver& drv}
 %expect 0
 
@@ -21,17 +19,17 @@
 
 %code {
 namespace Bafparser::grammar {
-parser::symbol_type yylex(Bafparser::driver& drv);
+int yylex(grammar_value* value, Bafparser::driver& drv);
 
 namespace {
 // Without a rectangle the argument stands alone: every reader looks through
 // a With_rect to what it holds.
-arg_ptr with_rect(baf_arg inner, std::optional<Bcs::rect> r) {
+arg_ptr with_rect(driver& drv, baf_arg inner, std::int32_t rect) {
     auto in = std::make_shared<const baf_arg>(std::move(inner));
-    if (!r) {
+    if (rect == 0) {
         return in;
     }
-    return std::make_shared<const baf_arg>(baf_arg{With_rect{std::move(in), r}});
+    return std::make_shared<const baf_arg>(baf_arg{With_rect{std::move(in), drv.rects.take(rect - 1)}});
 }
 arg_ptr plain(std::int32_t n) { return std::make_shared<const baf_arg>(baf_arg{Integer{n}}); }
 }  // namespace
@@ -41,114 +39,108 @@ arg_ptr plain(std::int32_t n) { return std::make_shared<const baf_arg>(baf_arg{I
 %token START_FILE START_TRIGGERS START_ACTIONS
 %token LPAREN "(" RPAREN ")" LBRACKET "[" RBRACKET "]" PERIOD "." COMMA ","
 %token ACTIONOVERRIDE NOT "!" IF THEN END RESPONSE ANYONE
-%token <std::string> STRING SYMBOL TILDE_STRING
-%token <std::int32_t> INTEGER TRANS_REF
+%token STRING SYMBOL TILDE_STRING
+%token INTEGER TRANS_REF
 %token END_OF_TEXT 0 "end of text"
-
-%nterm <Bcs::script> cr_list
-%nterm <Bcs::condition_response> cr
-%nterm <std::vector<Bcs::trigger>> trigger_list
-%nterm <std::unique_ptr<Bcs::trigger>> trigger
-%nterm <std::vector<Bafparser::arg_ptr>> arg_list more_args
-%nterm <std::string> opt_sound
-%nterm <std::optional<Bcs::rect>> opt_rect
-%nterm <Bafparser::arg_ptr> arg
-%nterm <std::optional<Bafparser::arg_ptr>> opt_call
-%nterm <std::vector<Bafparser::bracket_item>> bracket_items more_items
-%nterm <Bafparser::bracket_item> bracket_item
-%nterm <bool> opt_not
-%nterm <std::vector<Bcs::response>> response_list
-%nterm <Bcs::response> response
-%nterm <std::vector<Bcs::action>> action_list
-%nterm <std::unique_ptr<Bcs::action>> action_stmt action
 
 %%
 
-start: START_FILE cr_list               { drv.script = std::move($2); }
-     | START_TRIGGERS trigger_list      { drv.triggers = std::move($2); }
-     | START_ACTIONS action_list        { drv.actions = std::move($2); }
+start: START_FILE cr_list               { }
+     | START_TRIGGERS trigger_list      { drv.triggers = drv.trigger_lists.take($2.n); }
+     | START_ACTIONS action_list        { drv.actions = drv.action_lists.take($2.n); }
      ;
 
-/* Lists are built left to right; each keeps its elements in text order, and
-   each trigger and action is compiled as soon as it has been read. Triggers
-   and actions travel on the parser's stack by pointer: every slot of the
-   stack is as large as the largest value, and both are large. */
+/* Every value on the parser's stack is a small handle, copied at each shift
+   and reduction: a number, a text (a view into the source) or an index into
+   the parse's pools, where the lists, arguments, triggers and actions are
+   built. Lists are built left to right; each keeps its elements in text
+   order, and each trigger and action is compiled as soon as it has been
+   read. A whole file's blocks go straight into the script. */
 cr_list: %empty                         { }
-       | cr_list cr                     { $$ = std::move($1); $$.push_back(std::move($2)); }
+       | cr_list cr                     { }
        ;
 
 cr: IF trigger_list THEN response_list END
-                                        { $$.triggers = std::move($2); $$.responses = std::move($4); }
+                                        { drv.script.push_back({drv.trigger_lists.take($2.n),
+                                                                drv.response_lists.take($4.n)}); }
   ;
 
-trigger_list: %empty                    { }
-            | trigger_list trigger      { $$ = std::move($1); $$.push_back(std::move(*$2)); }
+trigger_list: %empty                    { $$.n = drv.trigger_lists.fresh(); }
+            | trigger_list trigger      { $$ = $1; drv.trigger_lists[$1.n].push_back(drv.trigger_pool.take($2.n)); }
             ;
 
 trigger: opt_not SYMBOL "(" arg_list ")"
-                                        { $$ = drv.trigger($1, $2, $4); }
+                                        { $$.n = drv.trigger_pool.add(drv.trigger($1.n != 0, $2.view(), drv.arg_lists[$4.n])); drv.arg_lists.release($4.n); }
        ;
 
-arg_list: %empty                        { }
-        | arg more_args                 { $$ = std::move($2); $$.insert($$.begin(), std::move($1)); }
+arg_list: %empty                        { $$.n = drv.arg_lists.fresh(); }
+        | arg more_args                 { $$ = $2; auto& l = drv.arg_lists[$2.n];
+                                          l.insert(l.begin(), drv.args.take($1.n)); }
         ;
 
-more_args: %empty                       { }
-         | more_args "," arg            { $$ = std::move($1); $$.push_back(std::move($3)); }
+more_args: %empty                       { $$.n = drv.arg_lists.fresh(); }
+         | more_args "," arg            { $$ = $1; drv.arg_lists[$1.n].push_back(drv.args.take($3.n)); }
          ;
 
-opt_sound: %empty                       { }
-         | "[" SYMBOL "]"               { $$ = std::move($2); }
+opt_sound: %empty                       { $$ = {}; }
+         | "[" SYMBOL "]"               { $$ = $2; }
          ;
 
-opt_rect: %empty                        { }
+/* 0 without a rectangle, else the rectangle's place in the pool plus one. */
+opt_rect: %empty                        { $$.n = 0; }
         | "[" INTEGER "." INTEGER "." INTEGER "." INTEGER "]"
-                                        { $$ = Bcs::rect{$2, $4, $6, $8}; }
+                                        { $$.n = drv.rects.add(Bcs::rect{$2.n, $4.n, $6.n, $8.n}) + 1; }
         ;
 
-arg: SYMBOL opt_call opt_rect           { $$ = $2 ? with_rect(drv.compound(std::move($1), std::move(*$2)), $3)
-                                                  : with_rect(baf_arg{Symbol{std::move($1)}}, $3); }
-   | INTEGER opt_rect                   { $$ = with_rect(baf_arg{Integer{$1}}, $2); }
-   | STRING opt_rect                    { $$ = with_rect(baf_arg{String{std::move($1)}}, $2); }
-   | TILDE_STRING opt_sound             { $$ = plain(drv.text($1, $2, $1, $2)); }
+arg: SYMBOL opt_call opt_rect           { $$.n = drv.args.add($2.n != 0
+                                                  ? with_rect(drv, drv.compound(std::string($1.view()), drv.args.take($2.n - 1)), $3.n)
+                                                  : with_rect(drv, baf_arg{Symbol{std::string($1.view())}}, $3.n)); }
+   | INTEGER opt_rect                   { $$.n = drv.args.add(with_rect(drv, baf_arg{Integer{$1.n}}, $2.n)); }
+   | STRING opt_rect                    { $$.n = drv.args.add(with_rect(drv, baf_arg{String{std::string($1.view())}}, $2.n)); }
+   | TILDE_STRING opt_sound             { $$.n = drv.args.add(plain(drv.text($1.view(), $2.view(), $1.view(), $2.view()))); }
    | TILDE_STRING opt_sound TILDE_STRING opt_sound
-                                        { $$ = plain(drv.text($1, $2, $3, $4)); }
-   | TRANS_REF                          { $$ = plain(drv.trans_ref($1)); }
-   | "[" bracket_items "]" opt_rect     { $$ = with_rect(baf_arg{Bracket{std::move($2)}}, $4); }
+                                        { $$.n = drv.args.add(plain(drv.text($1.view(), $2.view(), $3.view(), $4.view()))); }
+   | TRANS_REF                          { $$.n = drv.args.add(plain(drv.trans_ref($1.n))); }
+   | "[" bracket_items "]" opt_rect     { $$.n = drv.args.add(with_rect(drv, baf_arg{Bracket{drv.bracket_lists.take($2.n)}}, $4.n)); }
    ;
 
-/* An empty call means the script's own object. */
-opt_call: %empty                        { }
-        | "(" ")"                       { $$ = std::make_shared<const baf_arg>(baf_arg{Symbol{"Myself"}}); }
-        | "(" arg ")"                   { $$ = std::move($2); }
+/* An empty call means the script's own object. 0 without a call, else the
+   inner argument's place in the pool plus one. */
+opt_call: %empty                        { $$.n = 0; }
+        | "(" ")"                       { $$.n = drv.args.add(std::make_shared<const baf_arg>(baf_arg{Symbol{"Myself"}})) + 1; }
+        | "(" arg ")"                   { $$.n = $2.n + 1; }
         ;
 
-bracket_items: %empty                   { }
-             | bracket_item more_items  { $$ = std::move($2); $$.insert($$.begin(), std::move($1)); }
+bracket_items: %empty                   { $$.n = drv.bracket_lists.fresh(); }
+             | bracket_item more_items  { $$ = $2; auto& l = drv.bracket_lists[$2.n];
+                                          l.insert(l.begin(), drv.bracket_item_of($1)); }
              ;
 
-more_items: %empty                      { }
-          | more_items "." bracket_item { $$ = std::move($1); $$.push_back(std::move($3)); }
+more_items: %empty                      { $$.n = drv.bracket_lists.fresh(); }
+          | more_items "." bracket_item { $$ = $1; drv.bracket_lists[$1.n].push_back(drv.bracket_item_of($3)); }
           ;
 
-bracket_item: INTEGER                   { $$ = Number{$1}; }
-            | ANYONE                    { $$ = Number{0}; }
-            | SYMBOL                    { $$ = Name{std::move($1)}; }
+/* A number, or a name (its text). */
+bracket_item: INTEGER                   { $$ = {}; $$.n = $1.n; }
+            | ANYONE                    { $$ = {}; $$.n = 0; }
+            | SYMBOL                    { $$ = $1; }
             ;
 
-opt_not: %empty                         { $$ = false; }
-       | "!"                            { $$ = true; }
+opt_not: %empty                         { $$.n = 0; }
+       | "!"                            { $$.n = 1; }
        ;
 
-response_list: %empty                   { }
-             | response_list response   { $$ = std::move($1); $$.push_back(std::move($2)); }
+response_list: %empty                   { $$.n = drv.response_lists.fresh(); }
+             | response_list response   { $$ = $1; drv.response_lists[$1.n].push_back(
+                                                       {$2.n, drv.action_lists.take(static_cast<std::int32_t>($2.size))}); }
              ;
 
-response: RESPONSE INTEGER action_list  { $$.weight = $2; $$.actions = std::move($3); }
+/* The weight, and in size the action list's place in the pool. */
+response: RESPONSE INTEGER action_list  { $$ = {}; $$.n = $2.n; $$.size = static_cast<std::uint32_t>($3.n); }
         ;
 
-action_list: %empty                     { }
-           | action_list action_stmt    { $$ = std::move($1); $$.push_back(std::move(*$2)); }
+action_list: %empty                     { $$.n = drv.action_lists.fresh(); }
+           | action_list action_stmt    { $$ = $1; drv.action_lists[$1.n].push_back(drv.action_pool.take($2.n)); }
            ;
 
 /* The closing parenthesis of ActionOverride may be left out. */
@@ -156,12 +148,13 @@ opt_rparen: %empty
           | ")"
           ;
 
-action_stmt: action                     { $$ = std::move($1); }
+action_stmt: action                     { $$ = $1; }
            | ACTIONOVERRIDE "(" arg "," action opt_rparen
-                                        { $$ = drv.action_override($3, std::move($5)); }
+                                        { $$ = $5; drv.action_override(drv.args.take($3.n), drv.action_pool[$5.n]); }
            ;
 
-action: SYMBOL "(" arg_list ")"         { $$ = drv.action($1, $3); }
+action: SYMBOL "(" arg_list ")"         { $$.n = drv.action_pool.add(drv.action($1.view(), drv.arg_lists[$3.n]));
+                                          drv.arg_lists.release($3.n); }
       ;
 
 %%

@@ -76,14 +76,14 @@ token string_token(std::string text) {
 
 }  // namespace
 
-bool delimited(Util::lexbuf& lb, std::size_t p, char d, std::string& out) {
+bool delimited(Util::lexbuf& lb, std::size_t p, char d, std::string_view& out) {
     const std::string& s = lb.text;
     const void* end = std::memchr(s.data() + p + 1, d, s.size() - p - 1);
     if (end == nullptr) {
         return false;
     }
     const std::size_t q = static_cast<std::size_t>(static_cast<const char*>(end) - s.data());
-    out.assign(s, p + 1, q - p - 1);
+    out = std::string_view(s).substr(p + 1, q - p - 1);
     width_lines(lb, p, q + 1 - p);
     return true;
 }
@@ -92,7 +92,7 @@ bool five_tildes_at(const std::string& s, std::size_t p) {
     return s.compare(p, 5, "~~~~~") == 0;
 }
 
-std::string five_tilde_string(Util::lexbuf& lb, std::size_t p) {
+std::string_view five_tilde_string(Util::lexbuf& lb, std::size_t p) {
     const std::string& s = lb.text;
     const std::size_t end = s.find("~~~~~", p + 5);
     if (end == std::string::npos) {
@@ -101,7 +101,7 @@ std::string five_tilde_string(Util::lexbuf& lb, std::size_t p) {
         width_lines(lb, p, s.size() - p);
         error_at_end(lb, "unterminated ~~~~~ string");
     }
-    std::string text = s.substr(p + 5, end - p - 5);
+    const std::string_view text = std::string_view(s).substr(p + 5, end - p - 5);
     width_lines(lb, p, end + 5 - p);
     return text;
 }
@@ -139,19 +139,19 @@ token initial(Util::lexbuf& lb) {
                 invalid_character(lb, p);
             case '"':
             case '%': {
-                std::string text;
+                std::string_view text;
                 if (delimited(lb, p, c, text)) {
-                    return string_token(std::move(text));
+                    return string_token(std::string(text));
                 }
                 invalid_character(lb, p);
             }
             case '~': {
                 if (five_tildes_at(s, p)) {
-                    return string_token(five_tilde_string(lb, p));
+                    return string_token(std::string(five_tilde_string(lb, p)));
                 }
-                std::string text;
+                std::string_view text;
                 if (delimited(lb, p, c, text)) {
-                    return string_token(std::move(text));
+                    return string_token(std::string(text));
                 }
                 invalid_character(lb, p);
             }

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "foundation/context.h"
 #include "foundation/lexing.h"
@@ -61,13 +62,13 @@ using Lexing::invalid_character;
 using Lexing::line_comment;
 using Lexing::width;
 using Lexing::width_lines;
-// A text between two delimiters d at p; false (nothing read) when d does not
-// occur again.
-bool delimited(Util::lexbuf& lb, std::size_t p, char d, std::string& out);
+// A text between two delimiters d at p, viewed in the buffer's text; false
+// (nothing read) when d does not occur again.
+bool delimited(Util::lexbuf& lb, std::size_t p, char d, std::string_view& out);
 // True when five tildes start at p.
 bool five_tildes_at(const std::string& s, std::size_t p);
 // Five tildes at p: the text up to the next five tildes; at the end of the
-// text the lexer error "unterminated ~~~~~ string".
-std::string five_tilde_string(Util::lexbuf& lb, std::size_t p);
+// text the lexer error "unterminated ~~~~~ string". Viewed in the buffer's text.
+std::string_view five_tilde_string(Util::lexbuf& lb, std::size_t p);
 
 }  // namespace Bcslexer

@@ -544,6 +544,18 @@ TEST_F(DparserTest, the_script_grammar_normalises_texts_and_failures_keep_them) 
     EXPECT_EQ(Util::context_depth(), 0u);
 }
 
+TEST_F(DparserTest, a_script_text_that_fails_part_way_leaves_nothing_for_the_next) {
+    // The texts of a file share one script parser: what a failed text had
+    // read (two triggers, two actions) must not reach the texts after it.
+    script_game::use("bg");
+    Capture::screen screen;
+    EXPECT_EQ(d("BEGIN x IF ~True() True() bad~ a SAY ~s~ IF ~True()~ DO ~NoAction()~ EXIT "
+                "IF ~~ DO ~NoAction() NoAction() bad~ EXIT IF ~~ DO ~NoAction()~ EXIT END"),
+              "CREATE X flags=0\n[a] ~True() True() bad~ SAY ~s~\n IF ~True()\n~ DO ~NoAction()\n~ "
+              "EXIT\n IF DO ~NoAction() NoAction() bad~ EXIT\n IF DO ~NoAction()\n~ EXIT\n");
+    script_game::forget();
+}
+
 TEST_F(DparserTest, repeated_script_texts_print_alike_and_warn_every_time) {
     // Texts checked once are remembered: a repeat must still print as the
     // first did, and one whose check said something must say it again.

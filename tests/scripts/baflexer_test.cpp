@@ -42,11 +42,11 @@ std::string show(const Baflexer::token& t) {
         case K::ANYONE:
             return "ANYONE";
         case K::STRING:
-            return "S<" + t.text + ">";
+            return "S<" + std::string(t.text) + ">";
         case K::SYMBOL:
-            return "Y<" + t.text + ">";
+            return "Y<" + std::string(t.text) + ">";
         case K::TILDE_STRING:
-            return "T<" + t.text + ">";
+            return "T<" + std::string(t.text) + ">";
         case K::INTEGER:
             return "I" + std::to_string(t.number);
         case K::TRANS_REF:
