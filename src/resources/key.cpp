@@ -1,5 +1,6 @@
 #include "resources/key.h"
 
+#include <bit>
 #include <cstring>
 #include <limits>
 #include <unordered_set>
@@ -126,36 +127,138 @@ std::uint64_t combine(std::uint64_t name, std::size_t name_len, std::uint64_t ex
     return mix(name ^ mix(ext + name_len));
 }
 
+constexpr std::uint64_t byte_ones = 0x0101010101010101ULL;
+constexpr std::uint64_t byte_highs = 0x8080808080808080ULL;
+constexpr std::uint64_t byte_lows = 0x7F7F7F7F7F7F7F7FULL;
+
+// 0x80 in each byte of w that is zero and nowhere else (no borrow between
+// bytes, so a byte after the first zero is judged on its own too).
+std::uint64_t zero_bytes(std::uint64_t w) {
+    return ~(((w & byte_lows) + byte_lows) | w | byte_lows);
+}
+
+std::uint64_t bytes_equal(std::uint64_t w, unsigned char c) {
+    return zero_bytes(w ^ (byte_ones * c));
+}
+
+// A KEY entry's 8-byte NUL-padded name, read as one word: its bytes before
+// the first NUL, upper-cased, in memory order (as word_of gives them), their
+// number, and whether they hold a path separator or "..", which
+// check_resource_name then reports.
+struct name_word {
+    std::uint64_t word;     // in memory order, for the hash
+    std::uint64_t letters;  // byte i in bits 8i..8i+7
+    std::size_t len;
+    bool suspect;
+};
+
+name_word read_name(const unsigned char* p) {
+    std::uint64_t w;  // byte i of the name in bits 8i..8i+7
+    std::memcpy(&w, p, 8);
+    if constexpr (std::endian::native == std::endian::big) {
+        w = __builtin_bswap64(w);
+    }
+    const std::uint64_t zeros = zero_bytes(w);
+    const std::size_t len = zeros == 0 ? 8 : static_cast<std::size_t>(__builtin_ctzll(zeros)) / 8;
+    if (len < 8) {
+        w &= (std::uint64_t(1) << (8 * len)) - 1;
+    }
+    if ((w & byte_highs) == 0) {
+        // Plain ASCII: the bytes from 'a' to 'z' lose 0x20. No sum carries
+        // into the next byte, each byte being below 0x80.
+        const std::uint64_t from_a = w + byte_ones * (0x80 - 'a');
+        const std::uint64_t past_z = w + byte_ones * (0x80 - 'z' - 1);
+        w -= ((from_a & ~past_z) & byte_highs) >> 2;
+    } else {
+        // Latin-1 letters too: byte by byte.
+        std::uint64_t up = 0;
+        for (std::size_t i = 0; i < len; ++i) {
+            const auto c = static_cast<char>((w >> (8 * i)) & 0xFF);
+            up |= std::uint64_t(static_cast<unsigned char>(Util::upper_char(c))) << (8 * i);
+        }
+        w = up;
+    }
+    const std::uint64_t dots = bytes_equal(w, '.');
+    const bool suspect = (bytes_equal(w, '/') | bytes_equal(w, '\\') | (dots & (dots >> 8))) != 0;
+    std::uint64_t word = w;
+    if constexpr (std::endian::native == std::endian::big) {
+        word = __builtin_bswap64(w);
+    }
+    return {word, w, len, suspect};
+}
+
 }  // namespace
 
 std::uint64_t lookup_table::hash(std::string_view name, std::string_view ext) {
     return combine(word_of(name), name.size(), word_of(ext));
 }
 
-void lookup_table::build(const std::vector<resource_entry>& resources) {
-    if (resources.size() >= std::numeric_limits<std::uint32_t>::max()) {
-        Util::failwith("cannot index a KEY of %zu resources", resources.size());
+void lookup_table::start(std::size_t count) {
+    if (count >= std::numeric_limits<std::uint32_t>::max()) {
+        Util::failwith("cannot index a KEY of %zu resources", count);
     }
     std::size_t n = 16;
-    while (n < 2 * resources.size()) {
+    while (n < 2 * count) {
         n *= 2;
     }
     slots_.assign(n, slot{});
-    const std::size_t mask = n - 1;
-    // Consecutive entries often differ in type: the word of each type's
-    // extension is kept in a small cache rather than looked up per entry.
-    struct type_word {
+}
+
+void lookup_table::place(const std::vector<resource_entry>& resources, std::size_t i,
+                         std::uint64_t hv) {
+    const std::size_t mask = slots_.size() - 1;
+    const resource_entry& r = resources[i];
+    const auto tag = static_cast<std::uint32_t>(hv >> 32);
+    for (std::size_t j = static_cast<std::size_t>(hv) & mask;; j = (j + 1) & mask) {
+        slot& sl = slots_[j];
+        if (sl.entry == 0) {
+            sl = {tag, static_cast<std::uint32_t>(i + 1)};
+            return;
+        }
+        if (sl.tag != tag) {
+            continue;
+        }
+        const resource_entry& other = resources[sl.entry - 1];
+        if (other.name == r.name && (other.res_type == r.res_type ||
+                                     ext_of_key(other.res_type) == ext_of_key(r.res_type))) {
+            sl.entry = static_cast<std::uint32_t>(i + 1);
+            return;
+        }
+    }
+}
+
+namespace {
+
+// The word of each type's extension, kept for the types met so far:
+// consecutive entries often differ in type, and a lookup of the type table
+// per entry would cost more than the rest of its hash.
+class ext_words {
+public:
+    std::uint64_t of(int type) {
+        cached& c = cache_[static_cast<unsigned>(type) % 64];
+        if (c.type != type) {
+            c.type = type;
+            c.word = word_of(ext_of_key(type));
+        }
+        return c.word;
+    }
+
+private:
+    struct cached {
         int type = -1;
         std::uint64_t word = 0;
     };
-    type_word words[64];
+    cached cache_[64];
+};
+
+}  // namespace
+
+void lookup_table::build(const std::vector<resource_entry>& resources) {
+    start(resources.size());
+    const std::size_t mask = slots_.size() - 1;
+    ext_words exts;
     auto hash_of = [&](const resource_entry& r) {
-        type_word& t = words[static_cast<unsigned>(r.res_type) % 64];
-        if (t.type != r.res_type) {
-            t.type = r.res_type;
-            t.word = word_of(ext_of_key(r.res_type));
-        }
-        return combine(word_of(r.name), r.name.size(), t.word);
+        return combine(word_of(r.name), r.name.size(), exts.of(r.res_type));
     };
     // The hash of an entry a few places ahead is taken, and its slot fetched,
     // while this one is placed: the table is larger than the caches and each
@@ -173,24 +276,7 @@ void lookup_table::build(const std::vector<resource_entry>& resources) {
             hashes[i % ahead] = next;
             __builtin_prefetch(&slots_[static_cast<std::size_t>(next) & mask], 1);
         }
-        const resource_entry& r = resources[i];
-        const auto tag = static_cast<std::uint32_t>(hv >> 32);
-        for (std::size_t j = static_cast<std::size_t>(hv) & mask;; j = (j + 1) & mask) {
-            slot& sl = slots_[j];
-            if (sl.entry == 0) {
-                sl = {tag, static_cast<std::uint32_t>(i + 1)};
-                break;
-            }
-            if (sl.tag != tag) {
-                continue;
-            }
-            const resource_entry& other = resources[sl.entry - 1];
-            if (other.name == r.name && (other.res_type == r.res_type ||
-                                         ext_of_key(other.res_type) == ext_of_key(r.res_type))) {
-                sl.entry = static_cast<std::uint32_t>(i + 1);
-                break;
-            }
-        }
+        place(resources, i, hv);
     }
 }
 
@@ -251,27 +337,52 @@ key decode_key(const std::string& file_name, std::string_view contents) {
 
     key k;
     k.resources.reserve(m);
+    k.lookup.start(m);
+    ext_words exts;
     // The whole table lies inside the file (check_table), so its fields are
-    // read without a test each: this loop runs for every resource of a game.
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(contents.data()) + res_off;
-    for (std::uint32_t i = 0; i < m; ++i, p += resource_entry_size) {
-        resource_entry& e = k.resources.emplace_back();
-        char name[8];
-        std::size_t len = 0;
-        while (len < 8 && p[len] != '\0') {
-            name[len] = Util::upper_char(static_cast<char>(p[len]));
-            ++len;
-        }
-        e.name.assign(name, len);
-        check_resource_name(e.name, where);
-        e.res_type = static_cast<int>(std::uint32_t(p[8]) | std::uint32_t(p[9]) << 8);
-        std::uint32_t locator = std::uint32_t(p[10]) | std::uint32_t(p[11]) << 8 |
-                                std::uint32_t(p[12]) << 16 | std::uint32_t(p[13]) << 24;
-        e.file_index = static_cast<int>(locator & 0x3FFF);
-        e.tileset_index = static_cast<int>((locator >> 14) & 0x3F);
-        e.bif_index = static_cast<int>(locator >> 20);
+    // read without a test each: this loop runs for every resource of a game,
+    // and places each one in the lookup table as it goes. The name and hash
+    // of an entry a few places ahead are taken, and its slot fetched, while
+    // this one is stored: the table is larger than the caches.
+    const unsigned char* entries =
+        reinterpret_cast<const unsigned char*>(contents.data()) + res_off;
+    struct pending {
+        name_word nw;
+        std::uint64_t hash;
+    };
+    auto prepare = [&](std::uint32_t i) {
+        const unsigned char* p = entries + std::size_t(i) * resource_entry_size;
+        const name_word nw = read_name(p);
+        const int type = static_cast<int>(std::uint32_t(p[8]) | std::uint32_t(p[9]) << 8);
+        const std::uint64_t hv = combine(nw.word, nw.len, exts.of(type));
+        k.lookup.prefetch(hv);
+        return pending{nw, hv};
+    };
+    constexpr std::uint32_t ahead = 16;
+    pending ring[ahead];
+    for (std::uint32_t i = 0; i < ahead && i < m; ++i) {
+        ring[i] = prepare(i);
     }
-    build_lookup(k);
+    for (std::uint32_t i = 0; i < m; ++i) {
+        const pending cur = ring[i % ahead];
+        if (i + ahead < m) {
+            ring[i % ahead] = prepare(i + ahead);
+        }
+        const unsigned char* p = entries + std::size_t(i) * resource_entry_size;
+        const std::uint32_t locator = std::uint32_t(p[10]) | std::uint32_t(p[11]) << 8 |
+                                      std::uint32_t(p[12]) << 16 | std::uint32_t(p[13]) << 24;
+        char chars[8];
+        std::memcpy(chars, &cur.nw.word, 8);
+        k.resources.push_back({std::string(chars, cur.nw.len),
+                               static_cast<int>(std::uint32_t(p[8]) | std::uint32_t(p[9]) << 8),
+                               static_cast<int>(locator & 0x3FFF),
+                               static_cast<int>((locator >> 14) & 0x3F),
+                               static_cast<int>(locator >> 20)});
+        if (cur.nw.suspect) {
+            check_resource_name(k.resources.back().name, where);
+        }
+        k.lookup.place(k.resources, i, cur.hash);
+    }
 
     k.biffs.reserve(n);
     Util::byte_reader b(contents, bif_off);

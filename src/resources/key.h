@@ -65,12 +65,22 @@ public:
     long long find(const std::vector<resource_entry>& resources, std::string_view name,
                    std::string_view ext) const;
 
+    // Building entry by entry, as the KEY reader does while it decodes: an
+    // empty table for count entries, then each entry placed, in order, with
+    // the hash of its name and extension.
+    void start(std::size_t count);
+    void place(const std::vector<resource_entry>& resources, std::size_t i, std::uint64_t hv);
+    // Fetches the first slot of hash hv into the caches, ahead of its place().
+    void prefetch(std::uint64_t hv) const {
+        __builtin_prefetch(&slots_[static_cast<std::size_t>(hv) & (slots_.size() - 1)], 1);
+    }
+    static std::uint64_t hash(std::string_view name, std::string_view ext);
+
 private:
     struct slot {
         std::uint32_t tag = 0;    // the hash's upper half
         std::uint32_t entry = 0;  // the index + 1; 0: free
     };
-    static std::uint64_t hash(std::string_view name, std::string_view ext);
     std::vector<slot> slots_;
 };
 

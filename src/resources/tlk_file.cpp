@@ -107,7 +107,19 @@ decoded decode_source(const std::string& path, std::shared_ptr<tlk_source> src, 
     src->text_area = s;
     decoded d;
     const unsigned char* base = reinterpret_cast<const unsigned char*>(buf.data());
+    // One pass without a branch per entry proves every text range inside the
+    // file, as nearly every table's are; only a table with an entry outside
+    // is walked again below for its messages.
+    const long long size = static_cast<long long>(buf.size());
+    bool any_outside = false;
     for (long long i = 0; i < n; ++i) {
+        const unsigned char* e = base + header_size + entry_size * i;
+        const long long pos = s + le_i32(e + 18);
+        const long long len = le_i32(e + 22);
+        // pos and len lie within +-2^33: their sum cannot overflow.
+        any_outside |= (len != 0) & (((pos | len) < 0) | (pos + len > size));
+    }
+    for (long long i = 0; any_outside && i < n; ++i) {
         // The entry lies inside the file (check_count); its text range is
         // checked here, once, so the entries decoded later need not fail.
         const unsigned char* e = base + header_size + entry_size * i;

@@ -154,6 +154,53 @@ TEST(Key, refuses_names_and_paths_that_leave_the_game_folder) {
     }
 }
 
+// Names as the file holds them, 8 bytes each: the bytes before the first NUL
+// count (whatever follows it), upper-cased in Latin-1, and a separator or ".."
+// among them refuses the file. Every name read is found by its lookup.
+TEST(Key, reads_each_name_up_to_its_first_nul_upper_cased) {
+    struct row {
+        std::string raw;  // the 8 bytes
+        std::string name;
+        bool refused;
+    };
+    using namespace std::string_literals;
+    const row rows[] = {
+        {"abcdefgh", "ABCDEFGH", false},
+        {"a\0/..\\xy"s, "A", false},
+        {std::string(8, '\0'), "", false},
+        {"`az{@AZ[", "`AZ{@AZ[", false},
+        {"\xe9t\xe0\xf7\xff\xfe\xdf" + "\0"s, "\xc9T\xc0\xf7\xff\xde\xdf", false},
+        {".a.b.c.d", ".A.B.C.D", false},
+        {"abcdefg.", "ABCDEFG.", false},
+        {"a.\0.b\0\0\0"s, "A.", false},
+        {"\xaf\xdcz\0\0\0\0\0"s, "\xaf\xdcZ", false},
+        {"a..b\0\0\0\0"s, "A..B", true},
+        {"abcdef..", "ABCDEF..", true},
+        {"\xe9/\0\0\0\0\0\0"s, "\xc9/", true},
+        {"x\\\0\0\0\0\0\0"s, "X\\", true},
+    };
+    for (const row& r : rows) {
+        ASSERT_EQ(r.raw.size(), 8u);
+        std::string bytes = "KEY V1  " + Util::str_of_int(0) + Util::str_of_int(2) +
+                            Util::str_of_int(24) + Util::str_of_int(24);
+        bytes += "OTHER\0\0\0"s + Util::str_of_short(1005) + Util::str_of_int(0);
+        bytes += r.raw + Util::str_of_short(1005) + Util::str_of_int(7);
+        if (r.refused) {
+            EXPECT_EQ(failure_text([&] { Key::load_key("k", bytes); }),
+                      "Failure(\"" +
+                          Util::escaped("unsafe resource name [" + r.name + "] in KEY [k]") + "\")")
+                << Util::escaped(r.raw);
+            continue;
+        }
+        capture c;
+        Key::key k = Key::load_key("k", bytes);
+        ASSERT_EQ(k.resources.size(), 2u);
+        EXPECT_EQ(k.resources[1].name, r.name) << Util::escaped(r.raw);
+        EXPECT_EQ(Key::find_resource(k, r.name, "ITM").file_index, 7) << Util::escaped(r.raw);
+        EXPECT_EQ(Key::find_resource(k, "OTHER", "ITM").file_index, 0);
+    }
+}
+
 TEST(Key, writer_refuses_entries_the_locator_cannot_hold) {
     struct row {
         int file_index, tileset_index, bif_index;

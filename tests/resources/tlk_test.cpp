@@ -121,6 +121,43 @@ TEST(Tlk, bad_text_range_empties_the_entry_or_fails_the_big_reader) {
     EXPECT_NE(c.screen().find("ERROR unmarshaling TLK file [" + path + "]"), std::string::npos);
 }
 
+// Each range that leaves the file is noted, whatever its signs; a text that
+// ends at the file's last byte is inside.
+TEST(Tlk, every_kind_of_range_outside_the_file_is_noted) {
+    const std::string whole = slurp(fixture("dialog.tlk"));
+    const long long s_off = 18 + 26 * 10;
+    const long long size = static_cast<long long>(whole.size());
+    struct row {
+        long long off, len;
+        bool noted;
+    };
+    const row rows[] = {
+        {-5, 3, false},                  // before the text area, inside the file
+        {-s_off - 1, 4, true},           // starts before the file
+        {0, -1, true},                   // negative length
+        {size - s_off - 2, 3, true},     // one byte past the end
+        {size - s_off - 3, 3, false},    // ends at the last byte
+        {size - s_off, 0, false},        // empty, wherever it points
+        {0x7FFFFFFF, 0x7FFFFFFF, true},  // sums that would overflow 32 bits
+    };
+    for (const row& r : rows) {
+        std::string bytes = whole;
+        Util::write_int(bytes, 18 + 26 * 3 + 18, r.off);
+        Util::write_int(bytes, 18 + 26 * 3 + 22, r.len);
+        scratch s;
+        std::string path = s.write("x.tlk", bytes);
+        capture c;
+        Tlk::table t = Tlk::load_small_fast_tlk(path);
+        std::string note = Util::sprintf("[%s] error with string entry 3: %lld + %lld %lld %zu\n",
+                                         path.c_str(), s_off, r.off, r.len, bytes.size());
+        EXPECT_EQ(c.log().find(note) != std::string::npos, r.noted) << r.off << " " << r.len;
+        EXPECT_EQ(t[4].text, "Tilde ~ quote \" percent %");
+        if (r.noted) {
+            EXPECT_EQ(t[3].text, "");
+        }
+    }
+}
+
 TEST(Tlk, big_reader_checks_a_text_length_before_allocating) {
     std::string bytes = slurp(fixture("dialog.tlk"));
     Util::write_int(bytes, 18 + 26 * 0 + 22, 0x7FFFFFF0);
