@@ -1,6 +1,6 @@
 // The backed-up writer: backups and the uninstall list of a component, the
-// backups made ahead for an action of many files, and the scopes that say which
-// writer is in force (see files.h).
+// backups made ahead for an action of many files, and the writes that are
+// handed a writer (see files.h).
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
