@@ -91,7 +91,7 @@ void reported(const std::string& path, const std::function<void()>& step) {
 // each is written as soon as it has its bytes and its states are let go, so
 // one dialogue's bytes are held at a time; the "saved" lines all come first,
 // as they did when every dialogue had its bytes before the first write.
-void save_all(const std::string& folder) {
+void save_all(Util::backup_writer* w, const std::string& folder) {
     auto& table = available_dlgs();
     const auto path_of = [&](const std::string& name) { return folder + "/" + name + ".dlg"; };
     std::string bytes;
@@ -114,7 +114,7 @@ void save_all(const std::string& folder) {
         reported(path, [&] {
             bytes.clear();
             Dlg::save_dlg_quietly(d, bytes);
-            Util::out_file out = Util::open_for_writing(path, true);
+            Util::out_file out = Util::open_for_writing(w, path, true);
             out.write(bytes);
             out.commit();
         });
@@ -175,7 +175,7 @@ std::string handle_d_buffer(Load::game& g, const std::string& name, const std::s
     }
 }
 
-void emit_dlg_files(Load::game& g, const std::string& folder) {
+void emit_dlg_files(Util::backup_writer* w, Load::game& g, const std::string& folder) {
     if (pending_d_actions().empty()) {
         clear_state();
         return;
@@ -188,7 +188,7 @@ void emit_dlg_files(Load::game& g, const std::string& folder) {
         for (const auto& entry : available_dlgs()) {
             Resref::check_resource_name(entry.first, "D source", 255);
         }
-        Stats::time("saving files", [&] { save_all(folder); });
+        Stats::time("saving files", [&] { save_all(w, folder); });
     } catch (...) {
         clear_state();
         throw;

@@ -5,6 +5,10 @@
 
 #include <string>
 
+namespace Util {
+class backup_writer;
+}
+
 namespace Load {
 struct game;
 }
@@ -23,8 +27,8 @@ std::string handle_dlg_buffer(Load::game& g, const std::string& name, const std:
 // compiler runs. The D compiler's state is cleared either way.
 std::string handle_d_buffer(Load::game& g, const std::string& name, const std::string& text);
 // Compiles the queued D statements and writes every dialogue of the
-// compilation as folder/NAME.dlg through the backed-up writer. The D compiler's
+// compilation as folder/NAME.dlg through the backed-up writer w. The D compiler's
 // state is cleared at the end, also after a failure.
-void emit_dlg_files(Load::game& g, const std::string& folder);
+void emit_dlg_files(Util::backup_writer* w, Load::game& g, const std::string& folder);
 
 }  // namespace Dc

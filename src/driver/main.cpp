@@ -48,7 +48,7 @@ void self_copy(const run& r, const std::string& target) {
     // leaves the target missing or unrunnable; the old file goes only then.
     bool ok = false;
     try {
-        Util::backup_if_extant(target);
+        Util::backup_if_extant(Util::run_backup(), target);
         Util::write_file_atomically(target, bytes, /*executable=*/true);
         ok = true;
     } catch (const Util::Error&) {

@@ -80,7 +80,7 @@ void compile_d_files(run& r) {
         Dc::handle_d_filename(g, f);
     }
     Dc::st().loading_game = nullptr;
-    Dc::emit_dlg_files(g, theout().dir);
+    Dc::emit_dlg_files(Util::run_backup(), g, theout().dir);
 }
 
 // The operations that write files whenever they run.

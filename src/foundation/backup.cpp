@@ -1,6 +1,6 @@
 // The backed-up writer: backups and the uninstall list of a component, the
-// backups made ahead for an action of many files, and the scopes that say which
-// writer is in force (see files.h).
+// backups made ahead for an action of many files, and the writes that are
+// handed a writer (see files.h).
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -265,7 +265,7 @@ void backup_writer::backup_probed(const std::string& path, const target_probe& p
     if (exists) {
         try {
             const own_record_write record_write;
-            copy_large_file(path, dir_ + "/" + name, /*durable=*/list_ != nullptr);
+            copy_large_file(nullptr, path, dir_ + "/" + name, /*durable=*/list_ != nullptr);
         } catch (...) {
             log_and_print("ERROR: error copying [%s]\n", path.c_str());
             throw;
@@ -293,7 +293,7 @@ void backup_writer::back_up_late(const std::string& path) {
     }
     try {
         const own_record_write record_write;
-        copy_large_file(path, dir_ + "/" + it->second.copy, /*durable=*/true);
+        copy_large_file(nullptr, path, dir_ + "/" + it->second.copy, /*durable=*/true);
     } catch (...) {
         log_and_print("ERROR: error copying [%s]\n", path.c_str());
         throw;
@@ -593,8 +593,7 @@ void backup_writer::end_batch(bool raise) {
     }
 }
 
-backup_batch::backup_batch(std::vector<std::string> paths) {
-    backup_writer* w = current_backup();
+backup_batch::backup_batch(backup_writer* w, std::vector<std::string> paths) {
     if (w == nullptr || !w->has_list() || w->in_batch() || paths.empty()) {
         return;
     }
@@ -618,19 +617,12 @@ void backup_batch::finish() {
     }
 }
 
-backup_writer* current_backup() {
-    writer_state& s = ws();
-    return s.current != nullptr || s.scoped ? s.current : s.run.get();
-}
-
 backup_writer* run_backup() {
     return ws().run.get();
 }
 
 component_backup::component_backup(const std::string& folder, int n)
-    : writer_(backup_writer::component(folder, n)), previous_(ws().current) {
-    ws().current = writer_.get();
-}
+    : writer_(backup_writer::component(folder, n)) {}
 
 component_backup::~component_backup() {
     try {
@@ -638,38 +630,6 @@ component_backup::~component_backup() {
     } catch (...) {
         // As the last step left it.
     }
-    ws().current = previous_;
-}
-
-backup_scope::backup_scope(backup_writer* w)
-    : previous_(ws().current), previous_scoped_(ws().scoped) {
-    ws().current = w;
-    ws().scoped = true;
-}
-
-backup_scope::~backup_scope() {
-    ws().current = previous_;
-    ws().scoped = previous_scoped_;
-}
-
-std::optional<std::string> backup_dir() {
-    backup_writer* w = current_backup();
-    return w != nullptr ? std::optional<std::string>(w->dir()) : std::nullopt;
-}
-
-bool has_backup_list() {
-    backup_writer* w = current_backup();
-    return w != nullptr && w->has_list();
-}
-
-void set_backup_dir(const std::string& folder, int n) {
-    writer_state& s = ws();
-    if (s.current == s.legacy.get()) {
-        s.current = nullptr;
-    }
-    s.legacy.reset();
-    s.legacy = backup_writer::component(folder, n);
-    s.current = s.legacy.get();
 }
 
 void use_backup_dir(const std::string& folder) {
@@ -677,31 +637,27 @@ void use_backup_dir(const std::string& folder) {
 }
 
 void end_backup() {
-    writer_state& s = ws();
-    if (s.current == s.legacy.get()) {
-        s.current = nullptr;
-    }
-    s.legacy.reset();
-    s.run.reset();
+    ws().run.reset();
 }
 
-void backup_if_extant(const std::string& path) {
-    if (backup_writer* w = current_backup()) {
+void backup_if_extant(backup_writer* w, const std::string& path) {
+    if (w != nullptr) {
         w->backup_if_extant(path);
     }
 }
 
-out_file open_for_writing_probed(bool backup, const std::string& path, const target_probe& p) {
-    backup_writer* w = backup ? current_backup() : nullptr;
-    if (w != nullptr) {
+out_file open_for_writing_probed(backup_writer* w, bool backup, const std::string& path,
+                                 const target_probe& p) {
+    backup_writer* by = backup ? w : nullptr;
+    if (by != nullptr) {
         check_stop();
     }
     refuse_nul_path(path);
-    if (game_files_only() && !inside_game(p.target)) {
+    if (game_files_only(w) && !inside_game(p.target)) {
         throw Failure(path + ": destination outside the game folder");
     }
-    if (w != nullptr) {
-        w->backup_probed(path, p);
+    if (by != nullptr) {
+        by->backup_probed(path, p);
     }
     out_file f;
     if (!p.exists) {
@@ -711,26 +667,28 @@ out_file open_for_writing_probed(bool backup, const std::string& path, const tar
         // be replaced again later.
         f = out_file::create_probed(p, (p.st.st_mode & 07777) | S_IWUSR, false);
     }
-    if (w != nullptr) {
+    if (by != nullptr) {
         f.backed_up_ = path;
+        f.backed_up_by_ = by;
     }
     return f;
 }
 
-out_file open_for_writing_internal(bool backup, const std::string& path, bool bytes_mode) {
+out_file open_for_writing_internal(backup_writer* w, bool backup, const std::string& path,
+                                   bool bytes_mode) {
     (void)bytes_mode;  // no line-end translation on this platform
-    if (backup && current_backup() != nullptr) {
+    if (backup && w != nullptr) {
         check_stop();
     }
-    return open_for_writing_probed(backup, path, probe_target(path, game_files_only()));
+    return open_for_writing_probed(w, backup, path, probe_target(path, game_files_only(w)));
 }
 
-out_file open_for_writing(const std::string& path, bool bytes_mode) {
-    return open_for_writing_internal(true, path, bytes_mode);
+out_file open_for_writing(backup_writer* w, const std::string& path, bool bytes_mode) {
+    return open_for_writing_internal(w, true, path, bytes_mode);
 }
 
-void write_file(const std::string& path, std::string_view bytes) {
-    out_file f = open_for_writing(path, true);
+void write_file(backup_writer* w, const std::string& path, std::string_view bytes) {
+    out_file f = open_for_writing(w, path, true);
     f.write(bytes);
     f.commit();
 }
@@ -738,7 +696,7 @@ void write_file(const std::string& path, std::string_view bytes) {
 void write_file_atomically(const std::string& path, const std::string& bytes, bool executable,
                            bool durable) {
     const own_record_write record_write;
-    out_file f = out_file::create(path, true, executable);
+    out_file f = out_file::create(nullptr, path, true, executable);
     f.write(bytes);
     f.commit(durable);
 }
@@ -746,8 +704,6 @@ void write_file_atomically(const std::string& path, const std::string& bytes, bo
 void reset_files() {
     end_backup();
     writer_state& s = ws();
-    s.current = nullptr;
-    s.scoped = false;
     s.swept.clear();
     s.umask_known = false;
     s.pid = 0;

@@ -146,11 +146,8 @@ std::string fresh_temp_name(const std::string& folder) {
     return folder + std::string(temp_prefix) + std::to_string(own_pid()) + "-" + suffix;
 }
 
-// While a component runs, every file it writes is a game file and stays in
-// the game folder.
-bool game_files_only() {
-    const backup_writer* w = current_backup();
-    return w != nullptr && w->game_files_only() && ws().own_records == 0;
+bool game_files_only(const backup_writer* in_force) {
+    return in_force != nullptr && in_force->game_files_only() && ws().own_records == 0;
 }
 
 // Whether a file of this name is in folder: the index answers for a name it
@@ -374,7 +371,8 @@ out_file::out_file(out_file&& other) noexcept
       mode_(other.mode_),
       perm_(other.perm_),
       new_target_(other.new_target_),
-      backed_up_(std::move(other.backed_up_)) {
+      backed_up_(std::move(other.backed_up_)),
+      backed_up_by_(other.backed_up_by_) {
     other.fd_ = -1;
 }
 
@@ -389,6 +387,7 @@ out_file& out_file::operator=(out_file&& other) noexcept {
         perm_ = other.perm_;
         new_target_ = other.new_target_;
         backed_up_ = std::move(other.backed_up_);
+        backed_up_by_ = other.backed_up_by_;
         other.fd_ = -1;
     }
     return *this;
@@ -445,12 +444,14 @@ out_file out_file::create_probed(const target_probe& p, mode_t mode, bool perm) 
     return f;
 }
 
-out_file out_file::create_with_mode(const std::string& path, mode_t mode) {
-    return create_probed(probe_target(path, game_files_only()), mode, false);
+out_file out_file::create_with_mode(const backup_writer* in_force, const std::string& path,
+                                    mode_t mode) {
+    return create_probed(probe_target(path, game_files_only(in_force)), mode, false);
 }
 
-out_file out_file::create(const std::string& path, bool keep_mode, bool executable) {
-    const target_probe p = probe_target(path, game_files_only());
+out_file out_file::create(const backup_writer* in_force, const std::string& path, bool keep_mode,
+                          bool executable) {
+    const target_probe p = probe_target(path, game_files_only(in_force));
     if (!p.exists) {
         return create_probed(p, executable ? 0777 : 0666, true);
     }
@@ -514,10 +515,8 @@ bool out_file::put_new_in_place(int fd) {
         // A file system without hard links takes the rename, as any other.
         return !nameless && ::rename(temp_.c_str(), target_.c_str()) == 0;
     }
-    if (!backed_up_.empty()) {
-        if (backup_writer* w = current_backup()) {
-            w->back_up_late(backed_up_);
-        }
+    if (!backed_up_.empty() && backed_up_by_ != nullptr) {
+        backed_up_by_->back_up_late(backed_up_);
     }
     if (nameless) {
         for (;;) {
@@ -633,14 +632,15 @@ copy_source copy_source_of(const std::string& name) {
 
 }  // namespace
 
-void copy_large_file(const std::string& source, const std::string& destination, bool durable) {
+void copy_large_file(const backup_writer* in_force, const std::string& source,
+                     const std::string& destination, bool durable) {
     Stats::timer t("loading files");
     try {
         const copy_source from = copy_source_of(source);
         const std::string& src = from.path;
         const struct stat& ss = from.st;
         const long long size = from.size;
-        const target_probe dst = probe_target(destination, game_files_only());
+        const target_probe dst = probe_target(destination, game_files_only(in_force));
         if (dst.exists && same_file(dst.st, ss)) {
             // The same file: replacing it would first empty the source.
             log_only("%s copied to %s, %lld bytes\n", source.c_str(), destination.c_str(), size);
@@ -654,14 +654,15 @@ void copy_large_file(const std::string& source, const std::string& destination, 
     }
 }
 
-void put_back_copy(const std::string& copy, const std::string& path) {
+void put_back_copy(const backup_writer* in_force, const std::string& copy,
+                   const std::string& path) {
     Stats::timer t("loading files");
     try {
         const copy_source from = copy_source_of(copy);
         const std::string& src = from.path;
         const struct stat& ss = from.st;
         const long long size = from.size;
-        const target_probe dst = probe_target(path, game_files_only());
+        const target_probe dst = probe_target(path, game_files_only(in_force));
         if (dst.exists && same_file(dst.st, ss)) {
             log_only("%s copied to %s, %lld bytes\n", copy.c_str(), path.c_str(), size);
             return;

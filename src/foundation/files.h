@@ -65,8 +65,14 @@
 // outside the game folder") before it is listed or anything is made, whichever
 // action writes it. The writer's own copies and the program's records
 // (write_file_atomically) are not game files. Outside a component (the tools,
-// and the string tables the player names on the command line, saved under a
-// backup_scope) a write goes wherever it is asked to.
+// and the string tables the player names on the command line, saved with the
+// "--backup" writer) a write goes wherever it is asked to.
+//
+// No writer is in force by itself: each write that backs up or keeps to the
+// game folder is handed its writer (in_force, w) by the caller, the running
+// component's (owned by the installer's component object, a layer above) or
+// run_backup(); null meaning none: the write goes where it is told and nothing
+// is backed up.
 
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -82,6 +88,8 @@
 #include "foundation/util.h"
 
 namespace Util {
+
+class backup_writer;
 
 // Backslashes to slashes.
 std::string slashes(std::string path);
@@ -106,8 +114,9 @@ bool is_directory(const std::string& path);
 // replaced whole at the end (a failed copy leaves it as it was); copying a file
 // onto itself leaves it alone. A new copy gets the process's default mode plus
 // the source's execute bits. durable: the copy is on disk before this returns.
-void copy_large_file(const std::string& source, const std::string& destination,
-                     bool durable = false);
+// A component's writer in force keeps the destination in the game folder.
+void copy_large_file(const backup_writer* in_force, const std::string& source,
+                     const std::string& destination, bool durable = false);
 constexpr std::size_t copy_buffer_size = 10240;
 
 // Puts a backup copy back at path, replacing the file whole (a failure leaves
@@ -117,7 +126,7 @@ constexpr std::size_t copy_buffer_size = 10240;
 // needed on a full disk, and the file gets back the permissions the copy
 // holds (an original's own, for a copy that is a link to the original).
 // Elsewhere, a copy of its bytes as copy_large_file makes.
-void put_back_copy(const std::string& copy, const std::string& path);
+void put_back_copy(const backup_writer* in_force, const std::string& copy, const std::string& path);
 
 // Creates every folder along path; existing ones are fine, other failures print
 // "Problem %s on %s: util\n" and the next prefix is still tried.
@@ -148,8 +157,8 @@ target_probe probe_target(const std::string& path, bool game_only);
 // renames it over the target. Destroyed uncommitted (a failure on the way), it
 // removes the temporary and the target stays as it was. The target is the
 // path's write_target: a symbolic link is the file the link points to, so the
-// link stays; a name with a NUL byte, and while a component runs a target
-// outside the game folder, is refused before anything is made.
+// link stays; a name with a NUL byte, and with a component's writer in force
+// a target outside the game folder, is refused before anything is made.
 class out_file {
 public:
     out_file() = default;
@@ -174,16 +183,18 @@ public:
     // A writer for path. keep_mode: an existing target keeps its mode exactly
     // (else it gains the owner's write permission). A new target gets the
     // process's default mode, executable when asked.
-    static out_file create(const std::string& path, bool keep_mode, bool executable = false);
+    static out_file create(const backup_writer* in_force, const std::string& path, bool keep_mode,
+                           bool executable = false);
     // A writer for path whose result gets exactly these permission bits.
-    static out_file create_with_mode(const std::string& path, mode_t mode);
+    static out_file create_with_mode(const backup_writer* in_force, const std::string& path,
+                                     mode_t mode);
 
     // A writer for the probed target; mode is exact, or the permissions a new
     // file gets with the process's umask applied when perm is true.
     static out_file create_probed(const target_probe& p, mode_t mode, bool perm);
 
 private:
-    friend out_file open_for_writing_probed(bool backup, const std::string& path,
+    friend out_file open_for_writing_probed(backup_writer* w, bool backup, const std::string& path,
                                             const target_probe& p);
     void flush_buffer();
     void close_and_remove();
@@ -194,9 +205,10 @@ private:
     std::string temp_;  // empty for a file without a name yet
     std::string buffer_;
     mode_t mode_ = 0;
-    bool perm_ = false;        // mode_ still gets the umask
-    bool new_target_ = false;  // nothing was at the target when it was opened
-    std::string backed_up_;    // the path the backed-up writer listed for it
+    bool perm_ = false;                      // mode_ still gets the umask
+    bool new_target_ = false;                // nothing was at the target when it was opened
+    std::string backed_up_;                  // the path the backed-up writer listed for it
+    backup_writer* backed_up_by_ = nullptr;  // that writer
 };
 
 // The name pattern of a temporary file in folder (a prefix ending in '/', or
@@ -292,13 +304,13 @@ private:
     std::unordered_set<std::string> used_names_;
 };
 
-// For its life, the writer in force backs up ahead the files of paths (in the
-// order the writes will open them; see the top of this file). Nothing when the
-// writer keeps no list, or a batch is open already. Its end puts the list
-// right; finish() does the same and raises what goes wrong.
+// For its life, w (the writer in force) backs up ahead the files of paths (in
+// the order the writes will open them; see the top of this file). Nothing when
+// w is null or keeps no list, or a batch is open already. Its end puts the
+// list right; finish() does the same and raises what goes wrong.
 class backup_batch {
 public:
-    explicit backup_batch(std::vector<std::string> paths);
+    backup_batch(backup_writer* w, std::vector<std::string> paths);
     ~backup_batch();
     backup_batch(const backup_batch&) = delete;
     backup_batch& operator=(const backup_batch&) = delete;
@@ -308,12 +320,8 @@ private:
     backup_writer* writer_ = nullptr;
 };
 
-// The writer that backs up the program's writes now: the running component's,
-// else the "--backup" one, else none.
-backup_writer* current_backup();
-
-// Component n's writer in force for the life of the object (the component
-// runs inside it); the writer in force before comes back at its end.
+// Component n's writer for the life of the object; its end closes the list.
+// The component that owns it hands it to each write it makes.
 class component_backup {
 public:
     component_backup(const std::string& folder, int n);
@@ -324,51 +332,30 @@ public:
 
 private:
     std::unique_ptr<backup_writer> writer_;
-    backup_writer* previous_;
 };
 
-// Writes made inside its life are backed up by w (none when null), whatever
-// component is running: the string tables, saved for the whole run, never
-// belong to one component's backups.
-class backup_scope {
-public:
-    explicit backup_scope(backup_writer* w);
-    ~backup_scope();
-    backup_scope(const backup_scope&) = delete;
-    backup_scope& operator=(const backup_scope&) = delete;
-
-private:
-    backup_writer* previous_;
-    bool previous_scoped_;
-};
-
-// The "--backup" writer, or null.
+// The "--backup" writer of the run, or null: the writer of the writes made
+// outside any component (the tools, the string tables).
 backup_writer* run_backup();
-
-// The backup folder of the writer in force; none when there is none.
-std::optional<std::string> backup_dir();
-// True while an uninstall list is open.
-bool has_backup_list();
-// Begins the backup folder folder/n of component n and its uninstall list, as
-// the writer in force until end_backup (tests and tools; the installer uses
-// component_backup).
-void set_backup_dir(const std::string& folder, int n);
-// Sets the backup folder alone, without a list ("--backup").
+// Sets the "--backup" folder: copies, without a list.
 void use_backup_dir(const std::string& folder);
-// Closes the uninstall list and clears the backup folders (after the TP2 queue).
+// Forgets the "--backup" writer (at the end of the run).
 void end_backup();
-// The backup step of the writer in force; nothing without one. Also called
-// before a file is replaced by other means.
-void backup_if_extant(const std::string& path);
-// Opens path for writing, after the backup step when backup is true. bytes_mode
-// selects a byte stream; text is written unchanged on this platform too.
-out_file open_for_writing_internal(bool backup, const std::string& path, bool bytes_mode);
-out_file open_for_writing(const std::string& path, bool bytes_mode);
+// The backup step of w; nothing when w is null. Also called before a file is
+// replaced by other means.
+void backup_if_extant(backup_writer* w, const std::string& path);
+// Opens path for writing with w in force, after w's backup step when backup is
+// true. bytes_mode selects a byte stream; text is written unchanged on this
+// platform too.
+out_file open_for_writing_internal(backup_writer* w, bool backup, const std::string& path,
+                                   bool bytes_mode);
+out_file open_for_writing(backup_writer* w, const std::string& path, bool bytes_mode);
 // The same for a path probed just before (probe_target, game_only or not):
 // nothing changed on the way, so the one probe serves both.
-out_file open_for_writing_probed(bool backup, const std::string& path, const target_probe& p);
-// Backs up and replaces path with bytes in one step.
-void write_file(const std::string& path, std::string_view bytes);
+out_file open_for_writing_probed(backup_writer* w, bool backup, const std::string& path,
+                                 const target_probe& p);
+// Backs up (through w) and replaces path with bytes in one step.
+void write_file(backup_writer* w, const std::string& path, std::string_view bytes);
 
 // Replaces path with bytes through a temporary file in the same folder renamed
 // over it, so a failure never leaves a half-written or missing file. A new file

@@ -17,11 +17,6 @@ namespace Util::files_detail {
 struct writer_state {
     // The "--backup" writer, for the whole run.
     std::unique_ptr<backup_writer> run;
-    // The writer set_backup_dir made.
-    std::unique_ptr<backup_writer> legacy;
-    // The writer in force when it is not the run's (null: the run's).
-    backup_writer* current = nullptr;
-    bool scoped = false;  // current set by a backup_scope, null meaning none
     // Folders whose stale temporary files were looked for in this run.
     std::unordered_set<std::string> swept;
     // Above 0 while the program writes its own records (backup copies, the
@@ -49,9 +44,9 @@ public:
     own_record_write& operator=(const own_record_write&) = delete;
 };
 
-// While a component runs, every file it writes is a game file and stays in
-// the game folder.
-bool game_files_only();
+// With a component's writer in force, every file written is a game file and
+// stays in the game folder (not the program's own records).
+bool game_files_only(const backup_writer* in_force);
 
 // Asked of the system once a run.
 mode_t process_umask();

@@ -22,8 +22,10 @@
 //   Case_ins                case_ins.h  the run: a cache of folder listings, kept by
 //                                       our writes, dropped after a shell command
 //   Regex                   regex.h     the run: a cache of compiled patterns
-//   backup writers          files.h     the run ("--backup"); a component's writer
-//                                       for one component (component_backup)
+//   Util::run_backup()      files.h     the run: the "--backup" writer; a
+//                                       component's writer (component_backup) is
+//                                       owned by the installer's component object
+//                                       and handed to each write
 //   the stop signal         stop.h      the run
 //   the fault plan          fault.h     the process, read once from the environment
 

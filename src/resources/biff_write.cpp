@@ -81,7 +81,7 @@ void copy_over(const std::string& path, long long skip, long long n, Util::out_f
 
 }  // namespace
 
-Key::key save_biff(const Key::key& k, const std::string& bif_path,
+Key::key save_biff(Util::backup_writer* w, const Key::key& k, const std::string& bif_path,
                    const std::vector<std::string>& files) {
     // Everything that could make the archive or the KEY unusable is checked
     // before the archive is written.
@@ -169,7 +169,7 @@ Key::key save_biff(const Key::key& k, const std::string& bif_path,
     }
 
     // The archive appears only once complete: a failed copy leaves the old one.
-    Util::out_file out = Util::open_for_writing(bif_path, true);
+    Util::out_file out = Util::open_for_writing(w, bif_path, true);
     out.write(head);
     for (const loose_file& f : entries) {
         Util::log_only("[%s] incorporating [%s]\n", bif_path.c_str(), f.path.c_str());

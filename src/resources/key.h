@@ -29,6 +29,10 @@
 
 #include "foundation/arch.h"
 
+namespace Util {
+class backup_writer;
+}
+
 namespace Key {
 
 // Put between the folder parts of archive paths inside KEY files: the
@@ -106,8 +110,9 @@ void report_key(const std::string& file_name, const key& k);
 // The bytes of the KEY file. Refuses, before producing anything, an entry the
 // locator's fields cannot hold.
 std::string marshal_key(const key& k);
-// Writes the KEY file at path (replacing it whole) and reports it.
-void save_key(const key& k, const std::string& path);
+// Writes the KEY file at path (replacing it whole, with w in force) and
+// reports it.
+void save_key(Util::backup_writer* w, const key& k, const std::string& path);
 
 // Looks (name, ext) up as given, then upper-cased; Not_found when absent.
 const resource_entry& find_resource(const key& k, const std::string& name, const std::string& ext);

@@ -135,9 +135,9 @@ void search_biff_contents_fun(game& g, const printer& print,
                               const std::function<bool(const std::string&)>& test);
 
 // Writes k over the chitin.key of the current folder (the game folder) through
-// the backed-up writer, marks the KEY changed and makes k the game's KEY. The
+// the backed-up writer w, marks the KEY changed and makes k the game's KEY. The
 // archive tools and the installer's archive action share it.
-void save_game_key(game& g, Key::key k);
+void save_game_key(Util::backup_writer* w, game& g, Key::key k);
 
 // The end of the run: closes the opened archives and deletes the CBF cache
 // files created in it.

@@ -6,9 +6,9 @@
 
 namespace Load {
 
-void save_game_key(game& g, Key::key k) {
+void save_game_key(Util::backup_writer* w, game& g, Key::key k) {
     g.key_mod = true;
-    Key::save_key(k, "CHITIN.KEY");
+    Key::save_key(w, k, "CHITIN.KEY");
     g.key = std::move(k);
 }
 

@@ -284,15 +284,16 @@ std::string marshal_tlk(const table& t) {
     return out;
 }
 
-void write_tlk(const table& t, const std::string& path, bool durable) {
+void write_tlk(Util::backup_writer* w, const table& t, const std::string& path, bool durable) {
     Stats::timer timer("marshal and save TLK");
-    Util::out_file out = Util::open_for_writing(path, true);
+    Util::out_file out = Util::open_for_writing(w, path, true);
     out.write(marshal_tlk(t));
     out.commit(durable);
 }
 
-void save_tlk(const std::string& name, const table& t, const std::string& path) {
-    write_tlk(t, path, false);
+void save_tlk(Util::backup_writer* w, const std::string& name, const table& t,
+              const std::string& path) {
+    write_tlk(w, t, path, false);
     Util::log_and_print("[%s] created, %d string entries\n", name.c_str(),
                         static_cast<int>(t.size()));
 }

@@ -26,11 +26,11 @@ script handle_baf_filename(Load::game& g, const std::string& file) {
                                     [&g](Util::lexbuf& lb) { return Bafparser::baf_file(g, lb); });
 }
 
-void compile_baf_filename(Load::game& g, const std::string& file) {
+void compile_baf_filename(Util::backup_writer* w, Load::game& g, const std::string& file) {
     try {
         script s = handle_baf_filename(g, file);
         const std::string path = "override/" + Util::split(Util::leaf_name(file)).first + ".bcs";
-        Util::out_file out = Util::open_for_writing(path, true);
+        Util::out_file out = Util::open_for_writing(w, path, true);
         out.write(bcs_text(g, s));
         out.commit();
     } catch (const std::exception& e) {

@@ -7,6 +7,10 @@
 
 #include "scripts/bcs.h"
 
+namespace Util {
+class backup_writer;
+}
+
 namespace Load {
 struct game;
 }
@@ -16,9 +20,9 @@ namespace Bcs {
 // A BAF file parsed into a script, against game's IDS files.
 script handle_baf_filename(Load::game& g, const std::string& file);
 // A BAF file compiled into override/<base name>.bcs through the backed-up
-// writer; a failure prints "ERROR: error compiling [file]: ...", writes
+// writer w; a failure prints "ERROR: error compiling [file]: ...", writes
 // nothing and is thrown on.
-void compile_baf_filename(Load::game& g, const std::string& file);
+void compile_baf_filename(Util::backup_writer* w, Load::game& g, const std::string& file);
 // A BAF text when the name's extension is BAF (any case), else BCS text.
 script handle_script_buffer(Load::game& g, const std::string& name, const std::string& text);
 

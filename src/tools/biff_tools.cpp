@@ -29,7 +29,7 @@ void extract(Load::game& g, const std::string& file, const std::string& dir) {
     std::string path =
         dir + (!dir.empty() && (dir.back() == '/' || dir.back() == '\\') ? "" : "/") + file;
     try {
-        Util::out_file out = Util::open_for_writing(path, true);
+        Util::out_file out = Util::open_for_writing(Util::run_backup(), path, true);
         auto [name, ext] = Util::split(file);
         std::string up = Util::uppercase(ext);
         std::string source;
@@ -139,7 +139,9 @@ void make_biff(Load::game& g, const std::string& folder) {
     }
     std::reverse(files.begin(), files.end());
     g.key_mod = true;
-    Load::save_game_key(g, Biff::save_biff(g.key, "data/" + folder + ".bif", files));
+    Load::save_game_key(
+        Util::run_backup(), g,
+        Biff::save_biff(Util::run_backup(), g.key, "data/" + folder + ".bif", files));
 }
 
 void remove_biff(Load::game& g, const std::string& name) {
@@ -164,7 +166,7 @@ void remove_biff(Load::game& g, const std::string& name) {
         }
     }
     g.key_mod = true;
-    Load::save_game_key(g, Key::remove_biff(g.key, wanted));
+    Load::save_game_key(Util::run_backup(), g, Key::remove_biff(g.key, wanted));
 }
 
 }  // namespace Main

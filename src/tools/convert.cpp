@@ -41,7 +41,7 @@ void decompile_one(Load::game& g, const std::string& file, const std::string& di
     // whole script is printed, so a script the printer cannot finish leaves
     // no half-printed BAF (and keeps an older one).
     const std::string out_path = dir + "/" + Util::leaf_name(base) + ".baf";
-    Util::out_file out = Util::out_file::create(out_path, false);
+    Util::out_file out = Util::out_file::create(nullptr, out_path, false);
     try {
         std::string text;
         Bcs::out_target target(text);
@@ -143,12 +143,12 @@ void emit_job(Load::game& g, const d_output_options& c, const output& out, const
         const bool to_theout = out.append;
         std::optional<Util::out_file> d_file;
         if (!to_theout) {
-            d_file = Util::open_for_writing(j.d_path, false);
+            d_file = Util::open_for_writing(Util::run_backup(), j.d_path, false);
         }
         std::optional<Util::out_file> tra_file;
         if (c.trans) {
             Util::log_and_print("[%s] created as translation file\n", j.tra_path.c_str());
-            tra_file = Util::open_for_writing(j.tra_path, false);
+            tra_file = Util::open_for_writing(Util::run_backup(), j.tra_path, false);
         }
         text.clear();
         tra.clear();

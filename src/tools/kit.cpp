@@ -93,7 +93,7 @@ void process_ability(std::vector<std::string>& abilities, const std::string& tex
 }
 
 void write_bytes(const std::string& path, const std::string& bytes) {
-    Util::out_file f = Util::open_for_writing(path, true);
+    Util::out_file f = Util::open_for_writing(Util::run_backup(), path, true);
     f.write(bytes);
     f.commit();
 }

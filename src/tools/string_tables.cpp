@@ -64,9 +64,8 @@ void append_quietly(Load::game& g) {
 void save_during_run(Load::game& g, bool& written) {
     tables_state& s = ts();
     append_quietly(g);
-    const Util::backup_scope scope(Util::run_backup());
     if (s.tlkout && g.dialog_mod) {
-        Tlk::write_tlk(g.dialog, *s.tlkout, true);
+        Tlk::write_tlk(Util::run_backup(), g.dialog, *s.tlkout, true);
         written = true;
         Util::log_only("[%s] saved, %d string entries\n", s.tlkout->c_str(),
                        static_cast<int>(g.dialog.size()));
@@ -74,7 +73,7 @@ void save_during_run(Load::game& g, bool& written) {
         s.dialog_written = true;
     }
     if (s.ftlkout && g.dialogf && g.dialogf_mod) {
-        Tlk::write_tlk(*g.dialogf, *s.ftlkout, true);
+        Tlk::write_tlk(Util::run_backup(), *g.dialogf, *s.ftlkout, true);
         written = true;
         Util::log_only("[%s] saved, %d string entries\n", s.ftlkout->c_str(),
                        static_cast<int>(g.dialogf->size()));
@@ -125,7 +124,7 @@ void save_changed_tables(Load::game& g) {
     tables_state& s = ts();
     if (s.tlkout && (g.dialog_mod || s.dialog_written)) {
         if (g.dialog_mod) {
-            Tlk::save_tlk(*s.tlkout, g.dialog, *s.tlkout);
+            Tlk::save_tlk(Util::run_backup(), *s.tlkout, g.dialog, *s.tlkout);
         } else {
             Util::log_and_print("[%s] created, %d string entries\n", s.tlkout->c_str(),
                                 static_cast<int>(g.dialog.size()));
@@ -133,7 +132,7 @@ void save_changed_tables(Load::game& g) {
     }
     if (s.ftlkout && g.dialogf && (g.dialogf_mod || s.dialogf_written)) {
         if (g.dialogf_mod) {
-            Tlk::save_tlk(*s.ftlkout, *g.dialogf, *s.ftlkout);
+            Tlk::save_tlk(Util::run_backup(), *s.ftlkout, *g.dialogf, *s.ftlkout);
         } else {
             Util::log_and_print("[%s] created, %d string entries\n", s.ftlkout->c_str(),
                                 static_cast<int>(g.dialogf->size()));

@@ -112,7 +112,7 @@ TEST_F(DHandlers, nothing_queued_writes_nothing_and_clears_the_compilation) {
     Support::temp_cwd cwd;
     Load::game g = Load::load_null_game();
     Dc::available_dlgs()["LEFT"] = Dlg::dlg{"LEFT", {}, 0};
-    Dc::emit_dlg_files(g, ".");
+    Dc::emit_dlg_files(nullptr, g, ".");
     EXPECT_TRUE(Dc::available_dlgs().empty());
     EXPECT_FALSE(Util::file_exists("LEFT.dlg"));
 }

@@ -70,13 +70,15 @@ protected:
         {
             quenk_test::in_folder here(g.path());
             capture out;
-            Util::set_backup_dir("backup", 1);
+            auto component = Util::backup_writer::component("backup", 1);
+            writer = component.get();
             {
-                Util::backup_batch batch(ahead);
+                Util::backup_batch batch(writer, ahead);
                 steps();
                 batch.finish();
             }
-            Util::end_backup();
+            writer = nullptr;
+            component.reset();
             o.screen = out.screen();
             o.log = out.log();
         }
@@ -84,13 +86,15 @@ protected:
         o.files = files_under(g.path());
         return o;
     }
+    // Component 1's writer while run's steps run.
+    Util::backup_writer* writer = nullptr;
 };
 
 // Whatever the writes of an action do with the files it named first, its
 // backups, list and messages are those of backups made one at a time.
 TEST_F(Batch, backups_made_ahead_end_as_backups_made_one_at_a_time) {
-    const auto write = [](const std::string& path, const std::string& bytes) {
-        return [=] { Util::write_file(path, bytes); };
+    const auto write = [this](const std::string& path, const std::string& bytes) {
+        return [=, this] { Util::write_file(writer, path, bytes); };
     };
     const std::vector<std::string> abc = {"override/a.itm", "override/b.itm", "override/c.itm"};
     struct scenario {
@@ -159,18 +163,18 @@ TEST_F(Batch, a_backup_is_the_old_file_and_no_writer_changes_it) {
     quenk_test::in_folder here(g.path());
     const ino_t a = status_of("override/a.itm").st_ino;
     const ino_t c = status_of("override/c.itm").st_ino;
-    Util::set_backup_dir("backup", 1);
+    auto w = Util::backup_writer::component("backup", 1);
     {
-        Util::backup_batch batch({"override/a.itm", "override/b.itm", "override/c.itm"});
-        Util::write_file("override/a.itm", "written");
+        Util::backup_batch batch(w.get(), {"override/a.itm", "override/b.itm", "override/c.itm"});
+        Util::write_file(w.get(), "override/a.itm", "written");
         EXPECT_EQ(status_of("backup/1/a.itm").st_ino, a);
-        Util::backup_if_extant("override/b.itm");
-        Util::copy_large_file("override/c.itm", "override/b.itm");
-        Util::backup_if_extant("override/c.itm");
+        Util::backup_if_extant(w.get(), "override/b.itm");
+        Util::copy_large_file(w.get(), "override/c.itm", "override/b.itm");
+        Util::backup_if_extant(w.get(), "override/c.itm");
         Util::write_file_atomically("override/c.itm", "a record written over it");
         batch.finish();
     }
-    Util::end_backup();
+    w.reset();
     EXPECT_EQ(get("backup/1/a.itm"), "original a.itm");
     EXPECT_EQ(get("backup/1/b.itm"), "original b.itm");
     EXPECT_EQ(get("backup/1/c.itm"), "original c.itm");
@@ -191,8 +195,8 @@ TEST_F(Batch, a_file_backed_up_and_left_alone_gets_a_copy_of_its_own) {
     {
         Util::component_backup component("backup", 2);
         {
-            Util::backup_batch batch({"override/x.itm"});
-            Util::backup_if_extant("override/x.itm");
+            Util::backup_batch batch(&component.writer(), {"override/x.itm"});
+            Util::backup_if_extant(&component.writer(), "override/x.itm");
             EXPECT_EQ(status_of("backup/2/x.itm").st_ino, x);
         }
         // Past the action, while the component still runs (a shell command
@@ -212,12 +216,12 @@ TEST_F(Batch, a_file_that_turns_up_before_its_write_is_in_place_is_backed_up) {
     temp_dir g;
     make_game(g);
     quenk_test::in_folder here(g.path());
-    Util::set_backup_dir("backup", 3);
-    Util::out_file f = Util::open_for_writing("override/new.itm", true);
+    auto w = Util::backup_writer::component("backup", 3);
+    Util::out_file f = Util::open_for_writing(w.get(), "override/new.itm", true);
     f.write("ours");
     put("override/new.itm", "theirs");
     f.commit();
-    Util::end_backup();
+    w.reset();
     EXPECT_EQ(get("override/new.itm"), "ours");
     EXPECT_EQ(get("backup/3/new.itm"), "theirs");
     EXPECT_EQ(get("backup/3/UNINSTALL.3"), "override/new.itm\n");
@@ -235,21 +239,24 @@ TEST_F(Batch, a_copy_put_back_is_the_file_again) {
     put("backup/4/gone.itm", "");
     ::chmod("backup/4/a.itm", 0640);
     capture out;
-    Util::put_back_copy("backup/4/a.itm", "override/a.itm");
+    Util::put_back_copy(nullptr, "backup/4/a.itm", "override/a.itm");
     EXPECT_EQ(get("override/a.itm"), "the old a");
     EXPECT_EQ(status_of("override/a.itm").st_ino, status_of("backup/4/a.itm").st_ino);
     EXPECT_EQ(status_of("override/a.itm").st_mode & 07777, 0640u);
-    Util::put_back_copy("backup/4/gone.itm", "override/gone.itm");  // a file that was deleted
+    Util::put_back_copy(nullptr, "backup/4/gone.itm",
+                        "override/gone.itm");  // a file that was deleted
     EXPECT_EQ(get("override/gone.itm"), "");
-    Util::put_back_copy("backup/4/a.itm", "override/a.itm");  // already back
+    Util::put_back_copy(nullptr, "backup/4/a.itm", "override/a.itm");  // already back
     EXPECT_EQ(out.log(),
               "backup/4/a.itm copied to override/a.itm, 9 bytes\n"
               "WARNING: [backup/4/gone.itm] is a 0 byte file\n"
               "backup/4/gone.itm copied to override/gone.itm, 0 bytes\n"
               "backup/4/a.itm copied to override/a.itm, 9 bytes\n");
     ::mkdir("override/dir.itm", 0777);
-    EXPECT_THROW(Util::put_back_copy("backup/4/a.itm", "override/dir.itm"), Util::Sys_error);
-    EXPECT_THROW(Util::put_back_copy("backup/4/none.itm", "override/b.itm"), Util::Sys_error);
+    EXPECT_THROW(Util::put_back_copy(nullptr, "backup/4/a.itm", "override/dir.itm"),
+                 Util::Sys_error);
+    EXPECT_THROW(Util::put_back_copy(nullptr, "backup/4/none.itm", "override/b.itm"),
+                 Util::Sys_error);
     EXPECT_EQ(get("override/b.itm"), "original b.itm");
     EXPECT_NE(out.screen().find("ERROR: error copying [backup/4/none.itm]\n"), std::string::npos);
     EXPECT_EQ(files_under("override").size(), 5u);  // no temporary left

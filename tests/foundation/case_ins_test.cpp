@@ -61,7 +61,7 @@ TEST_F(CaseIns, lookups_use_the_index_and_our_writes_keep_it_current) {
     put(d / "Data/Sub/Hidden.txt", "h");
     EXPECT_EQ(Case_ins::resolve(d / "data/sub/HIDDEN.TXT"), d / "Data/Sub/HIDDEN.TXT");
     // The program's own writes are seen at once.
-    Util::write_file(d / "data/sub/New.Txt", "n");
+    Util::write_file(nullptr, d / "data/sub/New.Txt", "n");
     EXPECT_TRUE(exists(d / "Data/Sub/New.Txt"));
     EXPECT_EQ(Case_ins::resolve(d / "DATA/SUB/NEW.TXT"), d / "Data/Sub/New.Txt");
     Util::recursive_mkdir(d / "DATA/SUB/deeper/still", 0777);
@@ -136,7 +136,7 @@ TEST_F(CaseIns, the_index_answers_as_a_sorted_list_of_spellings_per_form) {
 }
 
 TEST_F(CaseIns, a_write_in_other_letter_case_goes_to_the_existing_file) {
-    Util::write_file(d / "DATA/SUB/x.BIF", "new");
+    Util::write_file(nullptr, d / "DATA/SUB/x.BIF", "new");
     EXPECT_EQ(get(d / "Data/Sub/X.bif"), "new");
     std::vector<std::string> names = Util::list_of_files_in_directory(d / "Data/Sub");
     EXPECT_EQ(names.size(), 3u);  // ".", "..", X.bif

@@ -138,7 +138,7 @@ TEST_F(Files, copy_large_file_copies_through_chunks_and_replaces_whole) {
     put(d / "src", data);
     put(d / "dst", "old");
     capture out;
-    Util::copy_large_file(d / "src", d / "dst");
+    Util::copy_large_file(nullptr, d / "src", d / "dst");
     EXPECT_EQ(get(d / "dst"), data);
     EXPECT_EQ(out.log(), d / "src" + " copied to " + d / "dst" + ", 25000 bytes\n");
     EXPECT_EQ(names_in(d.path()), (std::vector<std::string>{"dst", "src"}));
@@ -146,23 +146,23 @@ TEST_F(Files, copy_large_file_copies_through_chunks_and_replaces_whole) {
 
 TEST_F(Files, copy_onto_itself_keeps_the_file) {
     put(d / "same.itm", "precious");
-    Util::copy_large_file(d / "same.itm", d / "same.itm");
-    Util::copy_large_file(d / "same.itm", d / "SAME.ITM");  // the same file in other case
+    Util::copy_large_file(nullptr, d / "same.itm", d / "same.itm");
+    Util::copy_large_file(nullptr, d / "same.itm", d / "SAME.ITM");  // the same file in other case
     EXPECT_EQ(get(d / "same.itm"), "precious");
     ::link((d / "same.itm").c_str(), (d / "hard").c_str());
-    Util::copy_large_file(d / "same.itm", d / "hard");
+    Util::copy_large_file(nullptr, d / "same.itm", d / "hard");
     EXPECT_EQ(get(d / "same.itm"), "precious");
 }
 
 TEST_F(Files, failed_copy_leaves_the_destination) {
     put(d / "dst", "keep me");
     capture out;
-    EXPECT_THROW(Util::copy_large_file(d / "missing", d / "dst"), Util::Sys_error);
+    EXPECT_THROW(Util::copy_large_file(nullptr, d / "missing", d / "dst"), Util::Sys_error);
     EXPECT_EQ(get(d / "dst"), "keep me");
     EXPECT_EQ(out.screen(), "ERROR: error copying [" + d / "missing" + "]\n");
     // Into a folder that does not exist.
     put(d / "src", "s");
-    EXPECT_THROW(Util::copy_large_file(d / "src", d / "nowhere/dst"), Util::Sys_error);
+    EXPECT_THROW(Util::copy_large_file(nullptr, d / "src", d / "nowhere/dst"), Util::Sys_error);
 }
 
 TEST_F(Files, copies_get_the_default_mode_and_keep_execute_bits) {
@@ -171,8 +171,8 @@ TEST_F(Files, copies_get_the_default_mode_and_keep_execute_bits) {
     ::chmod((d / "tool").c_str(), 0755);
     put(d / "data", "d");
     ::chmod((d / "data").c_str(), 0400);
-    Util::copy_large_file(d / "tool", d / "tool2");
-    Util::copy_large_file(d / "data", d / "data2");
+    Util::copy_large_file(nullptr, d / "tool", d / "tool2");
+    Util::copy_large_file(nullptr, d / "data", d / "data2");
     EXPECT_EQ(mode_of(d / "tool2"), 0755u);
     EXPECT_EQ(mode_of(d / "data2"), 0644u);
     ::umask(old);
@@ -203,7 +203,7 @@ TEST_F(Files, recursive_mkdir_makes_every_prefix) {
 TEST_F(Files, writer_replaces_on_commit_only) {
     put(d / "game.itm", "old");
     {
-        Util::out_file f = Util::open_for_writing(d / "game.itm", true);
+        Util::out_file f = Util::open_for_writing(nullptr, d / "game.itm", true);
         f.write("half");
         EXPECT_EQ(get(d / "game.itm"), "old");
         // Dropped without commit, as when a failure unwinds.
@@ -211,7 +211,7 @@ TEST_F(Files, writer_replaces_on_commit_only) {
     EXPECT_EQ(get(d / "game.itm"), "old");
     EXPECT_EQ(names_in(d.path()), std::vector<std::string>{"game.itm"});
 
-    Util::out_file f = Util::open_for_writing(d / "game.itm", true);
+    Util::out_file f = Util::open_for_writing(nullptr, d / "game.itm", true);
     f.write(std::string(100000, 'z'));
     f.printf("%d", 42);
     f.commit();
@@ -219,8 +219,8 @@ TEST_F(Files, writer_replaces_on_commit_only) {
     EXPECT_FALSE(f.is_open());
     EXPECT_THROW(f.write("more"), Util::Failure);
 
-    EXPECT_THROW(Util::open_for_writing(d / "no/such/folder.itm", true), Util::Sys_error);
-    EXPECT_THROW(Util::write_file(d.path(), "onto a folder"), Util::Sys_error);
+    EXPECT_THROW(Util::open_for_writing(nullptr, d / "no/such/folder.itm", true), Util::Sys_error);
+    EXPECT_THROW(Util::write_file(nullptr, d.path(), "onto a folder"), Util::Sys_error);
     EXPECT_EQ(names_in(d.path()), std::vector<std::string>{"game.itm"});
 }
 
@@ -228,10 +228,10 @@ TEST_F(Files, writer_makes_read_only_files_owner_writable) {
     mode_t old = ::umask(022);
     put(d / "ro.itm", "r");
     ::chmod((d / "ro.itm").c_str(), 0444);
-    Util::write_file(d / "ro.itm", "w");
+    Util::write_file(nullptr, d / "ro.itm", "w");
     EXPECT_EQ(get(d / "ro.itm"), "w");
     EXPECT_EQ(mode_of(d / "ro.itm"), 0644u);
-    Util::write_file(d / "new.itm", "n");
+    Util::write_file(nullptr, d / "new.itm", "n");
     EXPECT_EQ(mode_of(d / "new.itm"), 0644u);
     // The program's own records keep their mode exactly.
     Util::write_file_atomically(d / "ro.itm", "again");
@@ -264,22 +264,22 @@ protected:
 };
 
 TEST_F(Backup, first_write_in_a_component_lists_and_copies_once) {
-    Util::set_backup_dir(d / "backup", 3);
-    ASSERT_TRUE(Util::has_backup_list());
-    Util::write_file(d / "override/x.itm", "first write");
+    auto w = Util::backup_writer::component(d / "backup", 3);
+    ASSERT_TRUE(w->has_list());
+    Util::write_file(w.get(), d / "override/x.itm", "first write");
     EXPECT_EQ(list(3), d / "override/x.itm" + "\n");  // flushed at once
-    Util::write_file(d / "override/x.itm", "second write");
-    Util::write_file(d / "OVERRIDE/X.ITM", "third write");  // the same path
-    Util::write_file(d / "override/new.itm", "created");
-    Util::end_backup();
+    Util::write_file(w.get(), d / "override/x.itm", "second write");
+    Util::write_file(w.get(), d / "OVERRIDE/X.ITM", "third write");  // the same path
+    Util::write_file(w.get(), d / "override/new.itm", "created");
+    w.reset();
     EXPECT_EQ(list(3), d / "override/x.itm" + "\n" + d / "override/new.itm" + "\n");
     EXPECT_EQ(copy(3, "x.itm"), "original x");
     EXPECT_FALSE(exists(d / "backup/3/new.itm"));
     EXPECT_EQ(get(d / "override/x.itm"), "third write");
 
     // A new component lists and copies again.
-    Util::set_backup_dir(d / "backup", 4);
-    Util::write_file(d / "override/x.itm", "fourth");
+    w = Util::backup_writer::component(d / "backup", 4);
+    Util::write_file(w.get(), d / "override/x.itm", "fourth");
     EXPECT_EQ(list(4), d / "override/x.itm" + "\n");
     EXPECT_EQ(copy(4, "x.itm"), "third write");
 }
@@ -289,13 +289,13 @@ TEST_F(Backup, same_base_name_in_two_folders_gets_a_recorded_copy_name) {
     ::mkdir((d / "third").c_str(), 0777);
     Util::recursive_mkdir(d / "backup/5", 0777);
     put(d / "backup/5/x.itm~2", "stale");  // a name left from before is passed by
-    Util::set_backup_dir(d / "backup", 5);
-    Util::write_file(d / "override/x.itm", "a");
-    Util::write_file(d / "other/X.ITM", "b");
-    Util::write_file(d / "third/../other/x.itm", "c");  // other spelling, other path text
+    auto w = Util::backup_writer::component(d / "backup", 5);
+    Util::write_file(w.get(), d / "override/x.itm", "a");
+    Util::write_file(w.get(), d / "other/X.ITM", "b");
+    Util::write_file(w.get(), d / "third/../other/x.itm", "c");  // other spelling, other path text
     Util::recursive_mkdir(d / "new", 0777);
-    Util::write_file(d / "new/x.itm", "d");  // did not exist: recorded name, no copy
-    Util::end_backup();
+    Util::write_file(w.get(), d / "new/x.itm", "d");  // did not exist: recorded name, no copy
+    w.reset();
     EXPECT_EQ(list(5), d / "override/x.itm" + "\n" + d / "other/X.ITM" + "\tX.ITM~3\n" +
                            d / "third/../other/x.itm" + "\tx.itm~4\n" + d / "new/x.itm" +
                            "\tx.itm~5\n");
@@ -308,18 +308,18 @@ TEST_F(Backup, same_base_name_in_two_folders_gets_a_recorded_copy_name) {
 
 TEST_F(Backup, the_folder_records_are_never_overwritten_by_a_copy) {
     put(d / "override/UNINSTALL.6", "a game file of that name");
-    Util::set_backup_dir(d / "backup", 6);
-    Util::write_file(d / "override/UNINSTALL.6", "w");
-    Util::end_backup();
+    auto w = Util::backup_writer::component(d / "backup", 6);
+    Util::write_file(w.get(), d / "override/UNINSTALL.6", "w");
+    w.reset();
     EXPECT_EQ(list(6), d / "override/UNINSTALL.6" + "\tUNINSTALL.6~2\n");
     EXPECT_EQ(copy(6, "UNINSTALL.6~2"), "a game file of that name");
 }
 
 TEST_F(Backup, a_failed_copy_lists_nothing_and_writes_nothing) {
-    Util::set_backup_dir(d / "backup", 7);
+    auto w = Util::backup_writer::component(d / "backup", 7);
     ::mkdir((d / "backup/7/x.itm").c_str(), 0777);  // the copy cannot be put in place
     capture out;
-    EXPECT_THROW(Util::write_file(d / "override/x.itm", "new"), Util::Sys_error);
+    EXPECT_THROW(Util::write_file(w.get(), d / "override/x.itm", "new"), Util::Sys_error);
     EXPECT_EQ(list(7), "");
     EXPECT_EQ(get(d / "override/x.itm"), "original x");
     EXPECT_NE(out.screen().find("ERROR: error copying [" + d / "override/x.itm" + "]\n"),
@@ -327,7 +327,7 @@ TEST_F(Backup, a_failed_copy_lists_nothing_and_writes_nothing) {
     // Tried again once the obstacle is gone, the path is handled in full.
     ::rmdir((d / "backup/7/x.itm").c_str());
     Case_ins::forget();
-    Util::write_file(d / "override/x.itm", "new");
+    Util::write_file(w.get(), d / "override/x.itm", "new");
     EXPECT_EQ(list(7), d / "override/x.itm" + "\n");
     EXPECT_EQ(copy(7, "x.itm"), "original x");
 }
@@ -335,35 +335,35 @@ TEST_F(Backup, a_failed_copy_lists_nothing_and_writes_nothing) {
 TEST_F(Backup, without_a_list_copies_are_still_made) {
     Util::recursive_mkdir(d / "backup/8/UNINSTALL.8", 0777);  // the list cannot be opened
     capture out;
-    Util::set_backup_dir(d / "backup", 8);
-    EXPECT_FALSE(Util::has_backup_list());
+    auto w = Util::backup_writer::component(d / "backup", 8);
+    EXPECT_FALSE(w->has_list());
     EXPECT_EQ(out.screen().substr(0, 19), "WARNING: unable to ");
     EXPECT_NE(out.screen().find("]: Is a directory\nWill be unable to UNINSTALL later.\n"),
               std::string::npos);
-    Util::write_file(d / "override/x.itm", "w");
+    Util::write_file(w.get(), d / "override/x.itm", "w");
     EXPECT_EQ(copy(8, "x.itm"), "original x");
 
     // "--backup": a folder, no list, each path once per run.
-    Util::end_backup();
+    w.reset();
     Util::use_backup_dir(d / "tools");
     Util::recursive_mkdir(d / "tools", 0777);
     put(d / "other/y.itm", "0");
-    Util::write_file(d / "other/y.itm", "1");
-    Util::write_file(d / "other/y.itm", "2");
+    Util::write_file(Util::run_backup(), d / "other/y.itm", "1");
+    Util::write_file(Util::run_backup(), d / "other/y.itm", "2");
     EXPECT_EQ(names_in(d / "tools"), std::vector<std::string>{"y.itm"});
     EXPECT_EQ(get(d / "tools/y.itm"), "0");
 }
 
 TEST_F(Backup, writes_without_backup_are_not_listed) {
-    Util::set_backup_dir(d / "backup", 9);
-    Util::out_file f = Util::open_for_writing_internal(false, d / "override/x.itm", false);
+    auto w = Util::backup_writer::component(d / "backup", 9);
+    Util::out_file f = Util::open_for_writing_internal(w.get(), false, d / "override/x.itm", false);
     f.write("no backup");
     f.commit();
-    Util::backup_if_extant(d / "override/new.itm");  // listed, nothing to copy
-    Util::end_backup();
+    Util::backup_if_extant(w.get(), d / "override/new.itm");  // listed, nothing to copy
+    w.reset();
     EXPECT_EQ(list(9), d / "override/new.itm" + "\n");
     EXPECT_FALSE(exists(d / "backup/9/x.itm"));
-    EXPECT_FALSE(Util::backup_dir().has_value());
+    EXPECT_EQ(Util::run_backup(), nullptr);
 }
 
 }  // namespace
@@ -393,47 +393,37 @@ TEST_F(Files, stale_temporary_files_go_when_their_folder_is_written) {
 TEST_F(Backup, a_stale_copy_is_never_taken_for_a_new_files_old_contents) {
     Util::recursive_mkdir(d / "backup/10", 0777);
     put(d / "backup/10/new.itm", "stale copy");
-    Util::set_backup_dir(d / "backup", 10);
-    Util::write_file(d / "override/new.itm", "created");
-    Util::write_file(d / "override/x.itm", "changed");
-    Util::end_backup();
+    auto w = Util::backup_writer::component(d / "backup", 10);
+    Util::write_file(w.get(), d / "override/new.itm", "created");
+    Util::write_file(w.get(), d / "override/x.itm", "changed");
+    w.reset();
     EXPECT_EQ(list(10), d / "override/new.itm" + "\tnew.itm~2\n" + d / "override/x.itm" + "\n");
     EXPECT_FALSE(exists(d / "backup/10/new.itm~2"));
 }
 
-// A component's writer stands in front of the "--backup" one for its life;
-// a backup_scope puts writes outside any component's backups.
-TEST_F(Backup, writers_in_force_follow_their_scopes) {
+// A write handed the "--backup" writer is backed up there, not in the folder of
+// a component whose writer is open meanwhile.
+TEST_F(Backup, a_write_goes_to_the_writer_it_is_handed) {
     Util::use_backup_dir(d / "tools");
     Util::recursive_mkdir(d / "tools", 0777);
     {
         Util::component_backup component(d / "backup", 11);
-        EXPECT_EQ(Util::backup_dir(), std::optional<std::string>(d / "backup/11"));
-        {
-            const Util::backup_scope run(Util::run_backup());
-            Util::write_file(d / "override/x.itm", "saved for the run");
-        }
-        EXPECT_EQ(Util::backup_dir(), std::optional<std::string>(d / "backup/11"));
+        EXPECT_EQ(component.writer().dir(), d / "backup/11");
+        Util::write_file(Util::run_backup(), d / "override/x.itm", "saved for the run");
+        EXPECT_EQ(component.writer().dir(), d / "backup/11");
     }
-    EXPECT_EQ(Util::backup_dir(), std::optional<std::string>(d / "tools"));
+    EXPECT_EQ(Util::run_backup()->dir(), d / "tools");
     EXPECT_EQ(list(11), "");
     EXPECT_EQ(get(d / "tools/x.itm"), "original x");
 }
 
-// A scope inside another gives back the outer one's writer, none included.
-TEST_F(Backup, a_nested_scope_restores_the_outer_one) {
+// A write handed no writer is backed up nowhere, "--backup" or not.
+TEST_F(Backup, a_write_without_a_writer_is_not_backed_up) {
     Util::use_backup_dir(d / "tools");
     Util::recursive_mkdir(d / "tools", 0777);
-    {
-        const Util::backup_scope none(nullptr);
-        {
-            const Util::backup_scope run(Util::run_backup());
-            EXPECT_EQ(Util::backup_dir(), std::optional<std::string>(d / "tools"));
-        }
-        EXPECT_EQ(Util::backup_dir(), std::nullopt);
-        Util::write_file(d / "override/x.itm", "not backed up");
-    }
-    EXPECT_EQ(Util::backup_dir(), std::optional<std::string>(d / "tools"));
+    EXPECT_EQ(Util::run_backup()->dir(), d / "tools");
+    Util::write_file(nullptr, d / "override/x.itm", "not backed up");
+    EXPECT_EQ(Util::run_backup()->dir(), d / "tools");
     EXPECT_FALSE(exists(d / "tools/x.itm"));
 }
 

@@ -45,7 +45,7 @@ TEST(RunState, the_reset_puts_back_what_the_foundation_keeps) {
     EXPECT_TRUE(Var::is_set("QUENK_VER"));  // seeded again
     EXPECT_EQ(Var::variables().size(), seeded);
     EXPECT_EQ(Regex::cache_size(), 0u);
-    EXPECT_FALSE(Util::backup_dir().has_value());
+    EXPECT_EQ(Util::run_backup(), nullptr);
     EXPECT_EQ(Util::context_depth(), 0u);
     EXPECT_EQ(Util::stop_signal(), 0);
     std::signal(SIGINT, SIG_DFL);

@@ -50,13 +50,13 @@ TEST_F(Write_path, a_name_with_a_nul_byte_is_refused_by_every_writer_and_deleter
     put(d / "new.itm", "new");
     const std::string bad = d / std::string("override/SWORD\0\0.itm", 21);
     const std::string shown = "Failure(\"" + Util::escaped(bad) + ": file name holds a NUL byte\")";
-    Util::set_backup_dir(d / "backup", 0);
+    auto w = Util::backup_writer::component(d / "backup", 0);
     const std::pair<const char*, std::function<void()>> writers[] = {
-        {"open_for_writing", [&] { Util::open_for_writing(bad, true); }},
-        {"write_file", [&] { Util::write_file(bad, "x"); }},
-        {"backup step", [&] { Util::backup_if_extant(bad); }},
-        {"plain writer", [&] { Util::out_file::create(bad, false); }},
-        {"copy", [&] { Util::copy_large_file(d / "new.itm", bad); }},
+        {"open_for_writing", [&] { Util::open_for_writing(w.get(), bad, true); }},
+        {"write_file", [&] { Util::write_file(w.get(), bad, "x"); }},
+        {"backup step", [&] { Util::backup_if_extant(w.get(), bad); }},
+        {"plain writer", [&] { Util::out_file::create(w.get(), bad, false); }},
+        {"copy", [&] { Util::copy_large_file(w.get(), d / "new.itm", bad); }},
         {"folders", [&] { Util::recursive_mkdir(bad, 0777); }},
         {"delete", [&] { Case_ins::unix_unlink(bad); }},
     };
@@ -70,14 +70,14 @@ TEST_F(Write_path, a_name_with_a_nul_byte_is_refused_by_every_writer_and_deleter
         EXPECT_EQ(get(d / "override/SWORD"), "keep") << what;
         EXPECT_EQ(entries(d / "override"), 1u) << what;
     }
-    Util::end_backup();
+    w.reset();
     EXPECT_EQ(get(d / "backup/0/UNINSTALL.0"), "");
 }
 
 TEST_F(Write_path, a_symbolic_link_stays_and_its_file_is_written) {
     put(d / "shared/x.itm", "old");
     ASSERT_EQ(::symlink("../shared/x.itm", (d / "override/x.itm").c_str()), 0);
-    Util::write_file(d / "override/x.itm", "new");
+    Util::write_file(nullptr, d / "override/x.itm", "new");
     EXPECT_TRUE(is_link(d / "override/x.itm"));
     EXPECT_EQ(get(d / "shared/x.itm"), "new");
     // The temporary went beside the real file and is gone.
@@ -86,20 +86,20 @@ TEST_F(Write_path, a_symbolic_link_stays_and_its_file_is_written) {
 
     // A chain of links, absolute and relative, ends at the one file.
     ASSERT_EQ(::symlink((d / "override/x.itm").c_str(), (d / "y.itm").c_str()), 0);
-    Util::write_file(d / "y.itm", "through two links");
+    Util::write_file(nullptr, d / "y.itm", "through two links");
     EXPECT_TRUE(is_link(d / "y.itm"));
     EXPECT_EQ(get(d / "shared/x.itm"), "through two links");
 
     // A link to a file not yet there makes that file.
     ASSERT_EQ(::symlink("../shared/z.itm", (d / "override/z.itm").c_str()), 0);
-    Util::write_file(d / "override/z.itm", "made");
+    Util::write_file(nullptr, d / "override/z.itm", "made");
     EXPECT_TRUE(is_link(d / "override/z.itm"));
     EXPECT_EQ(get(d / "shared/z.itm"), "made");
 
     // Links that never end write nothing.
     ASSERT_EQ(::symlink("b", (d / "a").c_str()), 0);
     ASSERT_EQ(::symlink("a", (d / "b").c_str()), 0);
-    EXPECT_THROW(Util::write_file(d / "a", "x"), Util::Sys_error);
+    EXPECT_THROW(Util::write_file(nullptr, d / "a", "x"), Util::Sys_error);
     EXPECT_TRUE(is_link(d / "a"));
     EXPECT_TRUE(is_link(d / "b"));
 }
@@ -107,12 +107,12 @@ TEST_F(Write_path, a_symbolic_link_stays_and_its_file_is_written) {
 TEST_F(Write_path, backup_and_restore_through_a_link_keep_the_link) {
     put(d / "shared/x.itm", "original");
     ASSERT_EQ(::symlink("../shared/x.itm", (d / "override/x.itm").c_str()), 0);
-    Util::set_backup_dir(d / "backup", 0);
-    Util::write_file(d / "override/x.itm", "installed");
-    Util::end_backup();
+    auto w = Util::backup_writer::component(d / "backup", 0);
+    Util::write_file(w.get(), d / "override/x.itm", "installed");
+    w.reset();
     EXPECT_EQ(get(d / "backup/0/x.itm"), "original");
     // The uninstaller copies the backup over the listed path.
-    Util::copy_large_file(d / "backup/0/x.itm", d / "override/x.itm");
+    Util::copy_large_file(nullptr, d / "backup/0/x.itm", d / "override/x.itm");
     EXPECT_TRUE(is_link(d / "override/x.itm"));
     EXPECT_EQ(get(d / "shared/x.itm"), "original");
 }
@@ -150,18 +150,18 @@ TEST_F(Write_path, while_a_component_runs_every_writer_refuses_a_file_outside_th
     ASSERT_EQ(::symlink((outside / "gone.itm").c_str(), (d / "override/out.itm").c_str()), 0);
     ASSERT_EQ(::symlink((outside / "old.itm").c_str(), (d / "override/old.itm").c_str()), 0);
     quenk_test::capture out;
-    Util::set_backup_dir(d / "backup", 0);
+    auto w = Util::backup_writer::component(d / "backup", 0);
     for (const std::string& bad :
          {outside / "old.itm", std::string("../x.itm"), std::string("override/out.itm"),
           std::string("override/old.itm")}) {
         const std::string shown = "Failure(\"" + bad + ": destination outside the game folder\")";
         const std::pair<const char*, std::function<void()>> writers[] = {
-            {"open_for_writing", [&] { Util::open_for_writing(bad, true); }},
-            {"no backup", [&] { Util::open_for_writing_internal(false, bad, true); }},
-            {"write_file", [&] { Util::write_file(bad, "x"); }},
-            {"backup step", [&] { Util::backup_if_extant(bad); }},
-            {"plain writer", [&] { Util::out_file::create(bad, false); }},
-            {"copy", [&] { Util::copy_large_file(d / "new.itm", bad); }},
+            {"open_for_writing", [&] { Util::open_for_writing(w.get(), bad, true); }},
+            {"no backup", [&] { Util::open_for_writing_internal(w.get(), false, bad, true); }},
+            {"write_file", [&] { Util::write_file(w.get(), bad, "x"); }},
+            {"backup step", [&] { Util::backup_if_extant(w.get(), bad); }},
+            {"plain writer", [&] { Util::out_file::create(w.get(), bad, false); }},
+            {"copy", [&] { Util::copy_large_file(w.get(), d / "new.itm", bad); }},
         };
         for (const auto& [what, write] : writers) {
             try {
@@ -178,10 +178,10 @@ TEST_F(Write_path, while_a_component_runs_every_writer_refuses_a_file_outside_th
     // The program's own records go where it puts them.
     Util::write_file_atomically(outside / "record", "r");
     EXPECT_EQ(get(outside / "record"), "r");
-    Util::end_backup();
+    w.reset();
     EXPECT_EQ(get(d / "backup/0/UNINSTALL.0"), "");
     // Outside a component (the tools) a write goes where it is asked.
-    Util::write_file(outside / "tool.out", "t");
+    Util::write_file(Util::run_backup(), outside / "tool.out", "t");
     EXPECT_EQ(get(outside / "tool.out"), "t");
 }
 

@@ -45,7 +45,7 @@ const std::string script_b =
 
 TEST_F(Diff_files, created_patch_turns_old_into_new) {
     Capture::screen screen;
-    Diff::create_patch(script_a, script_b, path("b.bcs.patch"), 1);
+    Diff::create_patch(nullptr, script_a, script_b, path("b.bcs.patch"), 1);
     std::string diff = Util::read_whole_file(path("b.bcs.patch"));
     EXPECT_EQ(diff,
               "@@ -4,3 +4,3 @@\n   RESPONSE #100\n-    Wait(1)\n+    Wait(5)\n END\n"
@@ -60,7 +60,7 @@ TEST_F(Diff_files, created_patch_turns_old_into_new) {
 
 TEST_F(Diff_files, create_patch_failure_is_reported_then_not_found) {
     Capture::screen screen;
-    EXPECT_THROW(Diff::create_patch(script_a, script_b, path("missing/dir/b.patch"), 20),
+    EXPECT_THROW(Diff::create_patch(nullptr, script_a, script_b, path("missing/dir/b.patch"), 20),
                  Util::Not_found);
     std::string shown = screen.text();
     EXPECT_EQ(shown.rfind("create_patch: couldn't create patch: Sys_error(", 0), 0u) << shown;

@@ -6,6 +6,7 @@
 #include "foundation/stop.h"
 #include "foundation/util.h"
 #include "tp2/install/action_cases.h"
+#include "tp2/install/component_run.h"
 #include "tp2/install/tp_options.h"
 #include "tp2/patch/engine.h"
 #include "tp2/patch/printers.h"
@@ -17,6 +18,7 @@ namespace {
 patch_handlers patch_handlers_of(tp_run& run) {
     patch_handlers h;
     h.process_action = [&run](Load::game&, const tp_action& a) { process_action(run, a); };
+    h.component = [&run]() -> component_state* { return run.component; };
     return h;
 }
 
@@ -28,6 +30,10 @@ tp_run::tp_run(Load::game& game, const tp_file& tp, std::string tp2_name, tp_han
       tp2_name(std::move(tp2_name)),
       handlers(std::move(handlers)),
       patches(patch_handlers_of(*this), &tp) {}
+
+Util::backup_writer* tp_run::writer() const {
+    return writer_of(component);
+}
 
 std::string tp_run::patch(const std::string& file, std::string contents,
                           const tp_patches& list) const {

@@ -21,7 +21,13 @@ namespace Load {
 struct game;
 }
 
+namespace Util {
+class backup_writer;
+}
+
 namespace Tp {
+
+struct component_run;
 
 struct tp_run {
     tp_run(Load::game& game, const tp_file& tp, std::string tp2_name, tp_handlers handlers);
@@ -41,6 +47,13 @@ struct tp_run {
     long long language_index = 0;
     // The patch interpreter of this file; its handlers reach this run.
     patch_interpreter patches;
+    // The component being installed (component_run.h), while it runs: set by
+    // install_path for its life, null outside it.
+    component_run* component = nullptr;
+
+    // The component's backed-up writer, which every file the actions write
+    // goes through; null outside a component.
+    Util::backup_writer* writer() const;
 
     // Carries out patches on contents in order (each with its READ pass) and
     // returns the result; file names the contents in messages.

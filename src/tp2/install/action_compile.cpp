@@ -159,10 +159,10 @@ void add_cell(std::string& out, const std::string& cell) {
 
 // Writes a game file whole through the backed-up writer. An IDS file written
 // here is forgotten by name as written, so scripts compiled after it read it.
-void save_game_file(const Load::game& game, const std::string& path, std::string_view bytes) {
-    forget_ids_if_written(game, path);
+void save_game_file(const tp_run& run, const std::string& path, std::string_view bytes) {
+    forget_ids_if_written(run.game, path);
     Stats::timer t("saving files");
-    Util::out_file out = Util::open_for_writing(path, true);
+    Util::out_file out = Util::open_for_writing(run.writer(), path, true);
     out.write(bytes);
     out.commit();
 }
@@ -242,7 +242,7 @@ void handle_one_d_file(tp_run& run, const Act::COMPILE& a, const std::string& fi
         }
         if (ext == "BAF") {
             if (!a.evaluate) {
-                Bcs::compile_baf_filename(run.game, name);
+                Bcs::compile_baf_filename(run.writer(), run.game, name);
             } else {
                 // The in-memory name's base would carry the prefix when the
                 // file stands in no folder, so the script is named here.
@@ -251,7 +251,7 @@ void handle_one_d_file(tp_run& run, const Act::COMPILE& a, const std::string& fi
                     std::string bytes;
                     Bcs::out_target out(bytes);
                     Bcs::save_bcs(run.game, out, s);
-                    save_game_file(run.game, "override/" + base + ".bcs", bytes);
+                    save_game_file(run, "override/" + base + ".bcs", bytes);
                 } catch (const std::exception& e) {
                     Util::log_and_print("ERROR: error compiling [%s]: %s\n", name.c_str(),
                                         Util::printable(e).c_str());
@@ -341,7 +341,7 @@ void extend_one(tp_run& run, const std::string& t, const std::string& baf, const
     std::string bytes;
     Bcs::out_target out(bytes);
     Bcs::save_bcs(run.game, out, script);
-    save_game_file(run.game, "override/" + t, bytes);
+    save_game_file(run, "override/" + t, bytes);
     Util::log_or_print("Extended script [%s] with [%s]\n", t.c_str(), baf.c_str());
 }
 
@@ -423,7 +423,7 @@ void run_action(tp_run& run, const Act::COMPILE& a) {
             handle_one_d_file(run, a, f);
         }
         Util::log_or_print("Processing %d dialogues/scripts ...\n", static_cast<int>(files.size()));
-        Dc::emit_dlg_files(run.game, "override");
+        Dc::emit_dlg_files(run.writer(), run.game, "override");
     } catch (...) {
         // Statements queued by the files before the failing one would
         // otherwise be compiled by the next COMPILE, in another component.
@@ -493,7 +493,7 @@ void run_action(tp_run& run, const Act::APPEND& a) {
     std::string out = one_break_per_run(contents + "\r\n");
     out += text;
     out += "\r\n";
-    save_game_file(run.game, a.in_game ? "override/" + file : file, out);
+    save_game_file(run, a.in_game ? "override/" + file : file, out);
     Util::log_or_print("Appended text to [%s]\n", file.c_str());
 }
 
@@ -565,7 +565,7 @@ void run_action(tp_run& run, const Act::APPEND_COL& a) {
         }
         out += "\r\n";
     }
-    save_game_file(run.game, "override/" + file, out);
+    save_game_file(run, "override/" + file, out);
     Util::log_or_print("Appended text to [%s] column-wise\n", f);
 }
 
@@ -602,7 +602,7 @@ void run_action(tp_run& run, const Act::SET_COL& a) {
         }
         out += "\r\n";
     }
-    save_game_file(run.game, "override/" + a.file, out);
+    save_game_file(run, "override/" + a.file, out);
     Util::log_or_print("Set text in [%s] column-wise\n", a.file.c_str());
 }
 

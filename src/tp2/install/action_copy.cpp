@@ -325,9 +325,10 @@ void write_copy(tp_run& run, const tp_copy& c, const std::string& s, const std::
     // target at the end, so a target that cannot be created (an empty name,
     // say) may only show when the bytes are put in place.
     try {
-        Util::out_file out = probe != nullptr
-                                 ? Util::open_for_writing_probed(c.copy_backup, target, *probe)
-                                 : Util::open_for_writing_internal(c.copy_backup, target, true);
+        Util::out_file out =
+            probe != nullptr
+                ? Util::open_for_writing_probed(run.writer(), c.copy_backup, target, *probe)
+                : Util::open_for_writing_internal(run.writer(), c.copy_backup, target, true);
         out.write(text);
         out.commit();
     } catch (const Util::Error& e) {
@@ -430,7 +431,7 @@ void run_action(tp_run& run, const Act::COPY& a) {
     Util::log_and_print("Copying%s %zu file%s ...\n", c.copy_patches.empty() ? "" : " and patching",
                         pairs.size(), pairs.size() == 1 ? "" : "s");
     copy_job job{run, c, {}};
-    Util::backup_batch batch(likely_targets(c, pairs));
+    Util::backup_batch batch(run.writer(), likely_targets(c, pairs));
     for (const file_pair& p : pairs) {
         copy_steps::for_each_file(
             p, [&](const std::string& s, const std::string& d) { copy_one_file(job, s, d); });

@@ -47,9 +47,9 @@ void copy_large_one_file(tp_run& run, const Act::COPY_LARGE& a, std::string s, s
     }
     check_inside_game("COPY_LARGE", s, d);
     if (a.backup) {
-        Util::backup_if_extant(d);
+        Util::backup_if_extant(run.writer(), d);
     }
-    Util::copy_large_file(s, d);
+    Util::copy_large_file(run.writer(), s, d);
     copy_steps::log_copied(a.backup, s, d);
 }
 
@@ -80,7 +80,7 @@ void run_action(tp_run& run, const Act::COPY_LARGE& a) {
             });
         }
     }
-    Util::backup_batch batch(std::move(targets));
+    Util::backup_batch batch(run.writer(), std::move(targets));
     for (const file_pair& p : pairs) {
         copy_steps::for_each_file(p, [&](const std::string& s, const std::string& d) {
             copy_large_one_file(run, a, s, d);

@@ -222,7 +222,7 @@ void run_action(tp_run& run, const Act::UNINSTALL& a) {
         Util::log_or_print("%s component #%d not present, good.\n", file.c_str(), n);
         return;
     }
-    if (!uninstall(run.game, file, n, {}, run.handlers)) {
+    if (!uninstall(run.game, file, n, {.running = run.component}, run.handlers)) {
         Util::failwith("unable to uninstall %s component #%d", file.c_str(), n);
     }
 }

@@ -246,9 +246,9 @@ void run_action(tp_run& run, const Act::MAKE_BIFF& a) {
     if (files.empty()) {
         return;
     }
-    Key::key k = Biff::save_biff(g.key, "data/" + a.biff_name + ".bif", files);
+    Key::key k = Biff::save_biff(run.writer(), g.key, "data/" + a.biff_name + ".bif", files);
     debug_line("MAKE_BIFF: Calculated new key\n");
-    Load::save_game_key(g, std::move(k));
+    Load::save_game_key(run.writer(), g, std::move(k));
     debug_line("MAKE_BIFF: Saved the key\n");
     // The game goes on with the KEY as written, read back like at start-up.
     const std::string bytes = Util::load_file("chitin.key");

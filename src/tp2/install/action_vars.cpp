@@ -9,6 +9,7 @@
 #include "foundation/util.h"
 #include "foundation/var.h"
 #include "tp2/install/action_flow.h"
+#include "tp2/install/component_run.h"
 #include "tp2/patch/engine.h"
 #include "tp2/patch/eval.h"
 #include "tp2/patch/patch_flow.h"
@@ -57,7 +58,7 @@ void run_action(tp_run&, const Act::OUTER_TEXT_SPRINT& a) {
 }
 
 void run_action(tp_run& run, const Act::ACTION_READLN& a) {
-    readln(a.variable, run.interactive);
+    readln(run.component, a.variable, run.interactive);
 }
 
 void run_action(tp_run& run, const Act::RANDOM_SEED& a) {

@@ -8,9 +8,11 @@
 //   one TP2 file     Tp::tp_run and Tp::install_state (action.h, tp_install.h):
 //                    the file, its language, the plan, its questions; made by
 //                    handle_tp for the file and gone with it
-//   one component    Util::component_backup (the backed-up writer), the D
-//                    compiler's table (dialogues/run_state.h), the READLN answers
-//                    (tp2/patch/run_state.h) and the UNSETSTR record below
+//   one component    Tp::component_run (component_run.h): the backed-up writer,
+//                    the READLN answers, the UNSETSTR record and the string
+//                    tables' mark; made by install_path for the component and
+//                    reached through tp_run::component. Also the D compiler's
+//                    table (dialogues/run_state.h)
 //   one action       action nesting (action.cpp), balanced by its guard
 //
 // What outlives the run is in the backup folder <backup>/<n> of each component,
@@ -40,8 +42,6 @@ struct installer_state {
     long long string_table_saves = 0;
     // Action files parsed so far, by name (INCLUDE, and the uninstall walk).
     std::map<std::string, tp_actions> action_include_cache;
-    // One component's: the UNSETSTR record of the component being installed.
-    std::string running_strset_record;
 };
 installer_state& installer();
 

@@ -13,6 +13,7 @@
 #include "foundation/var.h"
 #include "resources/load.h"
 #include "strings/dc.h"
+#include "tp2/install/component_run.h"
 #include "tp2/install/run_state.h"
 #include "tp2/install/tp_install.h"
 #include "tp2/install/tp_journal.h"
@@ -197,7 +198,9 @@ void commit_component(install_state& st, const pending_work& work, const std::st
     Load::game& game = run.game;
     Util::sync_files();
     try {
-        save_string_tables(game, run.handlers.strings);
+        // The component's record is complete: the tables it saves hold
+        // nothing it has yet to note.
+        save_string_tables(game, run.handlers.strings, nullptr);
     } catch (const Util::Error& e) {
         // Said here, where the component fails, as a failed copy says its own.
         Util::log_and_print("ERROR: cannot save the string tables: %s\n", e.printable().c_str());
@@ -217,7 +220,7 @@ void commit_component(install_state& st, const pending_work& work, const std::st
         log.push_back(log_entry{Util::uppercase(run.tp2_name), run.language_index, work.component,
                                 name, mod_status::Installed});
         try {
-            checkpoint_log(game);
+            checkpoint_log(game, nullptr);
         } catch (const Util::Error& e) {
             log = before;
             Util::log_and_print("ERROR: cannot save [%s]: %s\n", log_file_name,
@@ -233,15 +236,6 @@ void commit_component(install_state& st, const pending_work& work, const std::st
         the_journal().end(work);
     }
 }
-
-// The string tables when a component begins: its new strings, how often the
-// tables had been written, and whether memory differed from them.
-struct tables_mark {
-    Dc::strings_mark strings;
-    long long saves = 0;
-    bool dialog_mod = false;
-    bool dialogf_mod = false;
-};
 
 tables_mark mark_tables(const Load::game& game) {
     return tables_mark{Dc::mark_strings(), string_table_saves(), game.dialog_mod, game.dialogf_mod};
@@ -274,6 +268,18 @@ bool roll_back(install_state& st, const pending_work& work, const tables_mark& t
     the_journal().end_when_done(work);
     return true;
 }
+
+// Hands the component to what its TP2 file runs, for the life of the object.
+class running_component {
+public:
+    running_component(tp_run& run, component_run& c) : run_(run) { run_.component = &c; }
+    ~running_component() { run_.component = nullptr; }
+    running_component(const running_component&) = delete;
+    running_component& operator=(const running_component&) = delete;
+
+private:
+    tp_run& run_;
+};
 
 bool install_path(install_state& st, const component_ref& c) {
     tp_run& run = st.run;
@@ -339,16 +345,17 @@ bool install_path(install_state& st, const component_ref& c) {
     // From here until the component is committed, a stop anywhere is rolled
     // back by the next run.
     the_journal().begin(work);
-    const tables_mark tables = mark_tables(game);
-    engine_state& e = engine();
-    std::optional<Util::component_backup> writer;
+    component_run component;
+    component.tables = mark_tables(game);
+    std::optional<running_component> running;
     try {
-        writer.emplace(run.tp.backup_dir, number);
-        if (!writer->writer().has_list()) {
+        running.emplace(run, component);
+        component.open_backup(run.tp.backup_dir, number);
+        if (!component.writer->has_list()) {
             Util::failwith("cannot install [%s]: its uninstall list cannot be written",
                            name.c_str());
         }
-        strset_record_of_running() = unsetstr;
+        component.strset_record = unsetstr;
         handle_args(run, args);
         Util::log_and_print("\n%s [%s]\n", get_trans(game, prompt_installing).c_str(),
                             name.c_str());
@@ -358,7 +365,7 @@ bool install_path(install_state& st, const component_ref& c) {
         if (!run.interactive && Util::file_exists(readln)) {
             try {
                 const auto replies = read_readln_record(read_record(readln));
-                e.readln_replies.assign(replies.begin(), replies.end());
+                component.readln_replies.assign(replies.begin(), replies.end());
             } catch (const Util::Error& err) {
                 Util::log_and_print("WARNING: Unable to read readln references from [%s]: %s\n",
                                     readln.c_str(), err.printable().c_str());
@@ -367,29 +374,32 @@ bool install_path(install_state& st, const component_ref& c) {
         process_actions(run, mod.mod_actions);
         Util::check_stop();
         if (run.interactive) {
-            // The engine keeps the newest reply first.
-            write_record(readln, readln_record_bytes(std::vector<readln_reply>(
-                                     e.readln_replies.rbegin(), e.readln_replies.rend())));
+            // The component keeps the newest reply first.
+            write_record(readln,
+                         readln_record_bytes(std::vector<readln_reply>(
+                             component.readln_replies.rbegin(), component.readln_replies.rend())));
         }
-        e.readln_replies.clear();
+        component.readln_replies.clear();
         Util::st().silent_mode = false;
         Util::log_and_print("\n\n");
         record_strset_uninstall_info(game, unsetstr);
-        strset_record_of_running().clear();
-        writer.reset();
+        component.strset_record.clear();
+        component.close_backup();
+        running.reset();
         commit_component(st, work, name);
     } catch (...) {
         const std::string why = Util::printable_current();
         // Replies of a failed component must not reach the next one.
-        e.readln_replies.clear();
-        strset_record_of_running().clear();
-        writer.reset();
+        component.readln_replies.clear();
+        component.strset_record.clear();
+        component.close_backup();
+        running.reset();
         Util::st().silent_mode = false;
         Util::st().exit_status = 1;
         Util::log_and_print("\n%s%s%s\n", get_trans(game, prompt_error_installing).c_str(),
                             name.c_str(), get_trans(game, prompt_rolling_back).c_str());
         Dc::clear_state();
-        const bool back = roll_back(st, work, tables);
+        const bool back = roll_back(st, work, component.tables);
         print_log();
         if (!back) {
             the_journal().blocked = true;

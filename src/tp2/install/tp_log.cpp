@@ -249,8 +249,8 @@ std::string log_text(Load::game& game, bool cached) {
 }
 
 // The log being written; commit puts it in place, on disk before it returns.
-Util::out_file open_log() {
-    return Util::out_file::create(Util::slashes(log_file_name), true);
+Util::out_file open_log(const Util::backup_writer* in_force) {
+    return Util::out_file::create(in_force, Util::slashes(log_file_name), true);
 }
 
 void commit_log(Util::out_file& out, const std::string& text) {
@@ -266,15 +266,15 @@ std::string log_entry_text(const log_entry& e) {
 }
 
 void save_log(Load::game& game) {
-    Util::out_file out = open_log();
+    Util::out_file out = open_log(nullptr);
     Util::log_or_print("Saving This Log:\n");
     print_log();
     commit_log(out, log_text(game, false));
 }
 
-void checkpoint_log(Load::game& game) {
+void checkpoint_log(Load::game& game, const Util::backup_writer* in_force) {
     std::string text = log_text(game, true);
-    Util::out_file out = open_log();
+    Util::out_file out = open_log(in_force);
     commit_log(out, text);
 }
 

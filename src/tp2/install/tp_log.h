@@ -37,6 +37,10 @@ namespace Load {
 struct game;
 }
 
+namespace Util {
+class backup_writer;
+}
+
 namespace Tp {
 
 enum class mod_status {
@@ -91,8 +95,9 @@ void save_log(Load::game& game);
 
 // The same file without the messages, saved after every component installed
 // or uninstalled, so that a stopped run leaves a log that says what the game
-// holds. Component names are worked out once per run.
-void checkpoint_log(Load::game& game);
+// holds. Component names are worked out once per run. in_force: the writer of
+// the component running, whose writes stay in the game folder (null: none).
+void checkpoint_log(Load::game& game, const Util::backup_writer* in_force);
 
 // The prefix of a temporarily uninstalled component's line.
 inline constexpr const char* temporarily_uninstalled_mark = "// Temporarily Uninstalled: ";

@@ -48,6 +48,8 @@ struct game;
 
 namespace Tp {
 
+struct component_run;
+
 // Writes the game's overwritten strings to path when there are any, in front of
 // those a record already at path holds (changes saved on the way belong to the
 // same component), then forgets them. A failure prints "WARNING: Unable to
@@ -73,13 +75,12 @@ bool undo_strset_record(Load::game& game, const std::string& path);
 void uninstall_strset(Load::game& game, const std::string& path);
 
 // Saves the tables through saving (after moving the string changes of the
-// component running into its record, see strset_record_of_running); nothing
-// when it saves none. The saves that replaced a table on disk are counted,
-// so a rollback knows whether the tables on disk hold what it takes back.
-void save_string_tables(Load::game& game, const string_saving& saving);
+// component running, when given, into its UNSETSTR record); nothing when it
+// saves none. The saves that replaced a table on disk are counted, so a
+// rollback knows whether the tables on disk hold what it takes back.
+void save_string_tables(Load::game& game, const string_saving& saving,
+                        const component_run* running);
 long long string_table_saves();
-// The UNSETSTR record of the component being installed, while it runs.
-std::string& strset_record_of_running();
 
 // Action files parsed in this run by name, shared with the action interpreter.
 std::map<std::string, tp_actions>& action_include_cache();
@@ -102,6 +103,10 @@ struct uninstall_options {
     // an older version may have left with copies gone: a path without a copy
     // is then left as it is rather than deleted.
     bool sure_of_copies = true;
+    // The component being installed, when one of its actions uninstalls (null
+    // otherwise): its writer keeps the files put back in the game folder, and
+    // its string changes reach its record before the tables are saved.
+    const component_run* running = nullptr;
 };
 
 // The uninstall-time walk over actions: AT_UNINSTALL commands run when
@@ -133,7 +138,8 @@ struct restore_outcome {
 // listed in UNINSTALL.<n>, newest first, printing "Will uninstall %3d files for
 // [%s] component %d.\n" (with tp2_name) first (in the log only when
 // options.quiet). Goes on past a path it cannot put back; the list and the
-// copies stay. Reads options.quiet and options.sure_of_copies.
+// copies stay. Reads options.quiet, options.sure_of_copies and
+// options.running.
 restore_outcome restore_files(const std::string& folder, const std::string& tp2_name, int n,
                               const uninstall_options& options = {});
 // After a complete restore: empties the list (on disk before the copies go),

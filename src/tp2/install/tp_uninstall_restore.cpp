@@ -15,6 +15,7 @@
 #include "foundation/util.h"
 #include "foundation/write_path.h"
 #include "resources/load.h"
+#include "tp2/install/component_run.h"
 #include "tp2/install/run_state.h"
 #include "tp2/install/tp_records.h"
 #include "tp2/install/tp_uninstall.h"
@@ -197,18 +198,15 @@ void uninstall_strset(Load::game& game, const std::string& path) {
     }
 }
 
-std::string& strset_record_of_running() {
-    return installer().running_strset_record;
-}
-
-void save_string_tables(Load::game& game, const string_saving& saving) {
+void save_string_tables(Load::game& game, const string_saving& saving,
+                        const component_run* running) {
     if (!saving.saves()) {
         return;
     }
     // The tables on disk will hold the running component's changes: its
     // record must hold how to undo them first.
-    if (!strset_record_of_running().empty()) {
-        record_strset_uninstall_info(game, strset_record_of_running());
+    if (running != nullptr && !running->strset_record.empty()) {
+        record_strset_uninstall_info(game, running->strset_record);
     }
     // Counted when a table on disk was replaced, also by a save that then
     // fails half-way (one table written, not the other); a save that fails
@@ -312,7 +310,7 @@ restore_outcome restore_files(const std::string& folder, const std::string& tp2_
                     // again, which needs no room on a full disk. Nothing
                     // ever writes into the copy.
                     changed.insert(folder_of(target));
-                    Util::put_back_copy(copy, line.path);
+                    Util::put_back_copy(writer_of(options.running), copy, line.path);
                 }
             } catch (const Util::Error& e) {
                 Util::log_and_print("ERROR: cannot put back [%s]: %s\n", line.path.c_str(),
@@ -455,7 +453,7 @@ bool put_back(Load::game& game, const std::string& backup, const std::string& tp
                 return false;
             }
             try {
-                save_string_tables(game, handlers.strings);
+                save_string_tables(game, handlers.strings, options.running);
             } catch (const Util::Error& e) {
                 Util::log_and_print("ERROR: cannot save the string tables: %s\n",
                                     e.printable().c_str());

@@ -1,13 +1,13 @@
 #pragma once
 // The tables of the TP2 engine that outlive one TP2 file: the action and patch
-// macros, the parsed include files, and the READLN answers of the component
-// being installed. Both interpreters use them (the patch interpreter here, the
-// action interpreter above it), so they live in one struct at this layer.
+// macros and the parsed include files. Both interpreters use them (the patch
+// interpreter here, the action interpreter above it), so they live in one
+// struct at this layer. The READLN answers belong to the component being
+// installed (component.h).
 //
 // The generator of RANDOM stays with the value evaluator (eval.h), which owns
 // its seeding.
 
-#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
@@ -16,6 +16,7 @@
 
 #include "foundation/util.h"
 #include "tp2/language/tp.h"
+#include "tp2/patch/component.h"
 
 namespace Tp {
 
@@ -29,12 +30,6 @@ struct action_macro {
     tp_actions body;
 };
 
-// One READLN answer: the variable as written and the line given for it.
-struct readln_reply {
-    std::string variable;
-    std::string answer;
-};
-
 struct engine_state {
     // Name -> macro; a new definition replaces the old one.
     std::unordered_map<std::string, patch_macro> patch_macros;
@@ -43,9 +38,6 @@ struct engine_state {
     // a cached file again. (Action files are cached beside the uninstaller,
     // which reads them too.)
     std::unordered_map<std::string, tp_patches> patch_include_cache;
-    // READLN answers, newest first; the installer fills them from a component's
-    // READLN record before a replay and saves them after an interactive run.
-    std::deque<readln_reply> readln_replies;
     // True while the current TP2 file's components are processed at the
     // player's request; false in the closing re-install pass, where READLN
     // answers are replayed instead of read.

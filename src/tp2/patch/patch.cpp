@@ -12,6 +12,11 @@ std::string patch_context::process_patch2(std::string contents, const tp_patch& 
     return interp.process_patch2(file, game, std::move(contents), patch);
 }
 
+component_state* patch_context::component() const {
+    const auto& running = interp.handlers().component;
+    return running ? running() : nullptr;
+}
+
 namespace {
 
 constexpr int max_patch_depth = 1000;

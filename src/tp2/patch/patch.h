@@ -19,6 +19,7 @@
 #include <string_view>
 
 #include "tp2/language/tp.h"
+#include "tp2/patch/component.h"
 
 namespace Load {
 struct game;
@@ -36,6 +37,8 @@ struct patch_context {
 
     // Carries out an inner patch on contents, READ pass first.
     std::string process_patch2(std::string contents, const tp_patch& patch) const;
+    // The component being installed, or null (patch_handlers::component).
+    component_state* component() const;
 };
 
 // What the installer hands the patches of the current TP2 file: the action
@@ -44,6 +47,8 @@ struct patch_context {
 struct patch_handlers {
     // INNER_ACTION: one action of the current TP2 file.
     std::function<void(Load::game&, const tp_action&)> process_action;
+    // The component being installed, null outside one; unset: none.
+    std::function<component_state*()> component;
 };
 
 class patch_interpreter {

@@ -133,20 +133,23 @@ void set_bash_for_variables(const std::string& f) {
     Var::set_string("BASH_FOR_RES", dot == std::string::npos ? file : file.substr(0, dot));
 }
 
-void readln(const tp_pe_string& variable, bool interactive) {
+void readln(component_state* component, const tp_pe_string& variable, bool interactive) {
     engine_state& e = engine();
     if (interactive) {
         std::string line = e.read_line ? e.read_line() : read_stdin_line();
         Var::set_string(eval_pe_str(variable), line);
-        e.readln_replies.push_front(readln_reply{pe_str_str(variable), std::move(line)});
+        if (component != nullptr) {
+            component->readln_replies.push_front(
+                readln_reply{pe_str_str(variable), std::move(line)});
+        }
         return;
     }
-    if (e.readln_replies.empty()) {
+    if (component == nullptr || component->readln_replies.empty()) {
         Util::log_and_print("Not enough backed up entries in your replies");
         throw Util::Failure("Missing READLN strings");
     }
-    Var::set_string(eval_pe_str(variable), e.readln_replies.front().answer);
-    e.readln_replies.pop_front();
+    Var::set_string(eval_pe_str(variable), component->readln_replies.front().answer);
+    component->readln_replies.pop_front();
 }
 
 std::string apply_patches(const patch_context& ctx, std::string contents,
@@ -267,8 +270,8 @@ std::string carry_out(const patch_context& ctx, std::string contents,
     return contents;
 }
 
-std::string carry_out(const patch_context&, std::string contents, const Pat::PATCH_READLN& p) {
-    readln(p.variable, engine().interactive);
+std::string carry_out(const patch_context& ctx, std::string contents, const Pat::PATCH_READLN& p) {
+    readln(ctx.component(), p.variable, engine().interactive);
     return contents;
 }
 

@@ -34,9 +34,11 @@ void check_version(const std::string& g) {
 // Game files are replaced whole through a temporary file, so a failure never
 // leaves a half-written game; they go unbacked-up, being the player's files
 // (saves) or made for new games. The owner keeps the right to write them, so
-// the game and later installations can replace them again.
-void write_game(const std::string& path, const std::string& bytes) {
-    Util::out_file f = Util::out_file::create(path, false);
+// the game and later installations can replace them again. They stay in the
+// game folder while the component's writer is in force.
+void write_game(const patch_context& ctx, const std::string& path, const std::string& bytes) {
+    const component_state* c = ctx.component();
+    Util::out_file f = Util::out_file::create(c != nullptr ? c->writer : nullptr, path, false);
     f.write(bytes);
     f.commit();
 }
@@ -118,12 +120,12 @@ std::string carry_out(const patch_context& ctx, std::string contents, const Pat:
             }
             Util::log_and_print("Patching baldur.gam in directory %s\n", dir.c_str());
             const std::string path = dir + "/baldur.gam";
-            write_game(path, patched_save(ctx, Util::load_file(path), contents, p));
+            write_game(ctx, path, patched_save(ctx, Util::load_file(path), contents, p));
         }
     }
     Util::log_and_print("Patching starting baldur.gam (for new games)...\n");
     const Load::resource start = Load::load_resource("PATCH_GAM", ctx.game, true, "BALDUR", "GAM");
-    write_game(starting_game_path, patched_start(ctx, start.contents, p));
+    write_game(ctx, starting_game_path, patched_start(ctx, start.contents, p));
     return contents;
 }
 

@@ -5,8 +5,11 @@
 //   Tp::engine()          engine.h         the run: action and patch macros, the
 //                                          patch files parsed; one TP2 file: whether
 //                                          its components are processed at the
-//                                          player's request; one component: the
-//                                          READLN answers; a seam: reading a line
+//                                          player's request; a seam: reading a line
+//   Tp::component_state   component.h      one component: the READLN answers and
+//                                          the backed-up writer, an object made by
+//                                          the installer, reached through
+//                                          patch_handlers::component
 //   the evaluator         eval.h           the run: integer-error reporting, the
 //                                          random generator; the installation log's
 //                                          queries (a hook: the log sits above)

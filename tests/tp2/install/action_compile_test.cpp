@@ -32,6 +32,7 @@
 #include "support/fresh_run.h"
 #include "support/pyfix.h"
 #include "support/temp_cwd.h"
+#include "tp2/install/component_run.h"
 #include "tp2/install/tp_options.h"
 #include "tp2/language/tparser.h"
 #include "tp2/patch/engine.h"
@@ -109,6 +110,7 @@ protected:
     std::string run(const tp_actions& actions) {
         tp_run r(game(), tp_, "SETUP-TEST.TP2", handlers_);
         r.language = language_;
+        r.component = component_;
         Capture::screen screen;
         std::string failure;
         try {
@@ -119,6 +121,8 @@ protected:
         screen_ = screen.text();
         return failure;
     }
+    // The component the actions run in, when a test makes one.
+    component_run* component_ = nullptr;
     std::string log() { return read("test.log"); }
     bool logged(const std::string& line) { return log().find(line) != std::string::npos; }
     bool printed(const std::string& line) { return screen_.find(line) != std::string::npos; }
@@ -314,12 +318,15 @@ TEST_F(Compile_actions, extend_using_tra_resolves_texts_for_this_action) {
 }
 
 TEST_F(Compile_actions, writes_go_through_the_backed_up_writer) {
-    Util::set_backup_dir("bak", 7);
+    component_run component;
+    component.open_backup("bak", 7);
+    component_ = &component;
     write("mymod/a.baf", new_block);
     EXPECT_EQ(run("EXTEND_TOP ~ar1000.bcs~ ~mymod/a.baf~\n"
                   "APPEND ~table.2da~ ~ROW3 7 8 9~"),
               "");
-    Util::end_backup();
+    component_ = nullptr;
+    component.close_backup();
     EXPECT_EQ(read("bak/7/UNINSTALL.7"), "override/ar1000.bcs\noverride/table.2da\n");
     EXPECT_TRUE(fs::exists("bak/7/table.2da"));
 }

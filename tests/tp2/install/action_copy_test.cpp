@@ -26,6 +26,7 @@
 #include "support/fresh_run.h"
 #include "support/pyfix.h"
 #include "support/temp_cwd.h"
+#include "tp2/install/component_run.h"
 #include "tp2/install/tp_install.h"
 #include "tp2/install/tp_options.h"
 #include "tp2/language/tparser.h"
@@ -89,11 +90,13 @@ protected:
             streams quiet;
             game_ = std::make_unique<Load::game>(Load::load_game());
         }
-        Util::set_backup_dir("bak", 0);
+        component_.open_backup("bak", 0);
         run_ = std::make_unique<tp_run>(*game_, tp_, "setup-test.tp2", tp_handlers{});
+        run_->component = &component_;
     }
     void TearDown() override {
         run_.reset();
+        component_.close_backup();
         Load::close_biffs(*game_);
         game_.reset();
         Support::fresh_run::TearDown();
@@ -128,6 +131,7 @@ protected:
     Support::temp_cwd cwd_;
     tp_file tp_;
     std::unique_ptr<Load::game> game_;
+    component_run component_;
     std::unique_ptr<tp_run> run_;
 };
 

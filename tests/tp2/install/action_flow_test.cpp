@@ -24,6 +24,7 @@
 #include "strings/dc.h"
 #include "support/fresh_run.h"
 #include "tp2/install/action.h"
+#include "tp2/install/component_run.h"
 #include "tp2/install/tp_log.h"
 #include "tp2/install/tp_options.h"
 #include "tp2/install/tp_uninstall.h"
@@ -53,6 +54,7 @@ protected:
     tp_run& the_run() {
         if (!run_) {
             run_ = std::make_unique<tp_run>(game_, tp_, "SETUP-T.TP2", handlers_);
+            run_->component = &component_;
         }
         return *run_;
     }
@@ -73,6 +75,8 @@ protected:
     Load::game game_;
     tp_file tp_;
     tp_handlers handlers_;
+    // The component the actions run in: its READLN answers.
+    component_run component_;
     std::unique_ptr<tp_run> run_;
 };
 
@@ -273,12 +277,12 @@ TEST_F(Actions, readln_reads_when_interactive_and_replays_oldest_first) {
     EXPECT_EQ(run("ACTION_READLN a ACTION_READLN ~b~"), "|");
     EXPECT_EQ(value("a"), "first");
     EXPECT_EQ(value("b"), "second");
-    ASSERT_EQ(engine().readln_replies.size(), 2u);
-    EXPECT_EQ(engine().readln_replies.front().answer, "second");
+    ASSERT_EQ(component_.readln_replies.size(), 2u);
+    EXPECT_EQ(component_.readln_replies.front().answer, "second");
 
     // The re-install pass: the record's replies, oldest first, as the
     // installer reads them back.
-    engine().readln_replies = {{"a", "first"}, {"b", "second"}};
+    component_.readln_replies = {{"a", "first"}, {"b", "second"}};
     the_run().interactive = false;
     EXPECT_EQ(run("ACTION_READLN c ACTION_READLN d"), "|");
     EXPECT_EQ(value("c"), "first");
@@ -290,7 +294,7 @@ TEST_F(Actions, readln_reads_when_interactive_and_replays_oldest_first) {
 }
 
 TEST_F(Actions, patches_follow_the_files_interactive_flag) {
-    engine().readln_replies = {{"a", "replayed"}};
+    component_.readln_replies = {{"a", "replayed"}};
     the_run().interactive = false;
     EXPECT_EQ(run("OUTER_PATCH ~~ BEGIN PATCH_READLN r END"), "|");
     EXPECT_EQ(value("r"), "replayed");

@@ -26,6 +26,7 @@
 #include "support/fresh_run.h"
 #include "support/pyfix.h"
 #include "support/temp_cwd.h"
+#include "tp2/install/component_run.h"
 #include "tp2/install/tp_options.h"
 #include "tp2/install/tp_uninstall.h"
 #include "tp2/language/tparser.h"
@@ -112,8 +113,11 @@ protected:
     // Runs the action under the frame.
     void run(const tp_action& a) {
         tp_run r(game_, tp_, "SETUP-T.TP2", {});
+        r.component = &component_;
         process_action(r, a);
     }
+    // The component the actions run in; its backups open when a test opens them.
+    component_run component_;
     // The failure's printed form, "" when the action succeeds.
     std::string failure(const tp_action& a) {
         try {
@@ -397,7 +401,7 @@ TEST_F(Kits, archive_file_list_takes_matching_regular_files_newest_first) {
 
 TEST_F(Kits, make_biff_writes_the_archive_and_replaces_the_key_with_a_backup) {
     const std::string old_key = file("chitin.key");
-    Util::set_backup_dir("bak", 4);
+    component_.open_backup("bak", 4);
     {
         Capture::screen quiet;
         EXPECT_EQ(failure(Act::MAKE_BIFF{"mybif",
@@ -405,7 +409,7 @@ TEST_F(Kits, make_biff_writes_the_archive_and_replaces_the_key_with_a_backup) {
                                           {"mymod/biff", std::nullopt, "readme"}}}),
                   "");
     }
-    Util::end_backup();
+    component_.close_backup();
     EXPECT_TRUE(game_.key_mod);
     EXPECT_TRUE(fs::is_regular_file("data/mybif.bif"));
     EXPECT_EQ(file("bak/4/chitin.key"), old_key);
@@ -475,9 +479,9 @@ TEST_F(Kits, add_kit_numbers_its_rows_before_the_tables_change) {
     k.kit_luabbr = "Ftr";
     Capture::screen screen;
     const std::map<std::string, std::string> before = tree("override");
-    Util::set_backup_dir("bak", 3);
+    component_.open_backup("bak", 3);
     run(Act::ADD_KIT{k});
-    Util::end_backup();
+    component_.close_backup();
     // "Stalker" is string 1 of the game; the two new texts come after it.
     // The header passes rewrite the table with aligned cells.
     EXPECT_NE(squeezed(file("override/KITLIST.2DA")).find("\n31 MYKIT 1 2 3 ABC 5 0x4000 4 \n"),

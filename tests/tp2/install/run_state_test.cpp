@@ -22,7 +22,6 @@ TEST(RunState, the_reset_puts_back_what_the_installer_keeps) {
     Tp::installer().installed_this_run.push_back("line");
     Tp::installer().if_eval_read_pass = false;
     Tp::installer().string_table_saves = 4;
-    Tp::installer().running_strset_record = "bak/0/UNSETSTR.0";
     Tp::installed_log().push_back({"A.TP2", 0, 0, std::nullopt, Tp::mod_status::Installed});
     Tp::the_journal().blocked = true;
     Tp::install_opts().always_yes = true;
@@ -32,7 +31,6 @@ TEST(RunState, the_reset_puts_back_what_the_installer_keeps) {
     EXPECT_TRUE(Tp::installer().installed_this_run.empty());
     EXPECT_TRUE(Tp::installer().if_eval_read_pass);
     EXPECT_EQ(Tp::installer().string_table_saves, 0);
-    EXPECT_TRUE(Tp::installer().running_strset_record.empty());
     EXPECT_TRUE(Tp::installed_log().empty());
     EXPECT_FALSE(Tp::the_journal().blocked);
     EXPECT_FALSE(Tp::install_opts().always_yes);

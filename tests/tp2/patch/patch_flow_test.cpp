@@ -57,6 +57,9 @@ class Flow : public Support::fresh_run {
 protected:
     patch_interpreter& interp() {
         if (!interp_) {
+            if (!handlers_.component) {
+                handlers_.component = [this] { return &component_; };
+            }
             interp_.emplace(handlers_);
         }
         return *interp_;
@@ -77,6 +80,8 @@ protected:
         return r + "|" + screen.text();
     }
     Load::game game_;
+    // The component the patches run in: its READLN answers.
+    component_state component_;
     patch_handlers handlers_;
     std::optional<patch_interpreter> interp_;
 };
@@ -356,15 +361,15 @@ TEST_F(Flow, readln_reads_when_interactive_and_replays_otherwise) {
     EXPECT_EQ(run("PATCH_READLN ~a~ PATCH_READLN b", "x"), "x|");
     EXPECT_EQ(value("a"), "first");
     EXPECT_EQ(value("b"), "second");
-    ASSERT_EQ(engine().readln_replies.size(), 2u);
-    EXPECT_EQ(engine().readln_replies[0].variable, "b");
-    EXPECT_EQ(engine().readln_replies[0].answer, "second");
+    ASSERT_EQ(component_.readln_replies.size(), 2u);
+    EXPECT_EQ(component_.readln_replies[0].variable, "b");
+    EXPECT_EQ(component_.readln_replies[0].answer, "second");
 
     // Replayed front first, whatever variable each answer was given for.
     engine().interactive = false;
     EXPECT_EQ(run("PATCH_READLN ~c~", "x"), "x|");
     EXPECT_EQ(value("c"), "second");
-    EXPECT_EQ(engine().readln_replies.size(), 1u);
+    EXPECT_EQ(component_.readln_replies.size(), 1u);
     EXPECT_EQ(run("PATCH_READLN ~c~ PATCH_READLN ~d~", "x"),
               "!Failure(\"Missing READLN strings\")|Not enough backed up entries in your replies");
     EXPECT_EQ(value("c"), "first");
