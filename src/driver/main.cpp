@@ -200,7 +200,7 @@ void main() {
         "\t\tQuenk (version %s: \"%s\")\n\nusage: Quenk [options] "
         "BAF,BCS,D,DLG,TRA,TP,TP2-files\n\nGeneral Input Options:\n",
         Version::version, Version::codename);
-    r.table = option_table(r.c);
+    r.table = option_table(r.c, r.opts);
 
     Util::log_and_print("[%s] Quenk version %s\n", r.program_path.c_str(), Version::version);
 

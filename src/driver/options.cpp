@@ -47,9 +47,9 @@ Load::script_style script_style_of_name(const std::string& name) {
     Util::parse_error("unknown SCRIPT_STYLE");
 }
 
-Myarg::table option_table(cells& c) {
+Myarg::table option_table(cells& c, options& o) {
     using namespace Myarg;
-    Tp::install_options& tp = Tp::install_opts();
+    Tp::install_options& tp = o.install;
     Dlg::emit_options& dlg = Dlg::emit_opts();
     table t;
     // General input.

@@ -11,6 +11,7 @@
 
 #include "driver/myarg.h"
 #include "resources/script_style.h"
+#include "tp2/install/tp_options.h"
 
 namespace Main {
 
@@ -96,8 +97,14 @@ struct cells {
     std::vector<std::string> args;  // the --args family: args[n] is also the variable argv[n]
 };
 
-// The table in listing order; its actions record into c.
-Myarg::table option_table(cells& c);
+// The options of the run that the layers below read: each layer's own part,
+// handed to its readers by const reference.
+struct options {
+    Tp::install_options install;
+};
+
+// The table in listing order; its actions record into c and o.
+Myarg::table option_table(cells& c, options& o);
 
 // The style a --script-style name selects; any other name is a PARSE error
 // "unknown SCRIPT_STYLE".

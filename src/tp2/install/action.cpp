@@ -75,7 +75,7 @@ void process_action(tp_run& run, const tp_action& action) {
     } catch (...) {
         Util::rethrow_unless_failure();
         const std::string what = Util::printable_current();
-        if (install_opts().continue_on_error) {
+        if (run.handlers.options.continue_on_error) {
             Util::log_and_print("WARNING: Continuing despite [%s]\n", what.c_str());
             return;
         }

@@ -1,12 +1,15 @@
 #pragma once
-// What the installer needs from the driver, which sits above it: the way to
-// queue another TP2 file and the saving of the string tables the run writes.
+// What the installer needs from the driver, which sits above it: the run's
+// install options, the way to queue another TP2 file and the saving of the
+// string tables the run writes.
 // The parsers and compilers of the lower layers (TP2, TRA, D, DLG and script
 // files) are called directly. The driver fills one set per TP2 file; tests
 // fill what they need.
 
 #include <functional>
 #include <string>
+
+#include "tp2/install/tp_options.h"
 
 namespace Load {
 struct game;
@@ -27,6 +30,8 @@ struct string_saving {
 };
 
 struct tp_handlers {
+    // The options this TP2 file is installed with.
+    install_options options;
     // Queues another TP2 file to run after the current one (for an action or
     // an uninstall command); unset: Failure("cannot handle recursive\nTP2
     // invocation at this time").

@@ -46,7 +46,7 @@ void run_command(const std::string& command, const tp_handlers& handlers) {
         handlers.enqueue_tp2(text);
         return;
     }
-    std::string shell = Arch::handle_view_command(text, install_opts().skip_at_view);
+    std::string shell = Arch::handle_view_command(text, handlers.options.skip_at_view);
     if (!shell.empty()) {
         Util::run_shell(shell);
     }

@@ -25,7 +25,6 @@ TEST(RunState, the_reset_puts_back_what_the_installer_keeps) {
     Tp::installer().running_strset_record = "bak/0/UNSETSTR.0";
     Tp::installed_log().push_back({"A.TP2", 0, 0, std::nullopt, Tp::mod_status::Installed});
     Tp::the_journal().blocked = true;
-    Tp::install_opts().always_yes = true;
     Tp::engine().interactive = false;
     Dc::available_dlgs()["X"] = Dlg::dlg{};
     Tp::reset_run();
@@ -35,7 +34,6 @@ TEST(RunState, the_reset_puts_back_what_the_installer_keeps) {
     EXPECT_TRUE(Tp::installer().running_strset_record.empty());
     EXPECT_TRUE(Tp::installed_log().empty());
     EXPECT_FALSE(Tp::the_journal().blocked);
-    EXPECT_FALSE(Tp::install_opts().always_yes);
     EXPECT_TRUE(Tp::engine().interactive);
     EXPECT_TRUE(Dc::available_dlgs().empty());
 }
