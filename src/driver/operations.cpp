@@ -186,13 +186,13 @@ std::vector<operation> make_operations() {
     ops.push_back({31, [](const run& r) { return !r.c.tp2_files.empty(); },
                    [](run& r) {
                        install_tp2_files(*r.game, r.c.tp2_files, r.c.force_install,
-                                         r.c.force_uninstall, r.opts.install, st().pause_at_exit,
-                                         Tp::handle_tp);
+                                         r.c.force_uninstall, r.opts.install, r.opts.eval,
+                                         st().pause_at_exit, Tp::handle_tp);
                    },
                    always_writes});
     ops.push_back({32, [](const run& r) { return !r.c.process_script.empty(); },
                    [](run& r) {
-                       process_script(*r.game, r.c.process_script, r.opts.install,
+                       process_script(*r.game, r.c.process_script, r.opts.install, r.opts.eval,
                                       st().pause_at_exit, Tp::handle_tp);
                    },
                    always_writes});

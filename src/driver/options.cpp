@@ -266,8 +266,7 @@ Myarg::table option_table(cells& c, options& o) {
                      Var::set_debug_assign(true);
                  }},
                  "\tPrint out all values assigned to TP2 variables"});
-    t.push_back(
-        {"--debug-value", Set{&Tp::eval_opts().debug_value}, "\tPrint out all value expressions"});
+    t.push_back({"--debug-value", Set{&o.eval.debug_value}, "\tPrint out all value expressions"});
     t.push_back({"--continue", Set{&tp.continue_on_error}, "\tcontinue despite TP2 action errors"});
     t.push_back({"", Unit{[] {}}, "\nHelp Options:\n"});
     return t;

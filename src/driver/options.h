@@ -12,6 +12,7 @@
 #include "driver/myarg.h"
 #include "resources/script_style.h"
 #include "tp2/install/tp_options.h"
+#include "tp2/patch/eval_options.h"
 
 namespace Main {
 
@@ -101,6 +102,7 @@ struct cells {
 // handed to its readers by const reference.
 struct options {
     Tp::install_options install;
+    Tp::eval_options eval;
 };
 
 // The table in listing order; its actions record into c and o.

@@ -142,7 +142,7 @@ TEST_F(Options, module_cells_are_set_at_once) {
     EXPECT_TRUE(tp.skip_at_view && tp.quick_log && tp.debug_boiic && tp.debug_change);
     EXPECT_TRUE(tp.continue_on_error);
     EXPECT_FALSE(tp.specified_components);
-    EXPECT_TRUE(Tp::eval_opts().debug_value);
+    EXPECT_TRUE(r_.opts.eval.debug_value);
     EXPECT_TRUE(Bcs::presence_opts().debug_presence);
     const Dlg::emit_options& dlg = Dlg::emit_opts();
     EXPECT_FALSE(dlg.emit_from);

@@ -8,6 +8,7 @@
 #include "tp2/install/action_cases.h"
 #include "tp2/install/tp_options.h"
 #include "tp2/patch/engine.h"
+#include "tp2/patch/eval.h"
 #include "tp2/patch/printers.h"
 
 namespace Tp {
@@ -17,6 +18,7 @@ namespace {
 patch_handlers patch_handlers_of(tp_run& run) {
     patch_handlers h;
     h.process_action = [&run](Load::game&, const tp_action& a) { process_action(run, a); };
+    h.eval = run.handlers.eval;
     return h;
 }
 
@@ -28,6 +30,10 @@ tp_run::tp_run(Load::game& game, const tp_file& tp, std::string tp2_name, tp_han
       tp2_name(std::move(tp2_name)),
       handlers(std::move(handlers)),
       patches(patch_handlers_of(*this), &tp) {}
+
+std::int32_t eval_pe(const tp_run& run, const tp_pe& value) {
+    return eval_pe(run.game, value, run.patches.handlers().eval);
+}
 
 std::string tp_run::patch(const std::string& file, std::string contents,
                           const tp_patches& list) const {
@@ -75,7 +81,7 @@ void process_action(tp_run& run, const tp_action& action) {
     } catch (...) {
         Util::rethrow_unless_failure();
         const std::string what = Util::printable_current();
-        if (run.handlers.options.continue_on_error) {
+        if (run.handlers.install.continue_on_error) {
             Util::log_and_print("WARNING: Continuing despite [%s]\n", what.c_str());
             return;
         }

@@ -194,7 +194,7 @@ bool conditions_hold(tp_run& run, const tp_when_list& when, const std::string& c
                 return false;
             }
         } else if (const auto* c = w.get_if<When::IF_EVAL>()) {
-            const long v = eval_pe(run.game, c->condition);
+            const long v = eval_pe(run, c->condition);
             report(v == 0 ? verdict::eval_zero : verdict::eval_true, "", v);
             if (v == 0) {
                 return false;
@@ -292,7 +292,7 @@ Bcs::script new_blocks(tp_run& run, const std::string& baf, const std::string& t
     try {
         std::string text = Util::load_file(baf);
         for (const tp_patch& p : patches) {
-            process_patch1(baf, run.game, text, p);
+            process_patch1(baf, run.game, run.patches.handlers().eval, text, p);
         }
         try {
             text = run.patch(baf, std::move(text), patches);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "tp2/install/tp_options.h"
+#include "tp2/patch/eval_options.h"
 
 namespace Load {
 struct game;
@@ -30,8 +31,10 @@ struct string_saving {
 };
 
 struct tp_handlers {
-    // The options this TP2 file is installed with.
-    install_options options;
+    // The options this TP2 file is installed with, and those its values are
+    // evaluated with.
+    install_options install;
+    eval_options eval;
     // Queues another TP2 file to run after the current one (for an action or
     // an uninstall command); unset: Failure("cannot handle recursive\nTP2
     // invocation at this time").

@@ -165,7 +165,7 @@ round_outcome subcomp_round(install_state& st, group_question& q) {
             continue;
         }
         const component_ref c = component_now(run, *m, i, text_of(game, m->mod_name));
-        if (!subcomp_predicate(game, *m)) {
+        if (!subcomp_predicate(run, *m)) {
             if (c.installed) {
                 Util::log_and_print(
                     "Uninstalling the component %s because its predicate is no longer true.\n",
@@ -263,7 +263,7 @@ void ask_about_module_with_subcomp(install_state& st, const Dlg::tlk_string& gro
     note_asked(st, group);
     for (bool accepted = false; !accepted;) {
         bool answered = false;
-        accepted = guarded(st, auto_skip_default(st.run.handlers.options), q.name, [&] {
+        accepted = guarded(st, auto_skip_default(st.run.handlers.install), q.name, [&] {
             const round_outcome r = subcomp_round(st, q);
             answered = r.answered;
             return r.accepted;
@@ -321,7 +321,7 @@ void handle_component(install_state& st, long long n, const tp_mod& mod) {
                 d = preproc_fail(d, installed, false, name, text_of(game, f->message));
             }
         } else if (const auto* p = flag.get_if<Mod_flag::REQUIRE_PREDICATE>()) {
-            if (!is_true(eval_pe(game, p->condition))) {
+            if (!is_true(eval_pe(st.run, p->condition))) {
                 d = preproc_fail(d, installed, false, name, text_of(game, p->message));
             }
         }
@@ -344,7 +344,7 @@ void handle_component(install_state& st, long long n, const tp_mod& mod) {
         case decision::install_now:
         case decision::uninstall_now: {
             const answer a = d == decision::install_now ? answer::yes : answer::uninstall;
-            guarded(st, auto_skip_default(st.run.handlers.options), name,
+            guarded(st, auto_skip_default(st.run.handlers.install), name,
                     [&] { return handle_letter(st, a, c); });
             break;
         }
@@ -360,7 +360,7 @@ void handle_component(install_state& st, long long n, const tp_mod& mod) {
             if (group) {
                 ask_about_module_with_subcomp(st, *group);
             } else {
-                ask_about_module(st, mod, n, name, auto_skip_default(st.run.handlers.options));
+                ask_about_module(st, mod, n, name, auto_skip_default(st.run.handlers.install));
             }
             break;
     }
@@ -409,7 +409,7 @@ void high_level_questions(install_state& st, long long distinct, bool some_insta
     };
     auto quick = [&](long long i, const tp_mod& m, bool want_installed) {
         const bool member = subcomp_group(m).has_value();
-        if (member && subcomp_forced(m) && !fails_requirements(game, m)) {
+        if (member && subcomp_forced(m) && !fails_requirements(run, m)) {
             st.plan[i] = decision::install_now;
         } else if (member) {
             if (group_has_installed(m) == want_installed) {
@@ -493,7 +493,7 @@ void select_by_name(install_state& st) {
 
 // The language: preset from --language or, when nobody is asked, the log.
 long long choose_language(const tp_run& run) {
-    const install_options& o = run.handlers.options;
+    const install_options& o = run.handlers.install;
     const long long count = static_cast<long long>(run.tp.languages.size());
     if (count == 1) {
         return 0;
@@ -516,7 +516,7 @@ long long choose_language(const tp_run& run) {
 void component_pass(install_state& st) {
     tp_run& run = st.run;
     const tp_file& tp = run.tp;
-    const install_options& o = run.handlers.options;
+    const install_options& o = run.handlers.install;
     Var::set_string("TP2_AUTHOR", tp.author);
     Var::set_string("TP2_FILE_NAME", run.tp2_name);
     if (!tp.languages.empty()) {
@@ -651,7 +651,7 @@ void handle_tp(Load::game& game, const tp_handlers& handlers, const std::string&
             std::vector<log_entry> log = installed_log();
             installed_log() = process(game, handlers, log);
         }
-        save_log(game, handlers.options.quick_log);
+        save_log(game, handlers.install.quick_log);
     };
     std::exception_ptr failure;
     bool stopping = false;
