@@ -112,8 +112,9 @@ std::vector<operation> make_operations() {
                    always_writes});
     ops.push_back({6, [](const run& r) { return r.c.cmp_from && r.c.cmp_to; },
                    [](run& r) { compare_bytes(*r.c.cmp_from, *r.c.cmp_to, tool_output()); }});
-    ops.push_back({7, [](const run& r) { return r.c.dcmp_from && r.c.dcmp_to; },
-                   [](run& r) { compare_dlgs(*r.game, *r.c.dcmp_from, *r.c.dcmp_to); }});
+    ops.push_back(
+        {7, [](const run& r) { return r.c.dcmp_from && r.c.dcmp_to; },
+         [](run& r) { compare_dlgs(*r.game, *r.c.dcmp_from, *r.c.dcmp_to, r.opts.emit); }});
     ops.push_back(
         {8, [](const run& r) { return r.c.bcmp_from && r.c.bcmp_to; },
          [](run& r) { compare_bcs(*r.game, *r.c.bcmp_from, *r.c.bcmp_to, tool_output()); }});
@@ -158,7 +159,8 @@ std::vector<operation> make_operations() {
                                                 .transitive = r.c.transitive,
                                                 .toplevel = r.c.toplevel,
                                                 .full_from = r.c.full_from,
-                                                .creator = r.program_path};
+                                                .creator = r.program_path,
+                                                .emit = r.opts.emit};
                        dlg_to_d(*r.game, r.c.dlg_files, o, tool_output());
                    },
                    always_writes});
@@ -199,7 +201,10 @@ std::vector<operation> make_operations() {
     ops.push_back({33, [](const run& r) { return !r.c.effect_files.empty(); },
                    [](run& r) { list_effects(*r.game, r.c.effect_files, tool_output()); }});
     ops.push_back({34, [](const run& r) { return !r.c.bcs_files.empty(); },
-                   [](run& r) { decompile_bcs_files(*r.game, r.c.bcs_files, tool_output()); },
+                   [](run& r) {
+                       decompile_bcs_files(*r.game, r.c.bcs_files, r.opts.emit.comments,
+                                           tool_output());
+                   },
                    always_writes});
     return ops;
 }

@@ -50,7 +50,7 @@ Load::script_style script_style_of_name(const std::string& name) {
 Myarg::table option_table(cells& c, options& o) {
     using namespace Myarg;
     Tp::install_options& tp = o.install;
-    Dlg::emit_options& dlg = Dlg::emit_opts();
+    Dlg::emit_options& dlg = o.emit;
     table t;
     // General input.
     t.push_back({"--game", String{[&c](const std::string& x) { push_front(c.game_paths, x); }},

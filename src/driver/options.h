@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "dialogues/emit_options.h"
 #include "driver/myarg.h"
 #include "resources/script_style.h"
 #include "tp2/install/tp_options.h"
@@ -101,6 +102,7 @@ struct cells {
 // The options of the run that the layers below read: each layer's own part,
 // handed to its readers by const reference.
 struct options {
+    Dlg::emit_options emit;
     Tp::install_options install;
     Tp::eval_options eval;
 };

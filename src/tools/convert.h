@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "dialogues/emit_options.h"
 #include "resources/load.h"
 #include "tools/output.h"
 
@@ -16,9 +17,10 @@ namespace Main {
 // the output folder of out. A failure names the file and ends the run.
 void compile_baf_files(Load::game& g, const std::vector<std::string>& files, const output& out);
 // Every BCS file of the command line (a file, else a game resource) printed
-// as <dir>/<base>.baf in the output folder of out. A failure names the file;
-// the run goes on.
-void decompile_bcs_files(Load::game& g, const std::vector<std::string>& files, const output& out);
+// as <dir>/<base>.baf in the output folder of out, with comments unless --nocom
+// cleared them. A failure names the file; the run goes on.
+void decompile_bcs_files(Load::game& g, const std::vector<std::string>& files, bool comments,
+                         const output& out);
 // The effects of each resource of the effect list, to out. Failures end the
 // run.
 void list_effects(Load::game& g, const std::vector<std::string>& entries, const output& out);
@@ -31,6 +33,7 @@ struct d_output_options {
     bool toplevel = false;    // --toplevel
     bool full_from = false;   // --full-from
     std::string creator;      // the program path, as the header names it
+    Dlg::emit_options emit;   // the emitter's settings
 };
 
 // Converts every DLG of the list, given as (NAME, "DLG") in command-line

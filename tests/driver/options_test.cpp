@@ -144,7 +144,7 @@ TEST_F(Options, module_cells_are_set_at_once) {
     EXPECT_FALSE(tp.specified_components);
     EXPECT_TRUE(r_.opts.eval.debug_value);
     EXPECT_TRUE(Bcs::presence_opts().debug_presence);
-    const Dlg::emit_options& dlg = Dlg::emit_opts();
+    const Dlg::emit_options& dlg = r_.opts.emit;
     EXPECT_FALSE(dlg.emit_from);
     EXPECT_FALSE(dlg.comments);
     EXPECT_TRUE(dlg.emit_text && dlg.emit_transref);
@@ -234,7 +234,7 @@ TEST_F(Options, file_arguments_by_extension) {
 
 TEST_F(Options, numbers_select_dialogue_states) {
     parse({"12", "3-5", "5-3", "7x", "20-21junk"});
-    const Dlg::emit_options& dlg = Dlg::emit_opts();
+    const Dlg::emit_options& dlg = r_.opts.emit;
     EXPECT_TRUE(dlg.only_selected_states);
     std::vector<long long> chosen;
     for (long long n = 0; n < 30; ++n) {
@@ -249,7 +249,7 @@ TEST_F(Options, state_numbers_may_follow_white_space_as_in_scanf) {
     parse({" 9", "14- 15", "\t17 -18"});
     std::vector<long long> chosen;
     for (long long n = 0; n < 30; ++n) {
-        if (Dlg::emit_opts().is_selected(n)) {
+        if (r_.opts.emit.is_selected(n)) {
             chosen.push_back(n);
         }
     }
@@ -259,14 +259,14 @@ TEST_F(Options, state_numbers_may_follow_white_space_as_in_scanf) {
 
 TEST_F(Options, a_range_that_selects_nothing_still_limits_the_output) {
     parse({"5-3"});
-    EXPECT_TRUE(Dlg::emit_opts().only_selected_states);
-    EXPECT_FALSE(Dlg::emit_opts().is_selected(4));
+    EXPECT_TRUE(r_.opts.emit.only_selected_states);
+    EXPECT_FALSE(r_.opts.emit.is_selected(4));
 }
 
 TEST_F(Options, a_huge_range_costs_one_entry) {
     parse({"0-2000000000"});
-    EXPECT_EQ(Dlg::emit_opts().selected_states.size(), 1u);
-    EXPECT_TRUE(Dlg::emit_opts().is_selected(1999999999));
+    EXPECT_EQ(r_.opts.emit.selected_states.size(), 1u);
+    EXPECT_TRUE(r_.opts.emit.is_selected(1999999999));
 }
 
 // The runs that write files of the game folder hold its lock; those that only
