@@ -178,9 +178,10 @@ std::vector<operation> make_operations() {
                               tool_output());
                    },
                    always_writes});
-    ops.push_back({28, [](const run& r) { return !r.c.baf_files.empty(); },
-                   [](run& r) { compile_baf_files(*r.game, r.c.baf_files, tool_output()); },
-                   always_writes});
+    ops.push_back(
+        {28, [](const run& r) { return !r.c.baf_files.empty(); },
+         [](run& r) { compile_baf_files(*r.game, r.c.baf_files, r.opts.presence, tool_output()); },
+         always_writes});
     ops.push_back({29, [](const run&) { return true; }, [](run& r) { compile_d_files(r); },
                    [](const run& r) { return !r.c.d_files.empty(); }});
     ops.push_back({30, [](const run& r) { return r.c.tlkout.has_value(); },
@@ -188,14 +189,14 @@ std::vector<operation> make_operations() {
     ops.push_back({31, [](const run& r) { return !r.c.tp2_files.empty(); },
                    [](run& r) {
                        install_tp2_files(*r.game, r.c.tp2_files, r.c.force_install,
-                                         r.c.force_uninstall, r.opts.install, r.opts.eval,
-                                         st().pause_at_exit, Tp::handle_tp);
+                                         r.c.force_uninstall, r.opts.tp(), st().pause_at_exit,
+                                         Tp::handle_tp);
                    },
                    always_writes});
     ops.push_back({32, [](const run& r) { return !r.c.process_script.empty(); },
                    [](run& r) {
-                       process_script(*r.game, r.c.process_script, r.opts.install, r.opts.eval,
-                                      st().pause_at_exit, Tp::handle_tp);
+                       process_script(*r.game, r.c.process_script, r.opts.tp(), st().pause_at_exit,
+                                      Tp::handle_tp);
                    },
                    always_writes});
     ops.push_back({33, [](const run& r) { return !r.c.effect_files.empty(); },

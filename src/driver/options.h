@@ -12,7 +12,8 @@
 #include "dialogues/emit_options.h"
 #include "driver/myarg.h"
 #include "resources/script_style.h"
-#include "tp2/install/tp_options.h"
+#include "scripts/bcs_options.h"
+#include "tp2/install/tp_handlers.h"
 #include "tp2/patch/eval_options.h"
 
 namespace Main {
@@ -102,9 +103,12 @@ struct cells {
 // The options of the run that the layers below read: each layer's own part,
 // handed to its readers by const reference.
 struct options {
+    Bcs::presence_options presence;
     Dlg::emit_options emit;
     Tp::install_options install;
     Tp::eval_options eval;
+    // The parts a TP2 file reads, for the installer.
+    Tp::tp_options tp() const { return {install, eval, presence}; }
 };
 
 // The table in listing order; its actions record into c and o.

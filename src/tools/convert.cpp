@@ -183,14 +183,15 @@ void emit_job(Load::game& g, const d_output_options& c, const output& out, const
 
 }  // namespace
 
-void compile_baf_files(Load::game& g, const std::vector<std::string>& files, const output& out) {
+void compile_baf_files(Load::game& g, const std::vector<std::string>& files,
+                       const Bcs::presence_options& presence, const output& out) {
     for (const std::string& file : files) {
         try {
             Bcs::script s = Bcs::handle_baf_filename(g, file);
             const std::string path =
                 out.dir + "/" + without_extension(Util::leaf_name(file)) + ".bcs";
             // Not a game file, so no backup; still written whole or not at all.
-            Util::write_file_atomically(path, Bcs::bcs_text(g, s));
+            Util::write_file_atomically(path, Bcs::bcs_text(g, presence, s));
         } catch (const std::exception& e) {
             Util::log_and_print("ERROR: problem loading [%s]: %s\n", file.c_str(),
                                 Util::printable(e).c_str());

@@ -9,13 +9,15 @@
 
 #include "dialogues/emit_options.h"
 #include "resources/load.h"
+#include "scripts/bcs_options.h"
 #include "tools/output.h"
 
 namespace Main {
 
 // Every BAF file of the command line compiled to <dir>/<base>.bcs, dir being
 // the output folder of out. A failure names the file and ends the run.
-void compile_baf_files(Load::game& g, const std::vector<std::string>& files, const output& out);
+void compile_baf_files(Load::game& g, const std::vector<std::string>& files,
+                       const Bcs::presence_options& presence, const output& out);
 // Every BCS file of the command line (a file, else a game resource) printed
 // as <dir>/<base>.baf in the output folder of out, with comments unless --nocom
 // cleared them. A failure names the file; the run goes on.

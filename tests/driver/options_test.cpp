@@ -143,7 +143,7 @@ TEST_F(Options, module_cells_are_set_at_once) {
     EXPECT_TRUE(tp.continue_on_error);
     EXPECT_FALSE(tp.specified_components);
     EXPECT_TRUE(r_.opts.eval.debug_value);
-    EXPECT_TRUE(Bcs::presence_opts().debug_presence);
+    EXPECT_TRUE(r_.opts.presence.debug_presence);
     const Dlg::emit_options& dlg = r_.opts.emit;
     EXPECT_FALSE(dlg.emit_from);
     EXPECT_FALSE(dlg.comments);

@@ -18,7 +18,8 @@ namespace {
 patch_handlers patch_handlers_of(tp_run& run) {
     patch_handlers h;
     h.process_action = [&run](Load::game&, const tp_action& a) { process_action(run, a); };
-    h.eval = run.handlers.eval;
+    h.eval = run.handlers.options.eval;
+    h.presence = run.handlers.options.presence;
     return h;
 }
 
@@ -81,7 +82,7 @@ void process_action(tp_run& run, const tp_action& action) {
     } catch (...) {
         Util::rethrow_unless_failure();
         const std::string what = Util::printable_current();
-        if (run.handlers.install.continue_on_error) {
+        if (run.handlers.options.install.continue_on_error) {
             Util::log_and_print("WARNING: Continuing despite [%s]\n", what.c_str());
             return;
         }

@@ -242,7 +242,7 @@ void handle_one_d_file(tp_run& run, const Act::COMPILE& a, const std::string& fi
         }
         if (ext == "BAF") {
             if (!a.evaluate) {
-                Bcs::compile_baf_filename(run.game, name);
+                Bcs::compile_baf_filename(run.game, run.handlers.options.presence, name);
             } else {
                 // The in-memory name's base would carry the prefix when the
                 // file stands in no folder, so the script is named here.
@@ -250,7 +250,7 @@ void handle_one_d_file(tp_run& run, const Act::COMPILE& a, const std::string& fi
                     const Bcs::script s = Bcs::handle_script_buffer(run.game, name, text);
                     std::string bytes;
                     Bcs::out_target out(bytes);
-                    Bcs::save_bcs(run.game, out, s);
+                    Bcs::save_bcs(run.game, run.handlers.options.presence, out, s);
                     save_game_file(run.game, "override/" + base + ".bcs", bytes);
                 } catch (const std::exception& e) {
                     Util::log_and_print("ERROR: error compiling [%s]: %s\n", name.c_str(),
@@ -340,7 +340,7 @@ void extend_one(tp_run& run, const std::string& t, const std::string& baf, const
     // on leaves the old file alone.
     std::string bytes;
     Bcs::out_target out(bytes);
-    Bcs::save_bcs(run.game, out, script);
+    Bcs::save_bcs(run.game, run.handlers.options.presence, out, script);
     save_game_file(run.game, "override/" + t, bytes);
     Util::log_or_print("Extended script [%s] with [%s]\n", t.c_str(), baf.c_str());
 }

@@ -386,7 +386,7 @@ void copy_one_file(copy_job& job, std::string s, std::string d) {
     const std::string s_file = copy_steps::last_component(s);
     const std::string t_file = copy_steps::last_component(target);
     if (but_only_if_it_changes(c)) {
-        if (job.run.handlers.install.debug_boiic) {
+        if (job.run.handlers.options.install.debug_boiic) {
             Util::log_and_print("[%s]%s->[%s]%s did%s change\n", s_file.c_str(),
                                 pad12(s_file).c_str(), t_file.c_str(), pad12(t_file).c_str(),
                                 changed ? "" : "n't");
@@ -396,7 +396,8 @@ void copy_one_file(copy_job& job, std::string s, std::string d) {
                                   target.c_str());
             return;
         }
-    } else if (job.run.handlers.install.debug_change && !c.copy_patches.empty() && !changed) {
+    } else if (job.run.handlers.options.install.debug_change && !c.copy_patches.empty() &&
+               !changed) {
         Util::log_and_print("Patches on [%s]%s->[%s]%s don't alter the file\n", s_file.c_str(),
                             pad12(s_file).c_str(), t_file.c_str(), pad12(t_file).c_str());
     }

@@ -57,7 +57,7 @@ void at_exit(tp_run& run, const std::string& command) {
         queue_tp2(run, text);
         return;
     }
-    Util::add_at_exit(Arch::handle_view_command(text, run.handlers.install.skip_at_view));
+    Util::add_at_exit(Arch::handle_view_command(text, run.handlers.options.install.skip_at_view));
 }
 
 void at_now(tp_run& run, const std::string& command) {
@@ -66,7 +66,8 @@ void at_now(tp_run& run, const std::string& command) {
         queue_tp2(run, text);
         return;
     }
-    const std::string shell = Arch::handle_view_command(text, run.handlers.install.skip_at_view);
+    const std::string shell =
+        Arch::handle_view_command(text, run.handlers.options.install.skip_at_view);
     if (!shell.empty()) {
         // The command's own exit code is its business; a stop signal that
         // ended it stops the run at the next check.

@@ -263,7 +263,7 @@ void ask_about_module_with_subcomp(install_state& st, const Dlg::tlk_string& gro
     note_asked(st, group);
     for (bool accepted = false; !accepted;) {
         bool answered = false;
-        accepted = guarded(st, auto_skip_default(st.run.handlers.install), q.name, [&] {
+        accepted = guarded(st, auto_skip_default(st.run.handlers.options.install), q.name, [&] {
             const round_outcome r = subcomp_round(st, q);
             answered = r.answered;
             return r.accepted;
@@ -344,7 +344,7 @@ void handle_component(install_state& st, long long n, const tp_mod& mod) {
         case decision::install_now:
         case decision::uninstall_now: {
             const answer a = d == decision::install_now ? answer::yes : answer::uninstall;
-            guarded(st, auto_skip_default(st.run.handlers.install), name,
+            guarded(st, auto_skip_default(st.run.handlers.options.install), name,
                     [&] { return handle_letter(st, a, c); });
             break;
         }
@@ -360,7 +360,8 @@ void handle_component(install_state& st, long long n, const tp_mod& mod) {
             if (group) {
                 ask_about_module_with_subcomp(st, *group);
             } else {
-                ask_about_module(st, mod, n, name, auto_skip_default(st.run.handlers.install));
+                ask_about_module(st, mod, n, name,
+                                 auto_skip_default(st.run.handlers.options.install));
             }
             break;
     }
@@ -493,7 +494,7 @@ void select_by_name(install_state& st) {
 
 // The language: preset from --language or, when nobody is asked, the log.
 long long choose_language(const tp_run& run) {
-    const install_options& o = run.handlers.install;
+    const install_options& o = run.handlers.options.install;
     const long long count = static_cast<long long>(run.tp.languages.size());
     if (count == 1) {
         return 0;
@@ -516,7 +517,7 @@ long long choose_language(const tp_run& run) {
 void component_pass(install_state& st) {
     tp_run& run = st.run;
     const tp_file& tp = run.tp;
-    const install_options& o = run.handlers.install;
+    const install_options& o = run.handlers.options.install;
     Var::set_string("TP2_AUTHOR", tp.author);
     Var::set_string("TP2_FILE_NAME", run.tp2_name);
     if (!tp.languages.empty()) {
@@ -651,7 +652,7 @@ void handle_tp(Load::game& game, const tp_handlers& handlers, const std::string&
             std::vector<log_entry> log = installed_log();
             installed_log() = process(game, handlers, log);
         }
-        save_log(game, handlers.install.quick_log);
+        save_log(game, handlers.options.install.quick_log);
     };
     std::exception_ptr failure;
     bool stopping = false;

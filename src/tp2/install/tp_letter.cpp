@@ -217,7 +217,7 @@ void commit_component(install_state& st, const pending_work& work, const std::st
         log.push_back(log_entry{Util::uppercase(run.tp2_name), run.language_index, work.component,
                                 name, mod_status::Installed});
         try {
-            checkpoint_log(game, run.handlers.install.quick_log);
+            checkpoint_log(game, run.handlers.options.install.quick_log);
         } catch (const Util::Error& e) {
             log = before;
             Util::log_and_print("ERROR: cannot save [%s]: %s\n", log_file_name,

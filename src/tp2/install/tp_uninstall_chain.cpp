@@ -187,7 +187,7 @@ bool uninstall(Load::game& game, const std::string& tp2, int n, const uninstall_
     if (temporarily_uninstalled(tp2, n)) {
         Util::log_or_print("uninstall: %s %d already temporarily uninstalled\n", tp2.c_str(), n);
         temp_to_perm_uninstalled(tp2, n, game, handlers);
-        checkpoint_log(game, handlers.install.quick_log);
+        checkpoint_log(game, handlers.options.install.quick_log);
         return true;
     }
     const std::vector<chain_member> chain = chain_of(tp2, n);
@@ -214,7 +214,7 @@ bool uninstall(Load::game& game, const std::string& tp2, int n, const uninstall_
         const bool target = log_match(e.tp2, tp2) && e.component == n;
         if (target && e.status == mod_status::Temporarily_Uninstalled) {
             e.status = mod_status::Permanently_Uninstalled;
-            checkpoint_log(game, handlers.install.quick_log);
+            checkpoint_log(game, handlers.options.install.quick_log);
             break;
         }
         if (target && e.status == mod_status::Permanently_Uninstalled) {
@@ -242,7 +242,7 @@ bool uninstall(Load::game& game, const std::string& tp2, int n, const uninstall_
             }
             e.status =
                 target ? mod_status::Permanently_Uninstalled : mod_status::Temporarily_Uninstalled;
-            note_uninstalled(game, work, handlers.install.quick_log);
+            note_uninstalled(game, work, handlers.options.install.quick_log);
         } catch (const Util::Error& err) {
             if (target) {
                 Util::log_and_print(

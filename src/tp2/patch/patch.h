@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 
+#include "scripts/bcs_options.h"
 #include "tp2/language/tp.h"
 #include "tp2/patch/eval_options.h"
 
@@ -40,12 +41,14 @@ struct patch_context {
 };
 
 // What the installer hands the patches of the current TP2 file: the action
-// interpreter, which sits above this layer, and the run's evaluator options.
-// Unset (a patch run without an installer), INNER_ACTION fails.
+// interpreter, which sits above this layer, and the run's options for values
+// and for the scripts patches compile. Unset (a patch run without an
+// installer), INNER_ACTION fails.
 struct patch_handlers {
     // INNER_ACTION: one action of the current TP2 file.
     std::function<void(Load::game&, const tp_action&)> process_action;
     eval_options eval;
+    Bcs::presence_options presence;
 };
 
 class patch_interpreter {
