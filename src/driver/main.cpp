@@ -141,7 +141,8 @@ void end_phase(run& r) {
 
 // Setup-program mode, with what it sets in the option cells.
 void enter_setup_mode(run& r) {
-    setup_settings s = setup_mode(r.program_name, Myarg::st().words, the_state.pause_at_exit);
+    setup_settings s = setup_mode(r.program_name, Myarg::st().words, r.opts.flags.log_append,
+                                  the_state.pause_at_exit);
     r.c.tlkout = std::move(s.tlkout);
     r.c.ftlkout = std::move(s.ftlkout);
     r.c.dialog_tlk_path = std::move(s.dialog_tlk_path);

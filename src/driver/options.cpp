@@ -255,12 +255,12 @@ Myarg::table option_table(cells& c, options& o) {
     t.push_back({"", Unit{[] {}}, "\nLog Options:\n"});
 
     // Log.
-    t.push_back({"--log", String{[](const std::string& x) { Util::init_log(x); }},
+    t.push_back({"--log",
+                 String{[&o](const std::string& x) { Util::init_log(x, o.flags.log_append); }},
                  "X\tlog output and details to X"});
-    t.push_back({"--autolog", Unit{[] { Util::init_log("QSETUP.DEBUG"); }},
+    t.push_back({"--autolog", Unit{[&o] { Util::init_log("QSETUP.DEBUG", o.flags.log_append); }},
                  "\tlog output and details to QSETUP.DEBUG"});
-    t.push_back(
-        {"--logapp", Set{&Util::st().log_append}, "\tappend to log instead of overwriting"});
+    t.push_back({"--logapp", Set{&o.flags.log_append}, "\tappend to log instead of overwriting"});
     t.push_back({"--debug-assign", Unit{[&c] {
                      c.debug_assign = true;
                      Var::set_debug_assign(true);

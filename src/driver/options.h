@@ -11,6 +11,7 @@
 
 #include "dialogues/emit_options.h"
 #include "driver/myarg.h"
+#include "foundation/util.h"
 #include "resources/script_style.h"
 #include "scripts/bcs_options.h"
 #include "tp2/install/tp_handlers.h"
@@ -103,6 +104,7 @@ struct cells {
 // The options of the run that the layers below read: each layer's own part,
 // handed to its readers by const reference.
 struct options {
+    Util::flags flags;
     Bcs::presence_options presence;
     Dlg::emit_options emit;
     Tp::install_options install;
