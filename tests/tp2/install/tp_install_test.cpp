@@ -221,6 +221,22 @@ TEST_F(TpInstall, failing_component_is_rolled_back_and_skipped_under_yes) {
               std::vector<std::string>{"\nSUCCESSFULLY INSTALLED [good]\n"});
 }
 
+// The run's options reach the file's actions, the patches they run and the
+// installation log through the handlers.
+TEST_F(TpInstall, the_handlers_options_reach_actions_patches_and_the_log) {
+    handlers.options.install.always_yes = true;
+    handlers.options.install.quick_log = true;
+    handlers.options.eval.debug_value = true;
+    const std::string out =
+        run("BACKUP ~bak~ AUTHOR ~me~ BEGIN ~c0~ OUTER_SET x = 2 + 3 "
+            "OUTER_PATCH ~~ BEGIN SET y = 4 * 5 END");
+    EXPECT_NE(out.find("Value [(2) + (3)] = 5\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("Value [(4) * (5)] = 20\n"), std::string::npos) << out;
+    const std::string log = Util::read_whole_file("Quenk.log");
+    EXPECT_NE(log.find("~SETUP-T.TP2~ #0 #0\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("c0"), std::string::npos) << log;
+}
+
 TEST_F(TpInstall, empty_backup_folder_installs_nothing) {
     handlers.options.install.always_yes = true;
     const std::string out = run("BACKUP ~~ AUTHOR ~me~ BEGIN ~x~ COPY ~a~ ~b~");
