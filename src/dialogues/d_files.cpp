@@ -32,24 +32,16 @@ std::vector<d_action> d_statements(Util::lexbuf& lb, Load::game& g) {
     return Dparser::d_file(Dlexer::initial, lb, &g);
 }
 
-// The emitter's settings as the D text of an in-memory DLG needs them, put
-// back afterwards whatever happens.
-class plain_emit {
-public:
-    plain_emit() : saved_(Dlg::emit_opts()) {
-        Dlg::emit_options& o = Dlg::emit_opts();
-        o.emit_from = false;
-        o.comments = false;
-        o.emit_text = false;
-        o.only_selected_states = false;
-    }
-    ~plain_emit() { Dlg::emit_opts() = saved_; }
-    plain_emit(const plain_emit&) = delete;
-    plain_emit& operator=(const plain_emit&) = delete;
-
-private:
-    Dlg::emit_options saved_;
-};
+// The emitter's settings as the D text of an in-memory DLG needs them, whatever
+// the command line asked: no comments, no texts, every state.
+Dlg::emit_options plain_emit() {
+    Dlg::emit_options o;
+    o.emit_from = false;
+    o.comments = false;
+    o.emit_text = false;
+    o.only_selected_states = false;
+    return o;
+}
 
 bool is_reference(const Dlg::tlk_string& text) {
     return std::holds_alternative<Dlg::Tlk_index>(text);
@@ -144,9 +136,8 @@ std::string handle_dlg_buffer(Load::game& g, const std::string& name, const std:
     // text is usually compiled back over the dialogue: a damaged file must
     // stop the change instead of coming back empty.
     Dlg::dlg d = Dlg::load_dlg_strict(name, bytes);
-    plain_emit plain;
     std::string text;
-    Dlg::emit_d(d, name, g.dialog, g.dialogf ? &*g.dialogf : nullptr, text, nullptr);
+    Dlg::emit_d(plain_emit(), d, name, g.dialog, g.dialogf ? &*g.dialogf : nullptr, text, nullptr);
     return text;
 }
 

@@ -11,7 +11,6 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "dialogues/emit_options.h"
 #include "foundation/failure.h"
 #include "foundation/fields.h"
 #include "foundation/stats.h"
@@ -164,6 +163,10 @@ private:
 
 struct module_state {
     origin_table from_table;
+    // Whether reads record origins: the run's --nofrom, copied here by the
+    // driver, since dialogues are read from places no options reach (the D
+    // compiler, the loaders).
+    bool record_origins = true;
 };
 module_state the_state;
 
@@ -379,7 +382,7 @@ private:
         }
         if ((flags & is_exit) == 0) {
             const long long target_state = Util::int_of_str_off(buf_, o + 28);
-            if (origins != nullptr && emit_opts().emit_from) {
+            if (origins != nullptr && the_state.record_origins) {
                 pending_origin& p = origins->emplace_back();
                 p.target_size = target_name(o + 20, p.target.data());
                 p.target_state = target_state;
@@ -804,7 +807,7 @@ trans_ptr make_trans_of_next(trans_next next) {
 }
 
 bool& emit_from() {
-    return emit_opts().emit_from;
+    return the_state.record_origins;
 }
 
 std::vector<from_origin> from_table_find_all(const std::string& dlg, long long state) {
@@ -852,7 +855,6 @@ void origins_once(const std::string& dlg, long long state, std::vector<origin_re
 void reset() {
     the_state = module_state{};
     reset_local_strings();
-    emit_opts().emit_from = true;
 }
 
 }  // namespace Dlg

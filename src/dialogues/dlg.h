@@ -153,8 +153,9 @@ struct from_origin {
     long long trans;
     bool operator==(const from_origin&) const = default;
 };
-// The emitter's setting emit_opts().emit_from: one cell, so --nofrom both
-// stops the recording and the "// from:" lists.
+// Whether reads record origins, for the run: the driver sets it from the
+// run's emit options once the command line is read, so that --nofrom both
+// stops the recording and the "// from:" lists (emit_options::emit_from).
 bool& emit_from();
 // The origins recorded for a state, newest first.
 std::vector<from_origin> from_table_find_all(const std::string& dlg, long long state);

@@ -111,15 +111,17 @@ std::string word_of(long long n) {
     return out;
 }
 
-// Turns the comments off while it lives, and back to what they were after.
+// Turns the emitter's comments off while it lives, and back to what they were
+// after.
 class comments_off {
 public:
-    comments_off() : saved_(emit_opts().comments) { emit_opts().comments = false; }
-    ~comments_off() { emit_opts().comments = saved_; }
+    explicit comments_off(emit_options& o) : o_(o), saved_(o.comments) { o.comments = false; }
+    ~comments_off() { o_.comments = saved_; }
     comments_off(const comments_off&) = delete;
     comments_off& operator=(const comments_off&) = delete;
 
 private:
+    emit_options& o_;
     bool saved_;
 };
 
@@ -174,10 +176,12 @@ private:
 // passed through %s.
 class emitter {
 public:
-    emitter(const dlg& main, const Tlk::table& dialog, const Tlk::table* dialogf, std::string& out,
-            std::string* tra, std::optional<long long> single_state, const action_rewriter& reprint,
-            bool transitive, bool toplevel, const dlg_loader& load)
-        : main_(main),
+    emitter(const emit_options& options, const dlg& main, const Tlk::table& dialog,
+            const Tlk::table* dialogf, std::string& out, std::string* tra,
+            std::optional<long long> single_state, const action_rewriter& reprint, bool transitive,
+            bool toplevel, const dlg_loader& load)
+        : options_(options),
+          main_(main),
           dialog_(dialog),
           dialogf_(dialogf),
           out_(out),
@@ -189,7 +193,7 @@ public:
           load_(load) {}
 
     void run() {
-        const emit_options& o = emit_opts();
+        const emit_options& o = options_;
         if (tra_ != nullptr && o.comments) {
             *tra_ += "// " + main_.name + " translation file\n";
         }
@@ -298,7 +302,7 @@ private:
     // The @N number of a TRA value, writing its line when it is new. With
     // transref the value is the reference, the text only a comment beside it.
     long long tra_number(const std::string& value, long long n, const std::string& text) {
-        const emit_options& o = emit_opts();
+        const emit_options& o = options_;
         // Keyed by the whole entry, female text included, so two strings that
         // differ only in their female text keep their own entries; with
         // transref by the reference too, so each keeps its own.
@@ -337,7 +341,7 @@ private:
                                                                            : "emit_d:ts: ts");
         }
         const long long n = index->index;
-        const emit_options& o = emit_opts();
+        const emit_options& o = options_;
         // A reference past the table has no text that could stand for it: the
         // reference itself stands in the D and the TRA text, and the comment
         // says it is invalid.
@@ -410,7 +414,7 @@ private:
     }
 
     void print_state(const dlg& d, long long i, const std::string& prefix) {
-        const emit_options& o = emit_opts();
+        const emit_options& o = options_;
         const state& s = d.states[static_cast<std::size_t>(i)];
         if ((single_state_ && *single_state_ != i) ||
             (o.only_selected_states && !o.is_selected(i)) || (toplevel_ && s.trigger.empty())) {
@@ -523,7 +527,7 @@ private:
                 if (tra_ == nullptr) {
                     put_script(action_, *t.action);
                 } else {
-                    comments_off off;
+                    comments_off off(options_);
                     const std::string reprinted = reprint_(*t.action, [this](long long n) {
                         std::string text;
                         ts(text, Tlk_index{n});
@@ -563,6 +567,9 @@ private:
         }
     }
 
+    // A copy: the action texts of a translated dialogue are printed with the
+    // comments off.
+    emit_options options_;
     const dlg& main_;
     const Tlk::table& dialog_;
     const Tlk::table* dialogf_;
@@ -611,16 +618,17 @@ void reset_tra() {
     the_tra = tra_numbers{};
 }
 
-void emit_d(const dlg& d, const std::string& output_name, const Tlk::table& dialog,
-            const Tlk::table* dialogf, std::string& buffer, std::string* tra,
-            std::optional<long long> single_state, const action_rewriter& reprint, bool transitive,
-            bool toplevel, const dlg_loader& load) {
+void emit_d(const emit_options& options, const dlg& d, const std::string& output_name,
+            const Tlk::table& dialog, const Tlk::table* dialogf, std::string& buffer,
+            std::string* tra, std::optional<long long> single_state, const action_rewriter& reprint,
+            bool transitive, bool toplevel, const dlg_loader& load) {
     Stats::timer timer("emit D");
     // Printed straight into the buffers, which are cut back on a failure.
     const std::size_t kept = buffer.size();
     const std::size_t kept_tra = tra == nullptr ? 0 : tra->size();
     try {
-        emitter(d, dialog, dialogf, buffer, tra, single_state, reprint, transitive, toplevel, load)
+        emitter(options, d, dialog, dialogf, buffer, tra, single_state, reprint, transitive,
+                toplevel, load)
             .run();
     } catch (...) {
         buffer.resize(kept);
@@ -634,16 +642,17 @@ void emit_d(const dlg& d, const std::string& output_name, const Tlk::table& dial
     }
 }
 
-void dlg_compare(std::string& buffer, const dlg& first, const dlg& second, const Tlk::table& dialog,
-                 const Tlk::table* dialogf, const action_rewriter& reprint) {
+void dlg_compare(const emit_options& options, std::string& buffer, const dlg& first,
+                 const dlg& second, const Tlk::table& dialog, const Tlk::table* dialogf,
+                 const action_rewriter& reprint) {
     if (first.states.size() != second.states.size()) {
         throw Util::Failure("different number of states");
     }
     std::string out = "REPLACE " + d_string(first.name) + "\n\n";
     for (std::size_t i = 0; i < first.states.size(); ++i) {
         if (!(first.states[i] == second.states[i])) {
-            emit_d(second, "", dialog, dialogf, out, nullptr, static_cast<long long>(i), reprint,
-                   false, false);
+            emit_d(options, second, "", dialog, dialogf, out, nullptr, static_cast<long long>(i),
+                   reprint, false, false);
         }
     }
     out += "\nEND\n";

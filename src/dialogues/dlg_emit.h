@@ -5,8 +5,8 @@
 // into a TRA text written alongside; and the REPLACE statement that turns one
 // dialogue into another.
 //
-// What it prints is shaped by emit_opts() (comments, texts, "// from:" lists,
-// selected states). The @N numbers keep growing over every dialogue emitted in
+// What it prints is shaped by the emit options it is given (comments, texts,
+// "// from:" lists, selected states). The @N numbers keep growing over every dialogue emitted in
 // one run: a text met again, in any dialogue, reuses its number and is not
 // written to a TRA text a second time.
 
@@ -16,6 +16,7 @@
 #include <unordered_map>
 
 #include "dialogues/dlg.h"
+#include "dialogues/emit_options.h"
 #include "resources/tlk.h"
 
 namespace Load {
@@ -52,6 +53,7 @@ tra_numbers& tra_state();
 void reset_tra();
 
 // Appends the D text of d to buffer, under the timer "emit D".
+//   options        the comments, texts and states to print
 //   output_name    named in the closing log line
 //   dialog/dialogf the game's string tables, for the texts (dialogf may be null)
 //   tra            when given, texts become @N references and their entries
@@ -64,16 +66,17 @@ void reset_tra();
 //                  (each printed once, commented out), read through load
 //   toplevel       only the states that have a trigger
 // On a failure the buffer is left as it was.
-void emit_d(const dlg& d, const std::string& output_name, const Tlk::table& dialog,
-            const Tlk::table* dialogf, std::string& buffer, std::string* tra,
-            std::optional<long long> single_state = std::nullopt,
+void emit_d(const emit_options& options, const dlg& d, const std::string& output_name,
+            const Tlk::table& dialog, const Tlk::table* dialogf, std::string& buffer,
+            std::string* tra, std::optional<long long> single_state = std::nullopt,
             const action_rewriter& reprint = keep_action_text, bool transitive = false,
             bool toplevel = false, const dlg_loader& load = nullptr);
 
 // Appends a REPLACE statement for the first dialogue that holds every state of
 // the second that differs from the first's; Failure("different number of
 // states") when the two do not have the same number of states.
-void dlg_compare(std::string& buffer, const dlg& first, const dlg& second, const Tlk::table& dialog,
-                 const Tlk::table* dialogf, const action_rewriter& reprint = keep_action_text);
+void dlg_compare(const emit_options& options, std::string& buffer, const dlg& first,
+                 const dlg& second, const Tlk::table& dialog, const Tlk::table* dialogf,
+                 const action_rewriter& reprint = keep_action_text);
 
 }  // namespace Dlg

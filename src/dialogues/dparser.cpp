@@ -12,7 +12,6 @@
 #include "resources/load.h"
 #include "scripts/bafparser.h"
 #include "scripts/bcs_ids.h"
-#include "scripts/bcs_options.h"
 #include "scripts/bcs_print.h"
 #include "strings/local_strings.h"
 
@@ -89,13 +88,14 @@ std::string reprinted(std::vector<T> (Bafparser::text_parser::*entry)(Util::lexb
 // D files repeat the same conditions and actions again and again. Only a
 // check that said nothing and resolved no ~text~ or @N is remembered, and
 // only while what a check reads stays the same: the game, its IDS maps, the
-// script style and the modes that decide what a check says or looks at.
+// script style and the modes that decide what a check says or looks at (the
+// presence checks are not among them: they run when a script is written).
 class checked_texts {
 public:
     const std::string* find(bool action, const std::string& text, const Load::game& g) {
         if (game_ != &g || dir_ != g.game_dir || generation_ != Bcs::ids_generation() ||
             style_ != g.script_style || modder_ != Util::st().modder_mode ||
-            vexil_ != Util::st().debug_vexil || presence_ != Bcs::presence_opts().debug_presence) {
+            vexil_ != Util::st().debug_vexil) {
             clear();
             game_ = &g;
             dir_ = g.game_dir;
@@ -103,7 +103,6 @@ public:
             style_ = g.script_style;
             modder_ = Util::st().modder_mode;
             vexil_ = Util::st().debug_vexil;
-            presence_ = Bcs::presence_opts().debug_presence;
             return nullptr;
         }
         const auto& table = texts_[action ? 1 : 0];
@@ -133,7 +132,6 @@ private:
     Load::script_style style_ = Load::script_style::NONE;
     bool modder_ = false;
     bool vexil_ = false;
-    bool presence_ = false;
 };
 
 checked_texts& checked() {

@@ -1,7 +1,7 @@
 #pragma once
 // The settings of the DLG to D emitter that the command line sets: which
 // comments and texts it prints, and which states (numbers N and ranges N-M given
-// as file arguments).
+// as file arguments). A value of the run's options, handed to each emission.
 
 #include <utility>
 #include <vector>
@@ -27,13 +27,5 @@ struct emit_options {
         return false;
     }
 };
-
-inline emit_options& emit_opts() {
-    static emit_options o;
-    return o;
-}
-inline void reset_emit_options() {
-    emit_opts() = emit_options{};
-}
 
 }  // namespace Dlg

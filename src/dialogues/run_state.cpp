@@ -4,7 +4,6 @@
 #include "dialogues/dc_compile.h"
 #include "dialogues/dlg.h"
 #include "dialogues/dlg_emit.h"
-#include "dialogues/emit_options.h"
 #include "scripts/run_state.h"
 
 namespace Dlg {
@@ -15,7 +14,6 @@ void reset_run() {
     Dc::reset_chain_counters();
     reset();
     reset_tra();
-    reset_emit_options();
 }
 
 }  // namespace Dlg

@@ -9,9 +9,9 @@
 //                                           texts checked, with their printed form
 //   the label counters      d_action.h      the run: labels CHAIN3 and chains make up
 //   the origins             dlg.h           the run: where each state is entered
-//                                           from, for the emitter's "// from:" lists
+//                                           from, for the emitter's "// from:" lists,
+//                                           and whether reads record them (--nofrom)
 //   the TRA numbers         dlg_emit.h      one emission: the @N handed out so far
-//   Dlg::emit_opts()        emit_options.h  the run: the emitter's options
 
 namespace Dlg {
 

@@ -42,13 +42,12 @@ std::optional<long long> read_decimal(const std::string& text, std::size_t& pos)
 }
 
 // Dialogue states given as N or N-M; false when the word is neither.
-bool select_states(const std::string& word) {
+bool select_states(Dlg::emit_options& dlg, const std::string& word) {
     std::size_t pos = 0;
     std::optional<long long> a = read_decimal(word, pos);
     if (!a) {
         return false;
     }
-    Dlg::emit_options& dlg = Dlg::emit_opts();
     dlg.only_selected_states = true;
     std::size_t after = pos + 1;
     if (pos < word.size() && word[pos] == '-') {
@@ -76,7 +75,7 @@ void handle_arg(run& r, const std::string& word) {
     auto [base, ext] = Util::split(Util::uppercase(word));
     cells& c = r.c;
     if (ext.empty()) {
-        if (!select_states(word)) {
+        if (!select_states(r.opts.emit, word)) {
             reject(r, word);
         }
     } else if (ext == "BAF") {

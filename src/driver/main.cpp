@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "dialogues/dlg.h"
 #include "driver/file_args.h"
 #include "driver/out.h"
 #include "foundation/failure.h"
@@ -140,7 +141,8 @@ void end_phase(run& r) {
 
 // Setup-program mode, with what it sets in the option cells.
 void enter_setup_mode(run& r) {
-    setup_settings s = setup_mode(r.program_name, Myarg::st().words, the_state.pause_at_exit);
+    setup_settings s = setup_mode(r.program_name, Myarg::st().words, r.opts.flags.log_append,
+                                  the_state.pause_at_exit);
     r.c.tlkout = std::move(s.tlkout);
     r.c.ftlkout = std::move(s.ftlkout);
     r.c.dialog_tlk_path = std::move(s.dialog_tlk_path);
@@ -200,7 +202,7 @@ void main() {
         "\t\tQuenk (version %s: \"%s\")\n\nusage: Quenk [options] "
         "BAF,BCS,D,DLG,TRA,TP,TP2-files\n\nGeneral Input Options:\n",
         Version::version, Version::codename);
-    r.table = option_table(r.c);
+    r.table = option_table(r.c, r.opts);
 
     Util::log_and_print("[%s] Quenk version %s\n", r.program_path.c_str(), Version::version);
 
@@ -238,6 +240,8 @@ void main() {
         Util::catch_stop_signals();
     }
     set_string_outputs(r.c.tlkout, r.c.ftlkout);
+    // Dialogues record the origins of their transitions unless --nofrom.
+    Dlg::emit_from() = r.opts.emit.emit_from;
 
     load_game(r);
 

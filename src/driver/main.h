@@ -16,9 +16,11 @@ struct game;
 
 namespace Main {
 
-// Everything one run holds besides the option cells.
+// Everything one run holds: the option cells, the options the layers read,
+// the table that fills both, the program's names and the game.
 struct run {
     cells c;
+    options opts;
     Myarg::table table;
     std::string program_path;  // word 0, exactly as invoked
     std::string program_name;  // base name upper-cased, extension removed

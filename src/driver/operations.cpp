@@ -112,8 +112,9 @@ std::vector<operation> make_operations() {
                    always_writes});
     ops.push_back({6, [](const run& r) { return r.c.cmp_from && r.c.cmp_to; },
                    [](run& r) { compare_bytes(*r.c.cmp_from, *r.c.cmp_to, tool_output()); }});
-    ops.push_back({7, [](const run& r) { return r.c.dcmp_from && r.c.dcmp_to; },
-                   [](run& r) { compare_dlgs(*r.game, *r.c.dcmp_from, *r.c.dcmp_to); }});
+    ops.push_back(
+        {7, [](const run& r) { return r.c.dcmp_from && r.c.dcmp_to; },
+         [](run& r) { compare_dlgs(*r.game, *r.c.dcmp_from, *r.c.dcmp_to, r.opts.emit); }});
     ops.push_back(
         {8, [](const run& r) { return r.c.bcmp_from && r.c.bcmp_to; },
          [](run& r) { compare_bcs(*r.game, *r.c.bcmp_from, *r.c.bcmp_to, tool_output()); }});
@@ -158,7 +159,8 @@ std::vector<operation> make_operations() {
                                                 .transitive = r.c.transitive,
                                                 .toplevel = r.c.toplevel,
                                                 .full_from = r.c.full_from,
-                                                .creator = r.program_path};
+                                                .creator = r.program_path,
+                                                .emit = r.opts.emit};
                        dlg_to_d(*r.game, r.c.dlg_files, o, tool_output());
                    },
                    always_writes});
@@ -176,9 +178,10 @@ std::vector<operation> make_operations() {
                               tool_output());
                    },
                    always_writes});
-    ops.push_back({28, [](const run& r) { return !r.c.baf_files.empty(); },
-                   [](run& r) { compile_baf_files(*r.game, r.c.baf_files, tool_output()); },
-                   always_writes});
+    ops.push_back(
+        {28, [](const run& r) { return !r.c.baf_files.empty(); },
+         [](run& r) { compile_baf_files(*r.game, r.c.baf_files, r.opts.presence, tool_output()); },
+         always_writes});
     ops.push_back({29, [](const run&) { return true; }, [](run& r) { compile_d_files(r); },
                    [](const run& r) { return !r.c.d_files.empty(); }});
     ops.push_back({30, [](const run& r) { return r.c.tlkout.has_value(); },
@@ -186,19 +189,23 @@ std::vector<operation> make_operations() {
     ops.push_back({31, [](const run& r) { return !r.c.tp2_files.empty(); },
                    [](run& r) {
                        install_tp2_files(*r.game, r.c.tp2_files, r.c.force_install,
-                                         r.c.force_uninstall, st().pause_at_exit, Tp::handle_tp);
+                                         r.c.force_uninstall, r.opts.tp(), st().pause_at_exit,
+                                         Tp::handle_tp);
                    },
                    always_writes});
     ops.push_back({32, [](const run& r) { return !r.c.process_script.empty(); },
                    [](run& r) {
-                       process_script(*r.game, r.c.process_script, st().pause_at_exit,
+                       process_script(*r.game, r.c.process_script, r.opts.tp(), st().pause_at_exit,
                                       Tp::handle_tp);
                    },
                    always_writes});
     ops.push_back({33, [](const run& r) { return !r.c.effect_files.empty(); },
                    [](run& r) { list_effects(*r.game, r.c.effect_files, tool_output()); }});
     ops.push_back({34, [](const run& r) { return !r.c.bcs_files.empty(); },
-                   [](run& r) { decompile_bcs_files(*r.game, r.c.bcs_files, tool_output()); },
+                   [](run& r) {
+                       decompile_bcs_files(*r.game, r.c.bcs_files, r.opts.emit.comments,
+                                           tool_output());
+                   },
                    always_writes});
     return ops;
 }

@@ -47,10 +47,10 @@ Load::script_style script_style_of_name(const std::string& name) {
     Util::parse_error("unknown SCRIPT_STYLE");
 }
 
-Myarg::table option_table(cells& c) {
+Myarg::table option_table(cells& c, options& o) {
     using namespace Myarg;
-    Tp::install_options& tp = Tp::install_opts();
-    Dlg::emit_options& dlg = Dlg::emit_opts();
+    Tp::install_options& tp = o.install;
+    Dlg::emit_options& dlg = o.emit;
     table t;
     // General input.
     t.push_back({"--game", String{[&c](const std::string& x) { push_front(c.game_paths, x); }},
@@ -110,7 +110,7 @@ Myarg::table option_table(cells& c) {
                  "\tX Y... X, Y... will be stored in the %argvx% variables (cumulative)"});
     t.push_back({"--args-list", List{[&c](const std::string& x) { store_arg(c, x); }},
                  "\tX Y... X, Y... will be stored in the %argvx% variables (cumulative)"});
-    t.push_back({"--debug-presence", Set{&Bcs::presence_opts().debug_presence},
+    t.push_back({"--debug-presence", Set{&o.presence.debug_presence},
                  "\twhen compiling .BAF files check that files referenced do exist"});
     t.push_back({"--debug-vexil", Set{&Util::st().debug_vexil},
                  "\tenables random debugging information for the VexIL source (rarely of interest "
@@ -255,19 +255,18 @@ Myarg::table option_table(cells& c) {
     t.push_back({"", Unit{[] {}}, "\nLog Options:\n"});
 
     // Log.
-    t.push_back({"--log", String{[](const std::string& x) { Util::init_log(x); }},
+    t.push_back({"--log",
+                 String{[&o](const std::string& x) { Util::init_log(x, o.flags.log_append); }},
                  "X\tlog output and details to X"});
-    t.push_back({"--autolog", Unit{[] { Util::init_log("QSETUP.DEBUG"); }},
+    t.push_back({"--autolog", Unit{[&o] { Util::init_log("QSETUP.DEBUG", o.flags.log_append); }},
                  "\tlog output and details to QSETUP.DEBUG"});
-    t.push_back(
-        {"--logapp", Set{&Util::st().log_append}, "\tappend to log instead of overwriting"});
+    t.push_back({"--logapp", Set{&o.flags.log_append}, "\tappend to log instead of overwriting"});
     t.push_back({"--debug-assign", Unit{[&c] {
                      c.debug_assign = true;
                      Var::set_debug_assign(true);
                  }},
                  "\tPrint out all values assigned to TP2 variables"});
-    t.push_back(
-        {"--debug-value", Set{&Tp::eval_opts().debug_value}, "\tPrint out all value expressions"});
+    t.push_back({"--debug-value", Set{&o.eval.debug_value}, "\tPrint out all value expressions"});
     t.push_back({"--continue", Set{&tp.continue_on_error}, "\tcontinue despite TP2 action errors"});
     t.push_back({"", Unit{[] {}}, "\nHelp Options:\n"});
     return t;

@@ -9,8 +9,13 @@
 #include <utility>
 #include <vector>
 
+#include "dialogues/emit_options.h"
 #include "driver/myarg.h"
+#include "foundation/util.h"
 #include "resources/script_style.h"
+#include "scripts/bcs_options.h"
+#include "tp2/install/tp_handlers.h"
+#include "tp2/patch/eval_options.h"
 
 namespace Main {
 
@@ -96,8 +101,20 @@ struct cells {
     std::vector<std::string> args;  // the --args family: args[n] is also the variable argv[n]
 };
 
-// The table in listing order; its actions record into c.
-Myarg::table option_table(cells& c);
+// The options of the run that the layers below read: each layer's own part,
+// handed to its readers by const reference.
+struct options {
+    Util::flags flags;
+    Bcs::presence_options presence;
+    Dlg::emit_options emit;
+    Tp::install_options install;
+    Tp::eval_options eval;
+    // The parts a TP2 file reads, for the installer.
+    Tp::tp_options tp() const { return {install, eval, presence}; }
+};
+
+// The table in listing order; its actions record into c and o.
+Myarg::table option_table(cells& c, options& o);
 
 // The style a --script-style name selects; any other name is a PARSE error
 // "unknown SCRIPT_STYLE".

@@ -6,9 +6,11 @@
 //   Main::st()     main.h    the run: whether to wait for Enter at exit, and the
 //                            game of the run that ended, left to the process's end
 //   Main::theout() out.h     the run: the output destination (--out, --append)
-//   the run        main.h    Main::run: the option cells, the option table and the
-//                            game, made by Main::main for the run and gone with it (but
-//                            for the game, kept in Main::st())
+//   the run        main.h    Main::run: the option cells, the options the layers
+//                            below read (options.h, each layer's part handed down by
+//                            const reference), the option table and the game, made
+//                            by Main::main for the run and gone with it (but for the
+//                            game, kept in Main::st())
 
 namespace Main {
 

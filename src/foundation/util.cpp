@@ -145,7 +145,7 @@ screen_batch::~screen_batch() {
     std::fflush(screen());
 }
 
-void init_log(const std::string& file_name) {
+void init_log(const std::string& file_name, bool append) {
     state& s = the_state;
     std::string path = file_name;
     for (char& c : path) {
@@ -154,9 +154,9 @@ void init_log(const std::string& file_name) {
         }
     }
     // Appended logs and new logs both get the process's default permissions.
-    int flags = O_WRONLY | O_CREAT | (s.log_append ? O_APPEND : O_TRUNC);
+    int flags = O_WRONLY | O_CREAT | (append ? O_APPEND : O_TRUNC);
     int fd = ::open(path.c_str(), flags, 0666);
-    std::FILE* f = fd >= 0 ? ::fdopen(fd, s.log_append ? "a" : "w") : nullptr;
+    std::FILE* f = fd >= 0 ? ::fdopen(fd, append ? "a" : "w") : nullptr;
     if (f == nullptr) {
         std::string err = std::strerror(errno);
         if (fd >= 0) {

@@ -42,7 +42,6 @@ void log_only_modder_text(std::string_view text);
 struct state {
     std::FILE* log_channel = nullptr;
     std::string log_file_name;
-    bool log_append = false;
     bool modder_mode = true;
     bool silent_mode = false;
     bool debug_vexil = false;
@@ -56,8 +55,14 @@ struct state {
 state& st();
 void reset();
 
-// Opens the log and writes its header; a failure costs only a warning.
-void init_log(const std::string& file_name);
+// The foundation's option flags, a value of the run's options.
+struct flags {
+    bool log_append = false;  // --logapp: a log opened later is appended to
+};
+
+// Opens the log, appended to when append, and writes its header; a failure
+// costs only a warning.
+void init_log(const std::string& file_name, bool append);
 // Closes the log if one is open.
 void close_log();
 // Queues a shell command for exit unless an equal one is queued already.

@@ -26,6 +26,7 @@
 
 #include "foundation/util.h"
 #include "resources/script_style.h"
+#include "scripts/bcs_options.h"
 
 namespace Load {
 struct game;
@@ -160,7 +161,7 @@ void write_bcs(Load::script_style style, const presence_check& check, out_target
                const script& s);
 
 // write_bcs in the game's style, with the presence checks of --debug-presence
-// on the game.
-void save_bcs(Load::game& game, out_target& out, const script& s);
+// (presence) on the game.
+void save_bcs(Load::game& game, const presence_options& presence, out_target& out, const script& s);
 
 }  // namespace Bcs

@@ -92,9 +92,9 @@ bool present(Load::game& game, const std::string& name, const char* ext) {
 
 }  // namespace
 
-void check_file_presence_trigger(const std::string& text, Load::script_style, std::int32_t number,
-                                 Load::game& game, int) {
-    if (!presence_opts().debug_presence || text.empty()) {
+void check_file_presence_trigger(const presence_options& options, const std::string& text,
+                                 Load::script_style, std::int32_t number, Load::game& game, int) {
+    if (!options.debug_presence || text.empty()) {
         return;
     }
     const char* ext = trigger_type(number);
@@ -104,9 +104,10 @@ void check_file_presence_trigger(const std::string& text, Load::script_style, st
     }
 }
 
-void check_file_presence_action(const std::string& text, Load::script_style, std::int32_t number,
-                                Load::game& game, int slot) {
-    if (!presence_opts().debug_presence || text.empty()) {
+void check_file_presence_action(const presence_options& options, const std::string& text,
+                                Load::script_style, std::int32_t number, Load::game& game,
+                                int slot) {
+    if (!options.debug_presence || text.empty()) {
         return;
     }
     const std::vector<const char*> types = action_types(number, slot);

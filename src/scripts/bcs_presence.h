@@ -8,6 +8,7 @@
 #include <string>
 
 #include "resources/script_style.h"
+#include "scripts/bcs_options.h"
 
 namespace Load {
 struct game;
@@ -15,11 +16,14 @@ struct game;
 
 namespace Bcs {
 
-// One string of a trigger; slot 1 is str1, 2 is str2.
-void check_file_presence_trigger(const std::string& text, Load::script_style style,
-                                 std::int32_t number, Load::game& game, int slot);
+// One string of a trigger; slot 1 is str1, 2 is str2. Nothing unless
+// options.debug_presence.
+void check_file_presence_trigger(const presence_options& options, const std::string& text,
+                                 Load::script_style style, std::int32_t number, Load::game& game,
+                                 int slot);
 // One string of an action.
-void check_file_presence_action(const std::string& text, Load::script_style style,
-                                std::int32_t number, Load::game& game, int slot);
+void check_file_presence_action(const presence_options& options, const std::string& text,
+                                Load::script_style style, std::int32_t number, Load::game& game,
+                                int slot);
 
 }  // namespace Bcs

@@ -234,13 +234,14 @@ void write_bcs(Load::script_style style, const presence_check& check, out_target
     out.add("SC\n");
 }
 
-void save_bcs(Load::game& game, out_target& out, const script& s) {
+void save_bcs(Load::game& game, const presence_options& presence, out_target& out,
+              const script& s) {
     const Load::script_style style = game.script_style;
     auto check = [&](bool is_trigger, const std::string& text, std::int32_t id, int slot) {
         if (is_trigger) {
-            check_file_presence_trigger(text, style, id, game, slot);
+            check_file_presence_trigger(presence, text, style, id, game, slot);
         } else {
-            check_file_presence_action(text, style, id, game, slot);
+            check_file_presence_action(presence, text, style, id, game, slot);
         }
     };
     write_bcs(style, check, out, s);

@@ -1,7 +1,6 @@
 #include "scripts/run_state.h"
 
 #include "scripts/bcs_ids.h"
-#include "scripts/bcs_options.h"
 #include "strings/run_state.h"
 
 namespace Bcs {
@@ -9,7 +8,6 @@ namespace Bcs {
 void reset_run() {
     Dc::reset_run();
     reset_ids_cache();
-    reset_presence_options();
 }
 
 }  // namespace Bcs

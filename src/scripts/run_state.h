@@ -5,7 +5,6 @@
 //   the IDS maps           bcs_ids.h      the run: the IDS files read, per game folder;
 //                                         dropped when an IDS file is written, and
 //                                         the count of drops the memos check
-//   Bcs::presence_opts()   bcs_options.h  the run: the options of the presence checks
 
 namespace Bcs {
 

@@ -14,10 +14,10 @@ namespace Bcs {
 
 namespace {}  // namespace
 
-std::string bcs_text(Load::game& g, const script& s) {
+std::string bcs_text(Load::game& g, const presence_options& presence, const script& s) {
     std::string text;
     out_target out(text);
-    save_bcs(g, out, s);
+    save_bcs(g, presence, out, s);
     return text;
 }
 
@@ -26,12 +26,13 @@ script handle_baf_filename(Load::game& g, const std::string& file) {
                                     [&g](Util::lexbuf& lb) { return Bafparser::baf_file(g, lb); });
 }
 
-void compile_baf_filename(Util::backup_writer* w, Load::game& g, const std::string& file) {
+void compile_baf_filename(Util::backup_writer* w, Load::game& g, const presence_options& presence,
+                          const std::string& file) {
     try {
         script s = handle_baf_filename(g, file);
         const std::string path = "override/" + Util::split(Util::leaf_name(file)).first + ".bcs";
         Util::out_file out = Util::open_for_writing(w, path, true);
-        out.write(bcs_text(g, s));
+        out.write(bcs_text(g, presence, s));
         out.commit();
     } catch (const std::exception& e) {
         Util::log_and_print("ERROR: error compiling [%s]: %s\n", file.c_str(),

@@ -108,11 +108,12 @@ std::vector<std::string> folder_entries(const std::string& folder) {
 
 }  // namespace
 
-void compare_dlgs(Load::game& g, const std::string& a, const std::string& b) {
+void compare_dlgs(Load::game& g, const std::string& a, const std::string& b,
+                  const Dlg::emit_options& emit) {
     Dlg::dlg first = load_named_dlg(g, a);
     Dlg::dlg second = load_named_dlg(g, b);
     std::string buffer;
-    Dlg::dlg_compare(buffer, first, second, g.dialog, g.dialogf ? &*g.dialogf : nullptr,
+    Dlg::dlg_compare(emit, buffer, first, second, g.dialog, g.dialogf ? &*g.dialogf : nullptr,
                      reprint_d_action_for(g));
     print_stdout(buffer);
 }

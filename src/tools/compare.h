@@ -6,15 +6,17 @@
 
 #include <string>
 
+#include "dialogues/emit_options.h"
 #include "resources/load.h"
 #include "tools/output.h"
 
 namespace Main {
 
 // --dcmp-from/--dcmp-to: a REPLACE statement holding every state of dialogue b
-// that differs from a's, on standard output whatever --out says. Failures end
-// the run.
-void compare_dlgs(Load::game& g, const std::string& a, const std::string& b);
+// that differs from a's, printed with the emitter's settings emit, on standard
+// output whatever --out says. Failures end the run.
+void compare_dlgs(Load::game& g, const std::string& a, const std::string& b,
+                  const Dlg::emit_options& emit);
 
 // --bcmp-from/--bcmp-to: writes the diff from script a to script b into
 // b + ".patch" and prints the TP2 text that applies it to out. A failure is

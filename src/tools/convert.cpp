@@ -27,7 +27,7 @@ std::string without_extension(const std::string& path) {
     return Util::split(path).first;
 }
 
-void decompile_one(Load::game& g, const std::string& file, const std::string& dir) {
+void decompile_one(Load::game& g, const std::string& file, bool comments, const std::string& dir) {
     auto [base, ext] = Util::split(file);
     std::string bytes;
     if (Util::file_size(file) >= 0) {
@@ -45,7 +45,7 @@ void decompile_one(Load::game& g, const std::string& file, const std::string& di
     try {
         std::string text;
         Bcs::out_target target(text);
-        Bcs::print_script_text(g, target, &s, Dlg::emit_opts().comments);
+        Bcs::print_script_text(g, target, &s, comments);
         out.write(text);
         out.commit();
     } catch (const std::exception& e) {
@@ -152,7 +152,7 @@ void emit_job(Load::game& g, const d_output_options& c, const output& out, const
         }
         text.clear();
         tra.clear();
-        if (c.header && Dlg::emit_opts().comments) {
+        if (c.header && c.emit.comments) {
             text += Util::sprintf("// creator  : %s (version %s)\n", c.creator.c_str(),
                                   Version::version);
             text += Util::sprintf("// argument : %s.%s\n", j.name.c_str(), j.ext.c_str());
@@ -161,7 +161,7 @@ void emit_job(Load::game& g, const d_output_options& c, const output& out, const
             text += Util::sprintf("// dialog   : %s\n", g.dialog_path.c_str());
             text += Util::sprintf("// dialogF  : %s\n\n", g.dialogf_path.c_str());
         }
-        Dlg::emit_d(d, j.d_path, g.dialog, g.dialogf ? &*g.dialogf : nullptr, text,
+        Dlg::emit_d(c.emit, d, j.d_path, g.dialog, g.dialogf ? &*g.dialogf : nullptr, text,
                     c.trans ? &tra : nullptr, std::nullopt, reprint, c.transitive, c.toplevel,
                     Dlg::loader_of(g));
         if (tra_file) {
@@ -183,14 +183,15 @@ void emit_job(Load::game& g, const d_output_options& c, const output& out, const
 
 }  // namespace
 
-void compile_baf_files(Load::game& g, const std::vector<std::string>& files, const output& out) {
+void compile_baf_files(Load::game& g, const std::vector<std::string>& files,
+                       const Bcs::presence_options& presence, const output& out) {
     for (const std::string& file : files) {
         try {
             Bcs::script s = Bcs::handle_baf_filename(g, file);
             const std::string path =
                 out.dir + "/" + without_extension(Util::leaf_name(file)) + ".bcs";
             // Not a game file, so no backup; still written whole or not at all.
-            Util::write_file_atomically(path, Bcs::bcs_text(g, s));
+            Util::write_file_atomically(path, Bcs::bcs_text(g, presence, s));
         } catch (const std::exception& e) {
             Util::log_and_print("ERROR: problem loading [%s]: %s\n", file.c_str(),
                                 Util::printable(e).c_str());
@@ -199,10 +200,11 @@ void compile_baf_files(Load::game& g, const std::vector<std::string>& files, con
     }
 }
 
-void decompile_bcs_files(Load::game& g, const std::vector<std::string>& files, const output& out) {
+void decompile_bcs_files(Load::game& g, const std::vector<std::string>& files, bool comments,
+                         const output& out) {
     for (const std::string& file : files) {
         try {
-            decompile_one(g, file, out.dir);
+            decompile_one(g, file, comments, out.dir);
         } catch (const std::exception& e) {
             Util::log_and_print("ERROR: problem handling [%s]: %s\n",
                                 Util::split(file).first.c_str(), Util::printable(e).c_str());

@@ -7,18 +7,22 @@
 #include <utility>
 #include <vector>
 
+#include "dialogues/emit_options.h"
 #include "resources/load.h"
+#include "scripts/bcs_options.h"
 #include "tools/output.h"
 
 namespace Main {
 
 // Every BAF file of the command line compiled to <dir>/<base>.bcs, dir being
 // the output folder of out. A failure names the file and ends the run.
-void compile_baf_files(Load::game& g, const std::vector<std::string>& files, const output& out);
+void compile_baf_files(Load::game& g, const std::vector<std::string>& files,
+                       const Bcs::presence_options& presence, const output& out);
 // Every BCS file of the command line (a file, else a game resource) printed
-// as <dir>/<base>.baf in the output folder of out. A failure names the file;
-// the run goes on.
-void decompile_bcs_files(Load::game& g, const std::vector<std::string>& files, const output& out);
+// as <dir>/<base>.baf in the output folder of out, with comments unless --nocom
+// cleared them. A failure names the file; the run goes on.
+void decompile_bcs_files(Load::game& g, const std::vector<std::string>& files, bool comments,
+                         const output& out);
 // The effects of each resource of the effect list, to out. Failures end the
 // run.
 void list_effects(Load::game& g, const std::vector<std::string>& entries, const output& out);
@@ -31,6 +35,7 @@ struct d_output_options {
     bool toplevel = false;    // --toplevel
     bool full_from = false;   // --full-from
     std::string creator;      // the program path, as the header names it
+    Dlg::emit_options emit;   // the emitter's settings
 };
 
 // Converts every DLG of the list, given as (NAME, "DLG") in command-line

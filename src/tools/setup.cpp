@@ -35,10 +35,10 @@ std::vector<std::string> setup_tp2_candidates(const std::string& program_name) {
 }
 
 setup_settings setup_mode(const std::string& program_name, const std::vector<std::string>& words,
-                          bool& pause_at_exit) {
+                          bool log_append, bool& pause_at_exit) {
     pause_at_exit = true;
     setup_settings s;
-    Util::init_log(program_name + ".DEBUG");
+    Util::init_log(program_name + ".DEBUG", log_append);
     try {
         Util::log_and_print(
             "[On this architecture, Quenk does not auto-update.\n  You must ensure that you have "

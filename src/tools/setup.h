@@ -29,9 +29,10 @@ struct setup_settings {
 };
 
 // Setup-program mode for the program name and the command line's words:
-// asks for the pause at exit, opens the log and prints the notice (exit
-// status 2 when that fails), then looks for the mod's TP2 file.
+// asks for the pause at exit, opens the log (appended to when log_append) and
+// prints the notice (exit status 2 when that fails), then looks for the mod's
+// TP2 file.
 setup_settings setup_mode(const std::string& program_name, const std::vector<std::string>& words,
-                          bool& pause_at_exit);
+                          bool log_append, bool& pause_at_exit);
 
 }  // namespace Main

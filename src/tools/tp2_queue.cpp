@@ -12,7 +12,6 @@
 #include "foundation/util.h"
 #include "tools/log_load.h"
 #include "tools/string_tables.h"
-#include "tp2/install/tp_options.h"
 #include "tp2/install/tp_recover.h"
 #include "tp2/language/tp_files.h"
 
@@ -40,9 +39,12 @@ private:
 }
 
 void run_script_line(Load::game& g, const std::string& text, std::deque<std::string>& lines,
-                     const tp_runner& run) {
+                     const Tp::tp_options& options, const tp_runner& run) {
     const script_line l = parse_script_line(text);
-    Tp::install_options& o = Tp::install_opts();
+    // Each line starts afresh from the run's options: its own language and
+    // components, and none of the answering options.
+    Tp::tp_options line_options = options;
+    Tp::install_options& o = line_options.install;
     o.always_yes = false;
     o.always_uninstall = false;
     o.always_reinstall = false;
@@ -58,12 +60,13 @@ void run_script_line(Load::game& g, const std::string& text, std::deque<std::str
     }
     try {
         const Tp::tp_file tp = Tp::handle_queued_tp2_filename(l.tp2);
-        const Tp::tp_handlers handlers =
-            tp_handlers_for([&lines](const std::string& name) { lines.push_back(name + " 0"); });
+        Tp::tp_handlers handlers = tp_handlers_for(
+            [&lines](const std::string& name) { lines.push_back(name + " 0"); }, line_options);
         for (const auto& [n, mode] : l.components) {
-            o.force_install_list.clear();
-            o.force_uninstall_list.clear();
-            (mode == "I" ? o.force_install_list : o.force_uninstall_list).push_back(n);
+            Tp::install_options& one = handlers.options.install;
+            one.force_install_list.clear();
+            one.force_uninstall_list.clear();
+            (mode == "I" ? one.force_install_list : one.force_uninstall_list).push_back(n);
             modder_off off;
             run(g, handlers, l.tp2, tp);
         }
@@ -109,8 +112,10 @@ std::vector<std::string> script_lines(const std::string& text) {
     return Util::split_at(text, "\r\n");
 }
 
-Tp::tp_handlers tp_handlers_for(std::function<void(const std::string&)> enqueue) {
+Tp::tp_handlers tp_handlers_for(std::function<void(const std::string&)> enqueue,
+                                Tp::tp_options options) {
     Tp::tp_handlers h;
+    h.options = std::move(options);
     h.enqueue_tp2 = std::move(enqueue);
     h.strings = string_saving();
     return h;
@@ -118,9 +123,10 @@ Tp::tp_handlers tp_handlers_for(std::function<void(const std::string&)> enqueue)
 
 void install_tp2_files(Load::game& g, const std::vector<std::string>& files,
                        const std::vector<long long>& force_install,
-                       const std::vector<long long>& force_uninstall, bool& pause_at_exit,
-                       const tp_runner& run) {
-    Tp::install_options& o = Tp::install_opts();
+                       const std::vector<long long>& force_uninstall, const Tp::tp_options& options,
+                       bool& pause_at_exit, const tp_runner& run) {
+    Tp::tp_options file_options = options;
+    Tp::install_options& o = file_options.install;
     // A console window would close before the player read the outcome; the
     // answering and forcing options mean nobody is watching.
     pause_at_exit = !(o.always_uninstall || o.always_yes || o.always_reinstall);
@@ -135,7 +141,7 @@ void install_tp2_files(Load::game& g, const std::vector<std::string>& files,
         Util::log_only("Enqueuing [%s] for TP2 processing.\n", name.c_str());
         queue.push_back(name);
     };
-    Tp::recover_stopped_run(g, tp_handlers_for(enqueue));
+    Tp::recover_stopped_run(g, tp_handlers_for(enqueue, file_options));
     while (!queue.empty()) {
         const std::string name = std::move(queue.front());
         queue.pop_front();
@@ -145,20 +151,21 @@ void install_tp2_files(Load::game& g, const std::vector<std::string>& files,
         try {
             const Tp::tp_file tp = Tp::handle_queued_tp2_filename(name);
             modder_off off;
-            run(g, tp_handlers_for(enqueue), name, tp);
+            run(g, tp_handlers_for(enqueue, file_options), name, tp);
         } catch (const std::exception& e) {
             report_tp_failure(name, e);
         }
     }
 }
 
-void process_script(Load::game& g, const std::string& file, bool& pause_at_exit,
-                    const tp_runner& run) {
+void process_script(Load::game& g, const std::string& file, const Tp::tp_options& options,
+                    bool& pause_at_exit, const tp_runner& run) {
     pause_at_exit = false;
     load_log();
     std::deque<std::string> queued;
     Tp::recover_stopped_run(
-        g, tp_handlers_for([&queued](const std::string& name) { queued.push_back(name + " 0"); }));
+        g, tp_handlers_for([&queued](const std::string& name) { queued.push_back(name + " 0"); },
+                           options));
     std::string text;
     try {
         text = Util::read_whole_file(file);
@@ -171,7 +178,7 @@ void process_script(Load::game& g, const std::string& file, bool& pause_at_exit,
     while (!lines.empty()) {
         const std::string line = std::move(lines.front());
         lines.pop_front();
-        run_script_line(g, line, lines, run);
+        run_script_line(g, line, lines, options, run);
     }
 }
 

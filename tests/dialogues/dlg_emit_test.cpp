@@ -40,8 +40,8 @@ protected:
                      const Dlg::action_rewriter& reprint = Dlg::keep_action_text) {
         Capture::screen screen;
         std::string out;
-        Dlg::emit_d(d, "out.d", dialog_, &dialogf_, out, tra, single, reprint, transitive, toplevel,
-                    [this](const std::string& requester, const std::string& name) {
+        Dlg::emit_d(opts_, d, "out.d", dialog_, &dialogf_, out, tra, single, reprint, transitive,
+                    toplevel, [this](const std::string& requester, const std::string& name) {
                         loads_.push_back(requester + ">" + name);
                         return read(name);
                     });
@@ -51,6 +51,7 @@ protected:
 
     Tlk::table dialog_;
     Tlk::table dialogf_;
+    Dlg::emit_options opts_;  // the run's, fresh for each test
     std::string printed_;
     std::vector<std::string> loads_;
 };
@@ -105,7 +106,7 @@ TEST_F(DlgEmitTest, prints_origins_in_other_dialogues_newest_first_and_once) {
     EXPECT_EQ(out.substr(0, out.find("\n  SAY")),
               "\nIF ~True()\n~ THEN BEGIN 2 // from: OTHER:0.0");
 
-    Dlg::emit_opts().emit_from = false;
+    opts_.emit_from = false;
     out = emit(d, nullptr, 2);
     EXPECT_EQ(out.substr(0, out.find("\n  SAY")), "\nIF ~True()\n~ THEN BEGIN 2");
 }
@@ -124,17 +125,17 @@ TEST_F(DlgEmitTest, texts_by_comment_and_text_settings) {
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.say);
-        Dlg::emit_opts().comments = r.comments;
-        Dlg::emit_opts().emit_text = r.text;
+        opts_.comments = r.comments;
+        opts_.emit_text = r.text;
         std::string out = emit(says({2}));
         EXPECT_NE(out.find(r.say), std::string::npos) << out;
     }
-    Dlg::emit_opts().comments = true;
+    opts_.comments = true;
     EXPECT_NE(emit(says({1})).find("  SAY #1 /* ~Hello there.~ [HELLO1] */\n"), std::string::npos);
     // Without a female table, only the male text.
     Capture::screen quiet;
     std::string out;
-    Dlg::emit_d(says({2}), "x", dialog_, nullptr, out, nullptr);
+    Dlg::emit_d(opts_, says({2}), "x", dialog_, nullptr, out, nullptr);
     EXPECT_NE(out.find("  SAY #2 /* ~Goodbye.~ */\n"), std::string::npos);
 }
 
@@ -178,9 +179,9 @@ TEST_F(DlgEmitTest, comments_and_invalid_references_read_back) {
     for (const row& r : rows) {
         SCOPED_TRACE(r.d);
         Dlg::reset_tra();
-        Dlg::emit_opts().comments = r.comments;
-        Dlg::emit_opts().emit_text = r.text;
-        Dlg::emit_opts().emit_transref = r.transref;
+        opts_.comments = r.comments;
+        opts_.emit_text = r.text;
+        opts_.emit_transref = r.transref;
         std::string tra;
         const std::string out = emit(says({1, 2, 3, 9}), r.trans ? &tra : nullptr);
         std::string said;
@@ -193,8 +194,8 @@ TEST_F(DlgEmitTest, comments_and_invalid_references_read_back) {
     }
     // A female table without the entry: the male text alone.
     dialogf_ = {Tlk::tlk_entry{}, opens, closes};
-    Dlg::emit_opts().comments = true;
-    Dlg::emit_opts().emit_text = true;
+    opts_.comments = true;
+    opts_.emit_text = true;
     EXPECT_NE(emit(says({3})).find("  SAY ~/*/ //~ /* #3 */\n"), std::string::npos);
 }
 
@@ -208,7 +209,7 @@ TEST_F(DlgEmitTest, negative_numbers_and_nul_bytes_read_back) {
     d.states[0].trans[0]->flags = -2147483616;
     d.states[1].trans[0]->next = Dlg::Absolute{"ELSE", -2};
     d.states[1].trans[0]->trigger = std::string("A()\0B()", 7);
-    Dlg::emit_opts().comments = false;
+    opts_.comments = false;
     EXPECT_EQ(emit(d),
               "BEGIN ~CODE~ ~-1~\n"
               "\nIF ~~ THEN BEGIN 0\n  SAY #1\n  IF ~~ THEN FLAGS ~-2147483616~ GOTO ~-1~\nEND\n"
@@ -221,7 +222,7 @@ TEST_F(DlgEmitTest, header_carries_the_flags) {
     EXPECT_EQ(emit(d), "BEGIN ~CODE~\n");
     d.flags = 1;
     EXPECT_EQ(emit(d), "BEGIN ~CODE~ 1 // non-zero flags may indicate non-pausing dialogue\n");
-    Dlg::emit_opts().comments = false;
+    opts_.comments = false;
     EXPECT_EQ(emit(d), "BEGIN ~CODE~ 1\n");
 }
 
@@ -259,7 +260,7 @@ IF WEIGHT #1 ~C()~ THEN BEGIN 2 // from:
   IF ~~ THEN EXIT
 END
 )");
-    Dlg::emit_opts().comments = false;
+    opts_.comments = false;
     std::string out = emit(read("WEIGHTS"));
     EXPECT_EQ(out.substr(0, out.find("SAY")),
               "BEGIN ~WEIGHTS~\n\nIF WEIGHT #2 ~A()~ THEN BEGIN 0\n  ");
@@ -300,8 +301,8 @@ TEST_F(DlgEmitTest, tra_output_numbers_each_text_once_across_dialogues) {
     // transref a TRA value is the reference, so the same text under another
     // reference (1 and 6) takes a number of its own.
     std::string tra2;
-    Dlg::emit_opts().comments = false;
-    Dlg::emit_opts().emit_transref = true;
+    opts_.comments = false;
+    opts_.emit_transref = true;
     std::string out = emit(says({2, 1, 6, 2}), &tra2);
     std::vector<std::string> said;
     for (std::size_t p = out.find("SAY "); p != std::string::npos; p = out.find("SAY ", p + 1)) {
@@ -323,10 +324,9 @@ TEST_F(DlgEmitTest, tra_numbers_journal_then_action_strings_then_reply) {
     t->action = "DisplayStringHead(Myself,5)";
     t->next = Dlg::Exit{};
     d.states[0].trans = {t};
-    // A stand-in for the script printer: renders the one string it finds.
-    bool comments_during = true;
+    // A stand-in for the script printer: renders the one string it finds
+    // (without its comment: the emitter turns them off for action texts).
     auto reprint = [&](const std::string& action, const Dlg::string_printer& print) {
-        comments_during = Dlg::emit_opts().comments;
         return action.substr(0, action.find(',') + 1) + print(5) + ")";
     };
     std::string tra;
@@ -339,8 +339,6 @@ TEST_F(DlgEmitTest, tra_numbers_journal_then_action_strings_then_reply) {
     EXPECT_EQ(tra,
               "// CODE translation file\n@1   = ~Hello there.~ [HELLO1]\n@2   = ~Quest started.~\n"
               "@3   = \"I have a ~tilde~\"\n@4   = ~Tell me more.~\n");
-    EXPECT_FALSE(comments_during);
-    EXPECT_TRUE(Dlg::emit_opts().comments);
 }
 
 TEST_F(DlgEmitTest, actions_and_triggers_substitute_variables_and_keep_their_tildes) {
@@ -348,7 +346,7 @@ TEST_F(DlgEmitTest, actions_and_triggers_substitute_variables_and_keep_their_til
     Dlg::dlg d = says({1});
     d.states[0].trigger = "See(\"%who%\")  \r\n";
     d.states[0].trans[0]->action = "SetGlobal(\"a~b\",\"LOCALS\",1) ";
-    Dlg::emit_opts().comments = false;
+    opts_.comments = false;
     std::string out = emit(d);
     EXPECT_NE(out.find("IF ~See(\"Imoen\")\n~ THEN BEGIN 0\n"), std::string::npos) << out;
     EXPECT_NE(out.find(" DO %SetGlobal(\"a~b\",\"LOCALS\",1)\n%"), std::string::npos) << out;
@@ -356,7 +354,7 @@ TEST_F(DlgEmitTest, actions_and_triggers_substitute_variables_and_keep_their_til
 
 TEST_F(DlgEmitTest, selects_states) {
     Dlg::dlg d = read("MAIN");
-    Dlg::emit_opts().comments = false;
+    opts_.comments = false;
     const std::string state2 =
         "\nIF ~True()\n~ THEN BEGIN 2\n  SAY #6\n  IF ~~ THEN REPLY #3 GOTO 0\nEND\n";
     // One state alone: no header, no log line.
@@ -368,14 +366,14 @@ TEST_F(DlgEmitTest, selects_states) {
     EXPECT_EQ(top.find("BEGIN 1\n"), std::string::npos);
     EXPECT_NE(top.find("BEGIN 2\n"), std::string::npos);
     // States named on the command line.
-    Dlg::emit_opts().only_selected_states = true;
-    Dlg::emit_opts().selected_states = {{2, 5}};
+    opts_.only_selected_states = true;
+    opts_.selected_states = {{2, 5}};
     EXPECT_EQ(emit(d), "BEGIN ~MAIN~\n" + state2);
 }
 
 TEST_F(DlgEmitTest, transitive_follows_links_out_once_each) {
-    Dlg::emit_opts().emit_from = false;
-    Dlg::emit_opts().comments = false;
+    opts_.emit_from = false;
+    opts_.comments = false;
     // MAIN 0 leads to OTHER 0, which leads to MAIN 2 and THIRD 0, which leads
     // back to OTHER 0. Without comments nothing is commented out.
     std::string out = emit(read("MAIN"), nullptr, std::nullopt, true);
@@ -423,7 +421,7 @@ END
     // Each dialogue is read once per emission, named by the one printed.
     EXPECT_EQ(loads_, (std::vector<std::string>{"MAIN>OTHER", "MAIN>THIRD", "MAIN>MAIN"}));
 
-    Dlg::emit_opts().comments = true;
+    opts_.comments = true;
     out = emit(read("THIRD"), nullptr, std::nullopt, true);
     EXPECT_NE(out.find("\n/* IF ~~ THEN BEGIN OTHER 0\n  SAY #3 /* ~Tell me more.~ */\n"
                        "  IF ~~ THEN EXTERN ~MAIN~ 2\n  IF ~~ THEN EXTERN ~THIRD~ 0\nEND */\n"),
@@ -439,7 +437,7 @@ TEST_F(DlgEmitTest, transitive_links_are_checked_before_loading) {
     EXPECT_THROW(
         {
             try {
-                Dlg::emit_d(d, "x", dialog_, nullptr, out, nullptr, std::nullopt,
+                Dlg::emit_d(opts_, d, "x", dialog_, nullptr, out, nullptr, std::nullopt,
                             Dlg::keep_action_text, true, false,
                             [](const std::string&, const std::string&) -> Dlg::dlg {
                                 ADD_FAILURE() << "loaded";
@@ -491,7 +489,7 @@ TEST_F(DlgEmitTest, failures_name_the_state_and_transition_and_leave_the_buffer)
         std::string out = "kept", tra = "kept";
         Capture::screen screen;
         try {
-            Dlg::emit_d(d, "x", dialog_, nullptr, out, &tra);
+            Dlg::emit_d(opts_, d, "x", dialog_, nullptr, out, &tra);
             ADD_FAILURE() << "no failure";
         } catch (const Util::Failure& f) {
             EXPECT_EQ(f.text(), r.failure);
@@ -506,11 +504,11 @@ TEST_F(DlgEmitTest, compare_replaces_the_states_that_differ) {
     Dlg::dlg a = read("MAIN");
     Dlg::dlg b = a;
     b.states[0].say = Dlg::Tlk_index{2};
-    Dlg::emit_opts().comments = false;
+    opts_.comments = false;
     std::string out;
     {
         Capture::screen quiet;
-        Dlg::dlg_compare(out, a, b, dialog_, &dialogf_);
+        Dlg::dlg_compare(opts_, out, a, b, dialog_, &dialogf_);
         EXPECT_EQ(quiet.text(), "");
     }
     EXPECT_EQ(out, R"(REPLACE ~MAIN~
@@ -533,17 +531,17 @@ END
     b = a;
     b.states[2].trans[0] = Dlg::duplicate_trans(*a.states[2].trans[0]);
     out.clear();
-    Dlg::dlg_compare(out, a, b, dialog_, &dialogf_);
+    Dlg::dlg_compare(opts_, out, a, b, dialog_, &dialogf_);
     EXPECT_EQ(out, "REPLACE ~MAIN~\n\n\nEND\n");
     b.states[2].trans[0]->flags = 4096;
     out.clear();
-    Dlg::dlg_compare(out, a, b, dialog_, &dialogf_);
+    Dlg::dlg_compare(opts_, out, a, b, dialog_, &dialogf_);
     EXPECT_NE(out.find("BEGIN 2\n"), std::string::npos);
     EXPECT_EQ(out.find("BEGIN 0\n"), std::string::npos);
 
     b.states.pop_back();
     try {
-        Dlg::dlg_compare(out, a, b, dialog_, &dialogf_);
+        Dlg::dlg_compare(opts_, out, a, b, dialog_, &dialogf_);
         ADD_FAILURE() << "no failure";
     } catch (const Util::Failure& f) {
         EXPECT_EQ(f.text(), "different number of states");

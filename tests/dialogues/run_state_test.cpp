@@ -6,7 +6,7 @@
 
 #include "dialogues/d_action.h"
 #include "dialogues/dc_compile.h"
-#include "dialogues/emit_options.h"
+#include "dialogues/dlg.h"
 #include "strings/dc.h"
 #include "support/fresh_run.h"
 
@@ -20,13 +20,13 @@ TEST(RunState, the_reset_puts_back_what_the_dialogue_layer_keeps) {
     Dlg::reset_run();
     const std::string first_label = Dc::chain_label();
     Dc::available_dlgs()["X"] = Dlg::dlg{};
-    Dlg::emit_opts().comments = false;
+    Dlg::emit_from() = false;  // the origins are recorded again
     Dc::st().next_strref = 5;
     Dlg::reset_run();
     EXPECT_TRUE(Dc::available_dlgs().empty());
     EXPECT_TRUE(Dc::pending_d_actions().empty());
     EXPECT_EQ(Dc::chain_label(), first_label);
-    EXPECT_TRUE(Dlg::emit_opts().comments);
+    EXPECT_TRUE(Dlg::emit_from());
     EXPECT_EQ(Dc::st().next_strref, 0);
 }
 

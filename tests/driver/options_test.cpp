@@ -39,7 +39,7 @@ protected:
         Strings all{"quenk"};
         all.insert(all.end(), words.begin(), words.end());
         Myarg::init(all, "xterm");
-        r_.table = Main::option_table(r_.c);
+        r_.table = Main::option_table(r_.c, r_.opts);
         Myarg::parse(
             r_.table, [this](const std::string& w) { Main::handle_arg(r_, w); }, "usage");
         return r_.c;
@@ -53,7 +53,8 @@ protected:
 
 TEST_F(Options, table_has_each_key_once_and_four_headings) {
     Main::cells c;
-    Myarg::table t = Main::option_table(c);
+    Main::options o;
+    Myarg::table t = Main::option_table(c, o);
     ASSERT_EQ(t.size(), 101u);
     std::set<std::string> keys;
     int headings = 0;
@@ -106,7 +107,7 @@ TEST_F(Options, args_options_share_one_counter) {
     Main::cells& c =
         parse({"--args", "x", "--args-list", "y", "z", "--args", "w", "--args-rest", "v", "--yes"});
     EXPECT_EQ(c.args, (Strings{"x", "y", "z", "w", "v", "--yes"}));
-    EXPECT_FALSE(Tp::install_opts().always_yes);
+    EXPECT_FALSE(r_.opts.install.always_yes);
 }
 
 TEST_F(Options, forced_components_of_all_three_forms) {
@@ -115,9 +116,9 @@ TEST_F(Options, forced_components_of_all_three_forms) {
                "--force-uninstall-list", "8", "--force-install-rest", "4", "-5"});
     EXPECT_EQ(c.force_install, (Ints{-5, 4, 3, 2, 1}));
     EXPECT_EQ(c.force_uninstall, (Ints{8, 7}));
-    EXPECT_TRUE(Tp::install_opts().specified_components);
+    EXPECT_TRUE(r_.opts.install.specified_components);
     // The run copies these into the installer's lists when it installs.
-    EXPECT_TRUE(Tp::install_opts().force_install_list.empty());
+    EXPECT_TRUE(r_.opts.install.force_install_list.empty());
 }
 
 TEST_F(Options, a_bad_word_of_a_list_form_escapes_the_parser_as_a_failure) {
@@ -135,19 +136,19 @@ TEST_F(Options, module_cells_are_set_at_once) {
            "--skip-at-view", "--quick-log", "--debug-boiic", "--debug-change", "--continue",
            "--debug-value", "--debug-presence", "--nofrom", "--nocom", "--text", "--transref",
            "--debug-vexil", "--logapp"});
-    const Tp::install_options& tp = Tp::install_opts();
+    const Tp::install_options& tp = r_.opts.install;
     EXPECT_TRUE(tp.always_yes && tp.always_uninstall && tp.always_reinstall && tp.ask_every);
     EXPECT_EQ(tp.forced_language, 3);
     EXPECT_TRUE(tp.skip_at_view && tp.quick_log && tp.debug_boiic && tp.debug_change);
     EXPECT_TRUE(tp.continue_on_error);
     EXPECT_FALSE(tp.specified_components);
-    EXPECT_TRUE(Tp::eval_opts().debug_value);
-    EXPECT_TRUE(Bcs::presence_opts().debug_presence);
-    const Dlg::emit_options& dlg = Dlg::emit_opts();
+    EXPECT_TRUE(r_.opts.eval.debug_value);
+    EXPECT_TRUE(r_.opts.presence.debug_presence);
+    const Dlg::emit_options& dlg = r_.opts.emit;
     EXPECT_FALSE(dlg.emit_from);
     EXPECT_FALSE(dlg.comments);
     EXPECT_TRUE(dlg.emit_text && dlg.emit_transref);
-    EXPECT_TRUE(Util::st().debug_vexil && Util::st().log_append);
+    EXPECT_TRUE(Util::st().debug_vexil && r_.opts.flags.log_append);
 }
 
 TEST_F(Options, run_cells_record_the_last_value) {
@@ -233,7 +234,7 @@ TEST_F(Options, file_arguments_by_extension) {
 
 TEST_F(Options, numbers_select_dialogue_states) {
     parse({"12", "3-5", "5-3", "7x", "20-21junk"});
-    const Dlg::emit_options& dlg = Dlg::emit_opts();
+    const Dlg::emit_options& dlg = r_.opts.emit;
     EXPECT_TRUE(dlg.only_selected_states);
     std::vector<long long> chosen;
     for (long long n = 0; n < 30; ++n) {
@@ -248,7 +249,7 @@ TEST_F(Options, state_numbers_may_follow_white_space_as_in_scanf) {
     parse({" 9", "14- 15", "\t17 -18"});
     std::vector<long long> chosen;
     for (long long n = 0; n < 30; ++n) {
-        if (Dlg::emit_opts().is_selected(n)) {
+        if (r_.opts.emit.is_selected(n)) {
             chosen.push_back(n);
         }
     }
@@ -258,14 +259,14 @@ TEST_F(Options, state_numbers_may_follow_white_space_as_in_scanf) {
 
 TEST_F(Options, a_range_that_selects_nothing_still_limits_the_output) {
     parse({"5-3"});
-    EXPECT_TRUE(Dlg::emit_opts().only_selected_states);
-    EXPECT_FALSE(Dlg::emit_opts().is_selected(4));
+    EXPECT_TRUE(r_.opts.emit.only_selected_states);
+    EXPECT_FALSE(r_.opts.emit.is_selected(4));
 }
 
 TEST_F(Options, a_huge_range_costs_one_entry) {
     parse({"0-2000000000"});
-    EXPECT_EQ(Dlg::emit_opts().selected_states.size(), 1u);
-    EXPECT_TRUE(Dlg::emit_opts().is_selected(1999999999));
+    EXPECT_EQ(r_.opts.emit.selected_states.size(), 1u);
+    EXPECT_TRUE(r_.opts.emit.is_selected(1999999999));
 }
 
 // The runs that write files of the game folder hold its lock; those that only
@@ -303,7 +304,7 @@ TEST_F(Options, only_runs_that_write_files_take_the_lock) {
         Strings all{"quenk"};
         all.insert(all.end(), r.words.begin(), r.words.end());
         Myarg::init(all, "xterm");
-        run.table = Main::option_table(run.c);
+        run.table = Main::option_table(run.c, run.opts);
         Myarg::parse(
             run.table, [&run](const std::string& w) { Main::handle_arg(run, w); }, "usage");
         EXPECT_EQ(Main::writes_game_files(run), r.writes) << r.words.front();

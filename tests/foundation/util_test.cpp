@@ -133,7 +133,7 @@ TEST_F(Printers, route_by_log_modder_and_silent_mode) {
 TEST_F(Printers, log_gets_header_and_every_message) {
     std::string path = ::testing::TempDir() + "quenk_util_test.log";
     Util::st().argv = {"quenk"};
-    Util::init_log(path);
+    Util::init_log(path, false);
     Util::log_and_print("both\n");
     Util::log_or_print("log\n");
     Util::log_only("only\n");
@@ -144,8 +144,7 @@ TEST_F(Printers, log_gets_header_and_every_message) {
     EXPECT_EQ(ss.str(), "Quenk v 199 Log\n\n quenk\nboth\nlog\nonly\n");
     EXPECT_EQ(screen_text(), "both\n");
     Util::close_log();
-    Util::st().log_append = true;
-    Util::init_log(path);
+    Util::init_log(path, /*append=*/true);
     Util::close_log();
     std::ifstream again(path);
     std::stringstream s2;
@@ -155,7 +154,7 @@ TEST_F(Printers, log_gets_header_and_every_message) {
 
 TEST_F(Printers, text_printers_write_nul_bytes_and_route_like_the_others) {
     std::string path = ::testing::TempDir() + "quenk_util_text.log";
-    Util::init_log(path);
+    Util::init_log(path, false);
     const std::string text("[B\0A\0]\n", 7);
     Util::log_and_print_text(text);
     Util::log_or_print_text("log\n");

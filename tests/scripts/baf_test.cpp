@@ -70,7 +70,7 @@ bool has(const std::string& screen, const std::string& part) {
 std::string bcs_of(const Bcs::script& s) {
     std::string out;
     Bcs::out_target target(out);
-    Bcs::save_bcs(Load::the_game(), target, s);
+    Bcs::save_bcs(Load::the_game(), {}, target, s);
     return out;
 }
 

@@ -19,7 +19,6 @@ protected:
     void SetUp() override {
         Support::fresh_run::SetUp();
         game_ = &script_game::use("bg");
-        Bcs::presence_opts().debug_presence = true;
     }
     void TearDown() override {
         script_game::forget();
@@ -28,15 +27,16 @@ protected:
 
     std::string trigger(const std::string& text, std::int32_t n, int slot = 1) {
         Capture::screen screen;
-        Bcs::check_file_presence_trigger(text, game_->script_style, n, *game_, slot);
+        Bcs::check_file_presence_trigger(presence_, text, game_->script_style, n, *game_, slot);
         return screen.text();
     }
     std::string action(const std::string& text, std::int32_t n, int slot) {
         Capture::screen screen;
-        Bcs::check_file_presence_action(text, game_->script_style, n, *game_, slot);
+        Bcs::check_file_presence_action(presence_, text, game_->script_style, n, *game_, slot);
         return screen.text();
     }
     Load::game* game_ = nullptr;
+    Bcs::presence_options presence_{.debug_presence = true};
 };
 
 TEST_F(Presence, reports_missing_resources_of_the_tables_types) {
@@ -96,7 +96,7 @@ TEST_F(Presence, treats_an_allowed_missing_name_as_absent) {
 }
 
 TEST_F(Presence, does_nothing_with_the_flag_off) {
-    Bcs::presence_opts().debug_presence = false;
+    presence_.debug_presence = false;
     EXPECT_EQ(trigger("NOSPELL", 0x4031), "");
     EXPECT_EQ(action("NOBODY", 7, 1), "");
 }
@@ -111,7 +111,7 @@ TEST_F(Presence, runs_when_the_game_writes_a_script) {
     std::string out;
     Bcs::out_target target(out);
     Capture::screen screen;
-    Bcs::save_bcs(*game_, target, {{{t}, {{100, {a}}}}});
+    Bcs::save_bcs(*game_, presence_, target, {{{t}, {{100, {a}}}}});
     EXPECT_EQ(screen.text(),
               "POSSIBLE ERROR: file NOSWORD.itm is not found in trigger 1.\n"
               "POSSIBLE ERROR: file NOGLOW.vvc/bam is not found in action 272.\n");

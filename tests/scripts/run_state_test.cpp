@@ -15,10 +15,8 @@ namespace {
 
 TEST(RunState, the_reset_puts_back_what_the_script_layer_keeps) {
     Bcs::reset_run();
-    Bcs::presence_opts().debug_presence = true;
     Dc::st().next_strref = 12;
     Bcs::reset_run();
-    EXPECT_FALSE(Bcs::presence_opts().debug_presence);
     EXPECT_EQ(Dc::st().next_strref, 0);
 }
 

@@ -47,7 +47,7 @@ protected:
     std::string bcs_of(const Bcs::script& s) {
         std::string out;
         Bcs::out_target t(out);
-        Bcs::save_bcs(*g_, t, s);
+        Bcs::save_bcs(*g_, {}, t, s);
         return out;
     }
     Load::game* g_ = nullptr;
@@ -73,7 +73,7 @@ TEST_F(ScriptHandlers, compiles_a_baf_file_into_override_keeping_the_case_of_its
     Capture::screen quiet;
     // Written as a game file: an older copy is backed up for the uninstaller.
     auto w = Util::backup_writer::component("backup", 1);
-    Bcs::compile_baf_filename(w.get(), *g_, "Mine.baf");
+    Bcs::compile_baf_filename(w.get(), *g_, {}, "Mine.baf");
     w.reset();
     EXPECT_EQ(Util::read_whole_file("override/Mine.bcs"),
               bcs_of(Bcs::handle_baf_filename(*g_, "Mine.baf")));
@@ -84,7 +84,7 @@ TEST_F(ScriptHandlers, compiles_a_baf_file_into_override_keeping_the_case_of_its
 TEST_F(ScriptHandlers, a_baf_file_that_does_not_compile_writes_nothing) {
     write("Broken.baf", "IF\n  Global(\"x\",\"GLOBAL\",0\nTHEN\nEND\n");
     Capture::screen screen;
-    EXPECT_THROW(Bcs::compile_baf_filename(nullptr, *g_, "Broken.baf"), Parsing::Parse_error);
+    EXPECT_THROW(Bcs::compile_baf_filename(nullptr, *g_, {}, "Broken.baf"), Parsing::Parse_error);
     EXPECT_NE(screen.text().find("ERROR: error compiling [Broken.baf]: Parsing.Parse_error\n"),
               std::string::npos)
         << screen.text();

@@ -26,7 +26,6 @@ inline Load::game& use(const std::string& style) {
     Load::reset();
     Case_ins::forget();
     Bcs::reset_ids_cache();
-    Bcs::reset_presence_options();
     Dc::reset();
     Load::st().game_paths = {folder(style)};
     Capture::screen quiet;
@@ -42,7 +41,6 @@ inline void forget() {
     // Folder indexes made now would hide folders created later in /tmp.
     Case_ins::forget();
     Bcs::reset_ids_cache();
-    Bcs::reset_presence_options();
     Dc::reset();
 }
 

@@ -133,14 +133,13 @@ TEST_F(LoadLog, saved_logs_read_back) {
     }
     Load::game game;
     for (bool quick : {false, true}) {
-        Tp::install_opts().quick_log = quick;
         Tp::installed_log() = saved;
         Capture::screen screen;
-        Tp::save_log(game);
+        Tp::save_log(game, quick);
         const std::string first = Util::read_whole_file(Tp::log_file_name);
         Main::load_log();
         EXPECT_EQ(Tp::installed_log(), expected) << quick;
-        Tp::save_log(game);
+        Tp::save_log(game, quick);
         const std::string second = Util::read_whole_file(Tp::log_file_name);
         EXPECT_NE(first.find("\n~SETUP-A.TP2~ #2147483647 #-1"), std::string::npos) << first;
         // Only the uninstalled line is gone.

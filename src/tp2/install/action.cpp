@@ -9,6 +9,7 @@
 #include "tp2/install/component_run.h"
 #include "tp2/install/tp_options.h"
 #include "tp2/patch/engine.h"
+#include "tp2/patch/eval.h"
 #include "tp2/patch/printers.h"
 
 namespace Tp {
@@ -19,6 +20,8 @@ patch_handlers patch_handlers_of(tp_run& run) {
     patch_handlers h;
     h.process_action = [&run](Load::game&, const tp_action& a) { process_action(run, a); };
     h.component = [&run]() -> component_state* { return run.component; };
+    h.eval = run.handlers.options.eval;
+    h.presence = run.handlers.options.presence;
     return h;
 }
 
@@ -33,6 +36,10 @@ tp_run::tp_run(Load::game& game, const tp_file& tp, std::string tp2_name, tp_han
 
 Util::backup_writer* tp_run::writer() const {
     return writer_of(component);
+}
+
+std::int32_t eval_pe(const tp_run& run, const tp_pe& value) {
+    return eval_pe(run.game, value, run.patches.handlers().eval);
 }
 
 std::string tp_run::patch(const std::string& file, std::string contents,
@@ -81,7 +88,7 @@ void process_action(tp_run& run, const tp_action& action) {
     } catch (...) {
         Util::rethrow_unless_failure();
         const std::string what = Util::printable_current();
-        if (install_opts().continue_on_error) {
+        if (run.handlers.options.install.continue_on_error) {
             Util::log_and_print("WARNING: Continuing despite [%s]\n", what.c_str());
             return;
         }

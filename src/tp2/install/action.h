@@ -65,6 +65,10 @@ struct tp_run {
 // uninstall-time walk keeps to the same limit.
 inline constexpr int max_action_depth = 1000;
 
+// A value evaluated in the file's game with the run's evaluator options (those
+// its patches evaluate with too).
+std::int32_t eval_pe(const tp_run& run, const tp_pe& value);
+
 // One action under the frame above.
 void process_action(tp_run& run, const tp_action& action);
 // Each action of the list in order.

@@ -194,7 +194,7 @@ bool conditions_hold(tp_run& run, const tp_when_list& when, const std::string& c
                 return false;
             }
         } else if (const auto* c = w.get_if<When::IF_EVAL>()) {
-            const long v = eval_pe(run.game, c->condition);
+            const long v = eval_pe(run, c->condition);
             report(v == 0 ? verdict::eval_zero : verdict::eval_true, "", v);
             if (v == 0) {
                 return false;
@@ -242,7 +242,8 @@ void handle_one_d_file(tp_run& run, const Act::COMPILE& a, const std::string& fi
         }
         if (ext == "BAF") {
             if (!a.evaluate) {
-                Bcs::compile_baf_filename(run.writer(), run.game, name);
+                Bcs::compile_baf_filename(run.writer(), run.game, run.handlers.options.presence,
+                                          name);
             } else {
                 // The in-memory name's base would carry the prefix when the
                 // file stands in no folder, so the script is named here.
@@ -250,7 +251,7 @@ void handle_one_d_file(tp_run& run, const Act::COMPILE& a, const std::string& fi
                     const Bcs::script s = Bcs::handle_script_buffer(run.game, name, text);
                     std::string bytes;
                     Bcs::out_target out(bytes);
-                    Bcs::save_bcs(run.game, out, s);
+                    Bcs::save_bcs(run.game, run.handlers.options.presence, out, s);
                     save_game_file(run, "override/" + base + ".bcs", bytes);
                 } catch (const std::exception& e) {
                     Util::log_and_print("ERROR: error compiling [%s]: %s\n", name.c_str(),
@@ -292,7 +293,7 @@ Bcs::script new_blocks(tp_run& run, const std::string& baf, const std::string& t
     try {
         std::string text = Util::load_file(baf);
         for (const tp_patch& p : patches) {
-            process_patch1(baf, run.game, text, p);
+            process_patch1(baf, run.game, run.patches.handlers().eval, text, p);
         }
         try {
             text = run.patch(baf, std::move(text), patches);
@@ -340,7 +341,7 @@ void extend_one(tp_run& run, const std::string& t, const std::string& baf, const
     // on leaves the old file alone.
     std::string bytes;
     Bcs::out_target out(bytes);
-    Bcs::save_bcs(run.game, out, script);
+    Bcs::save_bcs(run.game, run.handlers.options.presence, out, script);
     save_game_file(run, "override/" + t, bytes);
     Util::log_or_print("Extended script [%s] with [%s]\n", t.c_str(), baf.c_str());
 }

@@ -89,7 +89,7 @@ bool conditions_hold(tp_run& run, const tp_copy& c, const std::string& s, const 
                 return false;
             }
         } else if (const auto* e = w.get_if<When::IF_EVAL>()) {
-            const std::int32_t v = eval_pe(run.game, e->condition);
+            const std::int32_t v = eval_pe(run, e->condition);
             if (!is_true(v)) {
                 Util::log_only_modder(
                     "Not copying [%s] to [%s] because condition evaluates to %ld\n", s.c_str(),
@@ -359,7 +359,7 @@ void copy_one_file(copy_job& job, std::string s, std::string d) {
     // this very file.
     if (if_eval_read_pass()) {
         for (const tp_patch& p : c.copy_patches) {
-            process_patch1(s, job.run.game, contents, p);
+            process_patch1(s, job.run.game, job.run.patches.handlers().eval, contents, p);
         }
     }
     if (!conditions_hold(job.run, c, s, d, contents)) {
@@ -387,7 +387,7 @@ void copy_one_file(copy_job& job, std::string s, std::string d) {
     const std::string s_file = copy_steps::last_component(s);
     const std::string t_file = copy_steps::last_component(target);
     if (but_only_if_it_changes(c)) {
-        if (install_opts().debug_boiic) {
+        if (job.run.handlers.options.install.debug_boiic) {
             Util::log_and_print("[%s]%s->[%s]%s did%s change\n", s_file.c_str(),
                                 pad12(s_file).c_str(), t_file.c_str(), pad12(t_file).c_str(),
                                 changed ? "" : "n't");
@@ -397,7 +397,8 @@ void copy_one_file(copy_job& job, std::string s, std::string d) {
                                   target.c_str());
             return;
         }
-    } else if (install_opts().debug_change && !c.copy_patches.empty() && !changed) {
+    } else if (job.run.handlers.options.install.debug_change && !c.copy_patches.empty() &&
+               !changed) {
         Util::log_and_print("Patches on [%s]%s->[%s]%s don't alter the file\n", s_file.c_str(),
                             pad12(s_file).c_str(), t_file.c_str(), pad12(t_file).c_str());
     }

@@ -57,7 +57,7 @@ void at_exit(tp_run& run, const std::string& command) {
         queue_tp2(run, text);
         return;
     }
-    Util::add_at_exit(Arch::handle_view_command(text, install_opts().skip_at_view));
+    Util::add_at_exit(Arch::handle_view_command(text, run.handlers.options.install.skip_at_view));
 }
 
 void at_now(tp_run& run, const std::string& command) {
@@ -66,7 +66,8 @@ void at_now(tp_run& run, const std::string& command) {
         queue_tp2(run, text);
         return;
     }
-    const std::string shell = Arch::handle_view_command(text, install_opts().skip_at_view);
+    const std::string shell =
+        Arch::handle_view_command(text, run.handlers.options.install.skip_at_view);
     if (!shell.empty()) {
         // The command's own exit code is its business; a stop signal that
         // ended it stops the run at the next check.
@@ -90,7 +91,7 @@ void run_action(tp_run&, const Act::VERBOSE&) {
 }
 
 void run_action(tp_run& run, const Act::ACTION_IF& a) {
-    const bool taken = is_true(eval_pe(run.game, a.condition));
+    const bool taken = is_true(eval_pe(run, a.condition));
     process_actions(run, taken ? a.then_actions : a.else_actions);
 }
 
@@ -216,7 +217,7 @@ void run_action(tp_run& run, const Act::FAIL& a) {
 }
 
 void run_action(tp_run& run, const Act::UNINSTALL& a) {
-    const int n = eval_pe(run.game, a.component);
+    const int n = eval_pe(run, a.component);
     const std::string file = Var::get_string(a.tp2_file);
     if (!already_installed(file, n)) {
         Util::log_or_print("%s component #%d not present, good.\n", file.c_str(), n);

@@ -117,7 +117,7 @@ void run_action(tp_run& run, const Act::STRING_SET& a) {
 void run_action(tp_run& run, const Act::STRING_SET_EVALUATE& a) {
     tra_for_action tra(a.tra_file);
     for (const strref_set_entry& e : a.entries) {
-        const long long n = eval_pe(run.game, e.strref);
+        const long long n = eval_pe(run, e.strref);
         if (Util::st().debug_vexil) {
             Util::log_and_print_text(Util::sprintf("Setting %lld to \"", n) +
                                      Dc::single_string_of_tlk_string(run.game, e.new_text) +
@@ -129,8 +129,8 @@ void run_action(tp_run& run, const Act::STRING_SET_EVALUATE& a) {
 
 void run_action(tp_run& run, const Act::STRING_SET_RANGE& a) {
     tra_for_action tra(a.tra_file);
-    const long long first = eval_pe(run.game, a.first);
-    const long long last = eval_pe(run.game, a.last);
+    const long long first = eval_pe(run, a.first);
+    const long long last = eval_pe(run, a.last);
     for (long long n = first; n <= last; ++n) {
         Dc::set_string(run.game, n, Dlg::Trans_string{n}, false);
     }

@@ -41,7 +41,7 @@ void run_action(tp_run&, const Act::CLEAR_MEMORY&) {
 }
 
 void run_action(tp_run& run, const Act::OUTER_SET& a) {
-    const std::int32_t v = eval_pe(run.game, a.value);
+    const std::int32_t v = eval_pe(run, a.value);
     Var::set_int32(eval_pe_str(a.variable), v);
 }
 
@@ -64,7 +64,7 @@ void run_action(tp_run& run, const Act::ACTION_READLN& a) {
 void run_action(tp_run& run, const Act::RANDOM_SEED& a) {
     const int_errors_off quiet;
     try {
-        seed_random(static_cast<std::uint32_t>(eval_pe(run.game, a.seed)));
+        seed_random(static_cast<std::uint32_t>(eval_pe(run, a.seed)));
     } catch (const Util::Error&) {
         seed_random_from_system();
     }

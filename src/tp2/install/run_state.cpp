@@ -2,7 +2,6 @@
 
 #include "tp2/install/tp_journal.h"
 #include "tp2/install/tp_log.h"
-#include "tp2/install/tp_options.h"
 #include "tp2/patch/run_state.h"
 
 namespace Tp {
@@ -17,7 +16,6 @@ void reset_run() {
     installer() = installer_state();
     reset_log();
     reset_journal();
-    reset_install_options();
 }
 
 }  // namespace Tp

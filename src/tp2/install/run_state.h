@@ -4,9 +4,11 @@
 //
 // Lifetimes above this layer's own objects:
 //   the run          installer_state below, the installation log (tp_log.h), the
-//                    journal (tp_journal.h), the options (tp_options.h)
+//                    journal (tp_journal.h)
 //   one TP2 file     Tp::tp_run and Tp::install_state (action.h, tp_install.h):
-//                    the file, its language, the plan, its questions; made by
+//                    the file, its language, the plan, its questions, and the
+//                    handlers with the install options (tp_handlers.h), a value
+//                    the driver copies from the run's options; made by
 //                    handle_tp for the file and gone with it
 //   one component    Tp::component_run (component_run.h): the backed-up writer,
 //                    the READLN answers, the UNSETSTR record and the string

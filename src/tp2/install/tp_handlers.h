@@ -1,12 +1,17 @@
 #pragma once
-// What the installer needs from the driver, which sits above it: the way to
-// queue another TP2 file and the saving of the string tables the run writes.
+// What the installer needs from the driver, which sits above it: the parts of
+// the run's options it reads, the way to queue another TP2 file and the saving
+// of the string tables the run writes.
 // The parsers and compilers of the lower layers (TP2, TRA, D, DLG and script
 // files) are called directly. The driver fills one set per TP2 file; tests
 // fill what they need.
 
 #include <functional>
 #include <string>
+
+#include "scripts/bcs_options.h"
+#include "tp2/install/tp_options.h"
+#include "tp2/patch/eval_options.h"
 
 namespace Load {
 struct game;
@@ -26,7 +31,17 @@ struct string_saving {
     bool saves() const { return (dialog || dialogf) && save; }
 };
 
+// The parts of the run's options that a TP2 file reads: how it is installed,
+// how its values are evaluated and how the scripts it compiles are checked.
+struct tp_options {
+    install_options install;
+    eval_options eval;
+    Bcs::presence_options presence;
+};
+
 struct tp_handlers {
+    // A copy of the run's, for this TP2 file.
+    tp_options options;
     // Queues another TP2 file to run after the current one (for an action or
     // an uninstall command); unset: Failure("cannot handle recursive\nTP2
     // invocation at this time").

@@ -55,8 +55,7 @@ bool contains(const std::vector<long long>& list, long long n) {
     return std::find(list.begin(), list.end(), n) != list.end();
 }
 
-bool forced_lists() {
-    const install_options& o = install_opts();
+bool forced_lists(const install_options& o) {
     return o.specified_components || !o.force_install_list.empty() ||
            !o.force_uninstall_list.empty();
 }
@@ -106,8 +105,8 @@ bool guarded(install_state& st, bool auto_skip, const std::string& name, F f) {
     }
 }
 
-bool auto_skip_default() {
-    return install_opts().always_yes || forced_lists();
+bool auto_skip_default(const install_options& o) {
+    return o.always_yes || forced_lists(o);
 }
 
 // The component question, until an answer is accepted.
@@ -166,7 +165,7 @@ round_outcome subcomp_round(install_state& st, group_question& q) {
             continue;
         }
         const component_ref c = component_now(run, *m, i, text_of(game, m->mod_name));
-        if (!subcomp_predicate(game, *m)) {
+        if (!subcomp_predicate(run, *m)) {
             if (c.installed) {
                 Util::log_and_print(
                     "Uninstalling the component %s because its predicate is no longer true.\n",
@@ -264,7 +263,7 @@ void ask_about_module_with_subcomp(install_state& st, const Dlg::tlk_string& gro
     note_asked(st, group);
     for (bool accepted = false; !accepted;) {
         bool answered = false;
-        accepted = guarded(st, auto_skip_default(), q.name, [&] {
+        accepted = guarded(st, auto_skip_default(st.run.handlers.options.install), q.name, [&] {
             const round_outcome r = subcomp_round(st, q);
             answered = r.answered;
             return r.accepted;
@@ -322,7 +321,7 @@ void handle_component(install_state& st, long long n, const tp_mod& mod) {
                 d = preproc_fail(d, installed, false, name, text_of(game, f->message));
             }
         } else if (const auto* p = flag.get_if<Mod_flag::REQUIRE_PREDICATE>()) {
-            if (!is_true(eval_pe(game, p->condition))) {
+            if (!is_true(eval_pe(st.run, p->condition))) {
                 d = preproc_fail(d, installed, false, name, text_of(game, p->message));
             }
         }
@@ -345,7 +344,8 @@ void handle_component(install_state& st, long long n, const tp_mod& mod) {
         case decision::install_now:
         case decision::uninstall_now: {
             const answer a = d == decision::install_now ? answer::yes : answer::uninstall;
-            guarded(st, auto_skip_default(), name, [&] { return handle_letter(st, a, c); });
+            guarded(st, auto_skip_default(st.run.handlers.options.install), name,
+                    [&] { return handle_letter(st, a, c); });
             break;
         }
         case decision::leave_as_is:
@@ -360,14 +360,15 @@ void handle_component(install_state& st, long long n, const tp_mod& mod) {
             if (group) {
                 ask_about_module_with_subcomp(st, *group);
             } else {
-                ask_about_module(st, mod, n, name, auto_skip_default());
+                ask_about_module(st, mod, n, name,
+                                 auto_skip_default(st.run.handlers.options.install));
             }
             break;
     }
 }
 
-decision initial_decision(const std::string& tp2, long long i, const tp_mod& mod) {
-    const install_options& o = install_opts();
+decision initial_decision(const install_options& o, const std::string& tp2, long long i,
+                          const tp_mod& mod) {
     const bool installed = already_installed(tp2, i);
     const bool uninstall = o.always_uninstall || contains(o.force_uninstall_list, i);
     if (o.always_yes || contains(o.force_install_list, i)) {
@@ -409,7 +410,7 @@ void high_level_questions(install_state& st, long long distinct, bool some_insta
     };
     auto quick = [&](long long i, const tp_mod& m, bool want_installed) {
         const bool member = subcomp_group(m).has_value();
-        if (member && subcomp_forced(m) && !fails_requirements(game, m)) {
+        if (member && subcomp_forced(m) && !fails_requirements(run, m)) {
             st.plan[i] = decision::install_now;
         } else if (member) {
             if (group_has_installed(m) == want_installed) {
@@ -493,7 +494,7 @@ void select_by_name(install_state& st) {
 
 // The language: preset from --language or, when nobody is asked, the log.
 long long choose_language(const tp_run& run) {
-    const install_options& o = install_opts();
+    const install_options& o = run.handlers.options.install;
     const long long count = static_cast<long long>(run.tp.languages.size());
     if (count == 1) {
         return 0;
@@ -516,7 +517,7 @@ long long choose_language(const tp_run& run) {
 void component_pass(install_state& st) {
     tp_run& run = st.run;
     const tp_file& tp = run.tp;
-    const install_options& o = install_opts();
+    const install_options& o = run.handlers.options.install;
     Var::set_string("TP2_AUTHOR", tp.author);
     Var::set_string("TP2_FILE_NAME", run.tp2_name);
     if (!tp.languages.empty()) {
@@ -555,7 +556,7 @@ void component_pass(install_state& st) {
         }
     }
     for (const auto& [i, m] : numbers) {
-        st.plan[i] = initial_decision(run.tp2_name, i, *m);
+        st.plan[i] = initial_decision(o, run.tp2_name, i, *m);
     }
     bool any_group = false;
     for (auto it = tp.components.rbegin(); it != tp.components.rend(); ++it) {
@@ -573,7 +574,7 @@ void component_pass(install_state& st) {
         ask_every_flag = ask_every_flag || f.get_if<Flag::ASK_EVERY_COMPONENT>() != nullptr;
     }
     const bool unattended =
-        o.always_yes || o.always_uninstall || o.always_reinstall || forced_lists();
+        o.always_yes || o.always_uninstall || o.always_reinstall || forced_lists(o);
     if (distinct > 4 && !unattended && !o.ask_every && !ask_every_flag && !any_group) {
         high_level_questions(st, distinct, some_installed, some_not_installed);
     }
@@ -651,7 +652,7 @@ void handle_tp(Load::game& game, const tp_handlers& handlers, const std::string&
             std::vector<log_entry> log = installed_log();
             installed_log() = process(game, handlers, log);
         }
-        save_log(game);
+        save_log(game, handlers.options.install.quick_log);
     };
     std::exception_ptr failure;
     bool stopping = false;

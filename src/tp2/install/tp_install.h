@@ -60,19 +60,20 @@ std::vector<std::pair<long long, const tp_mod*>> numbered_components(const tp_fi
 std::vector<std::pair<long long, const tp_mod*>> component_numbers(const tp_file& tp);
 
 // SUBCOMPONENT and GROUP queries over a component's flags.
-bool subcomp_predicate(Load::game& game, const tp_mod& mod);
+bool subcomp_predicate(const tp_run& run, const tp_mod& mod);
 bool subcomp_forced(const tp_mod& mod);
 std::optional<Dlg::tlk_string> findgroup(const tp_mod& mod);
 bool hasgroup(const tp_mod& mod);
 bool is_my_group(const tp_mod& mod, const Dlg::tlk_string& group);
 bool any_member_of_subcomp_group_installed(const tp_file& tp, const std::string& tp2_name,
                                            const Dlg::tlk_string& group);
-// A flag or a REQUIRE_FILE / FORBID_FILE action of the component fails.
-bool fails_requirements(Load::game& game, const tp_mod& mod);
+// A flag or a REQUIRE_FILE / FORBID_FILE action of the component fails, in the
+// run's game.
+bool fails_requirements(const tp_run& run, const tp_mod& mod);
 // Which of those comes first: the flags in order, then REQUIRE_FILE and
 // FORBID_FILE among the actions.
 enum class unmet { none, deprecated, requirement };
-unmet first_unmet_requirement(Load::game& game, const tp_mod& mod);
+unmet first_unmet_requirement(const tp_run& run, const tp_mod& mod);
 
 // The language's set-up: default prompts, LANGUAGE, TP2_FILE_NAME and the
 // language's TRA files loaded into the current translation table.

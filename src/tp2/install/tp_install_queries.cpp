@@ -69,9 +69,9 @@ const Mod_flag::SUBCOMPONENT* subcomp_flag(const tp_mod& mod) {
 
 }  // namespace
 
-bool subcomp_predicate(Load::game& game, const tp_mod& mod) {
+bool subcomp_predicate(const tp_run& run, const tp_mod& mod) {
     const auto* s = subcomp_flag(mod);
-    return s != nullptr && is_true(eval_pe(game, s->condition));
+    return s != nullptr && is_true(eval_pe(run, s->condition));
 }
 
 bool subcomp_forced(const tp_mod& mod) {
@@ -111,7 +111,8 @@ bool any_member_of_subcomp_group_installed(const tp_file& tp, const std::string&
     return false;
 }
 
-unmet first_unmet_requirement(Load::game& game, const tp_mod& mod) {
+unmet first_unmet_requirement(const tp_run& run, const tp_mod& mod) {
+    Load::game& game = run.game;
     for (const tp_mod_flag& flag : mod.mod_flags) {
         if (flag.get_if<Mod_flag::DEPRECATED>()) {
             return unmet::deprecated;
@@ -125,7 +126,7 @@ unmet first_unmet_requirement(Load::game& game, const tp_mod& mod) {
             return unmet::requirement;
         }
         if (const auto* p = flag.get_if<Mod_flag::REQUIRE_PREDICATE>();
-            p != nullptr && !is_true(eval_pe(game, p->condition))) {
+            p != nullptr && !is_true(eval_pe(run, p->condition))) {
             return unmet::requirement;
         }
     }
@@ -142,8 +143,8 @@ unmet first_unmet_requirement(Load::game& game, const tp_mod& mod) {
     return unmet::none;
 }
 
-bool fails_requirements(Load::game& game, const tp_mod& mod) {
-    return first_unmet_requirement(game, mod) != unmet::none;
+bool fails_requirements(const tp_run& run, const tp_mod& mod) {
+    return first_unmet_requirement(run, mod) != unmet::none;
 }
 
 }  // namespace Tp

@@ -220,7 +220,7 @@ void commit_component(install_state& st, const pending_work& work, const std::st
         log.push_back(log_entry{Util::uppercase(run.tp2_name), run.language_index, work.component,
                                 name, mod_status::Installed});
         try {
-            checkpoint_log(game, nullptr);
+            checkpoint_log(game, nullptr, run.handlers.options.install.quick_log);
         } catch (const Util::Error& e) {
             log = before;
             Util::log_and_print("ERROR: cannot save [%s]: %s\n", log_file_name,
@@ -492,7 +492,7 @@ bool handle_letter(install_state& st, answer a, const component_ref& c) {
             return true;
         case answer::quit:
             for (const auto& [i, m] : component_numbers(run.tp)) {
-                const bool install = subcomp_forced(*m) && !fails_requirements(game, *m);
+                const bool install = subcomp_forced(*m) && !fails_requirements(run, *m);
                 st.plan[i] =
                     install ? component_decision::install_now : component_decision::leave_as_is;
                 if (Util::st().debug_vexil) {
@@ -525,9 +525,9 @@ namespace {
 
 // The first requirement that keeps a component from being reinstalled: the
 // line to print, or nothing.
-std::optional<std::string> reinstall_blocker(Load::game& game, const tp_mod& mod,
+std::optional<std::string> reinstall_blocker(const tp_run& run, const tp_mod& mod,
                                              const log_entry& e, const std::string& shown) {
-    switch (first_unmet_requirement(game, mod)) {
+    switch (first_unmet_requirement(run, mod)) {
         case unmet::deprecated:
             return Util::sprintf("\n[%s] component %lld %s is deprecated, *not* Re-Installing.\n",
                                  e.tp2.c_str(), e.component, shown.c_str());
@@ -593,7 +593,7 @@ std::vector<log_entry> process(Load::game& game, const tp_handlers& handlers,
             install_state st(run);
             log_entry next = e;
             const component_ref c{mod, e.component, name};
-            if (auto line = reinstall_blocker(game, mod, e, shown)) {
+            if (auto line = reinstall_blocker(run, mod, e, shown)) {
                 Util::log_and_print("%s", line->c_str());
                 handle_letter(st, answer::uninstall, c);
                 next.status = mod_status::Permanently_Uninstalled;

@@ -11,7 +11,6 @@
 #include "foundation/util.h"
 #include "resources/load.h"
 #include "tp2/install/tp_modules.h"
-#include "tp2/install/tp_options.h"
 #include "tp2/language/tp_files.h"
 
 namespace Tp {
@@ -209,9 +208,9 @@ void print_log() {
 
 namespace {
 
-// The log's text. cached: names already worked out in this run are reused.
-std::string log_text(Load::game& game, bool cached) {
-    const bool quick = install_opts().quick_log;
+// The log's text. cached: names already worked out in this run are reused;
+// quick: no component names (--quick-log).
+std::string log_text(Load::game& game, bool cached, bool quick) {
     std::string out;
     out += "// Log of Currently Installed Quenk Mods\n";
     out += "// The top of the file is the 'oldest' mod\n";
@@ -265,15 +264,15 @@ std::string log_entry_text(const log_entry& e) {
     return quoted_tp2(e.tp2) + Util::sprintf(" #%lld #%lld", e.language, e.component);
 }
 
-void save_log(Load::game& game) {
+void save_log(Load::game& game, bool quick) {
     Util::out_file out = open_log(nullptr);
     Util::log_or_print("Saving This Log:\n");
     print_log();
-    commit_log(out, log_text(game, false));
+    commit_log(out, log_text(game, false, quick));
 }
 
-void checkpoint_log(Load::game& game, const Util::backup_writer* in_force) {
-    std::string text = log_text(game, true);
+void checkpoint_log(Load::game& game, const Util::backup_writer* in_force, bool quick) {
+    std::string text = log_text(game, true, quick);
     Util::out_file out = open_log(in_force);
     commit_log(out, text);
 }

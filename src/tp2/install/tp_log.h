@@ -89,15 +89,15 @@ void print_log();
 // the list first. Each entry's name comes from its TP2 file, in its language's
 // translation (the TP2 file parsed and each TRA file read once per save), with
 // "??? -> " and "???" when the file cannot be found or parsed, or the
-// component cannot be found. A failure to write leaves the old file and
-// reaches the caller.
-void save_log(Load::game& game);
+// component cannot be found; quick (--quick-log) writes no names. A failure
+// to write leaves the old file and reaches the caller.
+void save_log(Load::game& game, bool quick);
 
 // The same file without the messages, saved after every component installed
 // or uninstalled, so that a stopped run leaves a log that says what the game
 // holds. Component names are worked out once per run. in_force: the writer of
 // the component running, whose writes stay in the game folder (null: none).
-void checkpoint_log(Load::game& game, const Util::backup_writer* in_force);
+void checkpoint_log(Load::game& game, const Util::backup_writer* in_force, bool quick);
 
 // The prefix of a temporarily uninstalled component's line.
 inline constexpr const char* temporarily_uninstalled_mark = "// Temporarily Uninstalled: ";

@@ -1,6 +1,8 @@
 #pragma once
-// The installer's option cells: set by the command line (and reset per line of
-// an installation script), read while TP2 components are chosen and installed.
+// The installer's options: a value of the run's options that the command line
+// fills (and each line of an installation script starts afresh from), handed
+// to the installer with its handlers and read while TP2 components are chosen
+// and installed.
 
 #include <vector>
 
@@ -21,13 +23,5 @@ struct install_options {
     bool debug_change = false;
     bool continue_on_error = false;
 };
-
-inline install_options& install_opts() {
-    static install_options o;
-    return o;
-}
-inline void reset_install_options() {
-    install_opts() = install_options{};
-}
 
 }  // namespace Tp

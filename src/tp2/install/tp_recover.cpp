@@ -197,7 +197,7 @@ void recover_stopped_run(Load::game& game, const tp_handlers& handlers) {
             e != nullptr && w.what == pending_work::kind::uninstalling) {
             e->status = w.logged_or_permanent ? mod_status::Permanently_Uninstalled
                                               : mod_status::Temporarily_Uninstalled;
-            checkpoint_log(game, nullptr);
+            checkpoint_log(game, nullptr, handlers.options.install.quick_log);
         }
         j.end(w);
         done.push_back(what_was_done(w, was_installed));

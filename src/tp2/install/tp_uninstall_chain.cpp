@@ -85,8 +85,8 @@ namespace {
 // The log's and the journal's view after one component's uninstall: the log
 // first, so that once the journal entry goes the log says what the game holds.
 void note_uninstalled(Load::game& game, const pending_work& work,
-                      const uninstall_options& options) {
-    checkpoint_log(game, writer_of(options.running));
+                      const uninstall_options& options, bool quick_log) {
+    checkpoint_log(game, writer_of(options.running), quick_log);
     the_journal().end_when_done(work);
 }
 
@@ -191,7 +191,7 @@ bool uninstall(Load::game& game, const std::string& tp2, int n, const uninstall_
     if (temporarily_uninstalled(tp2, n)) {
         Util::log_or_print("uninstall: %s %d already temporarily uninstalled\n", tp2.c_str(), n);
         temp_to_perm_uninstalled(tp2, n, game, handlers);
-        checkpoint_log(game, writer_of(options.running));
+        checkpoint_log(game, writer_of(options.running), handlers.options.install.quick_log);
         return true;
     }
     const std::vector<chain_member> chain = chain_of(tp2, n);
@@ -218,7 +218,7 @@ bool uninstall(Load::game& game, const std::string& tp2, int n, const uninstall_
         const bool target = log_match(e.tp2, tp2) && e.component == n;
         if (target && e.status == mod_status::Temporarily_Uninstalled) {
             e.status = mod_status::Permanently_Uninstalled;
-            checkpoint_log(game, writer_of(options.running));
+            checkpoint_log(game, writer_of(options.running), handlers.options.install.quick_log);
             break;
         }
         if (target && e.status == mod_status::Permanently_Uninstalled) {
@@ -246,7 +246,7 @@ bool uninstall(Load::game& game, const std::string& tp2, int n, const uninstall_
             }
             e.status =
                 target ? mod_status::Permanently_Uninstalled : mod_status::Temporarily_Uninstalled;
-            note_uninstalled(game, work, options);
+            note_uninstalled(game, work, options, handlers.options.install.quick_log);
         } catch (const Util::Error& err) {
             if (target) {
                 Util::log_and_print(

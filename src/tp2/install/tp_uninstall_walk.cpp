@@ -46,7 +46,7 @@ void run_command(const std::string& command, const tp_handlers& handlers) {
         handlers.enqueue_tp2(text);
         return;
     }
-    std::string shell = Arch::handle_view_command(text, install_opts().skip_at_view);
+    std::string shell = Arch::handle_view_command(text, handlers.options.install.skip_at_view);
     if (!shell.empty()) {
         Util::run_shell(shell);
     }
@@ -84,7 +84,7 @@ struct uninstall_walk {
     void step(const Act::ACTION_IF& c) {
         try {
             int_errors_off quiet;
-            bool taken = eval_pe(game, c.condition) != 0;
+            bool taken = eval_pe(game, c.condition, handlers.options.eval) != 0;
             walk(taken ? c.then_actions : c.else_actions);
         } catch (const Util::Error&) {
             // A condition that cannot be evaluated now selects nothing, and a

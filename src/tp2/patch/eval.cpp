@@ -16,7 +16,6 @@
 #include "scripts/bcs_ids.h"
 #include "strings/dc.h"
 #include "tp2/patch/eval_internal.h"
-#include "tp2/patch/eval_options.h"
 #include "tp2/patch/printers.h"
 
 namespace Tp {
@@ -374,13 +373,13 @@ std::int32_t shift_right_arithmetic(std::int32_t a, std::int32_t b) {
     return a >> n;
 }
 
-std::int32_t eval_pe(Load::game& game, const tp_pe& value) {
+std::int32_t eval_pe(Load::game& game, const tp_pe& value, const eval_options& options) {
     std::int32_t r;
     {
         Stats::timer t("eval_pe");
         r = detail::eval(game, value);
     }
-    if (eval_opts().debug_value) {
+    if (options.debug_value) {
         Util::log_and_print_text("Value [" + pe_to_str(value) +
                                  Util::sprintf("] = %ld\n", static_cast<long>(r)));
     }

@@ -17,6 +17,7 @@
 
 #include "foundation/failure.h"
 #include "tp2/language/tp.h"
+#include "tp2/patch/eval_options.h"
 
 namespace Load {
 struct game;
@@ -58,9 +59,11 @@ struct FoundInt : Util::Control {
     int value;
 };
 
-// The value, under the timer "eval_pe"; with --debug-value, one trace line
-// "Value [%s] = %ld\n" per call (inner values print none).
-std::int32_t eval_pe(Load::game& game, const tp_pe& value);
+// The value, under the timer "eval_pe"; with options.debug_value, one trace
+// line "Value [%s] = %ld\n" per call (inner values print none). Patches and
+// actions evaluate through the overloads of their own context (patch.h,
+// action.h), which carry the run's options.
+std::int32_t eval_pe(Load::game& game, const tp_pe& value, const eval_options& options);
 // The text of a string value; %name% references are substituted only where the
 // string value asks for it (EVALUATE_BUFFER, the indices of $name(...)).
 std::string eval_pe_str(const tp_pe_string& value);

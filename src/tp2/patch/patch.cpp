@@ -3,6 +3,7 @@
 #include "foundation/nesting.h"
 #include "foundation/stats.h"
 #include "foundation/util.h"
+#include "tp2/patch/eval.h"
 #include "tp2/patch/patch_cases.h"
 #include "tp2/patch/patch_read.h"
 
@@ -40,7 +41,7 @@ std::string patch_interpreter::process_patch2(const std::string& file, Load::gam
                                               std::string contents, const tp_patch& patch) const {
     const Util::nesting_guard depth(patch_depth, max_patch_depth, "patches");
     const patch_context ctx{*this, file, game};
-    process_patch1(file, game, contents, patch);
+    process_patch1(file, game, handlers_.eval, contents, patch);
     Stats::timer t("process_patch2");
     return std::visit(
         [&]<class Node>(const Node& node) -> std::string {
@@ -70,6 +71,10 @@ void bounds_check_write(const patch_context& ctx, std::size_t length, long long 
     line += '\n';
     Util::log_and_print_text(line);
     throw Util::Failure(ctx.file + ": write out of bounds");
+}
+
+std::int32_t eval_pe(const patch_context& ctx, const tp_pe& value) {
+    return eval_pe(ctx.game, value, ctx.interp.handlers().eval);
 }
 
 }  // namespace Tp

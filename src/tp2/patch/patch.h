@@ -18,8 +18,10 @@
 #include <string>
 #include <string_view>
 
+#include "scripts/bcs_options.h"
 #include "tp2/language/tp.h"
 #include "tp2/patch/component.h"
+#include "tp2/patch/eval_options.h"
 
 namespace Load {
 struct game;
@@ -42,13 +44,16 @@ struct patch_context {
 };
 
 // What the installer hands the patches of the current TP2 file: the action
-// interpreter, which sits above this layer. Unset (a patch run without an
+// interpreter, which sits above this layer, and the run's options for values
+// and for the scripts patches compile. Unset (a patch run without an
 // installer), INNER_ACTION fails.
 struct patch_handlers {
     // INNER_ACTION: one action of the current TP2 file.
     std::function<void(Load::game&, const tp_action&)> process_action;
     // The component being installed, null outside one; unset: none.
     std::function<component_state*()> component;
+    eval_options eval;
+    Bcs::presence_options presence;
 };
 
 class patch_interpreter {
@@ -77,5 +82,8 @@ private:
 // data is computed and before any byte is written.
 void bounds_check_write(const patch_context& ctx, std::size_t length, long long offset,
                         long long size, std::string_view data);
+
+// A value evaluated in the game with the interpreter's evaluator options.
+std::int32_t eval_pe(const patch_context& ctx, const tp_pe& value);
 
 }  // namespace Tp

@@ -104,10 +104,10 @@ std::size_t set_2da_entry_cell(const std::vector<table_line>& lines, std::int32_
     throw Util::Failure("Cannot Set 2DA Entry");
 }
 
-std::string new_2da_entry(Load::game& game, const tp_pe& value) {
+std::string new_2da_entry(const patch_context& ctx, const tp_pe& value) {
     try {
         const int_errors_off quiet;
-        return std::to_string(eval_pe(game, value));
+        return std::to_string(eval_pe(ctx, value));
     } catch (const Util::Error&) {
         // not a number: a string value stands for its text, anything else
         // fails below with its message
@@ -115,15 +115,15 @@ std::string new_2da_entry(Load::game& game, const tp_pe& value) {
     if (const auto* s = value.get_if<Pe::String_value>()) {
         return Var::get_string(eval_pe_str(s->value));
     }
-    return std::to_string(eval_pe(game, value));
+    return std::to_string(eval_pe(ctx, value));
 }
 
 std::string carry_out(const patch_context& ctx, std::string contents, const Pat::SET_2DA_ENTRY& p) {
-    const std::int32_t row = eval_pe(ctx.game, p.row);
-    const std::int32_t column = eval_pe(ctx.game, p.column);
-    const std::int32_t required = eval_pe(ctx.game, p.required_columns);
+    const std::int32_t row = eval_pe(ctx, p.row);
+    const std::int32_t column = eval_pe(ctx, p.column);
+    const std::int32_t required = eval_pe(ctx, p.required_columns);
     const std::vector<table_line> lines = split_2da(contents);
-    const std::string text = new_2da_entry(ctx.game, p.new_entry);
+    const std::string text = new_2da_entry(ctx, p.new_entry);
     const std::size_t k = set_2da_entry_cell(lines, row, column, required);
     // The word is replaced where it lies; every other byte stays as it was.
     const std::string_view cell = lines[k].columns[static_cast<std::size_t>(column)];
@@ -134,10 +134,10 @@ std::string carry_out(const patch_context& ctx, std::string contents, const Pat:
 
 std::string carry_out(const patch_context& ctx, std::string contents,
                       const Pat::SET_2DA_ENTRY_LATER& p) {
-    const std::int32_t row = eval_pe(ctx.game, p.row);
-    const std::int32_t column = eval_pe(ctx.game, p.column);
+    const std::int32_t row = eval_pe(ctx, p.row);
+    const std::int32_t column = eval_pe(ctx, p.column);
     const std::string prefix = Var::get_string(p.prefix);
-    const std::string text = new_2da_entry(ctx.game, p.new_entry);
+    const std::string text = new_2da_entry(ctx, p.new_entry);
     const std::string count_key = "%" + prefix + "%";
     const std::int32_t n = Var::is_set(count_key) ? Var::get_int32(count_key) : 0;
     Var::set_int32(numbered(prefix, n, "r"), row);
@@ -149,7 +149,7 @@ std::string carry_out(const patch_context& ctx, std::string contents,
 
 std::string carry_out(const patch_context& ctx, std::string contents,
                       const Pat::SET_2DA_ENTRIES_NOW& p) {
-    const std::int32_t required = eval_pe(ctx.game, p.required_columns);
+    const std::int32_t required = eval_pe(ctx, p.required_columns);
     const std::string prefix = Var::get_string(p.prefix);
     const std::vector<table_line> lines = split_2da(contents);
     const std::size_t width = widest(lines, 4);
@@ -195,7 +195,7 @@ std::string carry_out(const patch_context& ctx, std::string contents,
 
 std::string carry_out(const patch_context& ctx, std::string contents,
                       const Pat::READ_2DA_ENTRIES_NOW& p) {
-    const std::int32_t required = eval_pe(ctx.game, p.required_columns);
+    const std::int32_t required = eval_pe(ctx, p.required_columns);
     const std::string prefix = Var::get_string(p.prefix);
     std::int32_t row = 0;
     for (const table_line& line : split_2da(contents)) {
@@ -214,8 +214,8 @@ std::string carry_out(const patch_context& ctx, std::string contents,
 
 std::string carry_out(const patch_context& ctx, std::string contents,
                       const Pat::READ_2DA_ENTRY_FORMER& p) {
-    const std::int32_t row = eval_pe(ctx.game, p.row);
-    const std::int32_t column = eval_pe(ctx.game, p.column);
+    const std::int32_t row = eval_pe(ctx, p.row);
+    const std::int32_t column = eval_pe(ctx, p.column);
     const std::string prefix = Var::get_string(p.prefix);
     const std::string key = Util::sprintf("%%%s_%d_%d%%", prefix.c_str(), row, column);
     if (Util::st().debug_vexil) {
@@ -227,10 +227,10 @@ std::string carry_out(const patch_context& ctx, std::string contents,
 
 std::string carry_out(const patch_context& ctx, std::string contents,
                       const Pat::INSERT_2DA_ROW& p) {
-    const std::int32_t row = eval_pe(ctx.game, p.row);
-    const std::int32_t required = eval_pe(ctx.game, p.required_columns);
+    const std::int32_t row = eval_pe(ctx, p.row);
+    const std::int32_t required = eval_pe(ctx, p.required_columns);
     const std::vector<table_line> lines = split_2da(contents);
-    const std::string text = new_2da_entry(ctx.game, p.row_text);
+    const std::string text = new_2da_entry(ctx, p.row_text);
 
     std::string out;
     out.reserve(contents.size() + text.size() + 2 * lines.size() + 4);

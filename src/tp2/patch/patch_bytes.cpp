@@ -48,8 +48,8 @@ std::string sprint_text(const patch_context& ctx, const tp_sprint_value& v) {
 }  // namespace
 
 std::string carry_out(const patch_context& ctx, std::string contents, const Pat::WRITE_BYTE& p) {
-    const std::int32_t offset = eval_pe(ctx.game, p.offset);
-    std::int32_t v = eval_pe(ctx.game, p.value);
+    const std::int32_t offset = eval_pe(ctx, p.offset);
+    std::int32_t v = eval_pe(ctx, p.value);
     if (v < 0) {
         v += 256;
     }
@@ -60,22 +60,22 @@ std::string carry_out(const patch_context& ctx, std::string contents, const Pat:
 }
 
 std::string carry_out(const patch_context& ctx, std::string contents, const Pat::WRITE_SHORT& p) {
-    const std::int32_t offset = eval_pe(ctx.game, p.offset);
-    const std::int32_t v = eval_pe(ctx.game, p.value);
+    const std::int32_t offset = eval_pe(ctx, p.offset);
+    const std::int32_t v = eval_pe(ctx, p.value);
     return write_at(ctx, std::move(contents), offset, Util::str_of_short(v));
 }
 
 std::string carry_out(const patch_context& ctx, std::string contents, const Pat::WRITE_LONG& p) {
-    const std::int32_t offset = eval_pe(ctx.game, p.offset);
-    const std::int32_t v = eval_pe(ctx.game, p.value);
+    const std::int32_t offset = eval_pe(ctx, p.offset);
+    const std::int32_t v = eval_pe(ctx, p.value);
     return write_at(ctx, std::move(contents), offset, Util::str_of_int32(v));
 }
 
 std::string carry_out(const patch_context& ctx, std::string contents, const Pat::WRITE_ASCII& p) {
-    const std::int32_t offset = eval_pe(ctx.game, p.offset);
+    const std::int32_t offset = eval_pe(ctx, p.offset);
     std::string data = p.evaluate ? Var::get_string(p.text) : p.text;
     if (p.length) {
-        const std::int32_t n = eval_pe(ctx.game, *p.length);
+        const std::int32_t n = eval_pe(ctx, *p.length);
         if (n < 0) {
             throw Util::Invalid_argument("String.create");
         }
@@ -86,7 +86,7 @@ std::string carry_out(const patch_context& ctx, std::string contents, const Pat:
 
 std::string carry_out(const patch_context& ctx, std::string contents,
                       const Pat::WRITE_ASCII_TERMINATED& p) {
-    const std::int32_t offset = eval_pe(ctx.game, p.offset);
+    const std::int32_t offset = eval_pe(ctx, p.offset);
     std::string data = Var::get_string(p.text);
     data += '\0';
     return write_at(ctx, std::move(contents), offset, data);
@@ -94,7 +94,7 @@ std::string carry_out(const patch_context& ctx, std::string contents,
 
 std::string carry_out(const patch_context& ctx, std::string contents, const Pat::WRITE_FILE& p) {
     const std::string slashed = Arch::backslash_to_slash(p.file);
-    const long long offset = eval_pe(ctx.game, p.offset);
+    const long long offset = eval_pe(ctx, p.offset);
     const std::string name = Var::get_string(slashed);
     const std::string c = Util::load_file(name);
     const long long l = static_cast<long long>(contents.size());
@@ -134,8 +134,8 @@ std::string carry_out(const patch_context&, std::string contents, const Pat::APP
 }
 
 std::string carry_out(const patch_context& ctx, std::string contents, const Pat::INSERT_BYTES& p) {
-    const long long count = eval_pe(ctx.game, p.count);
-    const long long offset = eval_pe(ctx.game, p.offset);
+    const long long count = eval_pe(ctx, p.count);
+    const long long offset = eval_pe(ctx, p.offset);
     const long long l = static_cast<long long>(contents.size());
     if (count < 0 || offset < 0 || offset > l) {
         throw Util::Invalid_argument("String.sub");
@@ -149,8 +149,8 @@ std::string carry_out(const patch_context& ctx, std::string contents, const Pat:
 }
 
 std::string carry_out(const patch_context& ctx, std::string contents, const Pat::DELETE_BYTES& p) {
-    const long long offset = eval_pe(ctx.game, p.offset);
-    const long long count = eval_pe(ctx.game, p.count);
+    const long long offset = eval_pe(ctx, p.offset);
+    const long long count = eval_pe(ctx, p.count);
     const long long l = static_cast<long long>(contents.size());
     const long long end = offset + count;
     if (offset < 0 || offset > l || end < 0 || end > l) {
@@ -163,14 +163,14 @@ std::string carry_out(const patch_context& ctx, std::string contents, const Pat:
 }
 
 std::string carry_out(const patch_context& ctx, std::string contents, const Pat::SAY& p) {
-    const std::int32_t offset = eval_pe(ctx.game, p.offset);
+    const std::int32_t offset = eval_pe(ctx, p.offset);
     const long long strref = Dc::resolve_tlk_string(ctx.game, p.text).index;
     const std::string shown = Dc::single_string_of_tlk_string(ctx.game, p.text);
     return write_strref(ctx, std::move(contents), offset, strref, shown);
 }
 
 std::string carry_out(const patch_context& ctx, std::string contents, const Pat::SAY_EVALUATED& p) {
-    const std::int32_t offset = eval_pe(ctx.game, p.offset);
+    const std::int32_t offset = eval_pe(ctx, p.offset);
     const std::string text = Var::get_string(p.text);
     const Dlg::tlk_string local = Dlg::Local_string{{text, "", text, ""}};
     const long long strref = Dc::resolve_tlk_string(ctx.game, local).index;
@@ -178,7 +178,7 @@ std::string carry_out(const patch_context& ctx, std::string contents, const Pat:
 }
 
 std::string carry_out(const patch_context& ctx, std::string contents, const Pat::SET& p) {
-    const std::int32_t v = eval_pe(ctx.game, p.value);
+    const std::int32_t v = eval_pe(ctx, p.value);
     Var::set_int32(eval_pe_str(p.variable), v);
     return contents;
 }
@@ -192,7 +192,7 @@ std::string carry_out(const patch_context& ctx, std::string contents, const Pat:
 std::string carry_out(const patch_context& ctx, std::string contents, const Pat::SNPRINT& p) {
     const std::string name = eval_pe_str(p.variable);
     std::string text = sprint_text(ctx, p.value);
-    const std::int32_t n = eval_pe(ctx.game, p.length);
+    const std::int32_t n = eval_pe(ctx, p.length);
     if (n < 0) {
         throw Util::Invalid_argument("String.sub");
     }
@@ -235,7 +235,7 @@ std::string carry_out(const patch_context&, std::string contents, const Pat::TO_
 
 std::string carry_out(const patch_context& ctx, std::string contents,
                       const Pat::SET_IDS_SYMBOL_OF_INT& p) {
-    const std::int32_t v = eval_pe(ctx.game, p.value);
+    const std::int32_t v = eval_pe(ctx, p.value);
     const std::string file = Var::get_string(p.ids_file);
     Var::set_string(p.variable, Bcs::sym_of_int(ctx.game, file, v));
     return contents;

@@ -197,9 +197,9 @@ prepared_item prepare_item(const patch_context& ctx, const cre_item& item) {
     p.name = Var::get_string(item.item);
     p.record.assign(item_size, '\0');
     Util::write_resref(p.record, 0, p.name);
-    Util::write_short(p.record, 10, eval_pe(ctx.game, item.charges1));
-    Util::write_short(p.record, 12, eval_pe(ctx.game, item.charges2));
-    Util::write_short(p.record, 14, eval_pe(ctx.game, item.charges3));
+    Util::write_short(p.record, 10, eval_pe(ctx, item.charges1));
+    Util::write_short(p.record, 12, eval_pe(ctx, item.charges2));
+    Util::write_short(p.record, 14, eval_pe(ctx, item.charges3));
     Util::write_int32(p.record, 16, item_flags(item.flags));
     p.expanded = expand_slot_groups(item.slots);
     p.slots = slot_list(p.expanded);
@@ -250,7 +250,7 @@ std::string carry_out(const patch_context& ctx, std::string contents,
                       const Pat::ADD_KNOWN_SPELL& p) {
     std::string record(spell_size, '\0');
     Util::write_resref(record, 0, Var::get_string(p.spell));
-    Util::write_short(record, 8, eval_pe(ctx.game, p.level));
+    Util::write_short(record, 8, eval_pe(ctx, p.level));
     Util::write_short(record, 10, spell_type(p.spell_type));
     const cre_header& h = spell_header(contents, "ERROR: ADD_NEW_SPELL: Unknown cre version ");
     const long long at = field(contents, h.known_offset);
@@ -295,7 +295,7 @@ std::string carry_out(const patch_context&, std::string contents,
 std::string carry_out(const patch_context& ctx, std::string contents,
                       const Pat::ADD_MEMORIZED_SPELL& p) {
     Cre::cre c = Cre::cre_of_string(contents);
-    const std::int32_t level = eval_pe(ctx.game, p.level);
+    const std::int32_t level = eval_pe(ctx, p.level);
     const int type = spell_type(p.spell_type);
     for (Cre::memorization_record& r : c.memorization_info) {
         if (r.level != level || r.type != type) {

@@ -84,9 +84,9 @@ std::string local_name(const tp_local_decl& d) {
     return std::visit([](const auto& l) { return eval_pe_str(l.variable); }, *d);
 }
 
-std::string bind_local(Load::game& game, const tp_local_decl& d) {
+std::string bind_local(Load::game& game, const eval_options& eval, const tp_local_decl& d) {
     if (const auto* l = d.get_if<Local::LOCAL_SET>()) {
-        const std::int32_t v = eval_pe(game, l->value);
+        const std::int32_t v = eval_pe(game, l->value, eval);
         const std::string name = eval_pe_str(l->variable);
         Var::add_local_int32(name, v);
         return name;
@@ -161,12 +161,12 @@ std::string apply_patches(const patch_context& ctx, std::string contents,
 }
 
 std::string carry_out(const patch_context& ctx, std::string contents, const Pat::PATCH_IF& p) {
-    const bool taken = is_true(eval_pe(ctx.game, p.condition));
+    const bool taken = is_true(eval_pe(ctx, p.condition));
     return apply_patches(ctx, std::move(contents), taken ? p.then_patches : p.else_patches);
 }
 
 std::string carry_out(const patch_context& ctx, std::string contents, const Pat::WHILE& p) {
-    while (is_true(eval_pe(ctx.game, p.condition))) {
+    while (is_true(eval_pe(ctx, p.condition))) {
         contents = apply_patches(ctx, std::move(contents), p.body);
     }
     return contents;
@@ -174,7 +174,7 @@ std::string carry_out(const patch_context& ctx, std::string contents, const Pat:
 
 std::string carry_out(const patch_context& ctx, std::string contents, const Pat::FOR& p) {
     contents = apply_patches(ctx, std::move(contents), p.init);
-    while (is_true(eval_pe(ctx.game, p.condition))) {
+    while (is_true(eval_pe(ctx, p.condition))) {
         contents = apply_patches(ctx, std::move(contents), p.body);
         contents = apply_patches(ctx, std::move(contents), p.step);
     }
@@ -223,7 +223,7 @@ std::string carry_out(const patch_context& ctx, std::string contents,
     }
     // A copy: the body may define the macro anew while it runs.
     const patch_macro macro = it->second;
-    with_macro_locals(ctx.game, macro.locals,
+    with_macro_locals(ctx.game, ctx.interp.handlers().eval, macro.locals,
                       [&] { contents = apply_patches(ctx, std::move(contents), macro.body); });
     return contents;
 }
@@ -296,7 +296,7 @@ std::string carry_out(const patch_context& ctx, std::string contents,
                       const Pat::PATCH_RANDOM_SEED& p) {
     const int_errors_off quiet;
     try {
-        seed_random(static_cast<std::uint32_t>(eval_pe(ctx.game, p.seed)));
+        seed_random(static_cast<std::uint32_t>(eval_pe(ctx, p.seed)));
     } catch (const Util::Error&) {
         seed_random_from_system();
     }

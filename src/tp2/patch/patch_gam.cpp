@@ -62,8 +62,8 @@ std::string patched_save(const patch_context& ctx, const std::string& g, const s
     Util::write_int(record, 4, static_cast<long long>(globals) + npc_size);
     Util::write_int(record, 8, length);
     Util::write_resref(record, 24, p.area);
-    Util::write_short(record, 32, eval_pe(ctx.game, p.x));
-    Util::write_short(record, 34, eval_pe(ctx.game, p.y));
+    Util::write_short(record, 32, eval_pe(ctx, p.x));
+    Util::write_short(record, 34, eval_pe(ctx, p.y));
 
     std::string h = g;
     Util::write_int(h, globals_offset_at, static_cast<long long>(globals) + npc_size + length);
@@ -95,8 +95,8 @@ std::string patched_start(const patch_context& ctx, const std::string& g, const 
     std::string record(npc_size, '\0');
     Util::write_resref(record, 12, Util::uppercase(p.creature));
     Util::write_resref(record, 24, p.area);
-    Util::write_short(record, 32, eval_pe(ctx.game, p.x));
-    Util::write_short(record, 34, eval_pe(ctx.game, p.y));
+    Util::write_short(record, 32, eval_pe(ctx, p.x));
+    Util::write_short(record, 34, eval_pe(ctx, p.y));
     record.replace(140, 8, 8, '\xff');
     record.replace(180, 6, 6, '\xff');
 

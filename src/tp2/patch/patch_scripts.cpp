@@ -23,11 +23,12 @@ bool has_extension(const std::string& name, const char* ext) {
     return dot != std::string::npos && Util::equal_ci(name.substr(dot + 1), ext);
 }
 
-std::string compiled_text(Load::game& game, const Bcs::script& s, std::size_t capacity) {
+std::string compiled_text(Load::game& game, const Bcs::presence_options& presence,
+                          const Bcs::script& s, std::size_t capacity) {
     std::string out;
     out.reserve(capacity);
     Bcs::out_target target(out);
-    Bcs::save_bcs(game, target, s);
+    Bcs::save_bcs(game, presence, target, s);
     return out;
 }
 
@@ -43,7 +44,8 @@ std::string replace_block(std::string contents, const Regex::pattern& old_block,
 
 }  // namespace
 
-std::string bcs_buff_of_baf_or_bcs(const std::string& file, Load::game& game) {
+std::string bcs_buff_of_baf_or_bcs(const std::string& file, Load::game& game,
+                                   const Bcs::presence_options& presence) {
     if (!has_extension(file, "BAF")) {
         return Util::load_file(file);
     }
@@ -51,7 +53,7 @@ std::string bcs_buff_of_baf_or_bcs(const std::string& file, Load::game& game) {
         const Bcs::script s = Util::parse_file<Bcs::script>(
             file, "parsing .baf files",
             [&game](Util::lexbuf& lb) { return Bafparser::baf_file(game, lb); });
-        return compiled_text(game, s, 1024);
+        return compiled_text(game, presence, s, 1024);
     } catch (const Util::Error& e) {
         Util::log_and_print("ERROR: error compiling [%s]: %s\n", file.c_str(),
                             e.printable().c_str());
@@ -79,8 +81,10 @@ std::string carry_out(const patch_context& ctx, std::string contents,
                       const Pat::REPLACE_BCS_BLOCK& p) {
     const std::string old_file = Arch::backslash_to_slash(p.old_file);
     const std::string new_file = Arch::backslash_to_slash(p.new_file);
-    const std::string old_block = body_of_script(bcs_buff_of_baf_or_bcs(old_file, ctx.game));
-    const std::string new_block = body_of_script(bcs_buff_of_baf_or_bcs(new_file, ctx.game));
+    const std::string old_block =
+        body_of_script(bcs_buff_of_baf_or_bcs(old_file, ctx.game, ctx.interp.handlers().presence));
+    const std::string new_block =
+        body_of_script(bcs_buff_of_baf_or_bcs(new_file, ctx.game, ctx.interp.handlers().presence));
     // An empty block would match between every two bytes and spread the new
     // block all through the script.
     if (old_block.empty()) {
@@ -128,7 +132,7 @@ std::string carry_out(const patch_context&, std::string contents, const Pat::APP
 std::string carry_out(const patch_context& ctx, std::string contents,
                       const Pat::COMPILE_BAF_TO_BCS&) {
     const Bcs::script s = Bcs::handle_script_buffer(ctx.game, ctx.file + ".BAF", contents);
-    return compiled_text(ctx.game, s, 40960);
+    return compiled_text(ctx.game, ctx.interp.handlers().presence, s, 40960);
 }
 
 std::string carry_out(const patch_context& ctx, std::string contents,

@@ -160,14 +160,14 @@ std::string carry_out(const patch_context& ctx, std::string contents,
     const std::string stored = item.substr(0, 8);
     std::string record(sale_size, '\0');
     Util::write_resref(record, 0, stored);
-    Util::write_short(record, 10, eval_pe(ctx.game, p.charges1));
-    Util::write_short(record, 12, eval_pe(ctx.game, p.charges2));
-    Util::write_short(record, 14, eval_pe(ctx.game, p.charges3));
+    Util::write_short(record, 10, eval_pe(ctx, p.charges1));
+    Util::write_short(record, 12, eval_pe(ctx, p.charges2));
+    Util::write_short(record, 14, eval_pe(ctx, p.charges3));
     Util::write_int(record, 16, store_item_flags(p.flags));
     const int supply = store_supply(p.extra);
     Util::write_int(record, 24, supply);
     // An unlimited supply has a stock of 1 whatever the patch says.
-    Util::write_int(record, 20, supply == 1 ? 1 : eval_pe(ctx.game, p.stock));
+    Util::write_int(record, 20, supply == 1 ? 1 : eval_pe(ctx, p.stock));
 
     const std::int32_t start = Util::int_of_str_off(contents, sale_offset_at);
     const std::int32_t count = Util::int_of_str_off(contents, sale_count_at);
@@ -228,8 +228,8 @@ std::string carry_out(const patch_context& ctx, std::string contents, const Pat:
     // Everything the note needs comes first: the text may join the run's new
     // strings even when the area turns out to be of another version.
     const int colour = map_note_colour(p.colour);
-    const std::int32_t x = eval_pe(ctx.game, p.x);
-    const std::int32_t y = eval_pe(ctx.game, p.y);
+    const std::int32_t x = eval_pe(ctx, p.x);
+    const std::int32_t y = eval_pe(ctx, p.y);
     const long long strref = Dc::resolve_tlk_string(ctx.game, p.text).index;
     std::string note(note_size, '\0');
     Util::write_short(note, 0, x);

@@ -208,7 +208,7 @@ std::string carry_out(const patch_context& ctx, std::string contents,
     std::string regexp = Var::get_string(p.regexp);
     std::string replacement = Var::get_string(p.replacement);
     if (p.length) {
-        const std::int32_t n = eval_pe(ctx.game, *p.length);
+        const std::int32_t n = eval_pe(ctx, *p.length);
         // No contents are that long; refused before the padding is allocated.
         if (n > Util::max_load_size) {
             throw Util::Invalid_argument("String.make");

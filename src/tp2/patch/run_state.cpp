@@ -4,7 +4,6 @@
 #include "tp2/language/run_state.h"
 #include "tp2/patch/engine.h"
 #include "tp2/patch/eval.h"
-#include "tp2/patch/eval_options.h"
 
 namespace Tp {
 
@@ -13,7 +12,6 @@ void reset_patch_run() {
     Tparser::reset_run();
     engine().reset();
     reset_eval();
-    reset_eval_options();
 }
 
 }  // namespace Tp

@@ -13,7 +13,9 @@
 //   the evaluator         eval.h           the run: integer-error reporting, the
 //                                          random generator; the installation log's
 //                                          queries (a hook: the log sits above)
-//   Tp::eval_opts()       eval_options.h   the run: the evaluator's options
+//   patch_interpreter     patch.h          one TP2 file: the patches' handlers and
+//                                          the evaluator's options, a copy of the
+//                                          run's
 //   patch nesting         patch.cpp        one patch: how deep patches run inside
 //                                          each other, balanced by its guard
 

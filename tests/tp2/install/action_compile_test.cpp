@@ -86,7 +86,7 @@ protected:
         Load::st().game_paths = {"."};
         Capture::screen quiet;
         Load::st().game_ref = std::make_shared<Load::game>(Load::load_game());
-        Util::init_log("test.log");
+        Util::init_log("test.log", false);
     }
     void TearDown() override {
         if (Load::st().game_ref) {

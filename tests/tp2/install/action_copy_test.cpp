@@ -240,7 +240,7 @@ TEST_F(Copy, read_pass_before_conditions_can_be_switched_off) {
 }
 
 TEST_F(Copy, but_only_if_it_changes_writes_and_lists_only_changed_files) {
-    install_opts().debug_boiic = true;
+    run_->handlers.options.install.debug_boiic = true;
     streams out;
     EXPECT_EQ(run("COPY_EXISTING ~sw1h01.itm~ ~override~ WRITE_ASCII 0 ~ITM~ BUT_ONLY\n"
                   "COPY_EXISTING ~sw1h02.itm~ ~override~ WRITE_ASCII 0 ~XTM~ BUT_ONLY\n"),
@@ -258,7 +258,7 @@ TEST_F(Copy, but_only_if_it_changes_writes_and_lists_only_changed_files) {
 }
 
 TEST_F(Copy, unchanged_files_are_written_without_but_only) {
-    install_opts().debug_change = true;
+    run_->handlers.options.install.debug_change = true;
     streams out;
     EXPECT_EQ(run("COPY_EXISTING ~sw1h01.itm~ ~override~ WRITE_ASCII 0 ~ITM~\n"
                   "COPY_EXISTING ~sw1h03.itm~ ~override~\n"),
@@ -366,7 +366,7 @@ TEST_F(Copy, a_failing_patch_leaves_the_destination_untouched) {
 }
 
 TEST_F(Copy, with_continue_a_failing_copy_is_skipped) {
-    install_opts().continue_on_error = true;
+    run_->handlers.options.install.continue_on_error = true;
     spit("mymod/a.itm", "A");
     streams out;
     EXPECT_EQ(run("COPY ~mymod/none.itm~ ~override~\nCOPY ~mymod/a.itm~ ~override~\n"), "");

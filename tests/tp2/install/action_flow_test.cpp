@@ -90,7 +90,7 @@ TEST_F(Actions, failure_stops_once_per_nesting_level) {
 }
 
 TEST_F(Actions, continue_skips_only_the_innermost_failing_action) {
-    install_opts().continue_on_error = true;
+    the_run().handlers.options.install.continue_on_error = true;
     EXPECT_EQ(run("DEFINE_ACTION_MACRO m BEGIN FAIL ~bad~ OUTER_SET inside = 1 END "
                   "LAUNCH_ACTION_MACRO m OUTER_SET outside = 2"),
               "|FAILURE:\nbad\nWARNING: Continuing despite [Failure(\"bad\")]\n");
@@ -341,7 +341,7 @@ TEST_F(Actions, at_now_runs_the_command_at_once) {
     the_run().interactive = true;
     EXPECT_EQ(run("AT_INTERACTIVE_NOW ~echo x > skipped.txt~"), "|");
     EXPECT_TRUE(fs::exists("skipped.txt"));
-    install_opts().skip_at_view = true;
+    the_run().handlers.options.install.skip_at_view = true;
     EXPECT_EQ(run("AT_NOW ~view x~ AT_EXIT ~notepad y~"), "|");
     EXPECT_EQ(Util::st().at_exit_commands, (std::vector<std::string>{""}));
 }

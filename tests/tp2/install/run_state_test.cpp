@@ -24,7 +24,6 @@ TEST(RunState, the_reset_puts_back_what_the_installer_keeps) {
     Tp::installer().string_table_saves = 4;
     Tp::installed_log().push_back({"A.TP2", 0, 0, std::nullopt, Tp::mod_status::Installed});
     Tp::the_journal().blocked = true;
-    Tp::install_opts().always_yes = true;
     Tp::engine().interactive = false;
     Dc::available_dlgs()["X"] = Dlg::dlg{};
     Tp::reset_run();
@@ -33,7 +32,6 @@ TEST(RunState, the_reset_puts_back_what_the_installer_keeps) {
     EXPECT_EQ(Tp::installer().string_table_saves, 0);
     EXPECT_TRUE(Tp::installed_log().empty());
     EXPECT_FALSE(Tp::the_journal().blocked);
-    EXPECT_FALSE(Tp::install_opts().always_yes);
     EXPECT_TRUE(Tp::engine().interactive);
     EXPECT_TRUE(Dc::available_dlgs().empty());
 }

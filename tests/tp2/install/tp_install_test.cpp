@@ -21,7 +21,6 @@
 #include "support/fresh_run.h"
 #include "support/temp_cwd.h"
 #include "tp2/install/tp_log.h"
-#include "tp2/install/tp_options.h"
 #include "tp2/install/tp_questions.h"
 #include "tp2/install/tp_records.h"
 #include "tp2/install/tp_uninstall.h"
@@ -72,6 +71,7 @@ protected:
             return a;
         };
         game = Load::load_null_game();
+        handlers = Tp::tp_handlers{};  // a fresh run's options
     }
 
     // Writes the TP2 file and runs it; returns what was printed.
@@ -112,7 +112,7 @@ TEST_F(TpInstall, designated_numbers_and_the_last_index) {
     write("U.TP2", "BACKUP ~bak~ AUTHOR ~me~ BEGIN ~a~ BEGIN ~b~ BEGIN ~c~");
     EXPECT_EQ(Tp::get_last_module_index(parse_tp2("U.TP2")), 3);  // one past the last number
 
-    Tp::install_opts().always_yes = true;
+    handlers.options.install.always_yes = true;
     const std::string out = run(text);
     EXPECT_EQ(logged(), (std::vector<long long>{0, 1, 10, 11}));
     EXPECT_EQ(Tp::installed_this_run().front(), "\nSUCCESSFULLY INSTALLED [c11]\n");
@@ -124,7 +124,7 @@ TEST_F(TpInstall, designated_numbers_and_the_last_index) {
     // A number past 32 bits is no number, instead of wrapping onto 0.
     SetUp();
     write("bak/0/UNINSTALL.0", "override/a.itm\n");
-    Tp::install_opts().always_yes = true;
+    handlers.options.install.always_yes = true;
     EXPECT_THROW(run("BACKUP ~bak~ AUTHOR ~me~ BEGIN ~huge~ DESIGNATED 4294967296"),
                  Parsing::Parse_error);
     EXPECT_EQ(Util::read_whole_file("bak/0/UNINSTALL.0"), "override/a.itm\n");
@@ -206,7 +206,7 @@ TEST_F(TpInstall, group_questions_open_their_components) {
 }
 
 TEST_F(TpInstall, failing_component_is_rolled_back_and_skipped_under_yes) {
-    Tp::install_opts().always_yes = true;
+    handlers.options.install.always_yes = true;
     const std::string out = run("BACKUP ~bak~ AUTHOR ~me~ BEGIN ~bad~ FAIL ~no~ BEGIN ~good~");
     EXPECT_NE(out.find("\nERROR Installing [bad], rolling back to previous state\n"),
               std::string::npos);
@@ -221,8 +221,24 @@ TEST_F(TpInstall, failing_component_is_rolled_back_and_skipped_under_yes) {
               std::vector<std::string>{"\nSUCCESSFULLY INSTALLED [good]\n"});
 }
 
+// The run's options reach the file's actions, the patches they run and the
+// installation log through the handlers.
+TEST_F(TpInstall, the_handlers_options_reach_actions_patches_and_the_log) {
+    handlers.options.install.always_yes = true;
+    handlers.options.install.quick_log = true;
+    handlers.options.eval.debug_value = true;
+    const std::string out =
+        run("BACKUP ~bak~ AUTHOR ~me~ BEGIN ~c0~ OUTER_SET x = 2 + 3 "
+            "OUTER_PATCH ~~ BEGIN SET y = 4 * 5 END");
+    EXPECT_NE(out.find("Value [(2) + (3)] = 5\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("Value [(4) * (5)] = 20\n"), std::string::npos) << out;
+    const std::string log = Util::read_whole_file("Quenk.log");
+    EXPECT_NE(log.find("~SETUP-T.TP2~ #0 #0\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("c0"), std::string::npos) << log;
+}
+
 TEST_F(TpInstall, empty_backup_folder_installs_nothing) {
-    Tp::install_opts().always_yes = true;
+    handlers.options.install.always_yes = true;
     const std::string out = run("BACKUP ~~ AUTHOR ~me~ BEGIN ~x~ COPY ~a~ ~b~");
     EXPECT_NE(out.find("ERROR: Failure(\"SETUP-T.TP2 has an empty BACKUP folder\")\n"),
               std::string::npos);
@@ -296,7 +312,7 @@ TEST_F(TpInstall, missing_required_file_skips_or_uninstalls) {
 }
 
 TEST_F(TpInstall, no_log_record_installs_without_an_entry) {
-    Tp::install_opts().always_yes = true;
+    handlers.options.install.always_yes = true;
     Var::set_string("argv[0]", "a b");
     Var::set_string("argv[1]", "");
     run("BACKUP ~bak~ AUTHOR ~me~ BEGIN ~quiet~ NO_LOG_RECORD BEGIN ~loud~");
@@ -338,7 +354,7 @@ TEST_F(TpInstall, subcomponent_group_is_asked_once_with_its_members) {
 
     // Under --yes the second member finds its group taken.
     SetUp();
-    Tp::install_opts().always_yes = true;
+    handlers.options.install.always_yes = true;
     out = run(text);
     EXPECT_NE(out.find("Skipping [s2] because another subcomponent of [g] is already "
                        "installed.\n"),
@@ -383,8 +399,8 @@ TEST_F(TpInstall, language_menu_and_a_tra_override_of_a_prompt) {
     for (long long forced : {-1LL, 0LL}) {
         SetUp();
         Tp::installed_log() = {{"SETUP-T.TP2", 1, 5, std::nullopt, I}};
-        Tp::install_opts().always_yes = true;
-        Tp::install_opts().forced_language = forced;
+        handlers.options.install.always_yes = true;
+        handlers.options.install.forced_language = forced;
         const std::string text = run(two);
         EXPECT_EQ(text.find("Choose your language"), std::string::npos);
         EXPECT_NE(text.find(forced < 0 ? "Using Language [Deutsch]" : "Using Language [English]"),
@@ -396,7 +412,7 @@ TEST_F(TpInstall, language_menu_and_a_tra_override_of_a_prompt) {
 TEST_F(TpInstall, flags_of_the_file_are_restored_at_its_end) {
     Load::st().ok_missing_list = {"OLD.ITM"};
     game.script_style = Load::script_style::BG;
-    Tp::install_opts().always_yes = true;
+    handlers.options.install.always_yes = true;
     run("BACKUP ~bak~ AUTHOR ~me~ ALLOW_MISSING ~a.itm~ SCRIPT_STYLE IWD2 BEGIN ~c~");
     EXPECT_EQ(Load::st().ok_missing_list, std::vector<std::string>{"OLD.ITM"});
     EXPECT_EQ(game.script_style, Load::script_style::BG);
@@ -415,8 +431,8 @@ TEST_F(TpInstall, reinstall_pass_puts_removed_components_back_in_log_order) {
     write("bakb/2/ARGS.2", Tp::args_record_bytes({"old"}));
     write("bakb/2/READLN.2", "damaged");
     Var::set_string("argv[0]", "new");
-    Tp::install_opts().force_uninstall_list = {0};
-    Tp::install_opts().specified_components = true;
+    handlers.options.install.force_uninstall_list = {0};
+    handlers.options.install.specified_components = true;
     const std::string out = run("BACKUP ~baka~ AUTHOR ~a~ BEGIN ~a0~", "SETUP-A.TP2");
     EXPECT_EQ(Var::get_string("%argv[0]%"), "old");
     EXPECT_EQ(Tp::read_args_record(Tp::read_record("bakb/2/ARGS.2")),
@@ -446,7 +462,7 @@ TEST_F(TpInstall, reinstall_keeps_old_backups_when_the_old_installation_stays) {
                            {"SETUP-GONE.TP2", 0, 0, std::nullopt, I}};
     write("bak/0/UNINSTALL.0", "override/a.itm\n");
     write("bak/0/a.itm", "original");
-    Tp::install_opts().always_reinstall = true;
+    handlers.options.install.always_reinstall = true;
     const std::string out = run("BACKUP ~bak~ AUTHOR ~me~ BEGIN ~c~");
     EXPECT_NE(out.find("WARNING: unable to uninstall: Failure(\"uninstallation error\")\n"),
               std::string::npos);

@@ -170,7 +170,7 @@ TEST_F(TpLogSave, names_come_from_each_entry_s_file_and_translation) {
     // always says each file it reads.
     Util::st().modder_mode = true;
     Capture::screen screen;
-    Tp::save_log(game);
+    Tp::save_log(game, false);
     EXPECT_EQ(Util::read_whole_file("Quenk.log"), fixture("saved_normal.log"));
     const std::string out = screen.text();
     EXPECT_EQ(out.rfind("Saving This Log:\n"
@@ -196,9 +196,8 @@ TEST_F(TpLogSave, names_come_from_each_entry_s_file_and_translation) {
 
 TEST_F(TpLogSave, quick_log_writes_no_names) {
     Support::temp_cwd cwd;
-    Tp::install_opts().quick_log = true;
     Capture::screen screen;
-    Tp::save_log(game);
+    Tp::save_log(game, /*quick=*/true);
     EXPECT_EQ(Util::read_whole_file("Quenk.log"), fixture("saved_quick.log"));
 }
 
@@ -207,11 +206,11 @@ TEST_F(TpLogSave, saving_again_replaces_the_whole_file) {
     Util::write_file_atomically("Quenk.log", std::string(10000, 'x'));
     Tp::installed_log() = {{"A.TP2", 0, 0, std::nullopt, I}};
     Capture::screen screen;
-    Tp::save_log(game);
+    Tp::save_log(game, false);
     EXPECT_EQ(Util::read_whole_file("Quenk.log"),
               std::string(normal_header) + "~A.TP2~ #0 #0 // ??? -> ???\n");
     Tp::installed_log().clear();
-    Tp::save_log(game);
+    Tp::save_log(game, false);
     EXPECT_EQ(Util::read_whole_file("Quenk.log"), fixture("header_only.log"));
 }
 
@@ -224,7 +223,7 @@ TEST_F(TpLogSave, a_tp2_file_that_does_not_parse_is_tried_once_and_gives_placeho
                            {"MISSING.TP2", 0, 0, std::nullopt, I},
                            {"BROKEN.TP2", 0, 1, std::nullopt, P}};
     Capture::screen screen;
-    Tp::save_log(game);
+    Tp::save_log(game, false);
     EXPECT_EQ(Util::read_whole_file("Quenk.log"),
               std::string(normal_header) +
                   "~BROKEN.TP2~ #0 #0 // ??? -> ???\n"
@@ -237,7 +236,7 @@ TEST_F(TpLogSave, a_log_that_cannot_be_written_fails_and_stays_as_it_was) {
     Support::temp_cwd cwd;
     std::filesystem::create_directory("Quenk.log");
     Capture::screen screen;
-    EXPECT_THROW(Tp::save_log(game), Util::Sys_error);
+    EXPECT_THROW(Tp::save_log(game, false), Util::Sys_error);
     EXPECT_TRUE(std::filesystem::is_directory("Quenk.log"));
     EXPECT_EQ(screen.text(), "");
 }

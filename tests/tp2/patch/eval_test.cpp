@@ -41,14 +41,14 @@ tp_pe_string lit(const std::string& text) {
 
 class Eval : public Support::fresh_run {
 protected:
-    std::int32_t ev(const tp_pe& v) { return eval_pe(game_, v); }
+    std::int32_t ev(const tp_pe& v) { return eval_pe(game_, v, eval_); }
     // The value's result, or the failure's printable form after "!", with what
     // it printed.
     std::string run(const tp_pe& v) {
         Capture::screen screen;
         std::string r;
         try {
-            r = std::to_string(eval_pe(game_, v));
+            r = std::to_string(eval_pe(game_, v, eval_));
         } catch (const Util::Error& e) {
             r = "!" + e.printable();
         }
@@ -60,6 +60,7 @@ protected:
         return r.substr(0, r.find('|'));
     }
     Load::game game_;
+    eval_options eval_;  // a fresh run's
 };
 
 struct arith_case {
@@ -271,7 +272,7 @@ TEST_F(Eval, variable_is_set_looks_at_the_name_and_at_percent_name) {
 }
 
 TEST_F(Eval, debug_value_prints_one_line_per_outermost_value) {
-    eval_opts().debug_value = true;
+    eval_.debug_value = true;
     EXPECT_EQ(run(Pe::PLUS{n(2), Pe::TIMES{n(3), n(4)}}), "14|Value [(2) + ((3) * (4))] = 14\n");
 }
 

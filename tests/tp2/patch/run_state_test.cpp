@@ -20,13 +20,11 @@ TEST(RunState, the_reset_puts_back_what_the_patch_engine_keeps) {
     Tp::reset_patch_run();
     Tp::engine().action_macros["m"] = Tp::action_macro{};
     Tp::engine().interactive = false;
-    Tp::eval_opts().debug_value = true;
     Dc::st().next_strref = 5;
     Dc::available_dlgs()["X"] = Dlg::dlg{};
     Tp::reset_patch_run();
     EXPECT_TRUE(Tp::engine().action_macros.empty());
     EXPECT_TRUE(Tp::engine().interactive);
-    EXPECT_FALSE(Tp::eval_opts().debug_value);
     EXPECT_EQ(Dc::st().next_strref, 0);
     EXPECT_TRUE(Dc::available_dlgs().empty());
 }
