@@ -194,6 +194,7 @@ public:
             *tra_ += "// " + main_.name + " translation file\n";
         }
         trivial_weights_ = weights_are_trivial(main_);
+        prefetch_texts(main_);
         if (!single_state_) {
             if (main_.flags == 0) {
                 out_ += "BEGIN " + d_string(main_.name) + "\n";
@@ -217,6 +218,39 @@ public:
     }
 
 private:
+    // The texts a dialogue refers to lie scattered over the string tables, so
+    // printing them one after another waits on memory for each. Asking for
+    // all of them first, in a loop whose reads do not wait on each other, lets
+    // the waits overlap.
+    void prefetch_texts(const dlg& d) const {
+        const auto ask = [this](const tlk_string& text) {
+            const auto* index = std::get_if<Tlk_index>(&text);
+            if (index == nullptr || index->index < 0) {
+                return;
+            }
+            const auto i = static_cast<std::size_t>(index->index);
+            for (const Tlk::table* t : {&dialog_, dialogf_}) {
+                if (t != nullptr && i < t->size()) {
+                    const std::string_view text_bytes = t->text_and_sound(i).first;
+                    for (std::size_t at = 0; at < text_bytes.size(); at += 64) {
+                        __builtin_prefetch(text_bytes.data() + at);
+                    }
+                }
+            }
+        };
+        for (const state& s : d.states) {
+            ask(s.say);
+            for (const trans_ptr& t : s.trans) {
+                if (t->reply) {
+                    ask(*t->reply);
+                }
+                if (t->journal) {
+                    ask(t->journal->second);
+                }
+            }
+        }
+    }
+
     // The weights present, in state order, never decrease (from 0).
     static bool weights_are_trivial(const dlg& d) {
         long long last = 0;
