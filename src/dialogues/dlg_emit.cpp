@@ -194,8 +194,9 @@ public:
             *tra_ += "// " + main_.name + " translation file\n";
         }
         trivial_weights_ = weights_are_trivial(main_);
-        prefetch_texts(main_);
         if (!single_state_) {
+            // A comparison prints one state at a time: only a whole dialogue asks ahead.
+            prefetch_texts(main_);
             if (main_.flags == 0) {
                 out_ += "BEGIN " + d_string(main_.name) + "\n";
             } else if (o.comments) {
