@@ -50,11 +50,11 @@ void append_d_string(std::string& out, std::string_view text) {
 
 // What Tlk::pretty_print_q gives for a reference inside the table: the text
 // quoted, and its sound in brackets.
-void append_entry(std::string& out, const Tlk::tlk_entry& e) {
-    append_d_string(out, e.text);
-    if (!e.sound.empty()) {
+void append_entry(std::string& out, std::string_view text, std::string_view sound) {
+    append_d_string(out, text);
+    if (!sound.empty()) {
         out += " ["sv;
-        out += e.sound;
+        out += sound;
         out += ']';
     }
 }
@@ -199,6 +199,8 @@ public:
         }
         trivial_weights_ = weights_are_trivial(main_);
         if (!single_state_) {
+            // A comparison prints one state at a time: only a whole dialogue asks ahead.
+            prefetch_texts(main_);
             if (main_.flags == 0) {
                 out_ += "BEGIN " + d_string(main_.name) + "\n";
             } else if (o.comments) {
@@ -221,6 +223,39 @@ public:
     }
 
 private:
+    // The texts a dialogue refers to lie scattered over the string tables, so
+    // printing them one after another waits on memory for each. Asking for
+    // all of them first, in a loop whose reads do not wait on each other, lets
+    // the waits overlap.
+    void prefetch_texts(const dlg& d) const {
+        const auto ask = [this](const tlk_string& text) {
+            const auto* index = std::get_if<Tlk_index>(&text);
+            if (index == nullptr || index->index < 0) {
+                return;
+            }
+            const auto i = static_cast<std::size_t>(index->index);
+            for (const Tlk::table* t : {&dialog_, dialogf_}) {
+                if (t != nullptr && i < t->size()) {
+                    const std::string_view text_bytes = t->text_and_sound(i).first;
+                    for (std::size_t at = 0; at < text_bytes.size(); at += 64) {
+                        __builtin_prefetch(text_bytes.data() + at);
+                    }
+                }
+            }
+        };
+        for (const state& s : d.states) {
+            ask(s.say);
+            for (const trans_ptr& t : s.trans) {
+                if (t->reply) {
+                    ask(*t->reply);
+                }
+                if (t->journal) {
+                    ask(t->journal->second);
+                }
+            }
+        }
+    }
+
     // The weights present, in state order, never decrease (from 0).
     static bool weights_are_trivial(const dlg& d) {
         long long last = 0;
@@ -363,18 +398,20 @@ private:
         }
         // The male text, then a blank and the female one when there is one
         // that differs: a female table shorter than the dialog table has no
-        // text for n.
-        const Tlk::tlk_entry& male_entry = dialog_[static_cast<std::size_t>(n)];
+        // text for n. The texts are read where the tables hold them, so a
+        // decompile of every dialogue does not copy the tables' entries.
+        const auto [male_text, male_sound] = dialog_.text_and_sound(static_cast<std::size_t>(n));
         both_.clear();
-        append_entry(both_, male_entry);
+        append_entry(both_, male_text, male_sound);
         const std::size_t male = both_.size();
         if (dialogf_ != nullptr && n < static_cast<long long>(dialogf_->size())) {
             // Most female texts are the male ones, and equal entries print
             // equal texts.
-            const Tlk::tlk_entry& female_entry = (*dialogf_)[static_cast<std::size_t>(n)];
-            if (female_entry.text != male_entry.text || female_entry.sound != male_entry.sound) {
+            const auto [female_text, female_sound] =
+                dialogf_->text_and_sound(static_cast<std::size_t>(n));
+            if (female_text != male_text || female_sound != male_sound) {
                 female_.clear();
-                append_entry(female_, female_entry);
+                append_entry(female_, female_text, female_sound);
                 if (!female_.empty() && std::string_view(female_) != std::string_view(both_)) {
                     both_ += ' ';
                     both_ += female_;

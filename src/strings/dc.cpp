@@ -232,7 +232,7 @@ std::string single_string_in(const string_tables& g, const Dlg::tlk_string& text
         t = &translation_of(ts->number, false);
     }
     if (const auto* ls = std::get_if<Dlg::Local_string>(t)) {
-        return ls->lse.lse_male;
+        return std::string(ls->lse.male());
     }
     return Tlk::pretty_print_q(g.dialog, std::get<Dlg::Tlk_index>(*t).index, true);
 }

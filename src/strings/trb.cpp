@@ -14,7 +14,7 @@ constexpr std::string_view trb_magic = "QTRB";
 constexpr std::uint32_t trb_version = 1;
 constexpr std::size_t trb_min_record = 17;
 
-void put_text(std::string& out, const std::string& t) {
+void put_text(std::string& out, std::string_view t) {
     if (t.size() > 0xffffffffu) {
         throw Util::Failure("text too long for a TRB file");
     }
@@ -34,10 +34,10 @@ std::string trb_of_pairs(const trans_pairs& pairs) {
             Util::put_i64(out, i->index);
         } else if (const auto* l = std::get_if<Dlg::Local_string>(&s)) {
             out += '\1';
-            put_text(out, l->lse.lse_male);
-            put_text(out, l->lse.lse_male_sound);
-            put_text(out, l->lse.lse_female);
-            put_text(out, l->lse.lse_female_sound);
+            put_text(out, l->lse.male());
+            put_text(out, l->lse.male_sound());
+            put_text(out, l->lse.female());
+            put_text(out, l->lse.female_sound());
         } else {
             out += '\2';
             Util::put_i64(out, std::get<Dlg::Trans_string>(s).number);

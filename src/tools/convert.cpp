@@ -236,6 +236,8 @@ void list_effects(Load::game& g, const std::vector<std::string>& entries, const 
 
 void dlg_to_d(Load::game& g, const std::vector<std::pair<std::string, std::string>>& dlg_files,
               const d_output_options& o, const output& out) {
+    // Two lines per dialogue: into a file or a pipe they go in blocks.
+    const Util::screen_batch lines;
     const Dlg::action_rewriter reprint = reprint_d_action_for(g);
     // Every dialogue is read before the first is printed, so that each D file
     // lists the origins in all of them; what the printing needs of the others

@@ -34,7 +34,7 @@ Dc::trans_pairs parse_tra(const std::string& file) {
 }
 
 // The literal text of a translation value; Failure(what) for any other kind.
-const Tlk::lse& literal(const Dlg::tlk_string& s, const char* what) {
+Tlk::lse literal(const Dlg::tlk_string& s, const char* what) {
     if (const auto* l = std::get_if<Dlg::Local_string>(&s)) {
         return l->lse;
     }

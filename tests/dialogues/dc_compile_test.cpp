@@ -43,7 +43,7 @@ std::string ts(const Dlg::tlk_string& t) {
     if (const auto* n = std::get_if<Dlg::Trans_string>(&t)) {
         return "@" + std::to_string(n->number);
     }
-    return "~" + std::get<Dlg::Local_string>(t).lse.lse_male + "~";
+    return "~" + std::string(std::get<Dlg::Local_string>(t).lse.male()) + "~";
 }
 
 std::string next(const Dlg::trans_next& n) {

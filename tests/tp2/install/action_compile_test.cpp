@@ -70,7 +70,7 @@ Bcs::script parse_script(const std::string& name, const std::string& text) {
 std::string trans(long long n) {
     try {
         const Dlg::tlk_string& t = Dc::translation_of(n, false);
-        return std::get<Dlg::Local_string>(t).lse.lse_male;
+        return std::string(std::get<Dlg::Local_string>(t).lse.male());
     } catch (const Util::Not_found&) {
         return "-";
     }

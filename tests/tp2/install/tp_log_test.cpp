@@ -93,10 +93,10 @@ TEST_F(TpLog, components_are_numbered_from_zero_and_by_designated) {
         {0, "c0"}, {1, "c1"}, {10, "c10"}, {11, "c11"}, {3, "c3"}};
     for (const auto& [n, text] : expected) {
         const Tp::tp_mod& mod = Tp::get_nth_module(tp, n, true);
-        EXPECT_EQ(std::get<Dlg::Local_string>(mod.mod_name).lse.lse_male, text);
+        EXPECT_EQ(std::get<Dlg::Local_string>(mod.mod_name).lse.male(), text);
     }
     EXPECT_EQ(std::get<Dlg::Local_string>(*Tp::subcomp_group(Tp::get_nth_module(tp, 3, false)))
-                  .lse.lse_male,
+                  .lse.male(),
               "g");
     EXPECT_FALSE(Tp::subcomp_group(Tp::get_nth_module(tp, 0, false)));
     Capture::screen screen;
