@@ -348,17 +348,23 @@ std::string load_file(const std::string& name) {
 }
 
 target_probe probe_target(const std::string& path, bool game_only) {
+    backup_writer* w = current_backup();
+    return probe_target(w != nullptr ? w->paths() : Case_ins::run_paths(), path, game_only);
+}
+
+target_probe probe_target(Case_ins::resolver& paths, const std::string& path, bool game_only) {
     refuse_nul_path(path);
     target_probe p;
+    p.paths = &paths;
     // Asked of the file system, not of the folder index: a file or a link
     // that another program made since the folder was listed must be seen.
-    link_end end = follow_links(Case_ins::resolve(path));
+    link_end end = follow_links(paths.resolve(path));
     p.target = std::move(end.path);
     p.exists = end.exists;
     p.st = end.st;
     // Refused before it is listed: a listed path outside the game would send
     // the uninstaller there.
-    if (game_only && !inside_game(p.target)) {
+    if (game_only && !paths.inside_game(p.target)) {
         throw Failure(path + ": destination outside the game folder");
     }
     return p;
@@ -374,7 +380,8 @@ out_file::out_file(out_file&& other) noexcept
       mode_(other.mode_),
       perm_(other.perm_),
       new_target_(other.new_target_),
-      backed_up_(std::move(other.backed_up_)) {
+      backed_up_(std::move(other.backed_up_)),
+      paths_(other.paths_) {
     other.fd_ = -1;
 }
 
@@ -389,6 +396,7 @@ out_file& out_file::operator=(out_file&& other) noexcept {
         perm_ = other.perm_;
         new_target_ = other.new_target_;
         backed_up_ = std::move(other.backed_up_);
+        paths_ = other.paths_;
         other.fd_ = -1;
     }
     return *this;
@@ -407,13 +415,14 @@ void out_file::close_and_remove() {
     // A file without a name goes with its descriptor.
     if (!temp_.empty()) {
         ::unlink(temp_.c_str());
-        Case_ins::note_removed(temp_);
+        paths_->note_removed(temp_);
     }
     buffer_.clear();
 }
 
 out_file out_file::create_probed(const target_probe& p, mode_t mode, bool perm) {
     out_file f;
+    f.paths_ = p.paths != nullptr ? p.paths : &Case_ins::run_paths();
     f.target_ = p.target;
     if (p.exists && S_ISDIR(p.st.st_mode)) {
         errno = EISDIR;
@@ -554,7 +563,7 @@ void out_file::commit(bool durable) {
         }
         if (!temp_.empty()) {
             ::unlink(temp_.c_str());
-            Case_ins::note_removed(temp_);
+            paths_->note_removed(temp_);
         }
         errno = e;
         raise_sys_error(target_);
@@ -593,9 +602,9 @@ void out_file::commit(bool durable) {
         }
     }
     if (!temp_.empty()) {
-        Case_ins::note_removed(temp_);
+        paths_->note_removed(temp_);
     }
-    Case_ins::note_created(target_);
+    paths_->note_created(target_);
     if (durable) {
         sync_folder_of(target_);
     }
@@ -703,7 +712,7 @@ void put_back_copy(const std::string& copy, const std::string& path) {
             errno = e;
             raise_sys_error(dst.target);
         }
-        Case_ins::note_created(dst.target);
+        dst.paths->note_created(dst.target);
         fault_after();
         log_only("%s copied to %s, %lld bytes\n", copy.c_str(), path.c_str(), size);
     } catch (...) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 
+#include "foundation/case_ins.h"
 #include "foundation/failure.h"
 #include "foundation/files.h"
 #include "support.h"
@@ -189,7 +190,7 @@ TEST_F(Batch, a_file_backed_up_and_left_alone_gets_a_copy_of_its_own) {
     quenk_test::in_folder here(g.path());
     const ino_t x = status_of("override/x.itm").st_ino;
     {
-        Util::component_backup component("backup", 2);
+        Util::component_backup component("backup", 2, Case_ins::run_paths());
         {
             Util::backup_batch batch({"override/x.itm"});
             Util::backup_if_extant("override/x.itm");
@@ -204,6 +205,25 @@ TEST_F(Batch, a_file_backed_up_and_left_alone_gets_a_copy_of_its_own) {
     EXPECT_NE(status_of("backup/2/x.itm").st_ino, x);
     EXPECT_EQ(get("backup/2/x.itm"), "original x.itm");
     EXPECT_EQ(get("backup/2/UNINSTALL.2"), "override/x.itm\n");
+}
+
+// A component's writer finds and notes its files with the resolver it was made
+// with (the game's, which the restore asks too): that resolver knows the
+// spelling of a file the component made after it listed the folder.
+TEST_F(Batch, the_writer_keeps_the_resolver_it_was_made_with_current) {
+    temp_dir g;
+    make_game(g);
+    quenk_test::in_folder here(g.path());
+    Case_ins::resolver paths;
+    ASSERT_TRUE(paths.known_missing(paths.resolve("override/NEW.ITM")));
+    {
+        Util::component_backup component("backup", 4, paths);
+        Util::write_file("override/New.itm", "made");
+        Util::write_file("OVERRIDE/A.ITM", "changed");
+    }
+    EXPECT_EQ(paths.resolve("override/NEW.ITM"), "override/New.itm");
+    EXPECT_EQ(get("override/a.itm"), "changed");
+    EXPECT_FALSE(exists("override/A.ITM"));
 }
 
 // A file listed as new that another program makes before the write is put in

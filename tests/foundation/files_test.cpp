@@ -407,7 +407,7 @@ TEST_F(Backup, writers_in_force_follow_their_scopes) {
     Util::use_backup_dir(d / "tools");
     Util::recursive_mkdir(d / "tools", 0777);
     {
-        Util::component_backup component(d / "backup", 11);
+        Util::component_backup component(d / "backup", 11, Case_ins::run_paths());
         EXPECT_EQ(Util::backup_dir(), std::optional<std::string>(d / "backup/11"));
         {
             const Util::backup_scope run(Util::run_backup());

@@ -138,8 +138,9 @@ TEST_F(Write_path, inside_the_game_folder_is_told_from_the_text) {
         {up + "/x.itm", false},
         {"/x.itm", false},
     };
+    Case_ins::resolver paths;
     for (const auto& [path, inside] : cases) {
-        EXPECT_EQ(Util::inside_game(path), inside) << path;
+        EXPECT_EQ(paths.inside_game(path), inside) << path;
     }
 }
 

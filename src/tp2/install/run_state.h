@@ -8,7 +8,8 @@
 //   one TP2 file     Tp::tp_run and Tp::install_state (action.h, tp_install.h):
 //                    the file, its language, the plan, its questions; made by
 //                    handle_tp for the file and gone with it
-//   one component    Util::component_backup (the backed-up writer), the D
+//   one component    Util::component_backup (the backed-up writer, made with
+//                    the game's path resolver, game.paths), the D
 //                    compiler's table (dialogues/run_state.h), the READLN answers
 //                    (tp2/patch/run_state.h) and the UNSETSTR record below
 //   one action       action nesting (action.cpp), balanced by its guard

@@ -343,7 +343,7 @@ bool install_path(install_state& st, const component_ref& c) {
     engine_state& e = engine();
     std::optional<Util::component_backup> writer;
     try {
-        writer.emplace(run.tp.backup_dir, number);
+        writer.emplace(run.tp.backup_dir, number, *game.paths);
         if (!writer->writer().has_list()) {
             Util::failwith("cannot install [%s]: its uninstall list cannot be written",
                            name.c_str());

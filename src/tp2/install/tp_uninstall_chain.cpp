@@ -42,7 +42,8 @@ bool uninstall_tp2_component(Load::game& game, const tp_file& tp, const std::str
     int count = 0;
     try {
         count = static_cast<int>(
-            parse_uninstall_list(Util::read_whole_file(Case_ins::resolve(list_path))).lines.size());
+            parse_uninstall_list(Util::read_whole_file(game.paths->resolve(list_path)))
+                .lines.size());
         if (!put_back(game, tp.backup_dir, tp2_name, n, work, handlers, save_when, options)) {
             Util::failwith("the component could not be uninstalled completely (see above)");
         }
