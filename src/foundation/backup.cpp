@@ -16,6 +16,7 @@
 #include "foundation/files.h"
 #include "foundation/files_internal.h"
 #include "foundation/stop.h"
+#include "foundation/uninstall_list.h"
 #include "foundation/write_path.h"
 
 namespace Util {
@@ -82,7 +83,7 @@ std::unique_ptr<backup_writer> backup_writer::component(const std::string& folde
     w->game_files_only_ = true;
     recursive_mkdir(w->dir_, 0777);
     // The folder's own records are never overwritten by a backup copy.
-    for (const char* record : {"UNINSTALL", "UNSETSTR", "ARGS", "READLN"}) {
+    for (const char* record : backup_record_names) {
         w->used_names_.insert(std::string(record) + "." + std::to_string(n));
     }
     w->list_path_ = record_path(folder, n, "UNINSTALL");
@@ -277,12 +278,7 @@ void backup_writer::backup_probed(const std::string& path, const target_probe& p
     d.done[key] = details::backed{name, exists, false};
     used_names_.insert(uppercase(name));
     if (list_ != nullptr) {
-        std::string line = path;
-        if (record) {
-            line += '\t';
-            line += name;
-        }
-        line += '\n';
+        const std::string line = uninstall_list_line(path, name, record);
         // The line of a file that had old contents is on disk before the file
         // changes, so a power loss cannot lose them; that of a new file goes
         // to disk with the component (a loss then leaves a file too many,
@@ -370,7 +366,7 @@ void backup_writer::prepare_from(std::size_t at) {
         r.path = path;
         r.target = p.target;
         r.copy = name;
-        r.line = path + (record ? "\t" + name : std::string()) + "\n";
+        r.line = uninstall_list_line(path, name, record);
         r.st = p.st;
         const std::string dest = dir_ + "/" + name;
         try {

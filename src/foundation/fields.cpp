@@ -49,11 +49,8 @@ std::string get_string_of_size(std::string_view buf, long long off, long long le
 }
 
 std::string str_of_int32(std::int32_t v) {
-    std::uint32_t u = static_cast<std::uint32_t>(v);
-    std::string s(4, '\0');
-    for (int i = 0; i < 4; ++i) {
-        s[std::size_t(i)] = static_cast<char>((u >> (8 * i)) & 0xFF);
-    }
+    std::string s;
+    put_i32(s, v);
     return s;
 }
 
@@ -106,6 +103,31 @@ void write_resref(std::string& buf, long long off, std::string_view name) {
     put(buf, off, str_to_exact_size(name, 8));
 }
 
+void put_u8(std::string& out, std::uint8_t v) {
+    out += static_cast<char>(v);
+}
+
+void put_u32(std::string& out, std::uint32_t v) {
+    for (int k = 0; k < 4; ++k) {
+        out += static_cast<char>((v >> (8 * k)) & 0xff);
+    }
+}
+
+void put_i32(std::string& out, std::int32_t v) {
+    put_u32(out, static_cast<std::uint32_t>(v));
+}
+
+void put_i64(std::string& out, long long v) {
+    const auto u = static_cast<unsigned long long>(v);
+    put_u32(out, static_cast<std::uint32_t>(u & 0xffffffffu));
+    put_u32(out, static_cast<std::uint32_t>(u >> 32));
+}
+
+void put_sized(std::string& out, std::string_view bytes) {
+    put_u32(out, static_cast<std::uint32_t>(bytes.size()));
+    out += bytes;
+}
+
 std::pair<std::string, std::string> split(const std::string& file_name) {
     std::size_t dot = file_name.rfind('.');
     if (dot == std::string::npos || file_name.find('/', dot) != std::string::npos) {
@@ -141,11 +163,23 @@ std::uint32_t byte_reader::u32() {
            std::uint32_t(p[3]) << 24;
 }
 
+std::uint64_t byte_reader::u64() {
+    need(8);
+    const std::uint64_t lo = u32();
+    const std::uint64_t hi = u32();
+    return lo | hi << 32;
+}
+
 std::string_view byte_reader::bytes(std::size_t n) {
     need(n);
     std::string_view s = data_.substr(pos_, n);
     pos_ += n;
     return s;
+}
+
+std::string byte_reader::sized() {
+    const std::uint32_t n = u32();
+    return std::string(bytes(n));
 }
 
 std::string byte_reader::text(std::size_t n) {

@@ -1,7 +1,8 @@
 #pragma once
 // Little-endian fields of the game's files, read and written in place in a byte
-// buffer, every access checked against the buffer's bounds; and the small text
-// helpers many modules share.
+// buffer, every access checked against the buffer's bounds; the appenders and
+// the cursor that write and read the program's own records field by field; and
+// the small text helpers many modules share.
 
 #include <cstdint>
 #include <string>
@@ -46,6 +47,16 @@ void write_short(std::string& buf, long long off, long long n);
 void write_byte(std::string& buf, long long off, long long v);
 void write_resref(std::string& buf, long long off, std::string_view name);
 
+// Appenders, little-endian, for records built field by field from the front;
+// byte_reader below reads them back.
+void put_u8(std::string& out, std::uint8_t v);
+void put_u32(std::string& out, std::uint32_t v);
+void put_i32(std::string& out, std::int32_t v);
+void put_i64(std::string& out, long long v);
+// A u32 length and the bytes (a caller that may hold 4 GiB or more checks
+// first: the length is cut to 32 bits).
+void put_sized(std::string& out, std::string_view bytes);
+
 // (base, extension): the extension follows the last dot that no slash follows.
 std::pair<std::string, std::string> split(const std::string& file_name);
 
@@ -65,7 +76,11 @@ public:
     std::uint16_t u16();
     std::uint32_t u32();
     std::int32_t i32() { return static_cast<std::int32_t>(u32()); }
+    std::uint64_t u64();
+    long long i64() { return static_cast<long long>(u64()); }
     std::string_view bytes(std::size_t n);
+    // A u32 length and that many bytes, as put_sized writes them.
+    std::string sized();
     // n bytes cut before the first NUL (a resref when n is 8).
     std::string text(std::size_t n);
     void skip(std::size_t n);

@@ -11,18 +11,12 @@
 // its writer owns the backup folder <backup>/<n>: the first opening for writing
 // of a path in that component copies the file's old contents into the folder
 // (when there is a file) and then appends the path to the uninstall list
-// <backup>/<n>/UNINSTALL.<n>. The list is plain text, one entry per line, each
-// line ending in a line feed, in the order of first opening; a path stands once
-// however its letter case is written:
+// <backup>/<n>/UNINSTALL.<n>, one line per path in the order of first opening;
+// a path stands once however its letter case is written. The line forms, and
+// their reader, are in foundation/uninstall_list.h: a line is the path alone
+// when its copy is under the path's base name, else the path, a tab and the
+// copy's name.
 //
-//   <path>                the path as the caller gave it; its backup copy, if
-//                         the file existed, is <backup>/<n>/<base name>, the
-//                         base name being the text after the path's last slash
-//   <path> TAB <copy>     the path, a tab, and the name of its backup copy in
-//                         <backup>/<n> (no slash, no tab); no file of that name
-//                         means the path did not exist before the component
-//
-// A reader splits a line at its last tab: a line without one is the first form.
 // The second form is written when the first form's copy name is taken already in
 // this component (another path with the same base name, compared without regard
 // to case, or one of the folder's own records UNINSTALL.<n>, UNSETSTR.<n>,
@@ -30,7 +24,6 @@
 // the path has nothing to copy (a copy left behind by a stopped uninstall must
 // not be taken for the path's old contents), and for a path holding a tab; the
 // copy is then named <base name>~<k> with the smallest k from 2 up that is free.
-// Lists written before the second form existed hold only the first form.
 //
 // Order makes every step safe to stop: a copy is complete and on disk before its
 // path is listed, and the line is on disk before the caller changes the file, so

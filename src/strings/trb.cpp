@@ -14,44 +14,24 @@ constexpr std::string_view trb_magic = "QTRB";
 constexpr std::uint32_t trb_version = 1;
 constexpr std::size_t trb_min_record = 17;
 
-void put_u32(std::string& out, std::uint32_t v) {
-    for (int k = 0; k < 4; ++k) {
-        out += static_cast<char>((v >> (8 * k)) & 0xff);
-    }
-}
-void put_i64(std::string& out, long long v) {
-    const auto u = static_cast<unsigned long long>(v);
-    put_u32(out, static_cast<std::uint32_t>(u & 0xffffffffu));
-    put_u32(out, static_cast<std::uint32_t>(u >> 32));
-}
 void put_text(std::string& out, const std::string& t) {
     if (t.size() > 0xffffffffu) {
         throw Util::Failure("text too long for a TRB file");
     }
-    put_u32(out, static_cast<std::uint32_t>(t.size()));
-    out += t;
-}
-long long get_i64(Util::byte_reader& r) {
-    const unsigned long long lo = r.u32();
-    const unsigned long long hi = r.u32();
-    return static_cast<long long>(lo | hi << 32);
-}
-std::string get_text(Util::byte_reader& r) {
-    const std::uint32_t n = r.u32();
-    return std::string(r.bytes(n));
+    Util::put_sized(out, t);
 }
 
 }  // namespace
 
 std::string trb_of_pairs(const trans_pairs& pairs) {
     std::string out(trb_magic);
-    put_u32(out, trb_version);
-    put_u32(out, static_cast<std::uint32_t>(pairs.size()));
+    Util::put_u32(out, trb_version);
+    Util::put_u32(out, static_cast<std::uint32_t>(pairs.size()));
     for (const auto& [n, s] : pairs) {
-        put_i64(out, n);
+        Util::put_i64(out, n);
         if (const auto* i = std::get_if<Dlg::Tlk_index>(&s)) {
             out += '\0';
-            put_i64(out, i->index);
+            Util::put_i64(out, i->index);
         } else if (const auto* l = std::get_if<Dlg::Local_string>(&s)) {
             out += '\1';
             put_text(out, l->lse.lse_male);
@@ -60,7 +40,7 @@ std::string trb_of_pairs(const trans_pairs& pairs) {
             put_text(out, l->lse.lse_female_sound);
         } else {
             out += '\2';
-            put_i64(out, std::get<Dlg::Trans_string>(s).number);
+            Util::put_i64(out, std::get<Dlg::Trans_string>(s).number);
         }
     }
     return out;
@@ -85,22 +65,22 @@ trans_pairs pairs_of_trb(const std::string& bytes, const std::string& file) {
     pairs.reserve(count);
     try {
         for (std::uint32_t k = 0; k < count; ++k) {
-            const long long n = get_i64(r);
+            const long long n = r.i64();
             switch (r.u8()) {
                 case 0:
-                    pairs.emplace_back(n, Dlg::Tlk_index{get_i64(r)});
+                    pairs.emplace_back(n, Dlg::Tlk_index{r.i64()});
                     break;
                 case 1: {
                     Tlk::lse l;
-                    l.lse_male = get_text(r);
-                    l.lse_male_sound = get_text(r);
-                    l.lse_female = get_text(r);
-                    l.lse_female_sound = get_text(r);
+                    l.lse_male = r.sized();
+                    l.lse_male_sound = r.sized();
+                    l.lse_female = r.sized();
+                    l.lse_female_sound = r.sized();
                     pairs.emplace_back(n, Dlg::Local_string{std::move(l)});
                     break;
                 }
                 case 2:
-                    pairs.emplace_back(n, Dlg::Trans_string{get_i64(r)});
+                    pairs.emplace_back(n, Dlg::Trans_string{r.i64()});
                     break;
                 default:
                     throw bad("unknown entry kind");

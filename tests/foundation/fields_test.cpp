@@ -58,6 +58,40 @@ TEST(Fields, writers_and_encoders) {
     EXPECT_EQ(Util::str_to_exact_size("ab", 4), "ab\0\0"s);
 }
 
+// Records built field by field read back through the cursor; a sized text whose
+// length runs past the end, or a 64-bit field cut short, is refused whole.
+TEST(Fields, appenders_pin_little_endian_and_read_back) {
+    std::string out;
+    Util::put_u8(out, 0xfe);
+    Util::put_u32(out, 0x01020304u);
+    Util::put_i32(out, -2);
+    Util::put_i64(out, -0x0102030405060708LL);
+    Util::put_sized(out, "a\0b"s);
+    EXPECT_EQ(out,
+              "\xfe\x04\x03\x02\x01\xfe\xff\xff\xff"
+              "\xf8\xf8\xf9\xfa\xfb\xfc\xfd\xfe"
+              "\x03\x00\x00\x00"
+              "a\0b"s);
+    Util::byte_reader r(out);
+    EXPECT_EQ(r.u8(), 0xfe);
+    EXPECT_EQ(r.u32(), 0x01020304u);
+    EXPECT_EQ(r.i32(), -2);
+    EXPECT_EQ(r.i64(), -0x0102030405060708LL);
+    EXPECT_EQ(r.sized(), "a\0b"s);
+    EXPECT_EQ(r.left(), 0u);
+    EXPECT_EQ(Util::str_of_int32(-2), "\xfe\xff\xff\xff"s);
+
+    const std::string longer_text =
+        "\x05\0\0\0"
+        "abcd"s;
+    Util::byte_reader longer(longer_text);
+    EXPECT_THROW(longer.sized(), Util::Invalid_argument);
+    const std::string seven = "1234567";
+    Util::byte_reader cut(seven);
+    EXPECT_THROW(cut.u64(), Util::Invalid_argument);
+    EXPECT_EQ(cut.pos(), 0u);
+}
+
 TEST(Fields, split_at_the_last_dot_not_followed_by_a_slash) {
     const std::tuple<std::string, std::string, std::string> cases[] = {
         {"dir.d/file", "dir.d/file", ""},

@@ -13,6 +13,12 @@
 //                    compiler's table (dialogues/run_state.h), the READLN answers
 //                    (tp2/patch/run_state.h) and the UNSETSTR record below
 //   one action       action nesting (action.cpp), balanced by its guard
+//
+// What outlives the run is in the backup folder <backup>/<n> of each component,
+// each format written and read in one place: the uninstall list's line forms
+// and the folder's record names in foundation/uninstall_list.h (the list is
+// written by the backed-up writer, foundation/files.h), the UNSETSTR, ARGS and
+// READLN records in tp_records.h.
 
 #include <map>
 #include <string>

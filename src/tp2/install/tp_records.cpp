@@ -6,17 +6,34 @@
 #include "foundation/failure.h"
 #include "foundation/fields.h"
 #include "foundation/files.h"
+#include "resources/load.h"
 
 namespace Tp {
 
 namespace {
 
+constexpr std::string_view strset_magic{"QUENKSTR\x01", 9};
 constexpr std::string_view args_magic{"QUENKARG\x01", 9};
 constexpr std::string_view readln_magic{"QUENKRLN\x01", 9};
+// Three integers and two lengths: the least a string entry takes.
+constexpr std::size_t min_entry_bytes = 20;
 
-void put_text(std::string& out, const std::string& text) {
-    out += Util::str_of_int32(static_cast<std::int32_t>(static_cast<std::uint32_t>(text.size())));
-    out += text;
+void put_entry(std::string& out, const Tlk::tlk_entry& e) {
+    Util::put_i32(out, e.flags);
+    Util::put_i32(out, e.volume);
+    Util::put_i32(out, e.pitch);
+    Util::put_sized(out, e.sound);
+    Util::put_sized(out, e.text);
+}
+
+Tlk::tlk_entry get_entry(Util::byte_reader& r) {
+    Tlk::tlk_entry e;
+    e.flags = r.i32();
+    e.volume = r.i32();
+    e.pitch = r.i32();
+    e.sound = r.sized();
+    e.text = r.sized();
+    return e;
 }
 
 std::string get_text(Util::byte_reader& r) {
@@ -48,11 +65,43 @@ void check_end(const Util::byte_reader& r) {
 
 }  // namespace
 
+std::string strset_record_bytes(const Load::game& game) {
+    std::string out(strset_magic);
+    Util::put_u32(out, static_cast<std::uint32_t>(game.str_sets.size()));
+    for (const auto& s : game.str_sets) {
+        Util::put_i32(out, s.strref);
+        put_entry(out, s.old_dialog);
+        put_entry(out, s.old_dialogf ? *s.old_dialogf : s.old_dialog);
+    }
+    return out;
+}
+
+std::vector<strset_change> read_strset_record(const std::string& bytes) {
+    Util::byte_reader r(bytes);
+    if (r.bytes(strset_magic.size()) != strset_magic) {
+        Util::failwith("not a STRING_SET uninstall record");
+    }
+    std::uint32_t count = r.u32();
+    if (count > r.left() / (4 + 2 * min_entry_bytes)) {
+        Util::failwith("STRING_SET uninstall record holds fewer than %u changes", count);
+    }
+    std::vector<strset_change> changes;
+    changes.reserve(count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        strset_change c;
+        c.strref = r.i32();
+        c.dialog = get_entry(r);
+        c.dialogf = get_entry(r);
+        changes.push_back(std::move(c));
+    }
+    return changes;
+}
+
 std::string args_record_bytes(const std::vector<std::string>& values) {
     std::string out(args_magic);
-    out += Util::str_of_int32(static_cast<std::int32_t>(values.size()));
+    Util::put_u32(out, static_cast<std::uint32_t>(values.size()));
     for (const std::string& v : values) {
-        put_text(out, v);
+        Util::put_sized(out, v);
     }
     return out;
 }
@@ -71,10 +120,10 @@ std::vector<std::string> read_args_record(const std::string& bytes) {
 
 std::string readln_record_bytes(const std::vector<readln_reply>& replies) {
     std::string out(readln_magic);
-    out += Util::str_of_int32(static_cast<std::int32_t>(replies.size()));
+    Util::put_u32(out, static_cast<std::uint32_t>(replies.size()));
     for (const readln_reply& reply : replies) {
-        put_text(out, reply.variable);
-        put_text(out, reply.answer);
+        Util::put_sized(out, reply.variable);
+        Util::put_sized(out, reply.answer);
     }
     return out;
 }

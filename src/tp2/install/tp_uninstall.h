@@ -1,10 +1,10 @@
 #pragma once
 // Putting the game back after a component: its backup folder <backup>/<n> holds
-// the uninstall list UNINSTALL.<n> written by the backed-up writer (see
-// foundation/files.h for the list's two line forms) and copies of the files the
-// component replaced. Restoring walks the list newest first: a path with a
-// backup copy gets the copy back, a path whose copy name is free did not exist
-// before the component and is deleted.
+// the uninstall list UNINSTALL.<n> written by the backed-up writer (its line
+// forms and their reader: foundation/uninstall_list.h), copies of the files the
+// component replaced, and the records of tp_records.h. Restoring walks the list
+// newest first: a path with a backup copy gets the copy back, a path whose copy
+// name is free did not exist before the component and is deleted.
 //
 // Game files are what players lose when this goes wrong, so the restore errs
 // towards leaving a file alone: a copy goes over its target through a
@@ -41,6 +41,7 @@
 #include "tp2/install/tp_handlers.h"
 #include "tp2/install/tp_journal.h"
 #include "tp2/install/tp_log.h"
+#include "tp2/install/tp_records.h"
 #include "tp2/language/tp.h"
 
 namespace Load {
@@ -49,29 +50,6 @@ struct game;
 
 namespace Tp {
 
-// One line of an uninstall list, split at its last tab.
-struct uninstall_line {
-    std::string path;
-    std::string copy;            // the backup copy's name in the folder
-    bool explicit_copy = false;  // the line named its copy after a tab
-};
-
-// The lines of a list in file order. The empty lines are dropped; an
-// unterminated last line is dropped and counted in truncated.
-struct uninstall_list {
-    std::vector<uninstall_line> lines;
-    bool truncated = false;
-};
-uninstall_list parse_uninstall_list(const std::string& text);
-
-// The string-change record UNSETSTR.<n>: the game's overwritten strings
-// (Load::game::str_sets, newest first), each with the dialog entry and the
-// female entry it had before (the dialog entry again without a female table).
-// Bytes: "QUENKSTR" and a version byte 1, a u32 count, then per change an i32
-// string number and the two entries, each i32 flags, i32 volume, i32 pitch and
-// the sound and text as u32 length and bytes; little-endian throughout.
-std::string strset_record_bytes(const Load::game& game);
-
 // Writes the game's overwritten strings to path when there are any, in front of
 // those a record already at path holds (changes saved on the way belong to the
 // same component), then forgets them. A failure prints "WARNING: Unable to
@@ -79,12 +57,6 @@ std::string strset_record_bytes(const Load::game& game);
 // a component whose string changes cannot be undone is not installed.
 void record_strset_uninstall_info(Load::game& game, const std::string& path);
 
-// One overwritten string: its number and the entries it had before.
-struct strset_change {
-    int strref = 0;
-    Tlk::tlk_entry dialog;
-    Tlk::tlk_entry dialogf;
-};
 // The changes of the record at path, newest first (Failure when unreadable).
 std::vector<strset_change> read_strset_record_file(const std::string& path);
 // Puts the old entries back in order, so the oldest previous value stays;

@@ -10,6 +10,7 @@
 #include "foundation/failure.h"
 #include "foundation/files.h"
 #include "foundation/stats.h"
+#include "foundation/uninstall_list.h"
 #include "foundation/util.h"
 #include "foundation/var.h"
 #include "resources/load.h"
@@ -42,7 +43,7 @@ bool uninstall_tp2_component(Load::game& game, const tp_file& tp, const std::str
     int count = 0;
     try {
         count = static_cast<int>(
-            parse_uninstall_list(Util::read_whole_file(game.paths->resolve(list_path)))
+            Util::parse_uninstall_list(Util::read_whole_file(game.paths->resolve(list_path)))
                 .lines.size());
         if (!put_back(game, tp.backup_dir, tp2_name, n, work, handlers, save_when, options)) {
             Util::failwith("the component could not be uninstalled completely (see above)");

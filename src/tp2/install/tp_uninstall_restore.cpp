@@ -9,23 +9,19 @@
 
 #include "foundation/case_ins.h"
 #include "foundation/failure.h"
-#include "foundation/fields.h"
 #include "foundation/files.h"
 #include "foundation/stop.h"
+#include "foundation/uninstall_list.h"
 #include "foundation/util.h"
 #include "foundation/write_path.h"
 #include "resources/load.h"
 #include "tp2/install/run_state.h"
+#include "tp2/install/tp_records.h"
 #include "tp2/install/tp_uninstall.h"
 
 namespace Tp {
 
 namespace {
-
-std::string base_name(const std::string& path) {
-    auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 // The system's reason of a failure, without the file name a Sys_error puts
 // first ("Operation not permitted"); the printable form of any other.
@@ -107,90 +103,13 @@ std::string folder_of(const std::string& path) {
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-bool is_record_name(const std::string& name, int n) {
-    for (const char* record : {"UNINSTALL", "UNSETSTR", "ARGS", "READLN"}) {
-        if (Util::equal_ci(name, Util::sprintf("%s.%d", record, n))) {
-            return true;
-        }
-    }
-    return false;
-}
-
 // A copy name that can only be a file of the folder itself.
 bool plain_name(const std::string& name) {
     return !name.empty() && name != "." && name != ".." &&
            name.find_first_of("/\\") == std::string::npos;
 }
 
-constexpr std::string_view strset_magic{"QUENKSTR\x01", 9};
-// Three integers and two lengths: the least an entry takes.
-constexpr std::size_t min_entry_bytes = 20;
-
-void put_u32(std::string& out, std::uint32_t v) {
-    out += Util::str_of_int32(static_cast<std::int32_t>(v));
-}
-
-void put_text(std::string& out, const std::string& text) {
-    put_u32(out, static_cast<std::uint32_t>(text.size()));
-    out += text;
-}
-
-void put_entry(std::string& out, const Tlk::tlk_entry& e) {
-    out += Util::str_of_int32(e.flags);
-    out += Util::str_of_int32(e.volume);
-    out += Util::str_of_int32(e.pitch);
-    put_text(out, e.sound);
-    put_text(out, e.text);
-}
-
-std::string get_text(Util::byte_reader& r) {
-    std::uint32_t len = r.u32();
-    return std::string(r.bytes(len));
-}
-
-Tlk::tlk_entry get_entry(Util::byte_reader& r) {
-    Tlk::tlk_entry e;
-    e.flags = r.i32();
-    e.volume = r.i32();
-    e.pitch = r.i32();
-    e.sound = get_text(r);
-    e.text = get_text(r);
-    return e;
-}
-
-std::vector<strset_change> read_strset_record(const std::string& bytes) {
-    Util::byte_reader r(bytes);
-    if (r.bytes(strset_magic.size()) != strset_magic) {
-        Util::failwith("not a STRING_SET uninstall record");
-    }
-    std::uint32_t count = r.u32();
-    if (count > r.left() / (4 + 2 * min_entry_bytes)) {
-        Util::failwith("STRING_SET uninstall record holds fewer than %u changes", count);
-    }
-    std::vector<strset_change> changes;
-    changes.reserve(count);
-    for (std::uint32_t i = 0; i < count; ++i) {
-        strset_change c;
-        c.strref = r.i32();
-        c.dialog = get_entry(r);
-        c.dialogf = get_entry(r);
-        changes.push_back(std::move(c));
-    }
-    return changes;
-}
-
 }  // namespace
-
-std::string strset_record_bytes(const Load::game& game) {
-    std::string out(strset_magic);
-    put_u32(out, static_cast<std::uint32_t>(game.str_sets.size()));
-    for (const auto& s : game.str_sets) {
-        out += Util::str_of_int32(s.strref);
-        put_entry(out, s.old_dialog);
-        put_entry(out, s.old_dialogf ? *s.old_dialogf : s.old_dialog);
-    }
-    return out;
-}
 
 void record_strset_uninstall_info(Load::game& game, const std::string& path) {
     if (game.str_sets.empty()) {
@@ -312,37 +231,6 @@ long long string_table_saves() {
     return installer().string_table_saves;
 }
 
-uninstall_list parse_uninstall_list(const std::string& text) {
-    uninstall_list list;
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        auto nl = text.find('\n', pos);
-        if (nl == std::string::npos) {
-            // The writer ends every line; a line without its end was cut short
-            // and may name a different file than the one written.
-            list.truncated = true;
-            break;
-        }
-        std::string line = text.substr(pos, nl - pos);
-        pos = nl + 1;
-        if (line.empty()) {
-            continue;
-        }
-        uninstall_line entry;
-        auto tab = line.rfind('\t');
-        if (tab == std::string::npos) {
-            entry.path = line;
-            entry.copy = base_name(line);
-        } else {
-            entry.path = line.substr(0, tab);
-            entry.copy = line.substr(tab + 1);
-            entry.explicit_copy = true;
-        }
-        list.lines.push_back(std::move(entry));
-    }
-    return list;
-}
-
 restore_outcome restore_files(Case_ins::resolver& paths, const std::string& folder,
                               const std::string& tp2_name, int n,
                               const uninstall_options& options) {
@@ -354,7 +242,7 @@ restore_outcome restore_files(Case_ins::resolver& paths, const std::string& fold
         text = Util::read_whole_file(paths.resolve(list_path));
         out.had_list = true;
     }
-    uninstall_list list = parse_uninstall_list(text);
+    Util::uninstall_list list = Util::parse_uninstall_list(text);
     out.lines = static_cast<int>(list.lines.size());
     auto say = [quiet](const char* fmt, const std::string& a) {
         if (quiet) {
@@ -386,10 +274,10 @@ restore_outcome restore_files(Case_ins::resolver& paths, const std::string& fold
     // end, before anything may rely on them.
     std::set<std::string> changed;
     for (auto it = list.lines.rbegin(); it != list.lines.rend(); ++it) {
-        const uninstall_line& line = *it;
+        const Util::uninstall_line& line = *it;
         std::string key = Util::uppercase(line.copy);
         bool unknown = !plain_name(line.copy) || used.count(key) != 0 ||
-                       (!line.explicit_copy && is_record_name(line.copy, n));
+                       (!line.explicit_copy && Util::is_record_name(line.copy, n));
         if (unknown) {
             Util::log_and_print("WARNING: no backup copy known for [%s]: left as it is\n",
                                 line.path.c_str());
@@ -482,7 +370,8 @@ bool remove_backups(const std::string& folder, int n) {
     // that outlive an uninstall.
     for (const std::string& name : Util::list_of_files_in_directory(folder)) {
         const std::string path = folder + "/" + name;
-        if (name == "." || name == ".." || Util::is_directory(path) || is_record_name(name, n)) {
+        if (name == "." || name == ".." || Util::is_directory(path) ||
+            Util::is_record_name(name, n)) {
             continue;
         }
         unlink_quietly(path);

@@ -111,18 +111,6 @@ TEST(Restore, UnknownCopiesAndCutLinesAreReported) {
     }
 }
 
-TEST(Restore, ListLinesSplitAtTheLastTab) {
-    auto list = Tp::parse_uninstall_list("a/b\tc\td~2\nx/y.itm\n\nz");
-    ASSERT_EQ(list.lines.size(), 2u);
-    EXPECT_EQ(list.lines[0].path, "a/b\tc");
-    EXPECT_EQ(list.lines[0].copy, "d~2");
-    EXPECT_TRUE(list.lines[0].explicit_copy);
-    EXPECT_EQ(list.lines[1].path, "x/y.itm");
-    EXPECT_EQ(list.lines[1].copy, "y.itm");
-    EXPECT_FALSE(list.lines[1].explicit_copy);
-    EXPECT_TRUE(list.truncated);
-}
-
 // A copy that cannot be read does not stop the restore: every other path is
 // put back, and the list and the copies stay so that another try finishes it.
 TEST(Restore, FailedCopyGoesOnAndKeepsTheBackups) {
