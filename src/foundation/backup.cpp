@@ -75,9 +75,11 @@ struct backup_writer::details {
 
 backup_writer::backup_writer() : d_(std::make_unique<details>()) {}
 
-std::unique_ptr<backup_writer> backup_writer::component(const std::string& folder, int n) {
+std::unique_ptr<backup_writer> backup_writer::component(const std::string& folder, int n,
+                                                        Case_ins::resolver& paths) {
     std::unique_ptr<backup_writer> w(new backup_writer);
     w->dir_ = component_folder(folder, n);
+    w->paths_ = &paths;
     w->game_files_only_ = true;
     recursive_mkdir(w->dir_, 0777);
     // The folder's own records are never overwritten by a backup copy.
@@ -85,7 +87,7 @@ std::unique_ptr<backup_writer> backup_writer::component(const std::string& folde
         w->used_names_.insert(std::string(record) + "." + std::to_string(n));
     }
     w->list_path_ = record_path(folder, n, "UNINSTALL");
-    std::string r = Case_ins::resolve(w->list_path_);
+    std::string r = paths.resolve(w->list_path_);
     try {
         fault_before(r);
         w->list_ = std::fopen(r.c_str(), "wb");
@@ -98,7 +100,7 @@ std::unique_ptr<backup_writer> backup_writer::component(const std::string& folde
                       w->list_path_.c_str(), err.c_str());
         return w;
     }
-    Case_ins::note_created(r);
+    paths.note_created(r);
     // The empty list is on disk before anything it would name changes.
     if (::fsync(fileno(w->list_)) == 0) {
         sync_folder_of(r);
@@ -107,9 +109,11 @@ std::unique_ptr<backup_writer> backup_writer::component(const std::string& folde
     return w;
 }
 
-std::unique_ptr<backup_writer> backup_writer::copies_only(const std::string& folder) {
+std::unique_ptr<backup_writer> backup_writer::copies_only(const std::string& folder,
+                                                          Case_ins::resolver& paths) {
     std::unique_ptr<backup_writer> w(new backup_writer);
     w->dir_ = folder;
+    w->paths_ = &paths;
     return w;
 }
 
@@ -152,7 +156,7 @@ void backup_writer::separate_links() {
             continue;
         }
         try {
-            copy_bytes(copy, copy, st, probe_target(copy, false), /*durable=*/true);
+            copy_bytes(copy, copy, st, probe_target(*paths_, copy, false), /*durable=*/true);
             b.linked = false;
         } catch (const Error&) {
             // The link still holds the old bytes; only a change in place
@@ -230,7 +234,7 @@ void backup_writer::note_line(const std::string& key, const std::string& line) {
 
 void backup_writer::backup_if_extant(const std::string& path) {
     check_stop();
-    backup_probed(path, probe_target(path, game_files_only_ && ws().own_records == 0));
+    backup_probed(path, probe_target(*paths_, path, game_files_only_ && ws().own_records == 0));
 }
 
 void backup_writer::backup_probed(const std::string& path, const target_probe& p) {
@@ -346,7 +350,7 @@ void backup_writer::prepare_from(std::size_t at) {
         }
         target_probe p;
         try {
-            p = probe_target(path, game_only);
+            p = probe_target(*paths_, path, game_only);
         } catch (const Error&) {
             continue;  // refused when it is opened, with its message
         }
@@ -373,12 +377,13 @@ void backup_writer::prepare_from(std::size_t at) {
                 const bool linked = ::link(p.target.c_str(), dest.c_str()) == 0;
                 fault_after();
                 if (linked) {
-                    Case_ins::note_created(dest);
+                    paths_->note_created(dest);
                     r.linked = true;
                 }
             }
             if (!r.linked) {
-                copy_bytes(p.target, path, p.st, probe_target(dest, false), /*durable=*/false);
+                copy_bytes(p.target, path, p.st, probe_target(*paths_, dest, false),
+                           /*durable=*/false);
                 bytes += static_cast<long long>(p.st.st_size);
             }
         } catch (const Error&) {
@@ -396,7 +401,7 @@ void backup_writer::prepare_from(std::size_t at) {
         for (const std::string& key : made) {
             auto it = d.pending.find(key);
             ::unlink((dir_ + "/" + it->second.copy).c_str());
-            Case_ins::note_removed(dir_ + "/" + it->second.copy);
+            paths_->note_removed(dir_ + "/" + it->second.copy);
             d.pending_names.erase(uppercase(it->second.copy));
             d.pending.erase(it);
         }
@@ -488,7 +493,7 @@ void backup_writer::rewrite_list(bool keep_prepared) {
             }
         }
     }
-    const std::string r = Case_ins::resolve(list_path_);
+    const std::string r = paths_->resolve(list_path_);
     std::string temp = temp_pattern(folder_prefix(r));
     fault_before(r);
     int fd = ::mkostemp(temp.data(), O_CLOEXEC);
@@ -621,8 +626,8 @@ backup_writer* run_backup() {
     return ws().run.get();
 }
 
-component_backup::component_backup(const std::string& folder, int n)
-    : writer_(backup_writer::component(folder, n)) {}
+component_backup::component_backup(const std::string& folder, int n, Case_ins::resolver& paths)
+    : writer_(backup_writer::component(folder, n, paths)) {}
 
 component_backup::~component_backup() {
     try {
@@ -633,7 +638,7 @@ component_backup::~component_backup() {
 }
 
 void use_backup_dir(const std::string& folder) {
-    ws().run = backup_writer::copies_only(folder);
+    ws().run = backup_writer::copies_only(folder, Case_ins::run_paths());
 }
 
 void end_backup() {
@@ -653,7 +658,8 @@ out_file open_for_writing_probed(backup_writer* w, bool backup, const std::strin
         check_stop();
     }
     refuse_nul_path(path);
-    if (game_files_only(w) && !inside_game(p.target)) {
+    if (game_files_only(w) &&
+        !(p.paths != nullptr ? *p.paths : Case_ins::run_paths()).inside_game(p.target)) {
         throw Failure(path + ": destination outside the game folder");
     }
     if (by != nullptr) {
@@ -680,7 +686,7 @@ out_file open_for_writing_internal(backup_writer* w, bool backup, const std::str
     if (backup && w != nullptr) {
         check_stop();
     }
-    return open_for_writing_probed(w, backup, path, probe_target(path, game_files_only(w)));
+    return open_for_writing_probed(w, backup, path, probe_target(w, path, game_files_only(w)));
 }
 
 out_file open_for_writing(backup_writer* w, const std::string& path, bool bytes_mode) {

@@ -238,13 +238,21 @@ void folder_index::remove(std::string_view name) {
     slots_[j] = slot{0, -1};
 }
 
+}  // namespace
+
 // Folders are keyed by their absolute path, made lexically ("." and ".." and
 // repeated slashes removed), without a trailing slash; the root is "".
-std::unordered_map<std::string, folder_index> indexes;
-std::optional<std::string> cwd_key_;
-bool cwd_known_ = false;
+struct resolver::indexes {
+    std::unordered_map<std::string, folder_index> folders;
+    std::optional<std::string> cwd_key_;
+    bool cwd_known_ = false;
 
-const std::string* cwd_key() {
+    const std::string* cwd_key();
+    bool key_of(const std::string& p, std::string& key);
+    folder_index& index_of(const std::string& key);
+};
+
+const std::string* resolver::indexes::cwd_key() {
     if (!cwd_known_) {
         cwd_known_ = true;
         std::vector<char> buf(PATH_MAX + 1);
@@ -261,7 +269,7 @@ const std::string* cwd_key() {
 
 // The key of a path already in slash form; false when the current folder is
 // unknown and the path is relative.
-bool key_of(const std::string& p, std::string& key) {
+bool resolver::indexes::key_of(const std::string& p, std::string& key) {
     if (!p.empty() && p[0] == '/') {
         key.clear();
     } else {
@@ -290,12 +298,12 @@ bool key_of(const std::string& p, std::string& key) {
     return true;
 }
 
-folder_index& index_of(const std::string& key) {
-    auto it = indexes.find(key);
-    if (it != indexes.end()) {
+folder_index& resolver::indexes::index_of(const std::string& key) {
+    auto it = folders.find(key);
+    if (it != folders.end()) {
         return it->second;
     }
-    folder_index& idx = indexes[key];
+    folder_index& idx = folders[key];
     DIR* d = ::opendir(key.empty() ? "/" : key.c_str());
     if (d == nullptr) {
         return idx;
@@ -306,19 +314,22 @@ folder_index& index_of(const std::string& key) {
     return idx;
 }
 
-}  // namespace
+resolver::resolver() : d_(std::make_unique<indexes>()) {}
+resolver::~resolver() = default;
+resolver::resolver(resolver&&) noexcept = default;
+resolver& resolver::operator=(resolver&&) noexcept = default;
 
 std::string backslash_to_slash(std::string text) {
     return Util::slashes(std::move(text));
 }
 
-std::string resolve(const std::string& path) {
+std::string resolver::resolve(const std::string& path) {
     std::string out = Util::slashes(path);
     std::string key;
     if (!out.empty() && out[0] == '/') {
         key.clear();
     } else {
-        const std::string* cwd = cwd_key();
+        const std::string* cwd = d_->cwd_key();
         if (cwd == nullptr) {
             return out;
         }
@@ -335,7 +346,7 @@ std::string resolve(const std::string& path) {
             std::size_t s = key.rfind('/');
             key.resize(s == std::string::npos ? 0 : s);
         } else if (!c.empty() && c != ".") {
-            const folder_index& idx = index_of(key);
+            const folder_index& idx = d_->index_of(key);
             if (!idx.listed) {
                 break;
             }
@@ -356,56 +367,85 @@ std::string resolve(const std::string& path) {
     return out;
 }
 
-bool absolute_form(const std::string& path, std::string& out) {
-    return key_of(Util::slashes(path), out);
+bool resolver::absolute_form(const std::string& path, std::string& out) {
+    return d_->key_of(Util::slashes(path), out);
 }
 
-bool known_missing(const std::string& resolved) {
+bool resolver::known_missing(const std::string& resolved) {
     std::string key;
-    if (!key_of(resolved, key) || key.empty()) {
+    if (!d_->key_of(resolved, key) || key.empty()) {
         return false;
     }
     const std::size_t s = key.rfind('/');
-    auto it = indexes.find(key.substr(0, s));
-    if (it == indexes.end() || !it->second.listed) {
+    auto it = d_->folders.find(key.substr(0, s));
+    if (it == d_->folders.end() || !it->second.listed) {
         return false;
     }
     bool exact = false;
     return it->second.find(std::string_view(key).substr(s + 1), exact) == nullptr;
 }
 
-void note_created(const std::string& path) {
+void resolver::note_created(const std::string& path) {
     std::string key;
-    if (!key_of(Util::slashes(path), key) || key.empty()) {
+    if (!d_->key_of(Util::slashes(path), key) || key.empty()) {
         return;
     }
-    indexes.erase(key);
+    d_->folders.erase(key);
     std::size_t s = key.rfind('/');
-    auto it = indexes.find(key.substr(0, s));
-    if (it == indexes.end() || !it->second.listed) {
+    auto it = d_->folders.find(key.substr(0, s));
+    if (it == d_->folders.end() || !it->second.listed) {
         return;
     }
     it->second.add(std::string_view(key).substr(s + 1));
 }
 
-void note_removed(const std::string& path) {
+void resolver::note_removed(const std::string& path) {
     std::string key;
-    if (!key_of(Util::slashes(path), key) || key.empty()) {
+    if (!d_->key_of(Util::slashes(path), key) || key.empty()) {
         return;
     }
-    indexes.erase(key);
+    d_->folders.erase(key);
     std::size_t s = key.rfind('/');
-    auto it = indexes.find(key.substr(0, s));
-    if (it == indexes.end()) {
+    auto it = d_->folders.find(key.substr(0, s));
+    if (it == d_->folders.end()) {
         return;
     }
     it->second.remove(std::string_view(key).substr(s + 1));
 }
 
+void resolver::forget() {
+    d_->folders.clear();
+    d_->cwd_key_.reset();
+    d_->cwd_known_ = false;
+}
+
+resolver& run_paths() {
+    static resolver paths;
+    return paths;
+}
+
+std::string resolve(const std::string& path) {
+    return run_paths().resolve(path);
+}
+
+bool absolute_form(const std::string& path, std::string& out) {
+    return run_paths().absolute_form(path, out);
+}
+
+bool known_missing(const std::string& resolved) {
+    return run_paths().known_missing(resolved);
+}
+
+void note_created(const std::string& path) {
+    run_paths().note_created(path);
+}
+
+void note_removed(const std::string& path) {
+    run_paths().note_removed(path);
+}
+
 void forget() {
-    indexes.clear();
-    cwd_key_.reset();
-    cwd_known_ = false;
+    run_paths().forget();
 }
 
 void reset() {

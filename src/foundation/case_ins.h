@@ -27,29 +27,78 @@ namespace Case_ins {
 
 std::string backslash_to_slash(std::string text);
 
-// The path with backslashes turned into slashes and each existing component in
-// the spelling found on disk. Components after the first one that does not
-// exist (or that is not a folder when more follow) are kept as written, so a new
-// file goes beside its existing relatives. "." and ".." are taken as written.
+// The path resolver of a game folder: the folder indexes, and the folder a path
+// is judged inside or outside of (the current folder of the run, which is the
+// game folder). The loaded game holds the run's resolver (Load::game::paths),
+// and the backed-up writer the one it was made with, so that the game's
+// lookups, the installer's writes and the uninstaller's restore find the same
+// spellings. A caller with no game nor writer (a tool, a test) may make a
+// resolver value of its own.
+class resolver {
+public:
+    resolver();
+    ~resolver();
+    resolver(resolver&&) noexcept;
+    resolver& operator=(resolver&&) noexcept;
+    resolver(const resolver&) = delete;
+    resolver& operator=(const resolver&) = delete;
+
+    // The path with backslashes turned into slashes and each existing component
+    // in the spelling found on disk. Components after the first one that does
+    // not exist (or that is not a folder when more follow) are kept as written,
+    // so a new file goes beside its existing relatives. "." and ".." are taken
+    // as written.
+    std::string resolve(const std::string& path);
+
+    // The absolute form of path, made from the text and the current folder: "."
+    // and ".." taken as written, repeated slashes dropped, no trailing slash,
+    // the root being the empty text. False when path is relative and the
+    // current folder cannot be told.
+    bool absolute_form(const std::string& path, std::string& out);
+
+    // Whether the index says that nothing is at path, which resolve() has given
+    // already: its folder has been listed and holds no name equal to its last
+    // component without regard to case. False whenever the index cannot tell,
+    // so a caller asks the file system then. Saves the failed status call of
+    // each new file a run writes; changes made by others are seen after forget().
+    bool known_missing(const std::string& resolved);
+
+    // Index upkeep: a name now exists at path (as spelled on disk), or no
+    // longer does.
+    void note_created(const std::string& path);
+    void note_removed(const std::string& path);
+    // Drops every folder index and the remembered current folder.
+    void forget();
+
+    // Where a write of a path goes (foundation/write_path.h tells the rules).
+    // The file a write of path replaces, in the spelling on disk: the path
+    // resolved, then followed along its links (Util::followed_links).
+    std::string write_target(const std::string& path);
+    // Whether path (as the file system takes it) lies inside the game folder.
+    bool inside_game(const std::string& path);
+    // The file a write of path replaces (write_target), refused with
+    // Failure("<path>: destination outside the game folder") when it lies
+    // outside the game folder: a link leading out of the game is refused like a
+    // name that climbs out of it. A name holding a NUL byte is refused first.
+    std::string refuse_outside_game(const std::string& path);
+
+private:
+    struct indexes;
+    std::unique_ptr<indexes> d_;
+};
+
+// The resolver of the run, which the system calls below keep current, and
+// which the file functions of foundation (files.h) and the loaded game use.
+// It stays one object of the process because those calls are made from every
+// layer by code that holds neither a game nor a writer.
+resolver& run_paths();
+
+// The run's resolver, for code that holds neither a game nor a writer.
 std::string resolve(const std::string& path);
-
-// The absolute form of path, made from the text and the current folder: "."
-// and ".." taken as written, repeated slashes dropped, no trailing slash, the
-// root being the empty text. False when path is relative and the current
-// folder cannot be told.
 bool absolute_form(const std::string& path, std::string& out);
-
-// Whether the index says that nothing is at path, which resolve() has given
-// already: its folder has been listed and holds no name equal to its last
-// component without regard to case. False whenever the index cannot tell, so
-// a caller asks the file system then. Saves the failed status call of each
-// new file a run writes; changes made by others are seen after forget().
 bool known_missing(const std::string& resolved);
-
-// Index upkeep: a name now exists at path (as spelled on disk), or no longer does.
 void note_created(const std::string& path);
 void note_removed(const std::string& path);
-// Drops every folder index and the remembered current folder.
 void forget();
 // The same, for tests.
 void reset();

@@ -344,18 +344,24 @@ std::string load_file(const std::string& name) {
     }
 }
 
-target_probe probe_target(const std::string& path, bool game_only) {
+target_probe probe_target(const backup_writer* in_force, const std::string& path, bool game_only) {
+    return probe_target(in_force != nullptr ? in_force->paths() : Case_ins::run_paths(), path,
+                        game_only);
+}
+
+target_probe probe_target(Case_ins::resolver& paths, const std::string& path, bool game_only) {
     refuse_nul_path(path);
     target_probe p;
+    p.paths = &paths;
     // Asked of the file system, not of the folder index: a file or a link
     // that another program made since the folder was listed must be seen.
-    link_end end = follow_links(Case_ins::resolve(path));
+    link_end end = follow_links(paths.resolve(path));
     p.target = std::move(end.path);
     p.exists = end.exists;
     p.st = end.st;
     // Refused before it is listed: a listed path outside the game would send
     // the uninstaller there.
-    if (game_only && !inside_game(p.target)) {
+    if (game_only && !paths.inside_game(p.target)) {
         throw Failure(path + ": destination outside the game folder");
     }
     return p;
@@ -372,7 +378,8 @@ out_file::out_file(out_file&& other) noexcept
       perm_(other.perm_),
       new_target_(other.new_target_),
       backed_up_(std::move(other.backed_up_)),
-      backed_up_by_(other.backed_up_by_) {
+      backed_up_by_(other.backed_up_by_),
+      paths_(other.paths_) {
     other.fd_ = -1;
 }
 
@@ -388,6 +395,7 @@ out_file& out_file::operator=(out_file&& other) noexcept {
         new_target_ = other.new_target_;
         backed_up_ = std::move(other.backed_up_);
         backed_up_by_ = other.backed_up_by_;
+        paths_ = other.paths_;
         other.fd_ = -1;
     }
     return *this;
@@ -406,13 +414,14 @@ void out_file::close_and_remove() {
     // A file without a name goes with its descriptor.
     if (!temp_.empty()) {
         ::unlink(temp_.c_str());
-        Case_ins::note_removed(temp_);
+        paths_->note_removed(temp_);
     }
     buffer_.clear();
 }
 
 out_file out_file::create_probed(const target_probe& p, mode_t mode, bool perm) {
     out_file f;
+    f.paths_ = p.paths != nullptr ? p.paths : &Case_ins::run_paths();
     f.target_ = p.target;
     if (p.exists && S_ISDIR(p.st.st_mode)) {
         errno = EISDIR;
@@ -446,12 +455,12 @@ out_file out_file::create_probed(const target_probe& p, mode_t mode, bool perm) 
 
 out_file out_file::create_with_mode(const backup_writer* in_force, const std::string& path,
                                     mode_t mode) {
-    return create_probed(probe_target(path, game_files_only(in_force)), mode, false);
+    return create_probed(probe_target(in_force, path, game_files_only(in_force)), mode, false);
 }
 
 out_file out_file::create(const backup_writer* in_force, const std::string& path, bool keep_mode,
                           bool executable) {
-    const target_probe p = probe_target(path, game_files_only(in_force));
+    const target_probe p = probe_target(in_force, path, game_files_only(in_force));
     if (!p.exists) {
         return create_probed(p, executable ? 0777 : 0666, true);
     }
@@ -553,7 +562,7 @@ void out_file::commit(bool durable) {
         }
         if (!temp_.empty()) {
             ::unlink(temp_.c_str());
-            Case_ins::note_removed(temp_);
+            paths_->note_removed(temp_);
         }
         errno = e;
         raise_sys_error(target_);
@@ -592,9 +601,9 @@ void out_file::commit(bool durable) {
         }
     }
     if (!temp_.empty()) {
-        Case_ins::note_removed(temp_);
+        paths_->note_removed(temp_);
     }
-    Case_ins::note_created(target_);
+    paths_->note_created(target_);
     if (durable) {
         sync_folder_of(target_);
     }
@@ -640,7 +649,7 @@ void copy_large_file(const backup_writer* in_force, const std::string& source,
         const std::string& src = from.path;
         const struct stat& ss = from.st;
         const long long size = from.size;
-        const target_probe dst = probe_target(destination, game_files_only(in_force));
+        const target_probe dst = probe_target(in_force, destination, game_files_only(in_force));
         if (dst.exists && same_file(dst.st, ss)) {
             // The same file: replacing it would first empty the source.
             log_only("%s copied to %s, %lld bytes\n", source.c_str(), destination.c_str(), size);
@@ -662,7 +671,7 @@ void put_back_copy(const backup_writer* in_force, const std::string& copy,
         const std::string& src = from.path;
         const struct stat& ss = from.st;
         const long long size = from.size;
-        const target_probe dst = probe_target(path, game_files_only(in_force));
+        const target_probe dst = probe_target(in_force, path, game_files_only(in_force));
         if (dst.exists && same_file(dst.st, ss)) {
             log_only("%s copied to %s, %lld bytes\n", copy.c_str(), path.c_str(), size);
             return;
@@ -704,7 +713,7 @@ void put_back_copy(const backup_writer* in_force, const std::string& copy,
             errno = e;
             raise_sys_error(dst.target);
         }
-        Case_ins::note_created(dst.target);
+        dst.paths->note_created(dst.target);
         fault_after();
         log_only("%s copied to %s, %lld bytes\n", copy.c_str(), path.c_str(), size);
     } catch (...) {

@@ -87,6 +87,10 @@
 
 #include "foundation/util.h"
 
+namespace Case_ins {
+class resolver;
+}
+
 namespace Util {
 
 class backup_writer;
@@ -142,16 +146,20 @@ void my_read(std::size_t count, int fd, char* buffer, const std::string& name);
 void my_write(std::size_t count, int fd, const char* buffer, const std::string& name);
 
 // What a write of path finds, decided once before anything is made: the file it
-// replaces (write_target: the spelling on disk, links followed) and its status
-// when something is there. While a component runs (game_only), a target
-// outside the game folder is refused with Failure("<path>: destination outside
-// the game folder"); a name with a NUL byte always is.
+// replaces (the resolver's write_target: the spelling on disk, links followed)
+// and its status when something is there. While a component runs (game_only),
+// a target outside the game folder is refused with Failure("<path>: destination
+// outside the game folder"); a name with a NUL byte always is. The writer made
+// from the probe tells its creations to the same resolver.
 struct target_probe {
     std::string target;
     bool exists = false;
     struct stat st {};
+    Case_ins::resolver* paths = nullptr;
 };
-target_probe probe_target(const std::string& path, bool game_only);
+target_probe probe_target(Case_ins::resolver& paths, const std::string& path, bool game_only);
+// With the resolver of the writer in_force, else the run's.
+target_probe probe_target(const backup_writer* in_force, const std::string& path, bool game_only);
 
 // A file being written. Bytes go to a temporary file beside the target; commit()
 // renames it over the target. Destroyed uncommitted (a failure on the way), it
@@ -209,6 +217,7 @@ private:
     bool new_target_ = false;                // nothing was at the target when it was opened
     std::string backed_up_;                  // the path the backed-up writer listed for it
     backup_writer* backed_up_by_ = nullptr;  // that writer
+    Case_ins::resolver* paths_ = nullptr;    // told of the target and temporary
 };
 
 // The name pattern of a temporary file in folder (a prefix ending in '/', or
@@ -250,16 +259,22 @@ public:
     // list started afresh: the caller has put back whatever an older list
     // named. A list that cannot be opened prints "WARNING: unable to open
     // [%s]: %s\nWill be unable to UNINSTALL later.\n" and the component runs
-    // without one (copies are still made).
-    static std::unique_ptr<backup_writer> component(const std::string& folder, int n);
+    // without one (copies are still made). paths: the game's resolver, which
+    // finds the files written and judges them inside the game folder, as the
+    // restore of the folder then does.
+    static std::unique_ptr<backup_writer> component(const std::string& folder, int n,
+                                                    Case_ins::resolver& paths);
     // The folder "--backup" names: copies, no list.
-    static std::unique_ptr<backup_writer> copies_only(const std::string& folder);
+    static std::unique_ptr<backup_writer> copies_only(const std::string& folder,
+                                                      Case_ins::resolver& paths);
     ~backup_writer();
     backup_writer(const backup_writer&) = delete;
     backup_writer& operator=(const backup_writer&) = delete;
 
     const std::string& dir() const { return dir_; }
     bool has_list() const { return list_ != nullptr; }
+    // The resolver the writer finds and judges its paths with.
+    Case_ins::resolver& paths() const { return *paths_; }
     // A component's writer: the files written while it is in force are game
     // files, refused outside the game folder.
     bool game_files_only() const { return game_files_only_; }
@@ -296,6 +311,7 @@ private:
     void separate_links();
 
     std::string dir_;
+    Case_ins::resolver* paths_ = nullptr;
     bool game_files_only_ = false;
     std::FILE* list_ = nullptr;
     std::string list_path_;
@@ -324,7 +340,7 @@ private:
 // The component that owns it hands it to each write it makes.
 class component_backup {
 public:
-    component_backup(const std::string& folder, int n);
+    component_backup(const std::string& folder, int n, Case_ins::resolver& paths);
     ~component_backup();
     component_backup(const component_backup&) = delete;
     component_backup& operator=(const component_backup&) = delete;

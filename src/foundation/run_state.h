@@ -19,8 +19,10 @@
 //   Parsing::depth          parsing.h   one parse: parses running inside each other
 //   Stats                   stats.h     the run: the timers' totals
 //   Var                     var.h       the run: the variables, seeded at start
-//   Case_ins                case_ins.h  the run: a cache of folder listings, kept by
-//                                       our writes, dropped after a shell command
+//   Case_ins::run_paths()   case_ins.h  the run: the path resolver (the folder
+//                                       listings and the game folder), kept by our
+//                                       writes, dropped after a shell command; the
+//                                       loaded game and each backed-up writer hold it
 //   Regex                   regex.h     the run: a cache of compiled patterns
 //   Util::run_backup()      files.h     the run: the "--backup" writer; a
 //                                       component's writer (component_backup) is

@@ -95,28 +95,32 @@ link_end follow_links(const std::string& path) {
     raise_sys_error(path);
 }
 
-std::string write_target(const std::string& path) {
-    return followed_links(Case_ins::resolve(path));
+}  // namespace Util
+
+namespace Case_ins {
+
+std::string resolver::write_target(const std::string& path) {
+    return Util::followed_links(resolve(path));
 }
 
-bool inside_game(const std::string& path) {
+bool resolver::inside_game(const std::string& path) {
     std::string where;
     std::string game;
-    if (!Case_ins::absolute_form(path, where) || !Case_ins::absolute_form(".", game)) {
-        return stays_below_start(slashes(path));
+    if (!absolute_form(path, where) || !absolute_form(".", game)) {
+        return Util::stays_below_start(Util::slashes(path));
     }
     // The folder itself is no file to write, but its write fails on its own.
     return where.compare(0, game.size(), game) == 0 &&
            (where.size() == game.size() || where[game.size()] == '/');
 }
 
-std::string refuse_outside_game(const std::string& path) {
-    refuse_nul_path(path);
+std::string resolver::refuse_outside_game(const std::string& path) {
+    Util::refuse_nul_path(path);
     std::string target = write_target(path);
     if (!inside_game(target)) {
-        throw Failure(path + ": destination outside the game folder");
+        throw Util::Failure(path + ": destination outside the game folder");
     }
     return target;
 }
 
-}  // namespace Util
+}  // namespace Case_ins

@@ -6,8 +6,8 @@
 // file, so it is refused. A path that is a symbolic link is written at the file
 // the link points to, so the link itself stays.
 //
-// The writer and the uninstaller find a path's file through write_target alone,
-// so that a restore, a rollback and a recovery put back or delete exactly the
+// The writer and the uninstaller find a path's file through the write_target of
+// one resolver, so that a restore, a rollback and a recovery put back or delete exactly the
 // file the component wrote, whatever letter case the mod used.
 //
 // The game folder is the current folder of the run. A path lies inside it when
@@ -41,18 +41,9 @@ struct link_end {
 };
 link_end follow_links(const std::string& path);
 
-// The file a write of path replaces, in the spelling on disk: the path
-// resolved without regard to case (Case_ins::resolve), then followed along its
-// links (followed_links).
-std::string write_target(const std::string& path);
-
-// Whether path (as the file system takes it) lies inside the game folder.
-bool inside_game(const std::string& path);
-
-// The file a write of path replaces (write_target), refused with
-// Failure("<path>: destination outside the game folder") when it lies outside
-// the game folder: a link leading out of the game is refused like a name that
-// climbs out of it. A name holding a NUL byte is refused first.
-std::string refuse_outside_game(const std::string& path);
+// The file a write of path replaces, where path lies against the game folder,
+// and the refusal of a write outside it are asked of the game's path resolver
+// (Case_ins::resolver::write_target, inside_game, refuse_outside_game), which
+// follows these rules.
 
 }  // namespace Util

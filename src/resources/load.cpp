@@ -25,8 +25,9 @@ bool exists(const std::string& path) {
 }
 
 // A game file named in any letter case: the spelling the folder holds.
-std::string in_folder(const std::string& folder, const std::string& name) {
-    return Case_ins::resolve(folder + "/" + name);
+std::string in_folder(Case_ins::resolver& paths, const std::string& folder,
+                      const std::string& name) {
+    return paths.resolve(folder + "/" + name);
 }
 
 bool is_explicit_path(const std::string& name) {
@@ -114,10 +115,11 @@ Load::script_style style_of_key(const Key::key& k) {
 }
 
 // The first existing path of rel in the folders, else none.
-std::optional<std::string> first_in(const std::vector<std::string>& folders, const std::string& rel,
+std::optional<std::string> first_in(Case_ins::resolver& paths,
+                                    const std::vector<std::string>& folders, const std::string& rel,
                                     bool log) {
     for (const std::string& folder : folders) {
-        std::string p = find_file_in_path(folder, rel);
+        std::string p = find_file_in_path(paths, folder, rel);
         if (log) {
             Util::log_only("BIFF may be in hard-drive CD-path [%s]\n", p.c_str());
         }
@@ -184,9 +186,10 @@ void set_dialogf_tlk_path(const std::string& path) {
     st().dialogf_tlk_path = path;
 }
 
-std::string find_file_in_path(const std::string& folder, const std::string& pattern) {
+std::string find_file_in_path(Case_ins::resolver& paths, const std::string& folder,
+                              const std::string& pattern) {
     if (Util::slashes(pattern).find('/') != std::string::npos) {
-        return in_folder(folder, pattern);
+        return in_folder(paths, folder, pattern);
     }
     std::vector<std::string> entries = Util::list_of_files_in_directory(folder);
     std::sort(entries.begin(), entries.end());
@@ -215,7 +218,7 @@ game load_game() {
     game g;
     std::optional<std::string> key_path;
     for (const std::string& d : s.game_paths) {
-        std::string p = in_folder(d, "chitin.key");
+        std::string p = in_folder(*g.paths, d, "chitin.key");
         if (exists(p)) {
             g.game_dir = d;
             key_path = p;
@@ -230,12 +233,13 @@ game load_game() {
         Util::failwith("Unable to find CHITIN.KEY: run me in an Infinity Engine game directory");
     }
     const std::string& d = g.game_dir;
+    Case_ins::resolver& paths = *g.paths;
     std::string dialog =
-        s.dialog_tlk_path ? Case_ins::resolve(*s.dialog_tlk_path) : in_folder(d, "dialog.tlk");
+        s.dialog_tlk_path ? paths.resolve(*s.dialog_tlk_path) : in_folder(paths, d, "dialog.tlk");
     // Only the whole name counts: a backup copy such as dialogf.tlk.old must
     // never be taken for the female table.
-    std::string dialogf =
-        s.dialogf_tlk_path ? Case_ins::resolve(*s.dialogf_tlk_path) : in_folder(d, "dialogf.tlk");
+    std::string dialogf = s.dialogf_tlk_path ? paths.resolve(*s.dialogf_tlk_path)
+                                             : in_folder(paths, d, "dialogf.tlk");
     {
         Res_io::mapped_file bytes(*key_path);
         bytes.prefetch(0, bytes.bytes().size());
@@ -277,7 +281,7 @@ game load_null_game() {
     g.game_dir = " -- NO GAME -- ";
     g.override_dirs = s.override_paths;
     if (s.dialog_tlk_path) {
-        std::string p = Case_ins::resolve(*s.dialog_tlk_path);
+        std::string p = g.paths->resolve(*s.dialog_tlk_path);
         g.dialog = Tlk::load_tlk(p);
         g.dialog_path = p;
     } else {
@@ -304,16 +308,16 @@ Biff::biff& load_bif_in_game(game& g, const std::string& bif_path) {
     }
     std::vector<std::string> folders = g.cd_paths;
     folders.push_back(g.game_dir + "/cache");
-    std::optional<std::string> found = first_in(folders, bif_path, true);
-    std::string p = found ? *found : find_file_in_path(g.game_dir, bif_path);
+    std::optional<std::string> found = first_in(*g.paths, folders, bif_path, true);
+    std::string p = found ? *found : find_file_in_path(*g.paths, g.game_dir, bif_path);
     Biff::biff b;
     if (found || exists(p)) {
         b = Biff::load_biff(p);
     } else {
         std::string cbf_rel = with_extension(bif_path, ".cbf");
-        std::optional<std::string> c = first_in(g.cd_paths, cbf_rel, false);
+        std::optional<std::string> c = first_in(*g.paths, g.cd_paths, cbf_rel, false);
         if (!c) {
-            std::string in_game = find_file_in_path(g.game_dir, cbf_rel);
+            std::string in_game = find_file_in_path(*g.paths, g.game_dir, cbf_rel);
             if (exists(in_game)) {
                 c = in_game;
             }
@@ -321,12 +325,12 @@ Biff::biff& load_bif_in_game(game& g, const std::string& bif_path) {
         if (!c) {
             b = Biff::load_biff(p);
         } else {
-            std::string k = Case_ins::resolve(g.game_dir + "/cache/" + bif_path);
+            std::string k = g.paths->resolve(g.game_dir + "/cache/" + bif_path);
             if (!exists(k)) {
                 st().cbf_cache_files.push_back(k);
             }
             long long length = Cbif::cbf2bif(*c, k);
-            Case_ins::note_created(k);
+            g.paths->note_created(k);
             Util::log_and_print("[%s] decompressed bif file %lld bytes\n", c->c_str(), length);
             b = Biff::load_biff(k);
         }

@@ -9,8 +9,10 @@
 // Game folders copied from Windows spell their file names in any letter case,
 // while the KEY holds upper case: chitin.key, dialog.tlk, dialogf.tlk, archive
 // paths, CD and cache folders and override files are all taken in the spelling
-// the folder holds (Case_ins::resolve: the exact spelling first, else the first
-// name in sorted order that equals it without regard to case).
+// the folder holds (the game's resolver, Case_ins::resolver: the exact spelling
+// first, else the first name in sorted order that equals it without regard to
+// case). The same resolver finds the files the installer writes and the ones
+// the uninstaller puts back.
 
 #include <functional>
 #include <memory>
@@ -20,6 +22,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "foundation/case_ins.h"
 #include "resources/biff.h"
 #include "resources/key.h"
 #include "resources/lse.h"
@@ -52,6 +55,9 @@ struct game {
     bool dialogf_mod = false;
     bool key_mod = false;
     Load::script_style script_style = Load::script_style::BG;
+    // The path resolver of the game folder, which the program's file calls
+    // keep current (Case_ins::run_paths: one for the process).
+    Case_ins::resolver* paths = &Case_ins::run_paths();
 
     game() = default;
     game(game&&) = default;
@@ -91,8 +97,9 @@ game& the_game();
 // folder/entry for the first entry of folder (in sorted order) that pattern, a
 // case-insensitive regexp, matches from its start, entries the pattern matches
 // whole coming first; folder/pattern when none does. A pattern holding a slash
-// (an archive path) is resolved in the folder without regard to case.
-std::string find_file_in_path(const std::string& folder, const std::string& pattern);
+// (an archive path) is resolved in the folder without regard to case, by paths.
+std::string find_file_in_path(Case_ins::resolver& paths, const std::string& folder,
+                              const std::string& pattern);
 
 struct resource {
     std::string contents;

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 
+#include "foundation/case_ins.h"
 #include "foundation/failure.h"
 #include "foundation/files.h"
 #include "support.h"
@@ -70,7 +71,7 @@ protected:
         {
             quenk_test::in_folder here(g.path());
             capture out;
-            auto component = Util::backup_writer::component("backup", 1);
+            auto component = Util::backup_writer::component("backup", 1, Case_ins::run_paths());
             writer = component.get();
             {
                 Util::backup_batch batch(writer, ahead);
@@ -163,7 +164,7 @@ TEST_F(Batch, a_backup_is_the_old_file_and_no_writer_changes_it) {
     quenk_test::in_folder here(g.path());
     const ino_t a = status_of("override/a.itm").st_ino;
     const ino_t c = status_of("override/c.itm").st_ino;
-    auto w = Util::backup_writer::component("backup", 1);
+    auto w = Util::backup_writer::component("backup", 1, Case_ins::run_paths());
     {
         Util::backup_batch batch(w.get(), {"override/a.itm", "override/b.itm", "override/c.itm"});
         Util::write_file(w.get(), "override/a.itm", "written");
@@ -193,7 +194,7 @@ TEST_F(Batch, a_file_backed_up_and_left_alone_gets_a_copy_of_its_own) {
     quenk_test::in_folder here(g.path());
     const ino_t x = status_of("override/x.itm").st_ino;
     {
-        Util::component_backup component("backup", 2);
+        Util::component_backup component("backup", 2, Case_ins::run_paths());
         {
             Util::backup_batch batch(&component.writer(), {"override/x.itm"});
             Util::backup_if_extant(&component.writer(), "override/x.itm");
@@ -210,13 +211,32 @@ TEST_F(Batch, a_file_backed_up_and_left_alone_gets_a_copy_of_its_own) {
     EXPECT_EQ(get("backup/2/UNINSTALL.2"), "override/x.itm\n");
 }
 
+// A component's writer finds and notes its files with the resolver it was made
+// with (the game's, which the restore asks too): that resolver knows the
+// spelling of a file the component made after it listed the folder.
+TEST_F(Batch, the_writer_keeps_the_resolver_it_was_made_with_current) {
+    temp_dir g;
+    make_game(g);
+    quenk_test::in_folder here(g.path());
+    Case_ins::resolver paths;
+    ASSERT_TRUE(paths.known_missing(paths.resolve("override/NEW.ITM")));
+    {
+        Util::component_backup component("backup", 4, paths);
+        Util::write_file(&component.writer(), "override/New.itm", "made");
+        Util::write_file(&component.writer(), "OVERRIDE/A.ITM", "changed");
+    }
+    EXPECT_EQ(paths.resolve("override/NEW.ITM"), "override/New.itm");
+    EXPECT_EQ(get("override/a.itm"), "changed");
+    EXPECT_FALSE(exists("override/A.ITM"));
+}
+
 // A file listed as new that another program makes before the write is put in
 // place is not lost: it is backed up, then replaced.
 TEST_F(Batch, a_file_that_turns_up_before_its_write_is_in_place_is_backed_up) {
     temp_dir g;
     make_game(g);
     quenk_test::in_folder here(g.path());
-    auto w = Util::backup_writer::component("backup", 3);
+    auto w = Util::backup_writer::component("backup", 3, Case_ins::run_paths());
     Util::out_file f = Util::open_for_writing(w.get(), "override/new.itm", true);
     f.write("ours");
     put("override/new.itm", "theirs");

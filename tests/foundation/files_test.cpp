@@ -264,7 +264,7 @@ protected:
 };
 
 TEST_F(Backup, first_write_in_a_component_lists_and_copies_once) {
-    auto w = Util::backup_writer::component(d / "backup", 3);
+    auto w = Util::backup_writer::component(d / "backup", 3, Case_ins::run_paths());
     ASSERT_TRUE(w->has_list());
     Util::write_file(w.get(), d / "override/x.itm", "first write");
     EXPECT_EQ(list(3), d / "override/x.itm" + "\n");  // flushed at once
@@ -278,7 +278,7 @@ TEST_F(Backup, first_write_in_a_component_lists_and_copies_once) {
     EXPECT_EQ(get(d / "override/x.itm"), "third write");
 
     // A new component lists and copies again.
-    w = Util::backup_writer::component(d / "backup", 4);
+    w = Util::backup_writer::component(d / "backup", 4, Case_ins::run_paths());
     Util::write_file(w.get(), d / "override/x.itm", "fourth");
     EXPECT_EQ(list(4), d / "override/x.itm" + "\n");
     EXPECT_EQ(copy(4, "x.itm"), "third write");
@@ -289,7 +289,7 @@ TEST_F(Backup, same_base_name_in_two_folders_gets_a_recorded_copy_name) {
     ::mkdir((d / "third").c_str(), 0777);
     Util::recursive_mkdir(d / "backup/5", 0777);
     put(d / "backup/5/x.itm~2", "stale");  // a name left from before is passed by
-    auto w = Util::backup_writer::component(d / "backup", 5);
+    auto w = Util::backup_writer::component(d / "backup", 5, Case_ins::run_paths());
     Util::write_file(w.get(), d / "override/x.itm", "a");
     Util::write_file(w.get(), d / "other/X.ITM", "b");
     Util::write_file(w.get(), d / "third/../other/x.itm", "c");  // other spelling, other path text
@@ -308,7 +308,7 @@ TEST_F(Backup, same_base_name_in_two_folders_gets_a_recorded_copy_name) {
 
 TEST_F(Backup, the_folder_records_are_never_overwritten_by_a_copy) {
     put(d / "override/UNINSTALL.6", "a game file of that name");
-    auto w = Util::backup_writer::component(d / "backup", 6);
+    auto w = Util::backup_writer::component(d / "backup", 6, Case_ins::run_paths());
     Util::write_file(w.get(), d / "override/UNINSTALL.6", "w");
     w.reset();
     EXPECT_EQ(list(6), d / "override/UNINSTALL.6" + "\tUNINSTALL.6~2\n");
@@ -316,7 +316,7 @@ TEST_F(Backup, the_folder_records_are_never_overwritten_by_a_copy) {
 }
 
 TEST_F(Backup, a_failed_copy_lists_nothing_and_writes_nothing) {
-    auto w = Util::backup_writer::component(d / "backup", 7);
+    auto w = Util::backup_writer::component(d / "backup", 7, Case_ins::run_paths());
     ::mkdir((d / "backup/7/x.itm").c_str(), 0777);  // the copy cannot be put in place
     capture out;
     EXPECT_THROW(Util::write_file(w.get(), d / "override/x.itm", "new"), Util::Sys_error);
@@ -335,7 +335,7 @@ TEST_F(Backup, a_failed_copy_lists_nothing_and_writes_nothing) {
 TEST_F(Backup, without_a_list_copies_are_still_made) {
     Util::recursive_mkdir(d / "backup/8/UNINSTALL.8", 0777);  // the list cannot be opened
     capture out;
-    auto w = Util::backup_writer::component(d / "backup", 8);
+    auto w = Util::backup_writer::component(d / "backup", 8, Case_ins::run_paths());
     EXPECT_FALSE(w->has_list());
     EXPECT_EQ(out.screen().substr(0, 19), "WARNING: unable to ");
     EXPECT_NE(out.screen().find("]: Is a directory\nWill be unable to UNINSTALL later.\n"),
@@ -355,7 +355,7 @@ TEST_F(Backup, without_a_list_copies_are_still_made) {
 }
 
 TEST_F(Backup, writes_without_backup_are_not_listed) {
-    auto w = Util::backup_writer::component(d / "backup", 9);
+    auto w = Util::backup_writer::component(d / "backup", 9, Case_ins::run_paths());
     Util::out_file f = Util::open_for_writing_internal(w.get(), false, d / "override/x.itm", false);
     f.write("no backup");
     f.commit();
@@ -393,7 +393,7 @@ TEST_F(Files, stale_temporary_files_go_when_their_folder_is_written) {
 TEST_F(Backup, a_stale_copy_is_never_taken_for_a_new_files_old_contents) {
     Util::recursive_mkdir(d / "backup/10", 0777);
     put(d / "backup/10/new.itm", "stale copy");
-    auto w = Util::backup_writer::component(d / "backup", 10);
+    auto w = Util::backup_writer::component(d / "backup", 10, Case_ins::run_paths());
     Util::write_file(w.get(), d / "override/new.itm", "created");
     Util::write_file(w.get(), d / "override/x.itm", "changed");
     w.reset();
@@ -407,7 +407,7 @@ TEST_F(Backup, a_write_goes_to_the_writer_it_is_handed) {
     Util::use_backup_dir(d / "tools");
     Util::recursive_mkdir(d / "tools", 0777);
     {
-        Util::component_backup component(d / "backup", 11);
+        Util::component_backup component(d / "backup", 11, Case_ins::run_paths());
         EXPECT_EQ(component.writer().dir(), d / "backup/11");
         Util::write_file(Util::run_backup(), d / "override/x.itm", "saved for the run");
         EXPECT_EQ(component.writer().dir(), d / "backup/11");

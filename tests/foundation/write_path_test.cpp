@@ -50,7 +50,7 @@ TEST_F(Write_path, a_name_with_a_nul_byte_is_refused_by_every_writer_and_deleter
     put(d / "new.itm", "new");
     const std::string bad = d / std::string("override/SWORD\0\0.itm", 21);
     const std::string shown = "Failure(\"" + Util::escaped(bad) + ": file name holds a NUL byte\")";
-    auto w = Util::backup_writer::component(d / "backup", 0);
+    auto w = Util::backup_writer::component(d / "backup", 0, Case_ins::run_paths());
     const std::pair<const char*, std::function<void()>> writers[] = {
         {"open_for_writing", [&] { Util::open_for_writing(w.get(), bad, true); }},
         {"write_file", [&] { Util::write_file(w.get(), bad, "x"); }},
@@ -107,7 +107,7 @@ TEST_F(Write_path, a_symbolic_link_stays_and_its_file_is_written) {
 TEST_F(Write_path, backup_and_restore_through_a_link_keep_the_link) {
     put(d / "shared/x.itm", "original");
     ASSERT_EQ(::symlink("../shared/x.itm", (d / "override/x.itm").c_str()), 0);
-    auto w = Util::backup_writer::component(d / "backup", 0);
+    auto w = Util::backup_writer::component(d / "backup", 0, Case_ins::run_paths());
     Util::write_file(w.get(), d / "override/x.itm", "installed");
     w.reset();
     EXPECT_EQ(get(d / "backup/0/x.itm"), "original");
@@ -138,8 +138,9 @@ TEST_F(Write_path, inside_the_game_folder_is_told_from_the_text) {
         {up + "/x.itm", false},
         {"/x.itm", false},
     };
+    Case_ins::resolver paths;
     for (const auto& [path, inside] : cases) {
-        EXPECT_EQ(Util::inside_game(path), inside) << path;
+        EXPECT_EQ(paths.inside_game(path), inside) << path;
     }
 }
 
@@ -150,7 +151,7 @@ TEST_F(Write_path, while_a_component_runs_every_writer_refuses_a_file_outside_th
     ASSERT_EQ(::symlink((outside / "gone.itm").c_str(), (d / "override/out.itm").c_str()), 0);
     ASSERT_EQ(::symlink((outside / "old.itm").c_str(), (d / "override/old.itm").c_str()), 0);
     quenk_test::capture out;
-    auto w = Util::backup_writer::component(d / "backup", 0);
+    auto w = Util::backup_writer::component(d / "backup", 0, Case_ins::run_paths());
     for (const std::string& bad :
          {outside / "old.itm", std::string("../x.itm"), std::string("override/out.itm"),
           std::string("override/old.itm")}) {

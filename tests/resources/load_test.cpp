@@ -151,13 +151,15 @@ TEST(LoadGame, the_game_without_one_is_a_parse_error) {
 
 TEST(LoadGame, find_file_in_path_prefers_whole_names_in_sorted_order) {
     scratch s;
+    Case_ins::resolver paths;
     s.write("dialogf.tlk.old", "");
     s.write("DialogF.tlk", "");
     s.write("Dialogf.tlk", "");
-    EXPECT_EQ(Load::find_file_in_path(s.dir(), "dialogf.tlk"), s.dir() + "/DialogF.tlk");
-    EXPECT_EQ(Load::find_file_in_path(s.dir(), "^dialogf.tlk.o"), s.dir() + "/dialogf.tlk.old");
-    EXPECT_EQ(Load::find_file_in_path(s.dir(), "none"), s.dir() + "/none");
-    EXPECT_EQ(Load::find_file_in_path(s.dir() + "/missing", "x"), s.dir() + "/missing/x");
+    EXPECT_EQ(Load::find_file_in_path(paths, s.dir(), "dialogf.tlk"), s.dir() + "/DialogF.tlk");
+    EXPECT_EQ(Load::find_file_in_path(paths, s.dir(), "^dialogf.tlk.o"),
+              s.dir() + "/dialogf.tlk.old");
+    EXPECT_EQ(Load::find_file_in_path(paths, s.dir(), "none"), s.dir() + "/none");
+    EXPECT_EQ(Load::find_file_in_path(paths, s.dir() + "/missing", "x"), s.dir() + "/missing/x");
 }
 
 TEST(LoadGame, the_first_game_folder_holding_a_key_wins) {

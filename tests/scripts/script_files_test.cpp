@@ -72,7 +72,7 @@ TEST_F(ScriptHandlers, compiles_a_baf_file_into_override_keeping_the_case_of_its
     write("override/Mine.bcs", "older");
     Capture::screen quiet;
     // Written as a game file: an older copy is backed up for the uninstaller.
-    auto w = Util::backup_writer::component("backup", 1);
+    auto w = Util::backup_writer::component("backup", 1, Case_ins::run_paths());
     Bcs::compile_baf_filename(w.get(), *g_, {}, "Mine.baf");
     w.reset();
     EXPECT_EQ(Util::read_whole_file("override/Mine.bcs"),

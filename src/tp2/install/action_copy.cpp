@@ -153,10 +153,11 @@ struct copy_destination {
     std::optional<Util::target_probe> probe;
 };
 
-copy_destination copy_target(const std::string& s, const std::string& d) {
+copy_destination copy_target(Case_ins::resolver& paths, const std::string& s,
+                             const std::string& d) {
     if (d.find('\0') == std::string::npos) {
         try {
-            Util::target_probe p = Util::probe_target(d, false);
+            Util::target_probe p = Util::probe_target(paths, d, false);
             if (p.exists && S_ISDIR(p.st.st_mode)) {
                 return {d + "/" + copy_steps::last_component(s), std::nullopt};
             }
@@ -280,14 +281,14 @@ namespace {
 
 }  // namespace
 
-void check_inside_game(const std::string& what, const std::string& source,
-                       const std::string& path) {
+void check_inside_game(Case_ins::resolver& paths, const std::string& what,
+                       const std::string& source, const std::string& path) {
     Util::refuse_nul_path(path);
     // The writer refuses such a target whatever writes it; asked here first,
     // so that the copy says which of its files it was.
     bool outside = false;
     try {
-        outside = !Util::inside_game(Util::write_target(path));
+        outside = !paths.inside_game(paths.write_target(path));
     } catch (const Util::Error&) {
         // A link that cannot be followed: the write reports it.
     }
@@ -317,8 +318,8 @@ void write_copy(tp_run& run, const tp_copy& c, const std::string& s, const std::
         return;
     }
     if (probe == nullptr) {
-        check_inside_game("COPY", s, target);
-    } else if (!Util::inside_game(probe->target)) {
+        check_inside_game(*run.game.paths, "COPY", s, target);
+    } else if (!run.game.paths->inside_game(probe->target)) {
         refuse_outside_game("COPY", s, target);
     }
     // The writer opens a temporary beside the target and renames it over the
@@ -377,7 +378,7 @@ void copy_one_file(copy_job& job, std::string s, std::string d) {
         throw;
     }
 
-    copy_destination dest = copy_target(s, d);
+    copy_destination dest = copy_target(*job.run.game.paths, s, d);
     const std::string& target = dest.target;
     bool changed;
     {

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/case_ins.h"
 #include "tp2/install/action.h"
 
 namespace Tp {
@@ -52,11 +53,12 @@ void copy_one_file(copy_job& job, std::string s, std::string d);
 void copy_large_one_file(tp_run& run, const Act::COPY_LARGE& a, std::string s, std::string d);
 
 // Fails unless the file a write of path replaces lies inside the game folder
-// (Util::inside_game of Util::write_target: an absolute path below the current
-// folder is inside), printing "ERROR: %s ~%s~ ~%s~ FAILED: destination is
-// outside the game folder\n" (what, source, path); a name holding a NUL byte is
-// refused.
-void check_inside_game(const std::string& what, const std::string& source, const std::string& path);
+// (the game resolver's inside_game of its write_target: an absolute path below
+// the current folder is inside), printing "ERROR: %s ~%s~ ~%s~ FAILED:
+// destination is outside the game folder\n" (what, source, path); a name
+// holding a NUL byte is refused.
+void check_inside_game(Case_ins::resolver& paths, const std::string& what,
+                       const std::string& source, const std::string& path);
 
 // Empties the game's IDS cache when path names an IDS file (its extension, in
 // any letter case), so that scripts compiled later read the file written.

@@ -12,6 +12,7 @@
 #include "foundation/stats.h"
 #include "foundation/util.h"
 #include "foundation/var.h"
+#include "resources/load.h"
 #include "tp2/install/action_copy.h"
 #include "tp2/patch/eval.h"
 
@@ -45,7 +46,7 @@ void copy_large_one_file(tp_run& run, const Act::COPY_LARGE& a, std::string s, s
         process_action(run, Act::COPY{std::move(c)});
         return;
     }
-    check_inside_game("COPY_LARGE", s, d);
+    check_inside_game(*run.game.paths, "COPY_LARGE", s, d);
     if (a.backup) {
         Util::backup_if_extant(run.writer(), d);
     }

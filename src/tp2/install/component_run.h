@@ -31,8 +31,8 @@ struct component_run : component_state {
 
     // Opens component n's backups in folder: writer is theirs until
     // close_backup, which closes the uninstall list.
-    void open_backup(const std::string& folder, int n) {
-        backup_.emplace(folder, n);
+    void open_backup(const std::string& folder, int n, Case_ins::resolver& paths) {
+        backup_.emplace(folder, n, paths);
         writer = &backup_->writer();
     }
     void close_backup() {

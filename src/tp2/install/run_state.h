@@ -10,11 +10,11 @@
 //                    handlers with the install options (tp_handlers.h), a value
 //                    the driver copies from the run's options; made by
 //                    handle_tp for the file and gone with it
-//   one component    Tp::component_run (component_run.h): the backed-up writer,
-//                    the READLN answers, the UNSETSTR record and the string
-//                    tables' mark; made by install_path for the component and
-//                    reached through tp_run::component. Also the D compiler's
-//                    table (dialogues/run_state.h)
+//   one component    Tp::component_run (component_run.h): the backed-up writer
+//                    (made with the game's path resolver, game.paths), the READLN answers, the
+//                    UNSETSTR record and the string tables' mark; made by install_path for the
+//                    component and reached through tp_run::component. Also the D compiler's table
+//                    (dialogues/run_state.h)
 //   one action       action nesting (action.cpp), balanced by its guard
 //
 // What outlives the run is in the backup folder <backup>/<n> of each component,

@@ -350,7 +350,7 @@ bool install_path(install_state& st, const component_ref& c) {
     std::optional<running_component> running;
     try {
         running.emplace(run, component);
-        component.open_backup(run.tp.backup_dir, number);
+        component.open_backup(run.tp.backup_dir, number, *game.paths);
         if (!component.writer->has_list()) {
             Util::failwith("cannot install [%s]: its uninstall list cannot be written",
                            name.c_str());

@@ -15,8 +15,9 @@
 // records) leaves its file as it is, with a warning. An unterminated last line
 // was cut short while being written and is skipped.
 //
-// A listed path names the file the writer wrote: Util::write_target finds it
-// for the restore as it did for the writer, in the spelling the disk holds and
+// A listed path names the file the writer wrote: the game's resolver
+// (Load::game::paths, Case_ins::resolver::write_target), which the writer was
+// made with, finds it for the restore as it did for the writer, in the spelling the disk holds and
 // through symbolic links (a link stays a link; the file a component made
 // through a dangling link is deleted, the link kept). A path whose file lies
 // outside the game folder (a list edited by hand, a link made since) is left
@@ -35,6 +36,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/case_ins.h"
 #include "resources/tlk.h"
 #include "tp2/install/tp_handlers.h"
 #include "tp2/install/tp_journal.h"
@@ -139,8 +141,10 @@ struct restore_outcome {
 // [%s] component %d.\n" (with tp2_name) first (in the log only when
 // options.quiet). Goes on past a path it cannot put back; the list and the
 // copies stay. Reads options.quiet, options.sure_of_copies and
-// options.running.
-restore_outcome restore_files(const std::string& folder, const std::string& tp2_name, int n,
+// options.running. paths is the game's resolver, the one the writer of the
+// folder found its files with.
+restore_outcome restore_files(Case_ins::resolver& paths, const std::string& folder,
+                              const std::string& tp2_name, int n,
                               const uninstall_options& options = {});
 // After a complete restore: empties the list (on disk before the copies go),
 // deletes every file of the folder but its records, then the list. False
@@ -151,7 +155,8 @@ bool remove_backups(const std::string& folder, int n);
 // restore_files, then, when every path is back, remove_backups. Returns the
 // number of lines. A missing list, or paths that could not be put back, fail
 // (the list and the copies then stay).
-int restore_backup_folder(const std::string& folder, const std::string& tp2_name, int n);
+int restore_backup_folder(Case_ins::resolver& paths, const std::string& folder,
+                          const std::string& tp2_name, int n);
 
 // When the string tables must be written after strings are put back.
 enum class strings_save {

@@ -44,7 +44,7 @@ bool uninstall_tp2_component(Load::game& game, const tp_file& tp, const std::str
     int count = 0;
     try {
         count = static_cast<int>(
-            Util::parse_uninstall_list(Util::read_whole_file(Case_ins::resolve(list_path)))
+            Util::parse_uninstall_list(Util::read_whole_file(game.paths->resolve(list_path)))
                 .lines.size());
         if (!put_back(game, tp.backup_dir, tp2_name, n, work, handlers, save_when, options)) {
             Util::failwith("the component could not be uninstalled completely (see above)");
@@ -84,8 +84,8 @@ namespace {
 
 // The log's and the journal's view after one component's uninstall: the log
 // first, so that once the journal entry goes the log says what the game holds.
-void note_uninstalled(Load::game& game, const pending_work& work,
-                      const uninstall_options& options, bool quick_log) {
+void note_uninstalled(Load::game& game, const pending_work& work, const uninstall_options& options,
+                      bool quick_log) {
     checkpoint_log(game, writer_of(options.running), quick_log);
     the_journal().end_when_done(work);
 }

@@ -78,12 +78,12 @@ void unlink_quietly(const std::string& path) {
 
 // Whether two files hold the same bytes, read a block at a time; each is
 // opened in the spelling the disk holds.
-bool same_contents(const std::string& a, const std::string& b) {
+bool same_contents(Case_ins::resolver& paths, const std::string& a, const std::string& b) {
     if (Util::file_size(a) != Util::file_size(b) || Util::file_size(a) < 0) {
         return false;
     }
-    Case_ins::file_ptr fa = Case_ins::perv_open_in_bin(Case_ins::resolve(a));
-    Case_ins::file_ptr fb = Case_ins::perv_open_in_bin(Case_ins::resolve(b));
+    Case_ins::file_ptr fa = Case_ins::perv_open_in_bin(paths.resolve(a));
+    Case_ins::file_ptr fb = Case_ins::perv_open_in_bin(paths.resolve(b));
     char ba[Util::copy_buffer_size];
     char bb[Util::copy_buffer_size];
     for (;;) {
@@ -128,7 +128,7 @@ void record_strset_uninstall_info(Load::game& game, const std::string& path) {
             }
             bytes = strset_record_bytes(both);
         }
-        Util::write_file_atomically(Case_ins::resolve(path), bytes, false, true);
+        Util::write_file_atomically(game.paths->resolve(path), bytes, false, true);
         game.str_sets.clear();
     } catch (const Util::Error& e) {
         Util::log_and_print("WARNING: Unable to write STRING_SET uninstall info to [%s]: %s\n",
@@ -229,14 +229,15 @@ long long string_table_saves() {
     return installer().string_table_saves;
 }
 
-restore_outcome restore_files(const std::string& folder, const std::string& tp2_name, int n,
+restore_outcome restore_files(Case_ins::resolver& paths, const std::string& folder,
+                              const std::string& tp2_name, int n,
                               const uninstall_options& options) {
     const bool quiet = options.quiet;
     restore_outcome out;
     std::string list_path = Util::sprintf("%s/UNINSTALL.%d", folder.c_str(), n);
     std::string text;
     if (Util::file_size(list_path) >= 0) {
-        text = Util::read_whole_file(Case_ins::resolve(list_path));
+        text = Util::read_whole_file(paths.resolve(list_path));
         out.had_list = true;
     }
     Util::uninstall_list list = Util::parse_uninstall_list(text);
@@ -284,7 +285,7 @@ restore_outcome restore_files(const std::string& folder, const std::string& tp2_
         // in the spelling the disk holds, through the links.
         std::string target;
         try {
-            target = Util::write_target(line.path);
+            target = paths.write_target(line.path);
         } catch (const Util::Error& e) {
             Util::log_and_print("ERROR: cannot put back [%s]: %s\n", line.path.c_str(),
                                 e.printable().c_str());
@@ -293,7 +294,7 @@ restore_outcome restore_files(const std::string& folder, const std::string& tp2_
         }
         // An edited list, or a link made since: nothing outside the game is
         // deleted or replaced.
-        if (!Util::inside_game(target)) {
+        if (!paths.inside_game(target)) {
             Util::log_and_print("WARNING: [%s] is outside the game folder: left as it is\n",
                                 line.path.c_str());
             continue;
@@ -304,7 +305,7 @@ restore_outcome restore_files(const std::string& folder, const std::string& tp2_
             say("  Restoring backed-up [%s]\n", copy);
             used.insert(key);
             try {
-                if (!same_contents(copy, target)) {
+                if (!same_contents(paths, copy, target)) {
                     // Replaces the file whole, so a failure leaves the game
                     // file; where it can, the copy itself becomes the file
                     // again, which needs no room on a full disk. Nothing
@@ -376,8 +377,9 @@ bool remove_backups(const std::string& folder, int n) {
     return unlink_noisy(list_path);
 }
 
-int restore_backup_folder(const std::string& folder, const std::string& tp2_name, int n) {
-    restore_outcome r = restore_files(folder, tp2_name, n);
+int restore_backup_folder(Case_ins::resolver& paths, const std::string& folder,
+                          const std::string& tp2_name, int n) {
+    restore_outcome r = restore_files(paths, folder, tp2_name, n);
     if (!r.had_list) {
         std::string list_path = Util::sprintf("%s/UNINSTALL.%d", folder.c_str(), n);
         errno = ENOENT;
@@ -429,7 +431,7 @@ bool put_back(Load::game& game, const std::string& backup, const std::string& tp
     // Work in its cleanup phase (written by earlier versions) has every file
     // and string back already: only the deleting is left.
     if (work == nullptr || work->at == pending_work::phase::files) {
-        restore_outcome r = restore_files(folder, tp2_name, n, options);
+        restore_outcome r = restore_files(*game.paths, folder, tp2_name, n, options);
         if (r.failed > 0) {
             Util::log_and_print(
                 "ERROR: %d of %d files of [%s] component %d could not be put back; they and "

@@ -105,7 +105,7 @@ struct uninstall_walk {
         }
     }
     void step(const Act::MAKE_BIFF&) {
-        std::string file = Load::find_file_in_path(".", "^chitin.key$");
+        std::string file = Load::find_file_in_path(*game.paths, ".", "^chitin.key$");
         game.key = Key::load_key(file, Util::load_file(file));
         game.loaded_biffs.clear();
     }

@@ -319,7 +319,7 @@ TEST_F(Compile_actions, extend_using_tra_resolves_texts_for_this_action) {
 
 TEST_F(Compile_actions, writes_go_through_the_backed_up_writer) {
     component_run component;
-    component.open_backup("bak", 7);
+    component.open_backup("bak", 7, Case_ins::run_paths());
     component_ = &component;
     write("mymod/a.baf", new_block);
     EXPECT_EQ(run("EXTEND_TOP ~ar1000.bcs~ ~mymod/a.baf~\n"

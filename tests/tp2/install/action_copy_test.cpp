@@ -90,7 +90,7 @@ protected:
             streams quiet;
             game_ = std::make_unique<Load::game>(Load::load_game());
         }
-        component_.open_backup("bak", 0);
+        component_.open_backup("bak", 0, Case_ins::run_paths());
         run_ = std::make_unique<tp_run>(*game_, tp_, "setup-test.tp2", tp_handlers{});
         run_->component = &component_;
     }

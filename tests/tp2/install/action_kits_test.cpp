@@ -401,7 +401,7 @@ TEST_F(Kits, archive_file_list_takes_matching_regular_files_newest_first) {
 
 TEST_F(Kits, make_biff_writes_the_archive_and_replaces_the_key_with_a_backup) {
     const std::string old_key = file("chitin.key");
-    component_.open_backup("bak", 4);
+    component_.open_backup("bak", 4, Case_ins::run_paths());
     {
         Capture::screen quiet;
         EXPECT_EQ(failure(Act::MAKE_BIFF{"mybif",
@@ -433,7 +433,7 @@ TEST_F(Kits, make_biff_writes_the_archive_and_replaces_the_key_with_a_backup) {
     EXPECT_FALSE(Key::has_resource(game_.key, "INNER", "ITM"));
 
     // Uninstalling puts the old KEY back and removes the archive.
-    Tp::restore_backup_folder("bak/4", "SETUP-T.TP2", 4);
+    Tp::restore_backup_folder(Case_ins::run_paths(), "bak/4", "SETUP-T.TP2", 4);
     EXPECT_EQ(file("chitin.key"), old_key);
     EXPECT_FALSE(fs::exists("data/mybif.bif"));
 }
@@ -479,7 +479,7 @@ TEST_F(Kits, add_kit_numbers_its_rows_before_the_tables_change) {
     k.kit_luabbr = "Ftr";
     Capture::screen screen;
     const std::map<std::string, std::string> before = tree("override");
-    component_.open_backup("bak", 3);
+    component_.open_backup("bak", 3, Case_ins::run_paths());
     run(Act::ADD_KIT{k});
     component_.close_backup();
     // "Stalker" is string 1 of the game; the two new texts come after it.
@@ -506,7 +506,7 @@ TEST_F(Kits, add_kit_numbers_its_rows_before_the_tables_change) {
     EXPECT_NE(screen.text().find("Added MYKIT Kit\n"), std::string::npos);
 
     // Every table the kit touched, and every file it created, was backed up.
-    Tp::restore_backup_folder("bak/3", "SETUP-T.TP2", 3);
+    Tp::restore_backup_folder(Case_ins::run_paths(), "bak/3", "SETUP-T.TP2", 3);
     EXPECT_EQ(tree("override"), before);
 }
 

@@ -14,6 +14,7 @@
 #include "../../support/capture.h"
 #include "../../support/pyfix.h"
 #include "../../support/temp_cwd.h"
+#include "foundation/case_ins.h"
 #include "foundation/context.h"
 #include "foundation/failure.h"
 #include "foundation/files.h"
@@ -50,6 +51,13 @@ void enter_case(const std::string& name) {
     fs::copy(fs::path(cases().path()) / name / "before", ".", fs::copy_options::recursive);
 }
 
+// Component 3's folder put back with a resolver of its own, made in the case's
+// folder, as an uninstall run starts with one.
+int restore_component_3() {
+    Case_ins::resolver paths;
+    return Tp::restore_backup_folder(paths, "bak/3", "SETUP-T.TP2", 3);
+}
+
 }  // namespace
 
 TEST(Restore, GameFolderAfterRestoreIsAsBefore) {
@@ -63,7 +71,7 @@ TEST(Restore, GameFolderAfterRestoreIsAsBefore) {
         Support::temp_cwd cwd;
         Capture::screen screen;
         enter_case(name);
-        Tp::restore_backup_folder("bak/3", "SETUP-T.TP2", 3);
+        restore_component_3();
         EXPECT_EQ(tree("."), tree(fs::path(cases().path()) / name / "after"));
         EXPECT_TRUE(fs::is_directory("bak/3"));
     }
@@ -73,7 +81,7 @@ TEST(Restore, MessagesNameEachStep) {
     Support::temp_cwd cwd;
     Capture::screen screen;
     enter_case("replaced_and_created");
-    EXPECT_EQ(Tp::restore_backup_folder("bak/3", "SETUP-T.TP2", 3), 2);
+    EXPECT_EQ(restore_component_3(), 2);
     EXPECT_EQ(screen.text(),
               "Will uninstall   2 files for [SETUP-T.TP2] component 3.\n"
               "  Deleting [override/b.itm] (to restore original game condition)\n"
@@ -85,7 +93,7 @@ TEST(Restore, UnknownCopiesAndCutLinesAreReported) {
         Support::temp_cwd cwd;
         Capture::screen screen;
         enter_case("old_list_shared_copy");
-        Tp::restore_backup_folder("bak/3", "SETUP-T.TP2", 3);
+        restore_component_3();
         std::string text = screen.text();
         EXPECT_NE(text.find("WARNING: no backup copy known for [a/spell.spl]: left as it is\n"),
                   std::string::npos);
@@ -96,7 +104,7 @@ TEST(Restore, UnknownCopiesAndCutLinesAreReported) {
         Support::temp_cwd cwd;
         Capture::screen screen;
         enter_case("truncated_list");
-        EXPECT_EQ(Tp::restore_backup_folder("bak/3", "SETUP-T.TP2", 3), 1);
+        EXPECT_EQ(restore_component_3(), 1);
         EXPECT_NE(screen.text().find("WARNING: [bak/3/UNINSTALL.3] ends in an unterminated line: "
                                      "skipped\n"),
                   std::string::npos);
