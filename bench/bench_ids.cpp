@@ -79,8 +79,8 @@ public:
             loose.push_back("loose/" + f.name + ".IDS");
             Util::write_file_atomically(loose.back(), text_of(f));
         }
-        Key::key k = Biff::save_biff(Key::null_key(), "data/ids.bif", loose);
-        Key::save_key(k, "chitin.key");
+        Key::key k = Biff::save_biff(nullptr, Key::null_key(), "data/ids.bif", loose);
+        Key::save_key(nullptr, k, "chitin.key");
         Util::write_file_atomically("dialog.tlk", Tlk::marshal_tlk(Tlk::table(1)));
         std::filesystem::remove_all("loose");
         Load::add_game_path(".");

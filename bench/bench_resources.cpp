@@ -155,7 +155,7 @@ struct archive {
             Util::write_file_atomically(f, std::string(16384, static_cast<char>(i)));
             files.push_back(f);
         }
-        Biff::save_biff(Key::null_key(), path, files);
+        Biff::save_biff(nullptr, Key::null_key(), path, files);
         for (const std::string& f : files) {
             ::unlink(f.c_str());
         }

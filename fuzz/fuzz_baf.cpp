@@ -106,7 +106,7 @@ T parse(const std::string& text, T (*entry)(Load::game&, Util::lexbuf&)) {
 std::string bcs_of(const Bcs::script& s) {
     std::string out;
     Bcs::out_target target(out);
-    Bcs::save_bcs(Load::the_game(), target, s);
+    Bcs::save_bcs(Load::the_game(), {}, target, s);
     return out;
 }
 

@@ -17,9 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const unsigned bits = data[0];
     std::string_view in(reinterpret_cast<const char*>(data) + 1, size - 1);
     Dlg::reset();
-    Dlg::reset_emit_options();
     Dlg::reset_tra();
-    Dlg::emit_options& o = Dlg::emit_opts();
+    Dlg::emit_options o;
     o.comments = (bits & 1) != 0;
     o.emit_text = (bits & 2) != 0;
     o.emit_transref = (bits & 4) != 0;
@@ -31,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         {0, "", 0, 0, "plain"}, {0, "", 0, 0, "female"}, {0, "", 0, 0, ""}};
     std::string out, tra;
     try {
-        Dlg::emit_d(d, "fuzz.d", dialog, (bits & 16) != 0 ? &dialogf : nullptr, out,
+        Dlg::emit_d(o, d, "fuzz.d", dialog, (bits & 16) != 0 ? &dialogf : nullptr, out,
                     (bits & 32) != 0 ? &tra : nullptr, std::nullopt, Dlg::keep_action_text,
                     (bits & 64) != 0, (bits & 128) != 0,
                     [&d](const std::string&, const std::string& name) {

@@ -133,13 +133,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const unsigned bits = data[0];
     const std::string_view in(reinterpret_cast<const char*>(data) + 1, size - 1);
     Dlg::reset();
-    Dlg::reset_emit_options();
     Dlg::reset_tra();
     Dlg::reset_local_strings();
     Dc::reset();
     Dc::clear_state();
     Util::st().modder_mode = false;
-    Dlg::emit_options& o = Dlg::emit_opts();
+    Dlg::emit_options o;
     o.comments = (bits & 1) != 0;
     o.emit_text = (bits & 2) != 0;
     const bool trans = (bits & 4) != 0;
@@ -161,7 +160,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string d_text;
     std::string tra_text;
     try {
-        Dlg::emit_d(read, "fuzz.d", dialog(), female ? &dialogf() : nullptr, d_text,
+        Dlg::emit_d(o, read, "fuzz.d", dialog(), female ? &dialogf() : nullptr, d_text,
                     trans ? &tra_text : nullptr, std::nullopt, Dlg::keep_action_text, transitive,
                     false, [&read](const std::string&, const std::string& name) {
                         Dlg::dlg other = read;
