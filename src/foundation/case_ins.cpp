@@ -428,10 +428,6 @@ std::string resolve(const std::string& path) {
     return run_paths().resolve(path);
 }
 
-bool absolute_form(const std::string& path, std::string& out) {
-    return run_paths().absolute_form(path, out);
-}
-
 bool known_missing(const std::string& resolved) {
     return run_paths().known_missing(resolved);
 }

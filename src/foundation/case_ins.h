@@ -95,7 +95,6 @@ resolver& run_paths();
 
 // The run's resolver, for code that holds neither a game nor a writer.
 std::string resolve(const std::string& path);
-bool absolute_form(const std::string& path, std::string& out);
 bool known_missing(const std::string& resolved);
 void note_created(const std::string& path);
 void note_removed(const std::string& path);
