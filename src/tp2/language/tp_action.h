@@ -8,6 +8,8 @@
 // name as node_name; the CPU timers of the action interpreter are labelled
 // with it (see Tp::action_to_str). Each also states what the uninstall walk
 // does with it (at_uninstall, below); the build stops at a node that does not.
+// A node is an action once it is in `node`, at the end of this file: the checks
+// and the dispatch see only the variant's members.
 
 #include "strings/tlk_string.h"
 #include "tp2/language/tp_node.h"

@@ -6,7 +6,8 @@
 // build one node, told apart by a field) and carries that name as node_name.
 // Fields are in the order the grammar fills them. Each node also states what it
 // does with the contents (contents_use, below); the build stops at a node that
-// does not.
+// does not. A node is a patch once it is in `node`, at the end of this file:
+// the checks and the dispatch see only the variant's members.
 
 #include <array>
 

@@ -1,11 +1,12 @@
 #pragma once
 // The overloads of carry_out, one per patch node: each takes the context, the
 // contents (owned: change them and return them, or return a new buffer) and the
-// node, and returns the new contents. A family of patches declares its
-// overloads here and defines them in its own file; the dispatch in patch.cpp
-// picks the overload of the node's type. A node whose overload is missing
-// falls to the deleted template below, and a check in patch.cpp stops the
-// build naming the node.
+// node, and returns the new contents. The byte, string-reference and variable
+// patches are declared here (defined in patch_bytes.cpp); every other family
+// declares its overloads in its own header, included at the end, and defines
+// them in its own file. The dispatch in patch.cpp picks the overload of the
+// node's type. A node whose overload is missing falls to the deleted template
+// below, and a check in patch.cpp stops the build naming the node.
 
 #include <string>
 
