@@ -10,6 +10,7 @@
 #include "dialogues/dlg.h"
 #include "driver/file_args.h"
 #include "driver/out.h"
+#include "foundation/case_ins.h"
 #include "foundation/failure.h"
 #include "foundation/fields.h"
 #include "foundation/files.h"
@@ -49,7 +50,7 @@ void self_copy(const run& r, const std::string& target) {
     // leaves the target missing or unrunnable; the old file goes only then.
     bool ok = false;
     try {
-        Util::backup_if_extant(Util::run_backup(), target);
+        Util::backup_if_extant(r.backup.get(), target);
         Util::write_file_atomically(target, bytes, /*executable=*/true);
         ok = true;
     } catch (const Util::Error&) {
@@ -132,8 +133,8 @@ void end_phase(run& r) {
             static_cast<int>(g.str_sets.size()));
     }
     merge_tlk_files(g, r.c.tlkmerge);
-    save_changed_tables(g);
-    Util::end_backup();
+    save_changed_tables(g, r.backup.get());
+    r.backup.reset();
     Load::close_biffs(g);
     Load::delete_cbf_cache_files();
     Tp::print_installed_this_run();
@@ -214,6 +215,9 @@ void main() {
 
     Myarg::parse(
         r.table, [&r](const std::string& w) { handle_arg(r, w); }, r.usage_text);
+    if (r.c.backup_dir) {
+        r.backup = Util::backup_writer::copies_only(*r.c.backup_dir, Case_ins::run_paths());
+    }
 
     if (r.c.update_all) {
         throw Util::Exit{0};

@@ -622,10 +622,6 @@ void backup_batch::finish() {
     }
 }
 
-backup_writer* run_backup() {
-    return ws().run.get();
-}
-
 component_backup::component_backup(const std::string& folder, int n, Case_ins::resolver& paths)
     : writer_(backup_writer::component(folder, n, paths)) {}
 
@@ -635,14 +631,6 @@ component_backup::~component_backup() {
     } catch (...) {
         // As the last step left it.
     }
-}
-
-void use_backup_dir(const std::string& folder) {
-    ws().run = backup_writer::copies_only(folder, Case_ins::run_paths());
-}
-
-void end_backup() {
-    ws().run.reset();
 }
 
 void backup_if_extant(backup_writer* w, const std::string& path) {
@@ -708,7 +696,6 @@ void write_file_atomically(const std::string& path, const std::string& bytes, bo
 }
 
 void reset_files() {
-    end_backup();
     writer_state& s = ws();
     s.swept.clear();
     s.umask_known = false;

@@ -24,10 +24,13 @@
 //                                       writes, dropped after a shell command; the
 //                                       loaded game and each backed-up writer hold it
 //   Regex                   regex.h     the run: a cache of compiled patterns
-//   Util::run_backup()      files.h     the run: the "--backup" writer; a
-//                                       component's writer (component_backup) is
-//                                       owned by the installer's component object
-//                                       and handed to each write
+//   backup_writer           files.h     no value here: the "--backup" writer is
+//                                       owned by the driver's run (Main::run), a
+//                                       component's (component_backup) by the
+//                                       installer's component object; each is
+//                                       handed to the writes it backs up
+//   the writers' upkeep     files_internal.h  the run: folders swept of stale
+//                                       temporaries, the umask and process id
 //   the stop signal         stop.h      the run
 //   the fault plan          fault.h     the process, read once from the environment
 
