@@ -10,7 +10,6 @@
 #include "dialogues/dlg.h"
 #include "driver/file_args.h"
 #include "driver/out.h"
-#include "foundation/case_ins.h"
 #include "foundation/failure.h"
 #include "foundation/fields.h"
 #include "foundation/files.h"
@@ -215,9 +214,6 @@ void main() {
 
     Myarg::parse(
         r.table, [&r](const std::string& w) { handle_arg(r, w); }, r.usage_text);
-    if (r.c.backup_dir) {
-        r.backup = Util::backup_writer::copies_only(*r.c.backup_dir, Case_ins::run_paths());
-    }
 
     if (r.c.update_all) {
         throw Util::Exit{0};
@@ -248,6 +244,11 @@ void main() {
     Dlg::emit_from() = r.opts.emit.emit_from;
 
     load_game(r);
+    // Nothing is written before the game is loaded: the "--backup" writer
+    // finds its files with the game's resolver, as every write of the run does.
+    if (r.c.backup_dir) {
+        r.backup = Util::backup_writer::copies_only(*r.c.backup_dir, *r.game->paths);
+    }
 
     try {
         for (const operation& op : operations()) {

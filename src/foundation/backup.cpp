@@ -646,8 +646,7 @@ out_file open_for_writing_probed(backup_writer* w, bool backup, const std::strin
         check_stop();
     }
     refuse_nul_path(path);
-    if (game_files_only(w) &&
-        !(p.paths != nullptr ? *p.paths : Case_ins::run_paths()).inside_game(p.target)) {
+    if (game_files_only(w) && !p.paths->inside_game(p.target)) {
         throw Failure(path + ": destination outside the game folder");
     }
     if (by != nullptr) {

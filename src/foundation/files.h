@@ -155,7 +155,7 @@ struct target_probe {
     std::string target;
     bool exists = false;
     struct stat st {};
-    Case_ins::resolver* paths = nullptr;
+    Case_ins::resolver* paths = nullptr;  // the one that probed it, never null after
 };
 target_probe probe_target(Case_ins::resolver& paths, const std::string& path, bool game_only);
 // With the resolver of the writer in_force, else the run's.

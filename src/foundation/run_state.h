@@ -19,10 +19,17 @@
 //   Parsing::depth          parsing.h   one parse: parses running inside each other
 //   Stats                   stats.h     the run: the timers' totals
 //   Var                     var.h       the run: the variables, seeded at start
-//   Case_ins::run_paths()   case_ins.h  the run: the path resolver (the folder
+//   Case_ins::run_paths()   case_ins.h  the run: the one path resolver (the folder
 //                                       listings and the game folder), kept by our
-//                                       writes, dropped after a shell command; the
-//                                       loaded game and each backed-up writer hold it
+//                                       writes, dropped after a shell command. The
+//                                       loaded game refers to it (Load::game::paths)
+//                                       and every backed-up writer, the "--backup"
+//                                       one included, is made with the game's; it
+//                                       stays one object because this layer's file
+//                                       calls (files.h, case_ins.h) are made from
+//                                       every layer by code handed neither a game
+//                                       nor a writer, and two indexes of one folder
+//                                       would disagree after a write
 //   Regex                   regex.h     the run: a cache of compiled patterns
 //   backup_writer           files.h     no value here: the "--backup" writer is
 //                                       owned by the driver's run (Main::run), a
