@@ -49,7 +49,7 @@ void self_copy(const run& r, const std::string& target) {
     // leaves the target missing or unrunnable; the old file goes only then.
     bool ok = false;
     try {
-        Util::backup_if_extant(Util::run_backup(), target);
+        Util::backup_if_extant(r.backup.get(), target);
         Util::write_file_atomically(target, bytes, /*executable=*/true);
         ok = true;
     } catch (const Util::Error&) {
@@ -132,8 +132,8 @@ void end_phase(run& r) {
             static_cast<int>(g.str_sets.size()));
     }
     merge_tlk_files(g, r.c.tlkmerge);
-    save_changed_tables(g);
-    Util::end_backup();
+    save_changed_tables(g, r.backup.get());
+    r.backup.reset();
     Load::close_biffs(g);
     Load::delete_cbf_cache_files();
     Tp::print_installed_this_run();
@@ -244,6 +244,11 @@ void main() {
     Dlg::emit_from() = r.opts.emit.emit_from;
 
     load_game(r);
+    // Nothing is written before the game is loaded: the "--backup" writer
+    // finds its files with the game's resolver, as every write of the run does.
+    if (r.c.backup_dir) {
+        r.backup = Util::backup_writer::copies_only(*r.c.backup_dir, *r.game->paths);
+    }
 
     try {
         for (const operation& op : operations()) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "driver/options.h"
+#include "foundation/files.h"
 
 namespace Load {
 struct game;
@@ -28,6 +29,10 @@ struct run {
     // The game, loaded once the command line is read; each operation is
     // handed it from here.
     std::shared_ptr<Load::game> game;
+    // The "--backup" writer (copies, no list), made once the command line is
+    // read, or null: each tool and the saves of the string tables are handed
+    // it for their writes; it ends with the end phase.
+    std::unique_ptr<Util::backup_writer> backup;
 };
 
 // One operation of the fixed run order. writes: whether it writes files into

@@ -124,10 +124,7 @@ Myarg::table option_table(cells& c, options& o) {
                  "X\tuse BCS/BAF style X (BG, PST, IWD1, IWD2)\n\nGeneral Output Options:\n"});
 
     // General output.
-    t.push_back({"--backup", String{[&c](const std::string& x) {
-                     c.backup_dir = x;
-                     Util::use_backup_dir(x);
-                 }},
+    t.push_back({"--backup", String{[&c](const std::string& x) { c.backup_dir = x; }},
                  "X\tbackup files to directory X before overwriting"});
     t.push_back({"--tlkout", String{[&c](const std::string& x) { c.tlkout = x; }},
                  "X\temit X as new DIALOG.TLK"});

@@ -96,7 +96,7 @@ struct cells {
     std::optional<std::string> dialog_tlk_path;  // --tlkin or a .tlk argument
     std::optional<std::string> dialogf_tlk_path;   // --ftlkin
     std::optional<long long> content_name_offset;  // --biff-name for Load::content_name_offset
-    std::optional<std::string> backup_dir;         // --backup, also set as the backup folder
+    std::optional<std::string> backup_dir;         // --backup: the run's backup writer's folder
     bool debug_assign = false;                     // --debug-assign, also set in Var
     std::vector<std::string> args;  // the --args family: args[n] is also the variable argv[n]
 };

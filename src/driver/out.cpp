@@ -150,8 +150,9 @@ std::string handle_out_boringness(const std::string& name, const std::vector<std
     return r;
 }
 
-output tool_output() {
+output tool_output(Util::backup_writer* backup) {
     output o;
+    o.backup = backup;
     o.write = output_theout;
     o.flush = flush_theout;
     o.path_for = handle_out_boringness;

@@ -45,7 +45,8 @@ void flush_theout();
 std::string handle_out_boringness(const std::string& name, const std::vector<std::string>& exts);
 
 // The destination as the tools see it, made when a tool is about to run: the
-// command line that sets it has been read by then.
-output tool_output();
+// command line that sets it has been read by then. backup: the run's
+// "--backup" writer, or null.
+output tool_output(Util::backup_writer* backup);
 
 }  // namespace Main

@@ -622,10 +622,6 @@ void backup_batch::finish() {
     }
 }
 
-backup_writer* run_backup() {
-    return ws().run.get();
-}
-
 component_backup::component_backup(const std::string& folder, int n, Case_ins::resolver& paths)
     : writer_(backup_writer::component(folder, n, paths)) {}
 
@@ -635,14 +631,6 @@ component_backup::~component_backup() {
     } catch (...) {
         // As the last step left it.
     }
-}
-
-void use_backup_dir(const std::string& folder) {
-    ws().run = backup_writer::copies_only(folder, Case_ins::run_paths());
-}
-
-void end_backup() {
-    ws().run.reset();
 }
 
 void backup_if_extant(backup_writer* w, const std::string& path) {
@@ -658,8 +646,7 @@ out_file open_for_writing_probed(backup_writer* w, bool backup, const std::strin
         check_stop();
     }
     refuse_nul_path(path);
-    if (game_files_only(w) &&
-        !(p.paths != nullptr ? *p.paths : Case_ins::run_paths()).inside_game(p.target)) {
+    if (game_files_only(w) && !p.paths->inside_game(p.target)) {
         throw Failure(path + ": destination outside the game folder");
     }
     if (by != nullptr) {
@@ -708,7 +695,6 @@ void write_file_atomically(const std::string& path, const std::string& bytes, bo
 }
 
 void reset_files() {
-    end_backup();
     writer_state& s = ws();
     s.swept.clear();
     s.umask_known = false;

@@ -421,7 +421,7 @@ void out_file::close_and_remove() {
 
 out_file out_file::create_probed(const target_probe& p, mode_t mode, bool perm) {
     out_file f;
-    f.paths_ = p.paths != nullptr ? p.paths : &Case_ins::run_paths();
+    f.paths_ = p.paths;
     f.target_ = p.target;
     if (p.exists && S_ISDIR(p.st.st_mode)) {
         errno = EISDIR;

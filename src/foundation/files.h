@@ -71,8 +71,8 @@
 // No writer is in force by itself: each write that backs up or keeps to the
 // game folder is handed its writer (in_force, w) by the caller, the running
 // component's (owned by the installer's component object, a layer above) or
-// run_backup(); null meaning none: the write goes where it is told and nothing
-// is backed up.
+// the "--backup" writer (owned by the driver's run, handed to each tool); null
+// meaning none: the write goes where it is told and nothing is backed up.
 
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -155,7 +155,7 @@ struct target_probe {
     std::string target;
     bool exists = false;
     struct stat st {};
-    Case_ins::resolver* paths = nullptr;
+    Case_ins::resolver* paths = nullptr;  // the one that probed it, never null after
 };
 target_probe probe_target(Case_ins::resolver& paths, const std::string& path, bool game_only);
 // With the resolver of the writer in_force, else the run's.
@@ -350,13 +350,6 @@ private:
     std::unique_ptr<backup_writer> writer_;
 };
 
-// The "--backup" writer of the run, or null: the writer of the writes made
-// outside any component (the tools, the string tables).
-backup_writer* run_backup();
-// Sets the "--backup" folder: copies, without a list.
-void use_backup_dir(const std::string& folder);
-// Forgets the "--backup" writer (at the end of the run).
-void end_backup();
 // The backup step of w; nothing when w is null. Also called before a file is
 // replaced by other means.
 void backup_if_extant(backup_writer* w, const std::string& path);

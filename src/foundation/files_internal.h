@@ -15,8 +15,6 @@
 namespace Util::files_detail {
 
 struct writer_state {
-    // The "--backup" writer, for the whole run.
-    std::unique_ptr<backup_writer> run;
     // Folders whose stale temporary files were looked for in this run.
     std::unordered_set<std::string> swept;
     // Above 0 while the program writes its own records (backup copies, the

@@ -19,15 +19,25 @@
 //   Parsing::depth          parsing.h   one parse: parses running inside each other
 //   Stats                   stats.h     the run: the timers' totals
 //   Var                     var.h       the run: the variables, seeded at start
-//   Case_ins::run_paths()   case_ins.h  the run: the path resolver (the folder
+//   Case_ins::run_paths()   case_ins.h  the run: the one path resolver (the folder
 //                                       listings and the game folder), kept by our
-//                                       writes, dropped after a shell command; the
-//                                       loaded game and each backed-up writer hold it
+//                                       writes, dropped after a shell command. The
+//                                       loaded game refers to it (Load::game::paths)
+//                                       and every backed-up writer, the "--backup"
+//                                       one included, is made with the game's; it
+//                                       stays one object because this layer's file
+//                                       calls (files.h, case_ins.h) are made from
+//                                       every layer by code handed neither a game
+//                                       nor a writer, and two indexes of one folder
+//                                       would disagree after a write
 //   Regex                   regex.h     the run: a cache of compiled patterns
-//   Util::run_backup()      files.h     the run: the "--backup" writer; a
-//                                       component's writer (component_backup) is
-//                                       owned by the installer's component object
-//                                       and handed to each write
+//   backup_writer           files.h     no value here: the "--backup" writer is
+//                                       owned by the driver's run (Main::run), a
+//                                       component's (component_backup) by the
+//                                       installer's component object; each is
+//                                       handed to the writes it backs up
+//   the writers' upkeep     files_internal.h  the run: folders swept of stale
+//                                       temporaries, the umask and process id
 //   the stop signal         stop.h      the run
 //   the fault plan          fault.h     the process, read once from the environment
 

@@ -25,11 +25,12 @@ const Key::printer& stdout_printer() {
 
 // NAME.EXT into the output folder, through the backed-up writer: the file
 // appears only once the whole resource has been written.
-void extract(Load::game& g, const std::string& file, const std::string& dir) {
+void extract(Load::game& g, const std::string& file, const output& to) {
+    const std::string& dir = to.dir;
     std::string path =
         dir + (!dir.empty() && (dir.back() == '/' || dir.back() == '\\') ? "" : "/") + file;
     try {
-        Util::out_file out = Util::open_for_writing(Util::run_backup(), path, true);
+        Util::out_file out = Util::open_for_writing(to.backup, path, true);
         auto [name, ext] = Util::split(file);
         std::string up = Util::uppercase(ext);
         std::string source;
@@ -103,7 +104,7 @@ void biff_get(Load::game& g, const std::vector<std::string>& patterns, const out
             for (const std::string& file : all) {
                 if (Regex::string_match(re, file)) {
                     matched = true;
-                    extract(g, file, out.dir);
+                    extract(g, file, out);
                 }
             }
             if (!matched) {
@@ -115,7 +116,7 @@ void biff_get(Load::game& g, const std::vector<std::string>& patterns, const out
     }
 }
 
-void make_biff(Load::game& g, const std::string& folder) {
+void make_biff(Load::game& g, const std::string& folder, Util::backup_writer* backup) {
     // Sorted, so the archive's layout does not depend on the file system.
     std::vector<std::string> entries = Util::list_of_files_in_directory(folder);
     std::sort(entries.begin(), entries.end());
@@ -139,12 +140,11 @@ void make_biff(Load::game& g, const std::string& folder) {
     }
     std::reverse(files.begin(), files.end());
     g.key_mod = true;
-    Load::save_game_key(
-        Util::run_backup(), g,
-        Biff::save_biff(Util::run_backup(), g.key, "data/" + folder + ".bif", files));
+    Load::save_game_key(backup, g,
+                        Biff::save_biff(backup, g.key, "data/" + folder + ".bif", files));
 }
 
-void remove_biff(Load::game& g, const std::string& name) {
+void remove_biff(Load::game& g, const std::string& name, Util::backup_writer* backup) {
     // The KEY holds the games' separator; a path typed with slashes names the
     // same archive.
     std::string wanted = name;
@@ -166,7 +166,7 @@ void remove_biff(Load::game& g, const std::string& name) {
         }
     }
     g.key_mod = true;
-    Load::save_game_key(Util::run_backup(), g, Key::remove_biff(g.key, wanted));
+    Load::save_game_key(backup, g, Key::remove_biff(g.key, wanted));
 }
 
 }  // namespace Main

@@ -22,9 +22,11 @@ void search_contents(Load::game& g, const std::vector<std::string>& types,
 // Extracts every KEY resource that one of the patterns matches from its start
 // into the output folder of out.
 void biff_get(Load::game& g, const std::vector<std::string>& patterns, const output& out);
-// data/F.bif from the regular files of folder F, and the KEY extended with it.
-void make_biff(Load::game& g, const std::string& folder);
-void remove_biff(Load::game& g, const std::string& name);
+// data/F.bif from the regular files of folder F, and the KEY extended with it;
+// both written through backup (the run's "--backup" writer, or null).
+void make_biff(Load::game& g, const std::string& folder, Util::backup_writer* backup);
+// The KEY without the archive name, written through backup likewise.
+void remove_biff(Load::game& g, const std::string& name, Util::backup_writer* backup);
 
 // The test of --biff-value: the unsigned little-endian field at offset, as
 // wide as the value needs (1, 2 or 4 bytes), equals the value.

@@ -123,8 +123,7 @@ void compare_bcs(Load::game& g, const std::string& a, const std::string& b, cons
         Load::resource from = load_named("BCS patch command", g, a);
         Load::resource to = load_named("BCS patch command", g, b);
         const std::string patch = b + ".patch";
-        Diff::create_patch(Util::run_backup(), from.contents, to.contents, patch,
-                           bcs_patch_context);
+        Diff::create_patch(out.backup, from.contents, to.contents, patch, bcs_patch_context);
         out.print("// TP2 patch to turn %s into %s.  For example using:\n", a.c_str(), b.c_str());
         out.print("COPY_EXISTING ~%s~ ~override/%s~\n", a.c_str(), a.c_str());
         out.print("\tAPPLY_BCS_PATCH ~%s~\n", patch.c_str());

@@ -143,12 +143,12 @@ void emit_job(Load::game& g, const d_output_options& c, const output& out, const
         const bool to_theout = out.append;
         std::optional<Util::out_file> d_file;
         if (!to_theout) {
-            d_file = Util::open_for_writing(Util::run_backup(), j.d_path, false);
+            d_file = Util::open_for_writing(out.backup, j.d_path, false);
         }
         std::optional<Util::out_file> tra_file;
         if (c.trans) {
             Util::log_and_print("[%s] created as translation file\n", j.tra_path.c_str());
-            tra_file = Util::open_for_writing(Util::run_backup(), j.tra_path, false);
+            tra_file = Util::open_for_writing(out.backup, j.tra_path, false);
         }
         text.clear();
         tra.clear();

@@ -2,7 +2,8 @@
 // Where the tools put their text. The run's output destination (--out and
 // --append) belongs to the driver, which hands each tool this view of it:
 // the text goes to its channel, and the tools that name their outputs after
-// their inputs ask it for the path. Tests fill in what they need.
+// their inputs ask it for the path; the files they write go through the run's
+// "--backup" writer it carries. Tests fill in what they need.
 
 #include <functional>
 #include <string>
@@ -10,6 +11,10 @@
 #include <vector>
 
 #include "foundation/util.h"
+
+namespace Util {
+class backup_writer;
+}
 
 namespace Main {
 
@@ -24,6 +29,9 @@ struct output {
     std::string dir = ".";  // the output folder; "." means none given
     std::string file;       // the output file; "" means none given
     bool append = false;    // whether the last --out/--append asked for appending
+    // The writer of the run's "--backup" folder, handed to each write of a
+    // file; null for none.
+    Util::backup_writer* backup = nullptr;
 
     void print(const char* fmt, ...) const QUENK_PRINTF(2, 3);
 };

@@ -61,11 +61,11 @@ void append_quietly(Load::game& g) {
 // A save after a component: on disk before the log says the component is
 // installed, and backed up only by "--backup", never as a component's file.
 // written is set as soon as a table on disk is replaced.
-void save_during_run(Load::game& g, bool& written) {
+void save_during_run(Util::backup_writer* backup, Load::game& g, bool& written) {
     tables_state& s = ts();
     append_quietly(g);
     if (s.tlkout && g.dialog_mod) {
-        Tlk::write_tlk(Util::run_backup(), g.dialog, *s.tlkout, true);
+        Tlk::write_tlk(backup, g.dialog, *s.tlkout, true);
         written = true;
         Util::log_only("[%s] saved, %d string entries\n", s.tlkout->c_str(),
                        static_cast<int>(g.dialog.size()));
@@ -73,7 +73,7 @@ void save_during_run(Load::game& g, bool& written) {
         s.dialog_written = true;
     }
     if (s.ftlkout && g.dialogf && g.dialogf_mod) {
-        Tlk::write_tlk(Util::run_backup(), *g.dialogf, *s.ftlkout, true);
+        Tlk::write_tlk(backup, *g.dialogf, *s.ftlkout, true);
         written = true;
         Util::log_only("[%s] saved, %d string entries\n", s.ftlkout->c_str(),
                        static_cast<int>(g.dialogf->size()));
@@ -90,11 +90,11 @@ void set_string_outputs(const std::optional<std::string>& tlkout,
     ts().ftlkout = ftlkout;
 }
 
-Tp::string_saving string_saving() {
+Tp::string_saving string_saving(Util::backup_writer* backup) {
     Tp::string_saving s;
     s.dialog = ts().tlkout.has_value();
     s.dialogf = ts().ftlkout.has_value();
-    s.save = save_during_run;
+    s.save = [backup](Load::game& g, bool& written) { save_during_run(backup, g, written); };
     return s;
 }
 
@@ -120,11 +120,11 @@ void append_queued_strings(Load::game& g) {
     }
 }
 
-void save_changed_tables(Load::game& g) {
+void save_changed_tables(Load::game& g, Util::backup_writer* backup) {
     tables_state& s = ts();
     if (s.tlkout && (g.dialog_mod || s.dialog_written)) {
         if (g.dialog_mod) {
-            Tlk::save_tlk(Util::run_backup(), *s.tlkout, g.dialog, *s.tlkout);
+            Tlk::save_tlk(backup, *s.tlkout, g.dialog, *s.tlkout);
         } else {
             Util::log_and_print("[%s] created, %d string entries\n", s.tlkout->c_str(),
                                 static_cast<int>(g.dialog.size()));
@@ -132,7 +132,7 @@ void save_changed_tables(Load::game& g) {
     }
     if (s.ftlkout && g.dialogf && (g.dialogf_mod || s.dialogf_written)) {
         if (g.dialogf_mod) {
-            Tlk::save_tlk(Util::run_backup(), *s.ftlkout, *g.dialogf, *s.ftlkout);
+            Tlk::save_tlk(backup, *s.ftlkout, *g.dialogf, *s.ftlkout);
         } else {
             Util::log_and_print("[%s] created, %d string entries\n", s.ftlkout->c_str(),
                                 static_cast<int>(g.dialogf->size()));

@@ -39,7 +39,8 @@ private:
 }
 
 void run_script_line(Load::game& g, const std::string& text, std::deque<std::string>& lines,
-                     const Tp::tp_options& options, const tp_runner& run) {
+                     const Tp::tp_options& options, Util::backup_writer* backup,
+                     const tp_runner& run) {
     const script_line l = parse_script_line(text);
     // Each line starts afresh from the run's options: its own language and
     // components, and none of the answering options.
@@ -60,8 +61,9 @@ void run_script_line(Load::game& g, const std::string& text, std::deque<std::str
     }
     try {
         const Tp::tp_file tp = Tp::handle_queued_tp2_filename(l.tp2);
-        Tp::tp_handlers handlers = tp_handlers_for(
-            [&lines](const std::string& name) { lines.push_back(name + " 0"); }, line_options);
+        Tp::tp_handlers handlers =
+            tp_handlers_for([&lines](const std::string& name) { lines.push_back(name + " 0"); },
+                            line_options, backup);
         for (const auto& [n, mode] : l.components) {
             Tp::install_options& one = handlers.options.install;
             one.force_install_list.clear();
@@ -113,18 +115,18 @@ std::vector<std::string> script_lines(const std::string& text) {
 }
 
 Tp::tp_handlers tp_handlers_for(std::function<void(const std::string&)> enqueue,
-                                Tp::tp_options options) {
+                                Tp::tp_options options, Util::backup_writer* backup) {
     Tp::tp_handlers h;
     h.options = std::move(options);
     h.enqueue_tp2 = std::move(enqueue);
-    h.strings = string_saving();
+    h.strings = string_saving(backup);
     return h;
 }
 
 void install_tp2_files(Load::game& g, const std::vector<std::string>& files,
                        const std::vector<long long>& force_install,
                        const std::vector<long long>& force_uninstall, const Tp::tp_options& options,
-                       bool& pause_at_exit, const tp_runner& run) {
+                       Util::backup_writer* backup, bool& pause_at_exit, const tp_runner& run) {
     Tp::tp_options file_options = options;
     Tp::install_options& o = file_options.install;
     // A console window would close before the player read the outcome; the
@@ -141,7 +143,7 @@ void install_tp2_files(Load::game& g, const std::vector<std::string>& files,
         Util::log_only("Enqueuing [%s] for TP2 processing.\n", name.c_str());
         queue.push_back(name);
     };
-    Tp::recover_stopped_run(g, tp_handlers_for(enqueue, file_options));
+    Tp::recover_stopped_run(g, tp_handlers_for(enqueue, file_options, backup));
     while (!queue.empty()) {
         const std::string name = std::move(queue.front());
         queue.pop_front();
@@ -151,7 +153,7 @@ void install_tp2_files(Load::game& g, const std::vector<std::string>& files,
         try {
             const Tp::tp_file tp = Tp::handle_queued_tp2_filename(name);
             modder_off off;
-            run(g, tp_handlers_for(enqueue, file_options), name, tp);
+            run(g, tp_handlers_for(enqueue, file_options, backup), name, tp);
         } catch (const std::exception& e) {
             report_tp_failure(name, e);
         }
@@ -159,13 +161,13 @@ void install_tp2_files(Load::game& g, const std::vector<std::string>& files,
 }
 
 void process_script(Load::game& g, const std::string& file, const Tp::tp_options& options,
-                    bool& pause_at_exit, const tp_runner& run) {
+                    Util::backup_writer* backup, bool& pause_at_exit, const tp_runner& run) {
     pause_at_exit = false;
     load_log();
     std::deque<std::string> queued;
     Tp::recover_stopped_run(
         g, tp_handlers_for([&queued](const std::string& name) { queued.push_back(name + " 0"); },
-                           options));
+                           options, backup));
     std::string text;
     try {
         text = Util::read_whole_file(file);
@@ -178,7 +180,7 @@ void process_script(Load::game& g, const std::string& file, const Tp::tp_options
     while (!lines.empty()) {
         const std::string line = std::move(lines.front());
         lines.pop_front();
-        run_script_line(g, line, lines, options, run);
+        run_script_line(g, line, lines, options, backup, run);
     }
 }
 

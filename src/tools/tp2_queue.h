@@ -12,6 +12,10 @@
 #include "tp2/install/tp_handlers.h"
 #include "tp2/language/tp.h"
 
+namespace Util {
+class backup_writer;
+}
+
 namespace Load {
 struct game;
 }
@@ -38,9 +42,9 @@ std::vector<std::string> script_lines(const std::string& text);
 
 // The handlers one TP2 file is installed with: the run's options, enqueue as
 // the way to queue another TP2 file, and the saving of the string tables the
-// run writes.
+// run writes, through backup (the run's "--backup" writer, or null).
 Tp::tp_handlers tp_handlers_for(std::function<void(const std::string&)> enqueue,
-                                Tp::tp_options options);
+                                Tp::tp_options options, Util::backup_writer* backup);
 
 // What runs one parsed TP2 file; the installer outside tests.
 using tp_runner = std::function<void(Load::game&, const Tp::tp_handlers&, const std::string&,
@@ -52,17 +56,18 @@ using tp_runner = std::function<void(Load::game&, const Tp::tp_handlers&, const 
 // and goes on to the caller. The files install with the run's options, the
 // components of --force-install and --force-uninstall forced; the run's pause
 // at exit is asked for unless an answering or forcing option means nobody is
-// watching.
+// watching. The string tables are saved through backup.
 void install_tp2_files(Load::game& g, const std::vector<std::string>& files,
                        const std::vector<long long>& force_install,
                        const std::vector<long long>& force_uninstall, const Tp::tp_options& options,
-                       bool& pause_at_exit, const tp_runner& run);
+                       Util::backup_writer* backup, bool& pause_at_exit, const tp_runner& run);
 // The installation script file, line by line; a TP2 file queued by one of its
 // lines joins the script as the line "<name> 0". Each line installs with a
 // fresh copy of the run's options, its language and components set and the
-// answering options off. The run does not pause at exit.
+// answering options off. The run does not pause at exit. The string tables
+// are saved through backup.
 void process_script(Load::game& g, const std::string& file, const Tp::tp_options& options,
-                    bool& pause_at_exit, const tp_runner& run);
+                    Util::backup_writer* backup, bool& pause_at_exit, const tp_runner& run);
 
 // Runs the commands queued for exit, each announced as "Executing: [%s]", and
 // empties the queue.

@@ -228,9 +228,8 @@ void traify(Load::game& g, const std::string& file, long long first, bool commen
             Util::log_and_print("I'm trying to save to %s.%s and %s.tra\n\n", base.c_str(),
                                 lower_ext.c_str(), base.c_str());
         }
-        Util::out_file tra = Util::open_for_writing(Util::run_backup(), base + ".tra", true);
-        Util::out_file src =
-            Util::open_for_writing(Util::run_backup(), base + "." + lower_ext, true);
+        Util::out_file tra = Util::open_for_writing(out.backup, base + ".tra", true);
+        Util::out_file src = Util::open_for_writing(out.backup, base + "." + lower_ext, true);
         long long n = first;
         std::vector<std::string> comments;
         for (const Dlg::tlk_string& s : recorded) {

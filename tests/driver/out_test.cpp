@@ -155,7 +155,7 @@ TEST_F(Out, backslashes_become_slashes) {
 TEST_F(Out, the_tools_view_is_the_destination) {
     Main::set_theout(false, path("t.txt"));
     Main::set_theout(true, dir_);
-    const Main::output o = Main::tool_output();
+    const Main::output o = Main::tool_output(nullptr);
     EXPECT_EQ(o.dir, dir_);
     EXPECT_EQ(o.file, path("t.txt"));
     EXPECT_TRUE(o.append);

@@ -345,11 +345,11 @@ TEST_F(Backup, without_a_list_copies_are_still_made) {
 
     // "--backup": a folder, no list, each path once per run.
     w.reset();
-    Util::use_backup_dir(d / "tools");
+    auto tools = Util::backup_writer::copies_only(d / "tools", Case_ins::run_paths());
     Util::recursive_mkdir(d / "tools", 0777);
     put(d / "other/y.itm", "0");
-    Util::write_file(Util::run_backup(), d / "other/y.itm", "1");
-    Util::write_file(Util::run_backup(), d / "other/y.itm", "2");
+    Util::write_file(tools.get(), d / "other/y.itm", "1");
+    Util::write_file(tools.get(), d / "other/y.itm", "2");
     EXPECT_EQ(names_in(d / "tools"), std::vector<std::string>{"y.itm"});
     EXPECT_EQ(get(d / "tools/y.itm"), "0");
 }
@@ -363,7 +363,6 @@ TEST_F(Backup, writes_without_backup_are_not_listed) {
     w.reset();
     EXPECT_EQ(list(9), d / "override/new.itm" + "\n");
     EXPECT_FALSE(exists(d / "backup/9/x.itm"));
-    EXPECT_EQ(Util::run_backup(), nullptr);
 }
 
 }  // namespace
@@ -404,26 +403,26 @@ TEST_F(Backup, a_stale_copy_is_never_taken_for_a_new_files_old_contents) {
 // A write handed the "--backup" writer is backed up there, not in the folder of
 // a component whose writer is open meanwhile.
 TEST_F(Backup, a_write_goes_to_the_writer_it_is_handed) {
-    Util::use_backup_dir(d / "tools");
+    auto tools = Util::backup_writer::copies_only(d / "tools", Case_ins::run_paths());
     Util::recursive_mkdir(d / "tools", 0777);
     {
         Util::component_backup component(d / "backup", 11, Case_ins::run_paths());
         EXPECT_EQ(component.writer().dir(), d / "backup/11");
-        Util::write_file(Util::run_backup(), d / "override/x.itm", "saved for the run");
+        Util::write_file(tools.get(), d / "override/x.itm", "saved for the run");
         EXPECT_EQ(component.writer().dir(), d / "backup/11");
     }
-    EXPECT_EQ(Util::run_backup()->dir(), d / "tools");
+    EXPECT_EQ(tools->dir(), d / "tools");
     EXPECT_EQ(list(11), "");
     EXPECT_EQ(get(d / "tools/x.itm"), "original x");
 }
 
 // A write handed no writer is backed up nowhere, "--backup" or not.
 TEST_F(Backup, a_write_without_a_writer_is_not_backed_up) {
-    Util::use_backup_dir(d / "tools");
+    auto tools = Util::backup_writer::copies_only(d / "tools", Case_ins::run_paths());
     Util::recursive_mkdir(d / "tools", 0777);
-    EXPECT_EQ(Util::run_backup()->dir(), d / "tools");
+    EXPECT_EQ(tools->dir(), d / "tools");
     Util::write_file(nullptr, d / "override/x.itm", "not backed up");
-    EXPECT_EQ(Util::run_backup()->dir(), d / "tools");
+    EXPECT_EQ(tools->dir(), d / "tools");
     EXPECT_FALSE(exists(d / "tools/x.itm"));
 }
 

@@ -31,7 +31,6 @@ TEST(RunState, the_reset_puts_back_what_the_foundation_keeps) {
     Util::inlined_files()["x.tpa"] = "text";
     Var::set_string("mine", "1");
     Regex::compile("a\\(b\\)", false);
-    Util::use_backup_dir("somewhere");
     auto lb = Util::lex_init_from_string("x.txt", "text");
     Util::catch_stop_signals();
     std::raise(SIGHUP);
@@ -45,7 +44,6 @@ TEST(RunState, the_reset_puts_back_what_the_foundation_keeps) {
     EXPECT_TRUE(Var::is_set("QUENK_VER"));  // seeded again
     EXPECT_EQ(Var::variables().size(), seeded);
     EXPECT_EQ(Regex::cache_size(), 0u);
-    EXPECT_EQ(Util::run_backup(), nullptr);
     EXPECT_EQ(Util::context_depth(), 0u);
     EXPECT_EQ(Util::stop_signal(), 0);
     std::signal(SIGINT, SIG_DFL);

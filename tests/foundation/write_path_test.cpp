@@ -182,7 +182,7 @@ TEST_F(Write_path, while_a_component_runs_every_writer_refuses_a_file_outside_th
     w.reset();
     EXPECT_EQ(get(d / "backup/0/UNINSTALL.0"), "");
     // Outside a component (the tools) a write goes where it is asked.
-    Util::write_file(Util::run_backup(), outside / "tool.out", "t");
+    Util::write_file(nullptr, outside / "tool.out", "t");
     EXPECT_EQ(get(outside / "tool.out"), "t");
 }
 

@@ -17,9 +17,9 @@ TEST(RunState, the_reset_puts_back_what_the_tools_keep) {
     Main::reset_tools_run();
     Main::set_string_outputs(std::string("dialog.tlk"), std::nullopt);
     Tp::installer().installed_this_run.push_back("line");
-    EXPECT_TRUE(Main::string_saving().saves());
+    EXPECT_TRUE(Main::string_saving(nullptr).saves());
     Main::reset_tools_run();
-    EXPECT_FALSE(Main::string_saving().saves());
+    EXPECT_FALSE(Main::string_saving(nullptr).saves());
     EXPECT_TRUE(Tp::installer().installed_this_run.empty());
 }
 

@@ -40,21 +40,21 @@ TEST_F(StringTables, summary_counts_only_strings_still_in_the_tables) {
     Main::set_string_outputs(std::string("missing/dialog.tlk"), std::nullopt);
     const Dc::strings_mark first = Dc::mark_strings();
     queue("Gone");
-    EXPECT_THROW(Main::string_saving().save(g, written), Util::Error);
+    EXPECT_THROW(Main::string_saving(nullptr).save(g, written), Util::Error);
     EXPECT_FALSE(written);
     Dc::drop_strings_since(first, g);
 
     // The second is saved and stays.
     Main::set_string_outputs(std::string("dialog.tlk"), std::nullopt);
     queue("Kept");
-    Main::string_saving().save(g, written);
+    Main::string_saving(nullptr).save(g, written);
     EXPECT_TRUE(written);
     EXPECT_TRUE(std::filesystem::exists("dialog.tlk"));
 
     // The third is saved, then rolled back (its log could not be written).
     const Dc::strings_mark third = Dc::mark_strings();
     queue("Cut after its save");
-    Main::string_saving().save(g, written);
+    Main::string_saving(nullptr).save(g, written);
     Dc::drop_strings_since(third, g);
 
     Main::append_queued_strings(g);
