@@ -147,6 +147,9 @@ TEST_F(Baf, rejects_what_the_grammar_does_not_allow) {
         {"IF True() THEN RESPONSE #1 RandomFly()", 1, "\tsyntax error\n"},
         {"IF True( THEN END", 1, "\tsyntax error\n"},
         {"True()", 1, "Near Text: True\n\tsyntax error\n"},
+        // The token read last, where it stands in the text.
+        {"IF\n  True()\n  Foo(3)\nTHEN END", 1,
+         "PARSE ERROR at line 3 column 8-8\nNear Text: )\n\t[Foo] not found in TRIGGER.IDS\n"},
         {"IF /* open /* twice */ THEN END", 1, "\tunterminated comment\n"},
         {"RandomFly(); ", 3, "\tinvalid character [;]\n"},
     };
