@@ -417,12 +417,11 @@ void join_scopes(Load::game& game, const Ids::ids_entry& entry, arg_cells& cells
 
 }  // namespace
 
-Bcs::trigger driver::trigger(bool negated, std::string_view name,
-                             const std::vector<std::int32_t>& args) {
+void driver::trigger(Bcs::trigger& t, bool negated, std::string_view name,
+                     const std::vector<std::int32_t>& args) {
     const Ids::ids_entry& entry = prototype(maps, "TRIGGER", name);
     verify_arg_list(maps, store, name, args, entry.args, cells);
     join_scopes(game, entry, cells, false);
-    Bcs::trigger t;
     t.id = entry.number;
     t.negated = negated;
     t.int1 = cells.take_int();
@@ -432,15 +431,14 @@ Bcs::trigger driver::trigger(bool negated, std::string_view name,
     t.object = cells.take_object();
     t.pt = cells.take_point();
     t.int3 = cells.take_int();
-    return t;
 }
 
-Bcs::action driver::action(std::string_view name, const std::vector<std::int32_t>& args) {
+void driver::action(Bcs::action& a, std::string_view name, const std::vector<std::int32_t>& args) {
     const Ids::ids_entry& entry = prototype(maps, "ACTION", name);
     verify_arg_list(maps, store, name, args, entry.args, cells);
     join_scopes(game, entry, cells, true);
-    Bcs::action a;
     a.id = entry.number;
+    a.actor = Bcs::empty_object_param();
     a.obj2 = cells.take_object();
     a.obj3 = cells.take_object();
     a.int1 = cells.take_int();
@@ -449,7 +447,6 @@ Bcs::action driver::action(std::string_view name, const std::vector<std::int32_t
     a.int3 = cells.take_int();
     a.str1 = cells.take_string();
     a.str2 = cells.take_string();
-    return a;
 }
 
 void driver::action_override(std::int32_t actor, Bcs::action& a) {

@@ -199,9 +199,10 @@ struct driver {
     // Points the driver at a new text from the entry point on.
     void restart(int start, Util::lexbuf& text);
 
-    Bcs::trigger trigger(bool negated, std::string_view name,
-                         const std::vector<std::int32_t>& args);
-    Bcs::action action(std::string_view name, const std::vector<std::int32_t>& args);
+    // Each sets every field of what it compiles into.
+    void trigger(Bcs::trigger& t, bool negated, std::string_view name,
+                 const std::vector<std::int32_t>& args);
+    void action(Bcs::action& a, std::string_view name, const std::vector<std::int32_t>& args);
     void action_override(std::int32_t actor, Bcs::action& a);
     // The node of an argument; rect is 0, or a rectangle's place in the pool
     // plus one.

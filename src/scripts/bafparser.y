@@ -67,12 +67,15 @@ cr: IF trigger_list THEN response_list END
                                           drv.store.clear(); }
   ;
 
-trigger_list: %empty                    { $$.n = drv.trigger_lists.fresh(); }
-            | trigger_list trigger      { $$ = $1; drv.trigger_lists[$1.n].push_back(drv.trigger_pool.take($2.n)); }
+trigger_list: %empty                    { $$.n = drv.trigger_lists.fresh(); drv.trigger_lists[$$.n].reserve(4); }
+            | trigger_list trigger      { $$ = $1; drv.trigger_lists[$1.n].push_back(std::move(drv.trigger_pool[$2.n]));
+                                          drv.trigger_pool.release($2.n); }
             ;
 
 trigger: opt_not SYMBOL "(" arg_list ")"
-                                        { $$.n = drv.trigger_pool.add(drv.trigger($1.n != 0, $2.view(), drv.arg_lists[$4.n])); drv.arg_lists.release($4.n); }
+                                        { $$.n = drv.trigger_pool.claim();
+                                          drv.trigger(drv.trigger_pool[$$.n], $1.n != 0, $2.view(), drv.arg_lists[$4.n]);
+                                          drv.arg_lists.release($4.n); }
        ;
 
 arg_list: %empty                        { $$.n = drv.arg_lists.fresh(); }
@@ -141,8 +144,9 @@ response_list: %empty                   { $$.n = drv.response_lists.fresh(); }
 response: RESPONSE INTEGER action_list  { $$ = {}; $$.n = $2.n; $$.size = static_cast<std::uint32_t>($3.n); }
         ;
 
-action_list: %empty                     { $$.n = drv.action_lists.fresh(); }
-           | action_list action_stmt    { $$ = $1; drv.action_lists[$1.n].push_back(drv.action_pool.take($2.n)); }
+action_list: %empty                     { $$.n = drv.action_lists.fresh(); drv.action_lists[$$.n].reserve(4); }
+           | action_list action_stmt    { $$ = $1; drv.action_lists[$1.n].push_back(std::move(drv.action_pool[$2.n]));
+                                          drv.action_pool.release($2.n); }
            ;
 
 /* The closing parenthesis of ActionOverride may be left out. */
@@ -155,7 +159,8 @@ action_stmt: action                     { $$ = $1; }
                                         { $$ = $5; drv.action_override($3.n, drv.action_pool[$5.n]); }
            ;
 
-action: SYMBOL "(" arg_list ")"         { $$.n = drv.action_pool.add(drv.action($1.view(), drv.arg_lists[$3.n]));
+action: SYMBOL "(" arg_list ")"         { $$.n = drv.action_pool.claim();
+                                          drv.action(drv.action_pool[$$.n], $1.view(), drv.arg_lists[$3.n]);
                                           drv.arg_lists.release($3.n); }
       ;
 
