@@ -49,8 +49,9 @@ struct baf_arg {
     bool has_rect = false;
     std::int32_t number = 0;  // an integer
     std::string_view text;    // a symbol, a string, a compound's function
-    std::uint32_t first = 0;  // a bracket: its items in the store, from first
-    std::uint32_t count = 0;  // on
+    // A bracket: count items of the store's, from first.
+    std::uint32_t first = 0;
+    std::uint32_t count = 0;
     std::int32_t inner = -1;  // a compound: the node of its inner argument
     Bcs::rect rectangle;
 };

@@ -110,7 +110,7 @@ arg: SYMBOL opt_call opt_rect           { $$.n = $2.n != 0 ? drv.compound($1.vie
    ;
 
 /* An empty call means the script's own object. 0 without a call, else the
-   inner argument's place in the pool plus one. */
+   inner argument's node plus one. */
 opt_call: %empty                        { $$.n = 0; }
         | "(" ")"                       { $$.n = drv.arg(with_text(arg_form::symbol, "Myself"), 0) + 1; }
         | "(" arg ")"                   { $$.n = $2.n + 1; }
