@@ -324,6 +324,13 @@ TEST_F(Baf, joins_scopes_and_names) {
     EXPECT_TRUE(has(
         c.screen, "This expression has a typo in the second part: *Global*(\"two\",\"AR7777\")\n"))
         << c.screen;
+    // Parts left out join as empty texts, the joined ones still first.
+    c = compile("Both(\"one\") Both(\"one\",\"G\",\"two\")", 2);
+    ASSERT_EQ(c.triggers.size(), 2u) << c.screen;
+    EXPECT_EQ(c.triggers[0].str1, "one");
+    EXPECT_EQ(c.triggers[0].str2, "");
+    EXPECT_EQ(c.triggers[1].str1, "Gone");
+    EXPECT_EQ(c.triggers[1].str2, "two");
     // 289 keeps "scope:name" as written, and joins a name and a scope given
     // apart into it.
     EXPECT_EQ(action_of("Joined(\"AREA:name\")").str1, "AREA:name");
