@@ -109,9 +109,16 @@ std::string strip(const std::string& text) {
     return text.substr(1, text.size() - 2);
 }
 
+std::string near_text(const lexbuf& lb) {
+    if (lb.near_from != std::string::npos && lb.near_from <= lb.pos && lb.pos <= lb.text.size()) {
+        return lb.text.substr(lb.near_from, lb.pos - lb.near_from);
+    }
+    return lb.lexeme;
+}
+
 void input_error(const std::string& kind, const std::string& message) {
     parse_context& c = the_context();
-    const std::string near = c.lb != nullptr ? c.lb->lexeme : std::string();
+    const std::string near = c.lb != nullptr ? near_text(*c.lb) : std::string();
     // Joined, so a NUL byte in the file's name, its text or the message shows.
     log_and_print_text(
         "\n[" + c.filename + "] " + kind + " " + (c.warn_only ? "WARNING" : "ERROR") +

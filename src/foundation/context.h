@@ -20,6 +20,10 @@ struct lexbuf {
     std::string text;
     std::size_t pos = 0;
     std::string lexeme;  // the near text of a message
+    // A lexer that leaves its tokens where they stand sets near_from instead
+    // of copying each into lexeme: the near text is then text[near_from, pos),
+    // made only when a message is printed. Whatever sets lexeme resets it.
+    std::size_t near_from = std::string::npos;
     // Where a lexer's failed look-ahead stopped, so that it need not scan the
     // same stretch again (reset with pos).
     std::size_t mark = 0;
@@ -62,6 +66,9 @@ void tab();
 void adj(const lexbuf& lb);      // after setting lb.lexeme
 void str_adj(const lexbuf& lb);  // for tokens that may span lines
 std::string strip(const std::string& text);
+
+// The near text of a message: the last token read.
+std::string near_text(const lexbuf& lb);
 
 [[noreturn]] void input_error(const std::string& kind, const std::string& message);
 [[noreturn]] void lex_error(const std::string& message);

@@ -8,12 +8,14 @@ namespace Lexing {
 
 void width(Util::lexbuf& lb, std::size_t from, std::size_t len) {
     lb.lexeme.assign(lb.text, from, len);
+    lb.near_from = std::string::npos;
     Util::adj(lb);
     lb.pos = from + len;
 }
 
 void width_lines(Util::lexbuf& lb, std::size_t from, std::size_t len) {
     lb.lexeme.assign(lb.text, from, len);
+    lb.near_from = std::string::npos;
     Util::str_adj(lb);
     lb.pos = from + len;
 }
@@ -21,6 +23,7 @@ void width_lines(Util::lexbuf& lb, std::size_t from, std::size_t len) {
 void error_at_end(Util::lexbuf& lb, const char* message) {
     lb.pos = lb.text.size();
     lb.lexeme.clear();
+    lb.near_from = std::string::npos;
     Util::lex_error(message);
 }
 
@@ -62,6 +65,7 @@ bool line_comment(Util::lexbuf& lb, std::size_t p) {
     if (lf == nullptr) {
         lb.pos = s.size();
         lb.lexeme.clear();
+        lb.near_from = std::string::npos;
         return false;
     }
     const std::size_t q = static_cast<std::size_t>(static_cast<const char*>(lf) - s.data());
@@ -78,6 +82,7 @@ bool skip_layout(Util::lexbuf& lb) {
         const std::size_t p = lb.pos;
         if (p >= n) {
             lb.lexeme.clear();
+            lb.near_from = std::string::npos;
             return false;
         }
         switch (s[p]) {

@@ -105,6 +105,8 @@ public:
         items_[static_cast<std::size_t>(i)].clear();
         return i;
     }
+    // A slot holding whatever it held last, for a caller that sets all of it.
+    std::int32_t claim() { return slot(); }
     T& operator[](std::int32_t i) { return items_[static_cast<std::size_t>(i)]; }
     // Frees the slot and leaves what it holds for the next user to clear.
     void release(std::int32_t i) { free_.push_back(i); }

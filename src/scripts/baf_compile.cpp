@@ -29,21 +29,21 @@ std::optional<std::int32_t> index_of(const Dlg::tlk_string& t) {
     return std::nullopt;
 }
 
-[[noreturn]] void type_mismatch(const Ids::formal_arg& formal, const std::string& name) {
-    Util::parse_error(
-        Util::sprintf("Type mismatch in \"%s\" argument of [%s].\n\tExpecting type \"%s\".",
-                      formal.name.c_str(), name.c_str(), Ids::print_arg_kind(formal.kind)));
+[[noreturn]] void type_mismatch(const Ids::formal_arg& formal, std::string_view name) {
+    Util::parse_error(Util::sprintf(
+        "Type mismatch in \"%s\" argument of [%s].\n\tExpecting type \"%s\".", formal.name.c_str(),
+        std::string(name).c_str(), Ids::print_arg_kind(formal.kind)));
 }
 
-void type_mismatch_recovering(const Ids::formal_arg& formal, const std::string& name) {
+void type_mismatch_recovering(const Ids::formal_arg& formal, std::string_view name) {
     Bcsparser::report(Util::sprintf(
         "Type mismatch in \"%s\" argument of [%s].\n\tExpecting type \"%s\". Recovering.",
-        formal.name.c_str(), name.c_str(), Ids::print_arg_kind(formal.kind)));
+        formal.name.c_str(), std::string(name).c_str(), Ids::print_arg_kind(formal.kind)));
 }
 
 // The number of a symbol in the formal's IDS file; else the symbol read as a
 // number; else, reported, 0.
-std::int32_t ids_lookup(Bcs::ids_memo& maps, const std::string& name, const std::string& text,
+std::int32_t ids_lookup(Bcs::ids_memo& maps, std::string_view name, std::string_view text,
                         const Ids::formal_arg& formal) {
     const Ids::ids_entry* e = nullptr;
     try {
@@ -53,92 +53,133 @@ std::int32_t ids_lookup(Bcs::ids_memo& maps, const std::string& name, const std:
     if (e != nullptr) {
         return e->number;
     }
+    const std::string t(text);
     std::int32_t v = 0;
-    if (int32_of_string_opt(text, v)) {
+    if (int32_of_string_opt(t, v)) {
         return v;
     }
-    Bcsparser::report(Util::sprintf("[%s] argument [%s] not found in [%s.IDS]", name.c_str(),
-                                    text.c_str(), formal.ids_file.c_str()));
+    Bcsparser::report(Util::sprintf("[%s] argument [%s] not found in [%s.IDS]",
+                                    std::string(name).c_str(), t.c_str(), formal.ids_file.c_str()));
     return 0;
 }
 
-Bcs::object_param object_of(Bcs::ids_memo& maps, const baf_arg& arg) {
-    Bcs::object_param o;
+void add_object(Bcs::ids_memo& maps, const arg_store& store, const baf_arg& arg, arg_cells& cells) {
+    Bcs::object_param& o = cells.objects.emplace_back();
     int depth = 4;
-    handle_compound_or_bracket(maps, o, depth, arg);
-    return o;
+    handle_compound_or_bracket(maps, store, o, depth, arg);
 }
 
-Bcs::arg_value resolve(Bcs::ids_memo& maps, const std::string& name, const baf_arg& actual,
-                       const Ids::formal_arg& formal) {
-    // The kind is decided by what stands inside a rectangle; objects are
-    // resolved from the whole argument, so that the rectangle takes effect.
-    const baf_arg* look = &actual;
-    if (const auto* w = std::get_if<With_rect>(&actual.v)) {
-        look = w->inner.get();
-    }
+// The kind is decided by what the argument is, whether a rectangle follows it
+// or not; objects are resolved from the whole argument, so that the rectangle
+// takes effect.
+void resolve(Bcs::ids_memo& maps, const arg_store& store, std::string_view name,
+             const baf_arg& actual, const Ids::formal_arg& formal, arg_cells& cells) {
     const Ids::arg_kind kind = formal.kind;
     using K = Ids::arg_kind;
-    if (const auto* s = std::get_if<Symbol>(&look->v)) {
-        if (kind == K::object) {
-            return object_of(maps, actual);
-        }
-        if (kind == K::string) {
-            type_mismatch_recovering(formal, name);
-            return s->text;
-        }
-        if (kind == K::integer && !formal.ids_file.empty()) {
-            return ids_lookup(maps, name, s->text, formal);
-        }
-    } else if (const auto* n = std::get_if<Integer>(&look->v)) {
-        if (kind == K::integer) {
-            return n->value;
-        }
-    } else if (const auto* str = std::get_if<String>(&look->v)) {
-        if (kind == K::object) {
-            Bcs::object_param o;
-            o.name = str->text;
-            return o;
-        }
-        if (kind == K::string) {
-            return str->text;
-        }
-        if (kind == K::integer) {
-            if (!formal.ids_file.empty()) {
-                return ids_lookup(maps, name, str->text, formal);
+    switch (actual.form) {
+        case arg_form::symbol:
+            if (kind == K::object) {
+                return add_object(maps, store, actual, cells);
             }
-            std::int32_t v = 0;
-            return int32_of_string_opt(str->text, v) ? v : 0;
-        }
-    } else if (const auto* b = std::get_if<Bracket>(&look->v)) {
-        if (kind == K::object) {
-            return object_of(maps, actual);
-        }
-        if (kind == K::integer && b->items.size() == 1 && !formal.ids_file.empty()) {
-            if (const auto* item = std::get_if<Name>(&b->items[0])) {
-                return ids_lookup(maps, name, item->text, formal);
+            if (kind == K::string) {
+                type_mismatch_recovering(formal, name);
+                cells.strings.emplace_back(actual.text);
+                return;
             }
-        }
-        if (kind == K::point && b->items.size() == 2) {
-            const auto* x = std::get_if<Number>(&b->items[0]);
-            const auto* y = std::get_if<Number>(&b->items[1]);
-            if (x != nullptr && y != nullptr) {
-                return Bcs::point(x->value, y->value);
+            if (kind == K::integer && !formal.ids_file.empty()) {
+                cells.ints.push_back(ids_lookup(maps, name, actual.text, formal));
+                return;
             }
+            break;
+        case arg_form::integer:
+            if (kind == K::integer) {
+                cells.ints.push_back(actual.number);
+                return;
+            }
+            break;
+        case arg_form::string:
+            if (kind == K::object) {
+                cells.objects.emplace_back().name = actual.text;
+                return;
+            }
+            if (kind == K::string) {
+                cells.strings.emplace_back(actual.text);
+                return;
+            }
+            if (kind == K::integer) {
+                if (!formal.ids_file.empty()) {
+                    cells.ints.push_back(ids_lookup(maps, name, actual.text, formal));
+                    return;
+                }
+                std::int32_t v = 0;
+                cells.ints.push_back(int32_of_string_opt(std::string(actual.text), v) ? v : 0);
+                return;
+            }
+            break;
+        case arg_form::bracket: {
+            if (kind == K::object) {
+                return add_object(maps, store, actual, cells);
+            }
+            const bracket_item* items = store.items.data() + actual.first;
+            if (kind == K::integer && actual.count == 1 && !formal.ids_file.empty() &&
+                items[0].is_name) {
+                cells.ints.push_back(ids_lookup(maps, name, items[0].name, formal));
+                return;
+            }
+            if (kind == K::point && actual.count == 2 && !items[0].is_name && !items[1].is_name) {
+                cells.points.emplace_back(items[0].number, items[1].number);
+                return;
+            }
+            break;
         }
-    } else if (kind == K::object) {
-        return object_of(maps, actual);
+        case arg_form::compound:
+            if (kind == K::object) {
+                return add_object(maps, store, actual, cells);
+            }
+            break;
     }
     type_mismatch(formal, name);
 }
 
 }  // namespace
 
-Bcs::arg_list verify_arg_list(Bcs::ids_memo& maps, const std::string& name,
-                              const std::vector<arg_ptr>& actuals,
-                              const std::vector<Ids::formal_arg>& formals) {
-    Bcs::arg_list out;
-    out.reserve(std::min(actuals.size(), formals.size()) + 2);
+void arg_cells::clear() {
+    ints.clear();
+    strings.clear();
+    objects.clear();
+    points.clear();
+    next_int = next_string = next_object = next_point = 0;
+}
+
+std::int32_t arg_cells::take_int() {
+    return next_int < ints.size() ? ints[next_int++] : 0;
+}
+
+std::string arg_cells::take_string() {
+    return next_string < strings.size() ? std::move(strings[next_string++]) : std::string();
+}
+
+Bcs::object_param arg_cells::take_object() {
+    return next_object < objects.size() ? std::move(objects[next_object++])
+                                        : Bcs::empty_object_param();
+}
+
+Bcs::point arg_cells::take_point() {
+    return next_point < points.size() ? points[next_point++] : Bcs::point(0, 0);
+}
+
+void arg_cells::push_front_string(std::string s) {
+    if (next_string > 0) {
+        strings[--next_string] = std::move(s);
+    } else {
+        strings.insert(strings.begin(), std::move(s));
+    }
+}
+
+void verify_arg_list(Bcs::ids_memo& maps, const arg_store& store, std::string_view name,
+                     const std::vector<std::int32_t>& actuals,
+                     const std::vector<Ids::formal_arg>& formals, arg_cells& cells) {
+    cells.clear();
     for (std::size_t i = 0;; ++i) {
         const bool more_actuals = i < actuals.size();
         const bool more_formals = i < formals.size();
@@ -146,18 +187,17 @@ Bcs::arg_list verify_arg_list(Bcs::ids_memo& maps, const std::string& name,
             break;
         }
         if (!more_formals) {
-            Bcsparser::report(
-                Util::sprintf("Too many arguments to [%s]. Recovering.", name.c_str()));
+            Bcsparser::report(Util::sprintf("Too many arguments to [%s]. Recovering.",
+                                            std::string(name).c_str()));
             break;
         }
         if (!more_actuals) {
-            Bcsparser::report(
-                Util::sprintf("Not enough arguments to [%s]. Recovering.", name.c_str()));
+            Bcsparser::report(Util::sprintf("Not enough arguments to [%s]. Recovering.",
+                                            std::string(name).c_str()));
             break;
         }
-        out.emplace_back(formals[i].kind, resolve(maps, name, *actuals[i], formals[i]));
+        resolve(maps, store, name, store[actuals[i]], formals[i], cells);
     }
-    return out;
 }
 
 Bcs::arg_value get_next_of_type(Bcs::arg_list& cell, Ids::arg_kind kind) {
@@ -183,81 +223,54 @@ Bcs::arg_value get_next_of_type(Bcs::arg_list& cell, Ids::arg_kind kind) {
     throw Util::Failure("arg_action");
 }
 
-std::int32_t get_next_int(Bcs::arg_list& cell) {
-    Bcs::arg_value v = get_next_of_type(cell, Ids::arg_kind::integer);
-    if (const auto* n = std::get_if<std::int32_t>(&v)) {
-        return *n;
-    }
-    throw Util::Failure("get_next_int");
-}
-
-std::string get_next_string(Bcs::arg_list& cell) {
-    Bcs::arg_value v = get_next_of_type(cell, Ids::arg_kind::string);
-    if (auto* s = std::get_if<std::string>(&v)) {
-        return std::move(*s);
-    }
-    throw Util::Failure("get_next_string");
-}
-
-Bcs::object_param get_next_object(Bcs::arg_list& cell) {
-    Bcs::arg_value v = get_next_of_type(cell, Ids::arg_kind::object);
-    if (auto* o = std::get_if<Bcs::object_param>(&v)) {
-        return std::move(*o);
-    }
-    throw Util::Failure("get_next_object");
-}
-
-Bcs::point get_next_point(Bcs::arg_list& cell) {
-    Bcs::arg_value v = get_next_of_type(cell, Ids::arg_kind::point);
-    if (const auto* p = std::get_if<Bcs::point>(&v)) {
-        return *p;
-    }
-    throw Util::Failure("get_next_point");
-}
-
-void handle_compound_or_bracket(Bcs::ids_memo& maps, Bcs::object_param& object, int& depth,
-                                const baf_arg& arg) {
-    if (const auto* s = std::get_if<Symbol>(&arg.v)) {
-        object.identifiers[0] = maps.int_of_sym("OBJECT", s->text);
-        --depth;
-    } else if (const auto* str = std::get_if<String>(&arg.v)) {
-        object.name = str->text;
-    } else if (const auto* b = std::get_if<Bracket>(&arg.v)) {
-        handle_bracket_list(maps, b->items, 0, object);
-    } else if (const auto* c = std::get_if<Compound>(&arg.v)) {
-        const std::int32_t f = maps.int_of_sym("OBJECT", c->function);
-        handle_compound_or_bracket(maps, object, depth, *c->inner);
-        assign_compound(f, depth, object);
-        --depth;
-    } else if (const auto* w = std::get_if<With_rect>(&arg.v)) {
-        handle_compound_or_bracket(maps, object, depth, *w->inner);
-        if (w->rectangle) {
-            object.rectangle = *w->rectangle;
+void handle_compound_or_bracket(Bcs::ids_memo& maps, const arg_store& store,
+                                Bcs::object_param& object, int& depth, const baf_arg& arg) {
+    switch (arg.form) {
+        case arg_form::symbol:
+            object.identifiers[0] = maps.int_of_sym("OBJECT", arg.text);
+            --depth;
+            break;
+        case arg_form::string:
+            object.name = arg.text;
+            break;
+        case arg_form::bracket:
+            handle_bracket_list(maps, store.items.data() + arg.first, arg.count, 0, object);
+            break;
+        case arg_form::compound: {
+            const std::int32_t f = maps.int_of_sym("OBJECT", arg.text);
+            handle_compound_or_bracket(maps, store, object, depth, store[arg.inner]);
+            assign_compound(f, depth, object);
+            --depth;
+            break;
         }
-    } else if (const auto* n = std::get_if<Integer>(&arg.v)) {
-        Util::parse_error(Util::sprintf(
-            "expecting compound object specifier or [bracket.object.specifier], got integer %ld",
-            long(n->value)));
+        case arg_form::integer:
+            Util::parse_error(
+                Util::sprintf("expecting compound object specifier or [bracket.object.specifier], "
+                              "got integer %ld",
+                              long(arg.number)));
+    }
+    if (arg.has_rect) {
+        object.rectangle = arg.rectangle;
     }
 }
 
-void handle_bracket_list(Bcs::ids_memo& maps, const std::vector<bracket_item>& items, int position,
-                         Bcs::object_param& object) {
+void handle_bracket_list(Bcs::ids_memo& maps, const bracket_item* items, std::size_t count,
+                         int position, Bcs::object_param& object) {
     const Load::script_style style = maps.game().script_style;
-    for (const bracket_item& item : items) {
-        if (const auto* n = std::get_if<Number>(&item)) {
-            assign_bracket(n->value, position, object, style);
+    for (std::size_t i = 0; i < count; ++i) {
+        const bracket_item& item = items[i];
+        if (!item.is_name) {
+            assign_bracket(item.number, position, object, style);
         } else {
-            const std::string& text = std::get<Name>(item).text;
             const std::string file = Bcs::ids_file_of_object_position(style, position);
             const Ids::ids_entry* e = nullptr;
             try {
-                e = maps.get(file).of_sym(text);
+                e = maps.get(file).of_sym(item.name);
             } catch (const Util::Not_found&) {
             }
             if (e == nullptr) {
-                Util::parse_error(
-                    Util::sprintf("unknown object %s specifier [%s]", file.c_str(), text.c_str()));
+                Util::parse_error(Util::sprintf("unknown object %s specifier [%s]", file.c_str(),
+                                                std::string(item.name).c_str()));
             }
             assign_bracket(e->number, position, object, style);
         }
@@ -320,22 +333,22 @@ bool valid_var_area(Load::game& game, const std::string& area) {
     return valid || !Util::st().modder_mode;
 }
 
-void fixup_concat(Load::game& game, Bcs::arg_list& cell) {
-    std::string name = get_next_string(cell);
-    std::string scope = get_next_string(cell);
+void fixup_concat(Load::game& game, arg_cells& cells) {
+    std::string name = cells.take_string();
+    std::string scope = cells.take_string();
     if (!valid_var_area(game, scope)) {
         Util::log_and_print(
             "This expression has a typo in the second part: Global(\"%s\",\"%s\")\n", name.c_str(),
             scope.c_str());
     }
-    cell.insert(cell.begin(), {Ids::arg_kind::string, scope + name});
+    cells.push_front_string(scope + name);
 }
 
-void fixup_concat2(Load::game& game, Bcs::arg_list& cell) {
+void fixup_concat2(Load::game& game, arg_cells& cells) {
     std::string joined[2];
     for (std::string& j : joined) {
-        std::string name = get_next_string(cell);
-        std::string scope = get_next_string(cell);
+        std::string name = cells.take_string();
+        std::string scope = cells.take_string();
         if (!valid_var_area(game, scope)) {
             Util::log_and_print(
                 "This expression has a typo in the second part: *Global*(\"%s\",\"%s\")\n",
@@ -343,22 +356,23 @@ void fixup_concat2(Load::game& game, Bcs::arg_list& cell) {
         }
         j = scope + name;
     }
-    cell.insert(cell.begin(),
-                {{Ids::arg_kind::string, joined[0]}, {Ids::arg_kind::string, joined[1]}});
+    cells.push_front_string(std::move(joined[1]));
+    cells.push_front_string(std::move(joined[0]));
 }
 
 namespace {
 
 // The entry of a trigger or action name; any failure of the lookup is the
 // located error "[%s] not found in %s".
-const Ids::ids_entry& prototype(Bcs::ids_memo& maps, const char* file, const std::string& name) {
+const Ids::ids_entry& prototype(Bcs::ids_memo& maps, const char* file, std::string_view name) {
     const Ids::ids_entry* e = nullptr;
     try {
         e = maps.get(file).of_sym(name);
     } catch (const Util::Error&) {
     }
     if (e == nullptr) {
-        Util::parse_error(Util::sprintf("[%s] not found in %s.IDS", name.c_str(), file));
+        Util::parse_error(
+            Util::sprintf("[%s] not found in %s.IDS", std::string(name).c_str(), file));
     }
     return *e;
 }
@@ -366,35 +380,34 @@ const Ids::ids_entry& prototype(Bcs::ids_memo& maps, const char* file, const std
 // An action of the third kind keeps its first string and stores the next two,
 // name and scope, as "scope:name" (the name alone for an empty scope), when its
 // prototype has them; the printer splits them so again.
-void join_with_colon(const Ids::ids_entry& entry, Bcs::arg_list& cell) {
+void join_with_colon(const Ids::ids_entry& entry, arg_cells& cells) {
     const auto strings = std::count_if(entry.args.begin(), entry.args.end(), [](const auto& f) {
         return f.kind == Ids::arg_kind::string;
     });
     if (strings < 3) {
         return;
     }
-    std::string first = get_next_string(cell);
-    std::string name = get_next_string(cell);
-    std::string scope = get_next_string(cell);
-    cell.insert(cell.begin(), {{Ids::arg_kind::string, std::move(first)},
-                               {Ids::arg_kind::string, scope.empty() ? name : scope + ":" + name}});
+    std::string first = cells.take_string();
+    std::string name = cells.take_string();
+    std::string scope = cells.take_string();
+    cells.push_front_string(scope.empty() ? name : scope + ":" + name);
+    cells.push_front_string(std::move(first));
 }
 
 // Triggers of the third kind are printed as one pair, like the first kind.
-void join_scopes(Load::game& game, const Ids::ids_entry& entry, Bcs::arg_list& cell,
-                 bool is_action) {
+void join_scopes(Load::game& game, const Ids::ids_entry& entry, arg_cells& cells, bool is_action) {
     switch (Bcs::is_concat_string(game.script_style, entry)) {
         case 1:
-            fixup_concat(game, cell);
+            fixup_concat(game, cells);
             break;
         case 2:
-            fixup_concat2(game, cell);
+            fixup_concat2(game, cells);
             break;
         case 3:
             if (is_action) {
-                join_with_colon(entry, cell);
+                join_with_colon(entry, cells);
             } else {
-                fixup_concat(game, cell);
+                fixup_concat(game, cells);
             }
             break;
         default:
@@ -404,47 +417,42 @@ void join_scopes(Load::game& game, const Ids::ids_entry& entry, Bcs::arg_list& c
 
 }  // namespace
 
-Bcs::trigger driver::trigger(bool negated, std::string_view name_text,
-                             const std::vector<arg_ptr>& args) {
-    const std::string name(name_text);
+void driver::trigger(Bcs::trigger& t, bool negated, std::string_view name,
+                     const std::vector<std::int32_t>& args) {
     const Ids::ids_entry& entry = prototype(maps, "TRIGGER", name);
-    Bcs::arg_list cell = verify_arg_list(maps, name, args, entry.args);
-    join_scopes(game, entry, cell, false);
-    Bcs::trigger t;
+    verify_arg_list(maps, store, name, args, entry.args, cells);
+    join_scopes(game, entry, cells, false);
     t.id = entry.number;
     t.negated = negated;
-    t.int1 = get_next_int(cell);
-    t.int2 = get_next_int(cell);
-    t.str1 = get_next_string(cell);
-    t.str2 = get_next_string(cell);
-    t.object = get_next_object(cell);
-    t.pt = get_next_point(cell);
-    t.int3 = get_next_int(cell);
-    return t;
+    t.int1 = cells.take_int();
+    t.int2 = cells.take_int();
+    t.str1 = cells.take_string();
+    t.str2 = cells.take_string();
+    t.object = cells.take_object();
+    t.pt = cells.take_point();
+    t.int3 = cells.take_int();
 }
 
-Bcs::action driver::action(std::string_view name_text, const std::vector<arg_ptr>& args) {
-    const std::string name(name_text);
+void driver::action(Bcs::action& a, std::string_view name, const std::vector<std::int32_t>& args) {
     const Ids::ids_entry& entry = prototype(maps, "ACTION", name);
-    Bcs::arg_list cell = verify_arg_list(maps, name, args, entry.args);
-    join_scopes(game, entry, cell, true);
-    Bcs::action a;
+    verify_arg_list(maps, store, name, args, entry.args, cells);
+    join_scopes(game, entry, cells, true);
     a.id = entry.number;
-    a.obj2 = get_next_object(cell);
-    a.obj3 = get_next_object(cell);
-    a.int1 = get_next_int(cell);
-    a.pt = get_next_point(cell);
-    a.int2 = get_next_int(cell);
-    a.int3 = get_next_int(cell);
-    a.str1 = get_next_string(cell);
-    a.str2 = get_next_string(cell);
-    return a;
+    a.actor = Bcs::empty_object_param();
+    a.obj2 = cells.take_object();
+    a.obj3 = cells.take_object();
+    a.int1 = cells.take_int();
+    a.pt = cells.take_point();
+    a.int2 = cells.take_int();
+    a.int3 = cells.take_int();
+    a.str1 = cells.take_string();
+    a.str2 = cells.take_string();
 }
 
-void driver::action_override(const arg_ptr& actor, Bcs::action& a) {
+void driver::action_override(std::int32_t actor, Bcs::action& a) {
     static const std::vector<Ids::formal_arg> formals{{Ids::arg_kind::object, "Actor", ""}};
-    Bcs::arg_list cell = verify_arg_list(maps, "ActionOverride", {actor}, formals);
-    a.actor = get_next_object(cell);
+    verify_arg_list(maps, store, "ActionOverride", {actor}, formals, cells);
+    a.actor = cells.take_object();
 }
 
 std::int32_t driver::text(std::string_view male, std::string_view male_sound,

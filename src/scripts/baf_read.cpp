@@ -67,28 +67,47 @@ int yylex(grammar_value* value, driver& drv) {
 
 }  // namespace grammar
 
-baf_arg driver::compound(std::string function, arg_ptr inner) {
+std::int32_t driver::arg(baf_arg a, std::int32_t rect) {
+    if (rect != 0) {
+        a.has_rect = true;
+        a.rectangle = rects.take(rect - 1);
+    }
+    store.nodes.push_back(a);
+    return static_cast<std::int32_t>(store.nodes.size() - 1);
+}
+
+std::int32_t driver::compound(std::string_view function, std::int32_t inner, std::int32_t rect) {
     int levels = 1;
-    for (const baf_arg* a = inner.get(); a != nullptr;) {
-        if (const auto* w = std::get_if<With_rect>(&a->v)) {
-            a = w->inner.get();
-        } else if (const auto* c = std::get_if<Compound>(&a->v)) {
-            if (++levels > max_nesting) {
-                Util::parse_error("object functions nested too deeply");
-            }
-            a = c->inner.get();
-        } else {
-            break;
+    for (std::int32_t a = inner; store[a].form == arg_form::compound; a = store[a].inner) {
+        if (++levels > max_nesting) {
+            Util::parse_error("object functions nested too deeply");
         }
     }
-    return baf_arg{Compound{std::move(function), std::move(inner)}};
+    baf_arg c;
+    c.form = arg_form::compound;
+    c.text = function;
+    c.inner = inner;
+    return arg(c, rect);
+}
+
+std::int32_t driver::bracket(const std::vector<bracket_item>& items, std::int32_t rect) {
+    baf_arg b;
+    b.form = arg_form::bracket;
+    b.first = static_cast<std::uint32_t>(store.items.size());
+    b.count = static_cast<std::uint32_t>(items.size());
+    store.items.insert(store.items.end(), items.begin(), items.end());
+    return arg(b, rect);
 }
 
 bracket_item driver::bracket_item_of(const grammar_value& v) {
+    bracket_item item;
     if (v.text != nullptr) {
-        return Name{std::string(v.view())};
+        item.is_name = true;
+        item.name = v.view();
+    } else {
+        item.number = v.n;
     }
-    return Number{v.n};
+    return item;
 }
 
 void driver::restart(int start, Util::lexbuf& text) {
@@ -98,7 +117,7 @@ void driver::restart(int start, Util::lexbuf& text) {
     script.clear();
     triggers.clear();
     actions.clear();
-    args.reset();
+    store.clear();
     arg_lists.reset();
     bracket_lists.reset();
     rects.reset();

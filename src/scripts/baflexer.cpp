@@ -10,16 +10,38 @@ namespace Baflexer {
 
 namespace {
 
-using Bcslexer::width;
-
 inline bool is_digit(char c) {
     return c >= '0' && c <= '9';
 }
 inline bool is_letter(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
+
+// The characters that continue a name: letters, digits and "_#!-".
+struct name_chars {
+    bool table[256] = {};
+    constexpr name_chars() {
+        for (int c = 0; c < 256; ++c) {
+            table[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                       c == '_' || c == '#' || c == '!' || c == '-';
+        }
+    }
+};
+constexpr name_chars name_table;
+
 inline bool is_name(char c) {
-    return is_letter(c) || is_digit(c) || c == '_' || c == '#' || c == '!' || c == '-';
+    return name_table.table[static_cast<unsigned char>(c)];
+}
+
+// A token of len characters at p, on one line. The token stays in the text:
+// the near text of a message is made from it only when one is printed.
+void width(Util::lexbuf& lb, std::size_t p, std::size_t len) {
+    lb.near_from = p;
+    lb.pos = p + len;
+    Util::parse_context& c = Util::the_context();
+    c.lb = &lb;
+    c.delta = static_cast<int>(len);
+    c.col += c.delta;
 }
 
 // Whether the name upper-cased is the upper-case word.
@@ -33,10 +55,27 @@ bool upper_equals(std::string_view name, std::string_view word) {
     return true;
 }
 
+std::string_view keyword_of(token_kind kind) {
+    switch (kind) {
+        case token_kind::IF:
+            return "IF";
+        case token_kind::END:
+            return "END";
+        case token_kind::THEN:
+            return "THEN";
+        case token_kind::ANYONE:
+            return "ANYONE";
+        case token_kind::RESPONSE:
+            return "RESPONSE";
+        default:
+            return "ACTIONOVERRIDE";
+    }
+}
+
 // The blanks in [p, q): the context as that many one-character tokens leave
 // it, the last of them the near text.
 void blanks(Util::lexbuf& lb, std::size_t p, std::size_t q) {
-    lb.lexeme.assign(1, lb.text[q - 1]);
+    lb.near_from = q - 1;
     Util::parse_context& c = Util::the_context();
     c.lb = &lb;
     c.col += static_cast<int>(q - p);
@@ -80,21 +119,34 @@ token name(Util::lexbuf& lb, std::size_t p) {
         ++q;
     }
     width(lb, p, q - p);
-    static const struct {
-        std::string_view word;
-        token_kind kind;
-    } keywords[] = {
-        {"IF", token_kind::IF},         {"THEN", token_kind::THEN},
-        {"END", token_kind::END},       {"RESPONSE", token_kind::RESPONSE},
-        {"ANYONE", token_kind::ANYONE}, {"ACTIONOVERRIDE", token_kind::ACTIONOVERRIDE},
-    };
     // A name is letters, digits and "_#!-" only, so ASCII upper-casing is
     // the whole of the comparison, and most names fail it on their length.
-    const std::string_view word = lb.lexeme;
-    for (const auto& k : keywords) {
-        if (word.size() == k.word.size() && upper_equals(word, k.word)) {
-            return make(k.kind);
-        }
+    const std::string_view word = std::string_view(s).substr(p, q - p);
+    token_kind kind = token_kind::SYMBOL;
+    switch (word.size()) {
+        case 2:
+            kind = token_kind::IF;
+            break;
+        case 3:
+            kind = token_kind::END;
+            break;
+        case 4:
+            kind = token_kind::THEN;
+            break;
+        case 6:
+            kind = token_kind::ANYONE;
+            break;
+        case 8:
+            kind = token_kind::RESPONSE;
+            break;
+        case 14:
+            kind = token_kind::ACTIONOVERRIDE;
+            break;
+        default:
+            break;
+    }
+    if (kind != token_kind::SYMBOL && upper_equals(word, keyword_of(kind))) {
+        return make(kind);
     }
     token t;
     t.kind = token_kind::SYMBOL;
@@ -161,6 +213,7 @@ token initial(Util::lexbuf& lb) {
         const std::size_t p = lb.pos;
         if (p >= n) {
             lb.lexeme.clear();
+            lb.near_from = std::string::npos;
             return token{};
         }
         const char c = s[p];

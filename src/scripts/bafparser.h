@@ -14,10 +14,8 @@
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 #include "foundation/context.h"
@@ -33,42 +31,65 @@ struct game;
 
 namespace Bafparser {
 
-// One argument as written.
-struct baf_arg;
-using arg_ptr = std::shared_ptr<const baf_arg>;
+// One argument as written, a node of the parse's argument store: a symbol,
+// an integer, a string, a bracket of items or an object function applied to
+// an inner argument, any of them with the rectangle written after it. Texts
+// are views into the source, which outlives the parse.
+enum class arg_form : std::uint8_t { symbol, integer, string, bracket, compound };
 
-struct Number {
-    std::int32_t value = 0;
+// A bracket's item: a number, or a name.
+struct bracket_item {
+    bool is_name = false;
+    std::int32_t number = 0;
+    std::string_view name;
 };
-struct Name {
-    std::string text;
-};
-using bracket_item = std::variant<Number, Name>;
 
-struct Symbol {
-    std::string text;
-};
-struct Integer {
-    std::int32_t value = 0;
-};
-struct String {
-    std::string text;
-};
-struct Bracket {
-    std::vector<bracket_item> items;
-};
-// An object function applied to its inner argument: f(inner).
-struct Compound {
-    std::string function;
-    arg_ptr inner;
-};
-// An argument and the rectangle written after it, if any.
-struct With_rect {
-    arg_ptr inner;
-    std::optional<Bcs::rect> rectangle;
-};
 struct baf_arg {
-    std::variant<Symbol, Integer, String, Bracket, Compound, With_rect> v;
+    arg_form form = arg_form::integer;
+    bool has_rect = false;
+    std::int32_t number = 0;  // an integer
+    std::string_view text;    // a symbol, a string, a compound's function
+    // A bracket: count items of the store's, from first.
+    std::uint32_t first = 0;
+    std::uint32_t count = 0;
+    std::int32_t inner = -1;  // a compound: the node of its inner argument
+    Bcs::rect rectangle;
+};
+
+// The nodes of the arguments read since the last block, and their bracket
+// items; reused from block to block, so that reading allocates nothing once
+// the store has seen its largest block.
+struct arg_store {
+    std::vector<baf_arg> nodes;
+    std::vector<bracket_item> items;
+    const baf_arg& operator[](std::int32_t i) const { return nodes[static_cast<std::size_t>(i)]; }
+    void clear() {
+        nodes.clear();
+        items.clear();
+    }
+};
+
+// The resolved arguments of one trigger or action by kind, each kind in the
+// order of the formals. The fields take them from the front of each kind; a
+// kind run out gives its default (empty object, (0, 0), "", 0). Reused from
+// one trigger or action to the next.
+struct arg_cells {
+    std::vector<std::int32_t> ints;
+    std::vector<std::string> strings;
+    std::vector<Bcs::object_param> objects;
+    std::vector<Bcs::point> points;
+    std::size_t next_int = 0;
+    std::size_t next_string = 0;
+    std::size_t next_object = 0;
+    std::size_t next_point = 0;
+
+    void clear();
+    std::int32_t take_int();
+    std::string take_string();
+    Bcs::object_param take_object();
+    Bcs::point take_point();
+    // A string put back before the strings still to take.
+    void push_front_string(std::string s);
 };
 
 // Each compiles against the IDS files and string tables of game.
@@ -106,34 +127,31 @@ private:
 
 // The resolution steps, on the maps of the game compiled against.
 
-// The arguments paired with the formals and resolved; name (of the trigger or
-// action) is used in messages.
-Bcs::arg_list verify_arg_list(Bcs::ids_memo& maps, const std::string& name,
-                              const std::vector<arg_ptr>& actuals,
-                              const std::vector<Ids::formal_arg>& formals);
+// The arguments (nodes of the store) paired with the formals and resolved
+// into cells, which are cleared first; name (of the trigger or action) is
+// used in messages.
+void verify_arg_list(Bcs::ids_memo& maps, const arg_store& store, std::string_view name,
+                     const std::vector<std::int32_t>& actuals,
+                     const std::vector<Ids::formal_arg>& formals, arg_cells& cells);
 // The first value of the kind, removed from the list; without one, a default
 // (empty object, (0, 0), "", 0; for an action the failure "arg_action").
 Bcs::arg_value get_next_of_type(Bcs::arg_list& cell, Ids::arg_kind kind);
-std::int32_t get_next_int(Bcs::arg_list& cell);
-std::string get_next_string(Bcs::arg_list& cell);
-Bcs::object_param get_next_object(Bcs::arg_list& cell);
-Bcs::point get_next_point(Bcs::arg_list& cell);
 
 // Object resolution: the argument (a symbol, a quoted name, a bracket, a
 // function of an inner argument, each with an optional rectangle) into the
 // object; depth counts down from 4 as object functions nest.
-void handle_compound_or_bracket(Bcs::ids_memo& maps, Bcs::object_param& object, int& depth,
-                                const baf_arg& arg);
-void handle_bracket_list(Bcs::ids_memo& maps, const std::vector<bracket_item>& items, int position,
-                         Bcs::object_param& object);
+void handle_compound_or_bracket(Bcs::ids_memo& maps, const arg_store& store,
+                                Bcs::object_param& object, int& depth, const baf_arg& arg);
+void handle_bracket_list(Bcs::ids_memo& maps, const bracket_item* items, std::size_t count,
+                         int position, Bcs::object_param& object);
 void assign_bracket(std::int32_t value, int position, Bcs::object_param& object,
                     Load::script_style style);
 void assign_compound(std::int32_t value, int depth, Bcs::object_param& object);
 
 // Scopes of variables: the name and scope pairs joined into one string each.
 bool valid_var_area(Load::game& game, const std::string& area);
-void fixup_concat(Load::game& game, Bcs::arg_list& cell);
-void fixup_concat2(Load::game& game, Bcs::arg_list& cell);
+void fixup_concat(Load::game& game, arg_cells& cells);
+void fixup_concat2(Load::game& game, arg_cells& cells);
 
 // Deeper nests of object functions than an object can hold are refused with
 // "object functions nested too deeply", long before they could exhaust the
@@ -168,8 +186,9 @@ struct driver {
     std::vector<Bcs::action> actions;
 
     // What the values on the parser's stack stand for.
-    pool<arg_ptr> args;
-    pool<std::vector<arg_ptr>> arg_lists;
+    arg_store store;
+    arg_cells cells;
+    pool<std::vector<std::int32_t>> arg_lists;
     pool<std::vector<bracket_item>> bracket_lists;
     pool<Bcs::rect> rects;
     pool<Bcs::trigger> trigger_pool;
@@ -181,11 +200,17 @@ struct driver {
     // Points the driver at a new text from the entry point on.
     void restart(int start, Util::lexbuf& text);
 
-    Bcs::trigger trigger(bool negated, std::string_view name, const std::vector<arg_ptr>& args);
-    Bcs::action action(std::string_view name, const std::vector<arg_ptr>& args);
-    void action_override(const arg_ptr& actor, Bcs::action& a);
+    // Each sets every field of what it compiles into.
+    void trigger(Bcs::trigger& t, bool negated, std::string_view name,
+                 const std::vector<std::int32_t>& args);
+    void action(Bcs::action& a, std::string_view name, const std::vector<std::int32_t>& args);
+    void action_override(std::int32_t actor, Bcs::action& a);
+    // The node of an argument; rect is 0, or a rectangle's place in the pool
+    // plus one.
+    std::int32_t arg(baf_arg a, std::int32_t rect);
     // f(inner); object functions nest at most max_nesting deep.
-    baf_arg compound(std::string function, arg_ptr inner);
+    std::int32_t compound(std::string_view function, std::int32_t inner, std::int32_t rect);
+    std::int32_t bracket(const std::vector<bracket_item>& items, std::int32_t rect);
     // A bracket's item: a number, or a name when the value holds a text.
     static bracket_item bracket_item_of(const grammar_value& v);
     // ~text~ and @N: the string reference the string layer gives while a game

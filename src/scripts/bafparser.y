@@ -22,16 +22,17 @@ namespace Bafparser::grammar {
 int yylex(grammar_value* value, Bafparser::driver& drv);
 
 namespace {
-// Without a rectangle the argument stands alone: every reader looks through
-// a With_rect to what it holds.
-arg_ptr with_rect(driver& drv, baf_arg inner, std::int32_t rect) {
-    auto in = std::make_shared<const baf_arg>(std::move(inner));
-    if (rect == 0) {
-        return in;
-    }
-    return std::make_shared<const baf_arg>(baf_arg{With_rect{std::move(in), drv.rects.take(rect - 1)}});
+baf_arg integer(std::int32_t n) {
+    baf_arg a;
+    a.number = n;
+    return a;
 }
-arg_ptr plain(std::int32_t n) { return std::make_shared<const baf_arg>(baf_arg{Integer{n}}); }
+baf_arg with_text(arg_form form, std::string_view text) {
+    baf_arg a;
+    a.form = form;
+    a.text = text;
+    return a;
+}
 }  // namespace
 }
 }
@@ -62,24 +63,28 @@ cr_list: %empty                         { }
 
 cr: IF trigger_list THEN response_list END
                                         { drv.script.push_back({drv.trigger_lists.take($2.n),
-                                                                drv.response_lists.take($4.n)}); }
+                                                                drv.response_lists.take($4.n)});
+                                          drv.store.clear(); }
   ;
 
-trigger_list: %empty                    { $$.n = drv.trigger_lists.fresh(); }
-            | trigger_list trigger      { $$ = $1; drv.trigger_lists[$1.n].push_back(drv.trigger_pool.take($2.n)); }
+trigger_list: %empty                    { $$.n = drv.trigger_lists.fresh(); drv.trigger_lists[$$.n].reserve(4); }
+            | trigger_list trigger      { $$ = $1; drv.trigger_lists[$1.n].push_back(std::move(drv.trigger_pool[$2.n]));
+                                          drv.trigger_pool.release($2.n); }
             ;
 
 trigger: opt_not SYMBOL "(" arg_list ")"
-                                        { $$.n = drv.trigger_pool.add(drv.trigger($1.n != 0, $2.view(), drv.arg_lists[$4.n])); drv.arg_lists.release($4.n); }
+                                        { $$.n = drv.trigger_pool.claim();
+                                          drv.trigger(drv.trigger_pool[$$.n], $1.n != 0, $2.view(), drv.arg_lists[$4.n]);
+                                          drv.arg_lists.release($4.n); }
        ;
 
 arg_list: %empty                        { $$.n = drv.arg_lists.fresh(); }
         | arg more_args                 { $$ = $2; auto& l = drv.arg_lists[$2.n];
-                                          l.insert(l.begin(), drv.args.take($1.n)); }
+                                          l.insert(l.begin(), $1.n); }
         ;
 
 more_args: %empty                       { $$.n = drv.arg_lists.fresh(); }
-         | more_args "," arg            { $$ = $1; drv.arg_lists[$1.n].push_back(drv.args.take($3.n)); }
+         | more_args "," arg            { $$ = $1; drv.arg_lists[$1.n].push_back($3.n); }
          ;
 
 opt_sound: %empty                       { $$ = {}; }
@@ -92,22 +97,22 @@ opt_rect: %empty                        { $$.n = 0; }
                                         { $$.n = drv.rects.add(Bcs::rect{$2.n, $4.n, $6.n, $8.n}) + 1; }
         ;
 
-arg: SYMBOL opt_call opt_rect           { $$.n = drv.args.add($2.n != 0
-                                                  ? with_rect(drv, drv.compound(std::string($1.view()), drv.args.take($2.n - 1)), $3.n)
-                                                  : with_rect(drv, baf_arg{Symbol{std::string($1.view())}}, $3.n)); }
-   | INTEGER opt_rect                   { $$.n = drv.args.add(with_rect(drv, baf_arg{Integer{$1.n}}, $2.n)); }
-   | STRING opt_rect                    { $$.n = drv.args.add(with_rect(drv, baf_arg{String{std::string($1.view())}}, $2.n)); }
-   | TILDE_STRING opt_sound             { $$.n = drv.args.add(plain(drv.text($1.view(), $2.view(), $1.view(), $2.view()))); }
+/* Each is its node in the store. */
+arg: SYMBOL opt_call opt_rect           { $$.n = $2.n != 0 ? drv.compound($1.view(), $2.n - 1, $3.n)
+                                                           : drv.arg(with_text(arg_form::symbol, $1.view()), $3.n); }
+   | INTEGER opt_rect                   { $$.n = drv.arg(integer($1.n), $2.n); }
+   | STRING opt_rect                    { $$.n = drv.arg(with_text(arg_form::string, $1.view()), $2.n); }
+   | TILDE_STRING opt_sound             { $$.n = drv.arg(integer(drv.text($1.view(), $2.view(), $1.view(), $2.view())), 0); }
    | TILDE_STRING opt_sound TILDE_STRING opt_sound
-                                        { $$.n = drv.args.add(plain(drv.text($1.view(), $2.view(), $3.view(), $4.view()))); }
-   | TRANS_REF                          { $$.n = drv.args.add(plain(drv.trans_ref($1.n))); }
-   | "[" bracket_items "]" opt_rect     { $$.n = drv.args.add(with_rect(drv, baf_arg{Bracket{drv.bracket_lists.take($2.n)}}, $4.n)); }
+                                        { $$.n = drv.arg(integer(drv.text($1.view(), $2.view(), $3.view(), $4.view())), 0); }
+   | TRANS_REF                          { $$.n = drv.arg(integer(drv.trans_ref($1.n)), 0); }
+   | "[" bracket_items "]" opt_rect     { $$.n = drv.bracket(drv.bracket_lists[$2.n], $4.n); drv.bracket_lists.release($2.n); }
    ;
 
 /* An empty call means the script's own object. 0 without a call, else the
-   inner argument's place in the pool plus one. */
+   inner argument's node plus one. */
 opt_call: %empty                        { $$.n = 0; }
-        | "(" ")"                       { $$.n = drv.args.add(std::make_shared<const baf_arg>(baf_arg{Symbol{"Myself"}})) + 1; }
+        | "(" ")"                       { $$.n = drv.arg(with_text(arg_form::symbol, "Myself"), 0) + 1; }
         | "(" arg ")"                   { $$.n = $2.n + 1; }
         ;
 
@@ -139,8 +144,9 @@ response_list: %empty                   { $$.n = drv.response_lists.fresh(); }
 response: RESPONSE INTEGER action_list  { $$ = {}; $$.n = $2.n; $$.size = static_cast<std::uint32_t>($3.n); }
         ;
 
-action_list: %empty                     { $$.n = drv.action_lists.fresh(); }
-           | action_list action_stmt    { $$ = $1; drv.action_lists[$1.n].push_back(drv.action_pool.take($2.n)); }
+action_list: %empty                     { $$.n = drv.action_lists.fresh(); drv.action_lists[$$.n].reserve(4); }
+           | action_list action_stmt    { $$ = $1; drv.action_lists[$1.n].push_back(std::move(drv.action_pool[$2.n]));
+                                          drv.action_pool.release($2.n); }
            ;
 
 /* The closing parenthesis of ActionOverride may be left out. */
@@ -150,10 +156,11 @@ opt_rparen: %empty
 
 action_stmt: action                     { $$ = $1; }
            | ACTIONOVERRIDE "(" arg "," action opt_rparen
-                                        { $$ = $5; drv.action_override(drv.args.take($3.n), drv.action_pool[$5.n]); }
+                                        { $$ = $5; drv.action_override($3.n, drv.action_pool[$5.n]); }
            ;
 
-action: SYMBOL "(" arg_list ")"         { $$.n = drv.action_pool.add(drv.action($1.view(), drv.arg_lists[$3.n]));
+action: SYMBOL "(" arg_list ")"         { $$.n = drv.action_pool.claim();
+                                          drv.action(drv.action_pool[$$.n], $1.view(), drv.arg_lists[$3.n]);
                                           drv.arg_lists.release($3.n); }
       ;
 

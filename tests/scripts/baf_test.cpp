@@ -147,6 +147,9 @@ TEST_F(Baf, rejects_what_the_grammar_does_not_allow) {
         {"IF True() THEN RESPONSE #1 RandomFly()", 1, "\tsyntax error\n"},
         {"IF True( THEN END", 1, "\tsyntax error\n"},
         {"True()", 1, "Near Text: True\n\tsyntax error\n"},
+        // The token read last, where it stands in the text.
+        {"IF\n  True()\n  Foo(3)\nTHEN END", 1,
+         "PARSE ERROR at line 3 column 8-8\nNear Text: )\n\t[Foo] not found in TRIGGER.IDS\n"},
         {"IF /* open /* twice */ THEN END", 1, "\tunterminated comment\n"},
         {"RandomFly(); ", 3, "\tinvalid character [;]\n"},
     };
@@ -321,6 +324,13 @@ TEST_F(Baf, joins_scopes_and_names) {
     EXPECT_TRUE(has(
         c.screen, "This expression has a typo in the second part: *Global*(\"two\",\"AR7777\")\n"))
         << c.screen;
+    // Parts left out join as empty texts, the joined ones still first.
+    c = compile("Both(\"one\") Both(\"one\",\"G\",\"two\")", 2);
+    ASSERT_EQ(c.triggers.size(), 2u) << c.screen;
+    EXPECT_EQ(c.triggers[0].str1, "one");
+    EXPECT_EQ(c.triggers[0].str2, "");
+    EXPECT_EQ(c.triggers[1].str1, "Gone");
+    EXPECT_EQ(c.triggers[1].str2, "two");
     // 289 keeps "scope:name" as written, and joins a name and a scope given
     // apart into it.
     EXPECT_EQ(action_of("Joined(\"AREA:name\")").str1, "AREA:name");

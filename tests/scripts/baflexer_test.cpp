@@ -126,7 +126,7 @@ TEST(Baflexer, places_a_bang_after_blanks_at_the_last_blank) {
     auto lb = Util::lex_init_from_string("test.baf", "   !x $");
     Util::context_guard adopted;
     EXPECT_EQ(Baflexer::initial(*lb).kind, K::NOT);
-    EXPECT_EQ(lb->lexeme, " !");
+    EXPECT_EQ(Util::near_text(*lb), " !");
     EXPECT_EQ(Util::the_context().col, 4);
     EXPECT_EQ(Baflexer::initial(*lb).kind, K::SYMBOL);
     EXPECT_THROW(Baflexer::initial(*lb), Parsing::Parse_error);
