@@ -93,7 +93,7 @@ enum class token_kind : std::uint8_t {
 struct token {
     token_kind kind = token_kind::EOF_;
     std::string_view text;  // STRING, SOUND
-    long long number = 0;  // STRING_REF, TRANS_REF, FORCED_STRING_REF
+    long long number = 0;   // STRING_REF, TRANS_REF, FORCED_STRING_REF
 };
 
 // The token a bare word stands for: its keyword, or STRING.

@@ -133,7 +133,9 @@ private:
     // Looked up by the view of the text in the parser's pool, without a copy.
     struct text_hash {
         using is_transparent = void;
-        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+        std::size_t operator()(std::string_view s) const {
+            return std::hash<std::string_view>{}(s);
+        }
     };
     static constexpr std::size_t limit = std::size_t(1) << 16;
     std::unordered_map<std::string, std::string, text_hash, std::equal_to<>> texts_[2];
@@ -157,7 +159,8 @@ checked_texts& checked() {
 // fresh one).
 template <class T>
 std::string verify(std::vector<T> (Bafparser::text_parser::*entry)(Util::lexbuf&), const char* what,
-                   std::string_view text, Bafparser::text_parser* scripts, driver::text_buffer& buf) {
+                   std::string_view text, Bafparser::text_parser* scripts,
+                   driver::text_buffer& buf) {
     const bool action = std::is_same_v<T, Bcs::action>;
     if (scripts != nullptr) {
         if (const std::string* known = checked().find(action, text, scripts->game())) {
