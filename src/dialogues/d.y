@@ -342,15 +342,15 @@ transitions: %empty                     { $$.i = put<transitions_t>(drv, {}); }
            ;
 
 transition: IF trans_trigger then_opt features target
-                { const auto features = take<std::vector<Dparser::feature>>(drv, $4);
-                  $$.i = put<Dlg::trans_ptr>(drv, drv.apply_trans_features(take<std::optional<std::string>>(drv, $2), std::nullopt, features,
+                { auto features = take<std::vector<Dparser::feature>>(drv, $4);
+                  $$.i = put<Dlg::trans_ptr>(drv, drv.apply_trans_features(take<std::optional<std::string>>(drv, $2), std::nullopt, std::move(features),
                                                                            take<Dlg::trans_next>(drv, $5))); }
           | "+" trigger_opt "+" text_value features target
-                { const std::string_view trigger = view(drv, $2); const auto features = take<std::vector<Dparser::feature>>(drv, $5);
+                { const std::string_view trigger = view(drv, $2); auto features = take<std::vector<Dparser::feature>>(drv, $5);
                   std::optional<std::string> checked;
                   if (!trigger.empty()) { checked = drv.verify_trigger_list(trigger); }
                   done(drv, $2);
-                  $$.i = put<Dlg::trans_ptr>(drv, drv.apply_trans_features(std::move(checked), take<Dlg::tlk_string>(drv, $4), features,
+                  $$.i = put<Dlg::trans_ptr>(drv, drv.apply_trans_features(std::move(checked), take<Dlg::tlk_string>(drv, $4), std::move(features),
                                                                            take<Dlg::trans_next>(drv, $6))); }
           | COPY_TRANS STRING STRING
                 { $$.i = put<Dlg::trans_ptr>(drv, Dlg::make_trans_of_next(Dlg::Copy{up(str(drv, $2)), str(drv, $3)})); }

@@ -51,8 +51,13 @@ public:
         put("CHAIN", token_kind::CHAIN3);
         put("EXTEND", token_kind::EXTEND_BOTTOM);
     }
-    token_kind find(std::string_view word) const {
-        for (std::size_t i = hash(word);; i = (i + 1) % size) {
+    // The hash of a word is folded in as its letters are checked.
+    static constexpr std::uint32_t hash_start = 2166136261u;
+    static std::uint32_t hash_step(std::uint32_t h, char c) {
+        return (h ^ static_cast<unsigned char>(c)) * 16777619u;
+    }
+    token_kind find(std::string_view word, std::uint32_t h) const {
+        for (std::size_t i = h % size;; i = (i + 1) % size) {
             const slot& s = slots_[i];
             if (s.word.empty()) {
                 return token_kind::STRING;
@@ -71,15 +76,12 @@ private:
         std::string_view word;
         token_kind kind = token_kind::STRING;
     };
-    static std::size_t hash(std::string_view word) {
-        std::uint32_t h = 2166136261u;
-        for (char c : word) {
-            h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
-        }
-        return h % size;
-    }
     void put(std::string_view word, token_kind kind) {
-        std::size_t i = hash(word);
+        std::uint32_t h = hash_start;
+        for (char c : word) {
+            h = hash_step(h, c);
+        }
+        std::size_t i = h % size;
         while (!slots_[i].word.empty()) {
             i = (i + 1) % size;
         }
@@ -102,7 +104,9 @@ void spanning(Util::lexbuf& lb, std::size_t from, std::size_t len) {
     c.lb = &lb;
     const char* const begin = lb.lexeme.data();
     const char* const end = begin + len;
-    const auto lines = std::count(begin, end, '\n');
+    const void* first = std::memchr(begin, '\n', len);
+    const auto lines =
+        first == nullptr ? 0 : std::count(static_cast<const char*>(first), end, '\n');
     if (lines == 0) {
         c.col += static_cast<int>(len);
         c.delta = static_cast<int>(len);
@@ -157,12 +161,14 @@ token_kind keyword_or_string(std::string_view word) {
     if (word.empty() || word[0] < 'A' || word[0] > 'Z') {
         return token_kind::STRING;
     }
+    std::uint32_t h = keyword_table::hash_start;
     for (char c : word) {
         if (!((c >= 'A' && c <= 'Z') || is_digit(c) || c == '_')) {
             return token_kind::STRING;
         }
+        h = keyword_table::hash_step(h, c);
     }
-    return keywords().find(word);
+    return keywords().find(word, h);
 }
 
 token initial(Util::lexbuf& lb) {

@@ -329,32 +329,32 @@ std::vector<Dlg::state> driver::process_say_list(std::optional<long long> weight
 
 Dlg::trans_ptr driver::apply_trans_features(std::optional<std::string> trigger,
                                             std::optional<Dlg::tlk_string> reply,
-                                            const std::vector<feature>& features,
-                                            Dlg::trans_next next) {
+                                            std::vector<feature>&& features, Dlg::trans_next next) {
     Dlg::trans_ptr t = Dlg::make_trans_of_next(std::move(next));
     t->trigger = std::move(trigger);
     t->reply = std::move(reply);
-    for (const feature& f : features) {
+    // Each feature is used once: its texts move into the transition.
+    for (feature& f : features) {
         switch (f.kind) {
             case feature::reply:
                 if (t->reply) {
                     only_one("REPLY");
                 }
-                t->reply = f.text;
+                t->reply = std::move(f.text);
                 break;
             case feature::action:
                 if (t->action) {
                     only_one("DO");
                     t->action = f.action_text + *t->action;
                 } else {
-                    t->action = f.action_text;
+                    t->action = std::move(f.action_text);
                 }
                 break;
             case feature::journal:
                 if (t->journal) {
                     only_one("JOURNAL");
                 }
-                t->journal.emplace(f.journal_kind, *f.text);
+                t->journal.emplace(f.journal_kind, std::move(*f.text));
                 break;
             case feature::flags:
                 t->flags = f.flags_value;

@@ -95,7 +95,7 @@ struct driver {
                                              std::vector<Dlg::trans_ptr> transitions);
     Dlg::trans_ptr apply_trans_features(std::optional<std::string> trigger,
                                         std::optional<Dlg::tlk_string> reply,
-                                        const std::vector<feature>& features, Dlg::trans_next next);
+                                        std::vector<feature>&& features, Dlg::trans_next next);
 
     std::vector<Dc::chain_line> spoken_by(const std::string& speaker, bool if_file_exists,
                                           const std::vector<chain_line_src>& lines);
