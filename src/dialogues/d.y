@@ -55,11 +55,17 @@ template <class T>
 T& at(driver& drv, const grammar_value& v) { return drv.pool_of<T>()[v.i]; }
 template <class T>
 T take(driver& drv, const grammar_value& v) { return drv.pool_of<T>().take(v.i); }
-std::string str(driver& drv, const grammar_value& v) { return take<std::string>(drv, v); }
 // A text read in place: its slot keeps its buffer for the next token, and
-// done() frees it once the rule has what it needs.
+// done() frees it once the rule has what it needs. str() copies the text
+// out rather than moving it, so a name kept in a dialogue does not carry the
+// buffer of a long text that the slot held before.
 std::string_view view(driver& drv, const grammar_value& v) { return drv.pool_of<std::string>()[v.i]; }
 void done(driver& drv, const grammar_value& v) { drv.pool_of<std::string>().release(v.i); }
+std::string str(driver& drv, const grammar_value& v) {
+    std::string s(view(drv, v));
+    done(drv, v);
+    return s;
+}
 std::optional<long long> weight(const grammar_value& v) {
     return v.i != 0 ? std::optional<long long>(v.n) : std::nullopt;
 }
