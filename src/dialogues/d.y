@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -54,7 +55,17 @@ template <class T>
 T& at(driver& drv, const grammar_value& v) { return drv.pool_of<T>()[v.i]; }
 template <class T>
 T take(driver& drv, const grammar_value& v) { return drv.pool_of<T>().take(v.i); }
-std::string str(driver& drv, const grammar_value& v) { return take<std::string>(drv, v); }
+// A text read in place: its slot keeps its buffer for the next token, and
+// done() frees it once the rule has what it needs. str() copies the text
+// out rather than moving it, so a name kept in a dialogue does not carry the
+// buffer of a long text that the slot held before.
+std::string_view view(driver& drv, const grammar_value& v) { return drv.pool_of<std::string>()[v.i]; }
+void done(driver& drv, const grammar_value& v) { drv.pool_of<std::string>().release(v.i); }
+std::string str(driver& drv, const grammar_value& v) {
+    std::string s(view(drv, v));
+    done(drv, v);
+    return s;
+}
 std::optional<long long> weight(const grammar_value& v) {
     return v.i != 0 ? std::optional<long long>(v.n) : std::nullopt;
 }
@@ -177,7 +188,8 @@ chain3_header: CHAIN3 chain3_condition STRING STRING
 
 chain3_condition: %empty                { $$.i = put<condition_t>(drv, {}); }
                 | IF weight_opt STRING THEN
-                                        { $$.i = put<condition_t>(drv, {weight($2), drv.verify_trigger_list(str(drv, $3))}); }
+                                        { std::string t = drv.verify_trigger_list(view(drv, $3)); done(drv, $3);
+                                          $$.i = put<condition_t>(drv, {weight($2), std::move(t)}); }
                 ;
 
 interject_header: INTERJECT STRING STRING STRING
@@ -307,8 +319,9 @@ weight_opt: %empty                      { $$.i = 0; }
           | WEIGHT STRING_REF           { $$.n = $2.n; $$.i = 1; }
           ;
 
-state_trigger: STRING                   { const std::string t = str(drv, $1);
-                                          $$.i = put<std::string>(drv, t.empty() ? std::string() : drv.verify_trigger_list(t)); }
+state_trigger: STRING                   { const std::string_view t = view(drv, $1);
+                                          std::string r = t.empty() ? std::string() : drv.verify_trigger_list(t); done(drv, $1);
+                                          $$.i = put<std::string>(drv, std::move(r)); }
              ;
 
 then_opt: %empty | THEN;
@@ -335,24 +348,27 @@ transitions: %empty                     { $$.i = put<transitions_t>(drv, {}); }
            ;
 
 transition: IF trans_trigger then_opt features target
-                { const auto features = take<std::vector<Dparser::feature>>(drv, $4);
-                  $$.i = put<Dlg::trans_ptr>(drv, drv.apply_trans_features(take<std::optional<std::string>>(drv, $2), std::nullopt, features,
+                { auto features = take<std::vector<Dparser::feature>>(drv, $4);
+                  $$.i = put<Dlg::trans_ptr>(drv, drv.apply_trans_features(take<std::optional<std::string>>(drv, $2), std::nullopt, std::move(features),
                                                                            take<Dlg::trans_next>(drv, $5))); }
           | "+" trigger_opt "+" text_value features target
-                { const std::string trigger = str(drv, $2); const auto features = take<std::vector<Dparser::feature>>(drv, $5);
-                  $$.i = put<Dlg::trans_ptr>(drv, drv.apply_trans_features(trigger.empty() ? std::nullopt : std::optional<std::string>(drv.verify_trigger_list(trigger)),
-                                      take<Dlg::tlk_string>(drv, $4), features, take<Dlg::trans_next>(drv, $6))); }
+                { const std::string_view trigger = view(drv, $2); auto features = take<std::vector<Dparser::feature>>(drv, $5);
+                  std::optional<std::string> checked;
+                  if (!trigger.empty()) { checked = drv.verify_trigger_list(trigger); }
+                  done(drv, $2);
+                  $$.i = put<Dlg::trans_ptr>(drv, drv.apply_trans_features(std::move(checked), take<Dlg::tlk_string>(drv, $4), std::move(features),
+                                                                           take<Dlg::trans_next>(drv, $6))); }
           | COPY_TRANS STRING STRING
                 { $$.i = put<Dlg::trans_ptr>(drv, Dlg::make_trans_of_next(Dlg::Copy{up(str(drv, $2)), str(drv, $3)})); }
           ;
 
-trans_trigger: STRING                   { const std::string t = str(drv, $1); std::optional<std::string> r;
+trans_trigger: STRING                   { const std::string_view t = view(drv, $1); std::optional<std::string> r;
                                           if (!t.empty()) { r = drv.verify_trigger_list(t); }
-                                          $$.i = put<std::optional<std::string>>(drv, std::move(r)); }
+                                          done(drv, $1); $$.i = put<std::optional<std::string>>(drv, std::move(r)); }
              ;
 
 trigger_opt: STRING                     { $$ = $1; }
-           | %empty                     { $$.i = put<std::string>(drv, {}); }
+           | %empty                     { $$.i = drv.pool_of<std::string>().fresh(); }
            ;
 
 features: %empty                        { $$.i = put<std::vector<Dparser::feature>>(drv, {}); }
@@ -361,7 +377,7 @@ features: %empty                        { $$.i = put<std::vector<Dparser::featur
 
 feature: REPLY text_value               { Dparser::feature f{}; f.kind = Dparser::feature::reply; f.text = take<Dlg::tlk_string>(drv, $2);
                                           $$.i = put<Dparser::feature>(drv, std::move(f)); }
-       | DO STRING                      { Dparser::feature f{}; f.kind = Dparser::feature::action; f.action_text = drv.verify_action_list(str(drv, $2));
+       | DO STRING                      { Dparser::feature f{}; f.kind = Dparser::feature::action; f.action_text = drv.verify_action_list(view(drv, $2)); done(drv, $2);
                                           $$.i = put<Dparser::feature>(drv, std::move(f)); }
        | JOURNAL text_value             { Dparser::feature f{}; f.kind = Dparser::feature::journal; f.text = take<Dlg::tlk_string>(drv, $2);
                                           $$.i = put<Dparser::feature>(drv, std::move(f)); }
@@ -392,12 +408,14 @@ chain_texts: chain_condition text_value chain_action
                   $$.i = put<chain_src_t>(drv, drv.chain_cons(std::move(line), take<chain_src_t>(drv, $5))); }
            ;
 
-chain_condition: IF STRING then_opt     { $$.i = put<std::optional<std::string>>(drv, drv.verify_trigger_list(str(drv, $2))); }
+chain_condition: IF STRING then_opt     { std::string t = drv.verify_trigger_list(view(drv, $2)); done(drv, $2);
+                                          $$.i = put<std::optional<std::string>>(drv, std::move(t)); }
                | %empty                 { $$.i = put<std::optional<std::string>>(drv, std::nullopt); }
                ;
 
 chain_action: %empty                    { $$.i = put<std::optional<std::string>>(drv, std::nullopt); }
-            | DO STRING                 { $$.i = put<std::optional<std::string>>(drv, drv.verify_action_list(str(drv, $2))); }
+            | DO STRING                 { std::string t = drv.verify_action_list(view(drv, $2)); done(drv, $2);
+                                          $$.i = put<std::optional<std::string>>(drv, std::move(t)); }
             ;
 
 /* Right recursion, as written: a speaker's lines are numbered when its group
@@ -425,17 +443,15 @@ concat_string: STRING                   { $$ = $1; }
              | STRING "^" concat_string { std::string s = str(drv, $1); s += take<std::string>(drv, $3); $$.i = put<std::string>(drv, std::move(s)); }
              ;
 
-sound_opt: %empty                       { $$.i = put<std::string>(drv, {}); }
+sound_opt: %empty                       { $$.i = drv.pool_of<std::string>().fresh(); }
          | SOUND                        { $$ = $1; }
          ;
 
-text_value: concat_string sound_opt     { std::string text = str(drv, $1); std::string sound = str(drv, $2);
-                                          $$.i = put<Dlg::tlk_string>(drv, drv.local(std::move(text), std::move(sound))); }
+text_value: concat_string sound_opt     { $$.i = put<Dlg::tlk_string>(drv, drv.local(view(drv, $1), view(drv, $2)));
+                                          done(drv, $1); done(drv, $2); }
           | concat_string sound_opt concat_string sound_opt
-                                        { std::string male = str(drv, $1); std::string male_sound = str(drv, $2);
-                                          std::string female = str(drv, $3); std::string female_sound = str(drv, $4);
-                                          $$.i = put<Dlg::tlk_string>(drv, drv.local(std::move(male), std::move(male_sound), std::move(female),
-                                                                                     std::move(female_sound))); }
+                                        { $$.i = put<Dlg::tlk_string>(drv, drv.local(view(drv, $1), view(drv, $2), view(drv, $3), view(drv, $4)));
+                                          done(drv, $1); done(drv, $2); done(drv, $3); done(drv, $4); }
           | STRING_REF                  { $$.i = put<Dlg::tlk_string>(drv, Dlg::Tlk_index{$1.n}); }
           | TRANS_REF                   { $$.i = put<Dlg::tlk_string>(drv, drv.trans_ref($1.n)); }
           | FORCED_STRING_REF text_value

@@ -1,8 +1,9 @@
 #include "dialogues/dlexer.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
-#include <unordered_map>
+#include <string_view>
 
 #include "foundation/failure.h"
 #include "foundation/lexing.h"
@@ -29,31 +30,68 @@ bool word_cont(char c) {
     return word_start(c) || c == '#' || c == '-' || c == '.';
 }
 
-const std::unordered_map<std::string, token_kind>& keywords() {
-    static const std::unordered_map<std::string, token_kind> table = [] {
-        std::unordered_map<std::string, token_kind> t(211);
-#define QUENK_D_KEY(name) t.emplace(#name, token_kind::name);
+// The keywords and their aliases in an open-addressing table of views: a
+// word of a D file is looked up without hashing it into a std::string.
+class keyword_table {
+public:
+    keyword_table() {
+#define QUENK_D_KEY(name) put(#name, token_kind::name);
         QUENK_D_KEYWORD_TOKENS(QUENK_D_KEY)
 #undef QUENK_D_KEY
-        const std::pair<const char*, token_kind> aliases[] = {
-            {"A_S_T", token_kind::ADD_STATE_TRIGGER},
-            {"A_T_T", token_kind::ADD_TRANS_TRIGGER},
-            {"R_A_T", token_kind::REPLACE_ACTION_TEXT},
-            {"R_A_T_P_R", token_kind::REPLACE_ACTION_TEXT_PROCESS_REGEXP},
-            {"R_S_T", token_kind::REPLACE_STATE_TRIGGER},
-            {"R_T_T", token_kind::REPLACE_TRIGGER_TEXT},
-            {"I_C_T", token_kind::INTERJECT_COPY_TRANS},
-            {"I_C_T2", token_kind::INTERJECT_COPY_TRANS2},
-            {"I_C_T3", token_kind::INTERJECT_COPY_TRANS3},
-            {"I_C_T4", token_kind::INTERJECT_COPY_TRANS4},
-            {"CHAIN", token_kind::CHAIN3},
-            {"EXTEND", token_kind::EXTEND_BOTTOM},
-        };
-        for (const auto& [key, kind] : aliases) {
-            t.emplace(key, kind);
+        put("A_S_T", token_kind::ADD_STATE_TRIGGER);
+        put("A_T_T", token_kind::ADD_TRANS_TRIGGER);
+        put("R_A_T", token_kind::REPLACE_ACTION_TEXT);
+        put("R_A_T_P_R", token_kind::REPLACE_ACTION_TEXT_PROCESS_REGEXP);
+        put("R_S_T", token_kind::REPLACE_STATE_TRIGGER);
+        put("R_T_T", token_kind::REPLACE_TRIGGER_TEXT);
+        put("I_C_T", token_kind::INTERJECT_COPY_TRANS);
+        put("I_C_T2", token_kind::INTERJECT_COPY_TRANS2);
+        put("I_C_T3", token_kind::INTERJECT_COPY_TRANS3);
+        put("I_C_T4", token_kind::INTERJECT_COPY_TRANS4);
+        put("CHAIN", token_kind::CHAIN3);
+        put("EXTEND", token_kind::EXTEND_BOTTOM);
+    }
+    // The hash of a word is folded in as its letters are checked.
+    static constexpr std::uint32_t hash_start = 2166136261u;
+    static std::uint32_t hash_step(std::uint32_t h, char c) {
+        return (h ^ static_cast<unsigned char>(c)) * 16777619u;
+    }
+    token_kind find(std::string_view word, std::uint32_t h) const {
+        for (std::size_t i = h % size;; i = (i + 1) % size) {
+            const slot& s = slots_[i];
+            if (s.word.empty()) {
+                return token_kind::STRING;
+            }
+            if (s.word == word) {
+                return s.kind;
+            }
         }
-        return t;
-    }();
+    }
+
+private:
+    // Comfortably more than twice the 57 keywords, so probes stay short and
+    // every search meets an empty slot.
+    static constexpr std::size_t size = 256;
+    struct slot {
+        std::string_view word;
+        token_kind kind = token_kind::STRING;
+    };
+    void put(std::string_view word, token_kind kind) {
+        std::uint32_t h = hash_start;
+        for (char c : word) {
+            h = hash_step(h, c);
+        }
+        std::size_t i = h % size;
+        while (!slots_[i].word.empty()) {
+            i = (i + 1) % size;
+        }
+        slots_[i] = slot{word, kind};
+    }
+    slot slots_[size];
+};
+
+const keyword_table& keywords() {
+    static const keyword_table table;
     return table;
 }
 
@@ -66,7 +104,9 @@ void spanning(Util::lexbuf& lb, std::size_t from, std::size_t len) {
     c.lb = &lb;
     const char* const begin = lb.lexeme.data();
     const char* const end = begin + len;
-    const auto lines = std::count(begin, end, '\n');
+    const void* first = std::memchr(begin, '\n', len);
+    const auto lines =
+        first == nullptr ? 0 : std::count(static_cast<const char*>(first), end, '\n');
     if (lines == 0) {
         c.col += static_cast<int>(len);
         c.delta = static_cast<int>(len);
@@ -105,29 +145,30 @@ bool number(Util::lexbuf& lb, std::size_t p, token_kind kind, token& t) {
     return true;
 }
 
-token string_token(std::string text) {
+token string_token(std::string_view text) {
     token t;
     t.kind = token_kind::STRING;
-    t.text = std::move(text);
+    t.text = text;
     return t;
 }
 
 }  // namespace
 
-token_kind keyword_or_string(const std::string& word) {
+token_kind keyword_or_string(std::string_view word) {
     // Every keyword is an upper-case letter, then upper-case letters, digits
     // and '_': most words of a D file (labels, numbers) are none, without
     // hashing.
     if (word.empty() || word[0] < 'A' || word[0] > 'Z') {
         return token_kind::STRING;
     }
+    std::uint32_t h = keyword_table::hash_start;
     for (char c : word) {
         if (!((c >= 'A' && c <= 'Z') || is_digit(c) || c == '_')) {
             return token_kind::STRING;
         }
+        h = keyword_table::hash_step(h, c);
     }
-    auto it = keywords().find(word);
-    return it == keywords().end() ? token_kind::STRING : it->second;
+    return keywords().find(word, h);
 }
 
 token initial(Util::lexbuf& lb) {
@@ -150,7 +191,7 @@ token initial(Util::lexbuf& lb) {
                         error_at_end(lb, "unterminated ~~~~~ string");
                     }
                     spanning(lb, p, end + 5 - p);
-                    return string_token(s.substr(p + 5, end - p - 5));
+                    return string_token(std::string_view(s).substr(p + 5, end - p - 5));
                 }
                 [[fallthrough]];
             case '"':
@@ -161,7 +202,7 @@ token initial(Util::lexbuf& lb) {
                 }
                 const std::size_t q = static_cast<const char*>(close) - s.data();
                 spanning(lb, p, q + 1 - p);
-                return string_token(s.substr(p + 1, q - p - 1));
+                return string_token(std::string_view(s).substr(p + 1, q - p - 1));
             }
             case '[': {
                 const void* close = std::memchr(s.data() + p + 1, ']', n - p - 1);
@@ -171,7 +212,7 @@ token initial(Util::lexbuf& lb) {
                 const std::size_t q = static_cast<const char*>(close) - s.data();
                 spanning(lb, p, q + 1 - p);
                 t.kind = token_kind::SOUND;
-                t.text = s.substr(p + 1, q - p - 1);
+                t.text = std::string_view(s).substr(p + 1, q - p - 1);
                 return t;
             }
             case '#':
@@ -213,9 +254,10 @@ token initial(Util::lexbuf& lb) {
                         ++q;
                     }
                     width(lb, p, q - p);
-                    t.kind = keyword_or_string(lb.lexeme);
+                    const std::string_view word = std::string_view(s).substr(p, q - p);
+                    t.kind = keyword_or_string(word);
                     if (t.kind == token_kind::STRING) {
-                        t.text = lb.lexeme;
+                        t.text = word;
                     }
                     return t;
                 }

@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "foundation/context.h"
 
@@ -87,14 +88,16 @@ enum class token_kind : std::uint8_t {
     FORCED_STRING_REF,
 };
 
+// A STRING or SOUND token's text is a view into the buffer's text, valid
+// while that text is: the parser copies what it keeps.
 struct token {
     token_kind kind = token_kind::EOF_;
-    std::string text;      // STRING, SOUND
-    long long number = 0;  // STRING_REF, TRANS_REF, FORCED_STRING_REF
+    std::string_view text;  // STRING, SOUND
+    long long number = 0;   // STRING_REF, TRANS_REF, FORCED_STRING_REF
 };
 
 // The token a bare word stands for: its keyword, or STRING.
-token_kind keyword_or_string(const std::string& word);
+token_kind keyword_or_string(std::string_view word);
 
 // The next token; EOF at the end of the text, as often as asked. A number too
 // large for the platform's integers fails with Failure("int_of_string").

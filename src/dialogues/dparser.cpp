@@ -1,8 +1,11 @@
 #include "dialogues/dparser.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <unordered_map>
 
@@ -47,11 +50,14 @@ int yylex(grammar_value* value, driver& drv) {
         case Dlexer::token_kind::EOF_:
             return T::TOK_EOF;
         case Dlexer::token_kind::STRING:
-            value->i = drv.pool_of<std::string>().add(std::move(t.text));
-            return T::TOK_STRING;
-        case Dlexer::token_kind::SOUND:
-            value->i = drv.pool_of<std::string>().add(std::move(t.text));
-            return T::TOK_SOUND;
+        case Dlexer::token_kind::SOUND: {
+            // Into a slot whose buffer an earlier text left behind: the rules
+            // that only read a text release its slot instead of taking it.
+            Parsing::pool<std::string>& texts = drv.pool_of<std::string>();
+            value->i = texts.fresh();
+            texts[value->i].assign(t.text);
+            return t.kind == Dlexer::token_kind::STRING ? T::TOK_STRING : T::TOK_SOUND;
+        }
         case Dlexer::token_kind::STRING_REF:
             value->n = t.number;
             return T::TOK_STRING_REF;
@@ -92,7 +98,7 @@ std::string reprinted(std::vector<T> (Bafparser::text_parser::*entry)(Util::lexb
 // presence checks are not among them: they run when a script is written).
 class checked_texts {
 public:
-    const std::string* find(bool action, const std::string& text, const Load::game& g) {
+    const std::string* find(bool action, std::string_view text, const Load::game& g) {
         if (game_ != &g || dir_ != g.game_dir || generation_ != Bcs::ids_generation() ||
             style_ != g.script_style || modder_ != Util::st().modder_mode ||
             vexil_ != Util::st().debug_vexil) {
@@ -109,13 +115,13 @@ public:
         auto it = table.find(text);
         return it == table.end() ? nullptr : &it->second;
     }
-    void add(bool action, const std::string& text, const std::string& printed) {
+    void add(bool action, std::string_view text, const std::string& printed) {
         auto& table = texts_[action ? 1 : 0];
         // A bound on what a long COMPILE keeps.
         if (table.size() >= limit) {
             table.clear();
         }
-        table.emplace(text, printed);
+        table.emplace(std::string(text), printed);
     }
     void clear() {
         texts_[0].clear();
@@ -124,8 +130,15 @@ public:
     }
 
 private:
+    // Looked up by the view of the text in the parser's pool, without a copy.
+    struct text_hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const {
+            return std::hash<std::string_view>{}(s);
+        }
+    };
     static constexpr std::size_t limit = std::size_t(1) << 16;
-    std::unordered_map<std::string, std::string> texts_[2];
+    std::unordered_map<std::string, std::string, text_hash, std::equal_to<>> texts_[2];
     const Load::game* game_ = nullptr;
     std::string dir_;
     std::uint64_t generation_ = 0;
@@ -140,10 +153,14 @@ checked_texts& checked() {
 }
 
 // Parses the text with a BAF entry inside a warning-only context that starts
-// at the current token; any failure keeps the text as written.
+// at the current token; any failure keeps the text as written. The text is
+// read from the driver's own buffer, filled again for every text, so a check
+// allocates no buffer of its own (a nested check, should one happen, gets a
+// fresh one).
 template <class T>
 std::string verify(std::vector<T> (Bafparser::text_parser::*entry)(Util::lexbuf&), const char* what,
-                   const std::string& text, Bafparser::text_parser* scripts) {
+                   std::string_view text, Bafparser::text_parser* scripts,
+                   driver::text_buffer& buf) {
     const bool action = std::is_same_v<T, Bcs::action>;
     if (scripts != nullptr) {
         if (const std::string* known = checked().find(action, text, scripts->game())) {
@@ -151,17 +168,47 @@ std::string verify(std::vector<T> (Bafparser::text_parser::*entry)(Util::lexbuf&
         }
     }
     const Util::parse_context& cur = Util::the_context();
+    const int line = cur.line;
+    const int col = cur.col - cur.delta;
     // "%s list near line %d, column %d of %s", put together without the
     // formatter: a D file has a trigger or action text every few lines.
-    std::string name = what;
+    std::string& name = buf.name;
+    name.assign(what);
     name += " list near line ";
-    name += std::to_string(cur.line);
+    char digits[16];
+    name.append(digits, std::to_chars(digits, digits + sizeof digits, cur.line).ptr);
     name += ", column ";
-    name += std::to_string(cur.col);
+    name.append(digits, std::to_chars(digits, digits + sizeof digits, cur.col).ptr);
     name += " of ";
     name += cur.filename.c_str();
-    std::unique_ptr<Util::lexbuf> lb = Util::lex_init_from_internal_string(name, text);
+    std::unique_ptr<Util::lexbuf> own;
+    Util::lexbuf* lb = &buf.lb;
+    if (buf.busy) {
+        own = std::make_unique<Util::lexbuf>();
+        lb = own.get();
+    }
+    lb->text.assign(text);
+    lb->pos = 0;
+    lb->mark = 0;
+    lb->lexeme.clear();
+    // The context a buffer over a text from inside the current one gets: it
+    // starts where the current token began and only warns.
+    Util::push_context(name, *lb);
     Util::context_guard guard;
+    {
+        Util::parse_context& c = Util::the_context();
+        c.line = line;
+        c.col = col;
+        c.delta = 0;
+        c.warn_only = true;
+    }
+    const bool was_busy = buf.busy;
+    buf.busy = true;
+    struct unbusy {
+        driver::text_buffer& b;
+        bool was;
+        ~unbusy() { b.busy = was; }
+    } restore{buf, was_busy};
     const std::uint64_t said = Util::st().messages;
     try {
         std::string out = reprinted(entry, *lb, scripts);
@@ -171,9 +218,10 @@ std::string verify(std::vector<T> (Bafparser::text_parser::*entry)(Util::lexbuf&
         return out;
     } catch (const Util::Error&) {
         const std::string why = Util::printable_current();
-        Util::log_and_print("WARNING: cannot verify %s ~%s~: %s\n", what, text.c_str(),
+        const std::string as_written(text);
+        Util::log_and_print("WARNING: cannot verify %s ~%s~: %s\n", what, as_written.c_str(),
                             why.c_str());
-        return text;
+        return as_written;
     }
 }
 
@@ -221,30 +269,29 @@ Bafparser::text_parser* driver::scripts() {
     return scripts_.get();
 }
 
-std::string driver::verify_trigger_list(const std::string& text) {
-    return verify(&Bafparser::text_parser::trigger_list, "trigger", text, scripts());
+std::string driver::verify_trigger_list(std::string_view text) {
+    return verify(&Bafparser::text_parser::trigger_list, "trigger", text, scripts(), text_buffer_);
 }
 
-std::string driver::verify_action_list(const std::string& text) {
-    return verify(&Bafparser::text_parser::action_list, "action", text, scripts());
+std::string driver::verify_action_list(std::string_view text) {
+    return verify(&Bafparser::text_parser::action_list, "action", text, scripts(), text_buffer_);
 }
 
 long long driver::integer(const std::string& text) {
     return Util::my_int_of_string(text);
 }
 
-Dlg::tlk_string driver::local(std::string male, std::string male_sound, std::string female,
-                              std::string female_sound) {
-    Tlk::lse l{std::move(male), std::move(male_sound), std::move(female), std::move(female_sound)};
-    Dlg::record_local_string(l);
-    return Dlg::Local_string{std::move(l)};
+Dlg::tlk_string driver::local(std::string_view male, std::string_view male_sound,
+                              std::string_view female, std::string_view female_sound) {
+    if (Dlg::recording_local_strings()) {
+        Dlg::record_local_string(Tlk::lse{std::string(male), std::string(male_sound),
+                                          std::string(female), std::string(female_sound)});
+    }
+    return Dlg::Local_string{Dlg::packed_lse(male, male_sound, female, female_sound)};
 }
 
-Dlg::tlk_string driver::local(std::string text, std::string sound) {
-    // A braced list is evaluated in order: the copies are taken before the moves.
-    Tlk::lse l{text, sound, std::move(text), std::move(sound)};
-    Dlg::record_local_string(l);
-    return Dlg::Local_string{std::move(l)};
+Dlg::tlk_string driver::local(std::string_view text, std::string_view sound) {
+    return local(text, sound, text, sound);
 }
 
 Dlg::tlk_string driver::trans_ref(long long n) {
@@ -282,32 +329,32 @@ std::vector<Dlg::state> driver::process_say_list(std::optional<long long> weight
 
 Dlg::trans_ptr driver::apply_trans_features(std::optional<std::string> trigger,
                                             std::optional<Dlg::tlk_string> reply,
-                                            const std::vector<feature>& features,
-                                            Dlg::trans_next next) {
+                                            std::vector<feature>&& features, Dlg::trans_next next) {
     Dlg::trans_ptr t = Dlg::make_trans_of_next(std::move(next));
     t->trigger = std::move(trigger);
     t->reply = std::move(reply);
-    for (const feature& f : features) {
+    // Each feature is used once: its texts move into the transition.
+    for (feature& f : features) {
         switch (f.kind) {
             case feature::reply:
                 if (t->reply) {
                     only_one("REPLY");
                 }
-                t->reply = f.text;
+                t->reply = std::move(f.text);
                 break;
             case feature::action:
                 if (t->action) {
                     only_one("DO");
                     t->action = f.action_text + *t->action;
                 } else {
-                    t->action = f.action_text;
+                    t->action = std::move(f.action_text);
                 }
                 break;
             case feature::journal:
                 if (t->journal) {
                     only_one("JOURNAL");
                 }
-                t->journal.emplace(f.journal_kind, *f.text);
+                t->journal.emplace(f.journal_kind, std::move(*f.text));
                 break;
             case feature::flags:
                 t->flags = f.flags_value;

@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -72,14 +73,20 @@ struct driver {
     // The parser of the trigger and action texts, made on the first (none
     // without a game).
     Bafparser::text_parser* scripts();
-    std::string verify_trigger_list(const std::string& text);
-    std::string verify_action_list(const std::string& text);
+    std::string verify_trigger_list(std::string_view text);
+    std::string verify_action_list(std::string_view text);
+    // The buffer the checks read their texts from, and the name of its context.
+    struct text_buffer {
+        Util::lexbuf lb;
+        std::string name;
+        bool busy = false;
+    };
     long long integer(const std::string& text);
 
-    Dlg::tlk_string local(std::string male, std::string male_sound, std::string female,
-                          std::string female_sound);
+    Dlg::tlk_string local(std::string_view male, std::string_view male_sound,
+                          std::string_view female, std::string_view female_sound);
     // The same text and sound for both.
-    Dlg::tlk_string local(std::string text, std::string sound);
+    Dlg::tlk_string local(std::string_view text, std::string_view sound);
     Dlg::tlk_string trans_ref(long long n);
     Dlg::tlk_string forced(long long n, const Dlg::tlk_string& text);
 
@@ -88,7 +95,7 @@ struct driver {
                                              std::vector<Dlg::trans_ptr> transitions);
     Dlg::trans_ptr apply_trans_features(std::optional<std::string> trigger,
                                         std::optional<Dlg::tlk_string> reply,
-                                        const std::vector<feature>& features, Dlg::trans_next next);
+                                        std::vector<feature>&& features, Dlg::trans_next next);
 
     std::vector<Dc::chain_line> spoken_by(const std::string& speaker, bool if_file_exists,
                                           const std::vector<chain_line_src>& lines);
@@ -128,6 +135,7 @@ struct driver {
 
 private:
     std::unique_ptr<Bafparser::text_parser> scripts_;
+    text_buffer text_buffer_;
     std::tuple<Parsing::pool<std::string>, Parsing::pool<std::vector<std::string>>,
                Parsing::pool<std::vector<long long>>, Parsing::pool<std::vector<Dc::d_action>>,
                Parsing::pool<Dc::d_action>, Parsing::pool<header>,

@@ -217,10 +217,10 @@ std::string tokens(const std::string& text) {
             case Dlexer::token_kind::EOF_:
                 return out + "EOF";
             case Dlexer::token_kind::STRING:
-                out += "S[" + t.text + "]";
+                out += "S[" + std::string(t.text) + "]";
                 break;
             case Dlexer::token_kind::SOUND:
-                out += "SOUND[" + t.text + "]";
+                out += "SOUND[" + std::string(t.text) + "]";
                 break;
             case Dlexer::token_kind::STRING_REF:
                 out += "#" + std::to_string(t.number);
