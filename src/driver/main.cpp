@@ -114,6 +114,7 @@ void load_game(run& r) {
     if (r.c.script_style != Load::script_style::NONE) {
         g->script_style = r.c.script_style;
     }
+    g->flags = r.opts.flags;
     Util::log_and_print("[%s] Using scripting style \"%s\"\n", r.program_path.c_str(),
                         Load::script_style_name(g->script_style, "NONE (ERROR!!!)"));
     Dc::st().next_strref = static_cast<long long>(g->dialog.size());

@@ -44,7 +44,6 @@ struct state {
     std::string log_file_name;
     bool modder_mode = true;
     bool silent_mode = false;
-    bool debug_vexil = false;
     int exit_status = 0;
     // Messages asked for so far, printed or not (a modder-only one outside
     // modder mode counts too): a caller can tell that a step said nothing.
@@ -58,6 +57,9 @@ void reset();
 // The foundation's option flags, a value of the run's options.
 struct flags {
     bool log_append = false;  // --logapp: a log opened later is appended to
+    // --debug-vexil: traces of the program's own workings (files looked in,
+    // caches hit, steps taken), for whoever debugs the program itself.
+    bool debug_vexil = false;
 };
 
 // Opens the log, appended to when append, and writes its header; a failure

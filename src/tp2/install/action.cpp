@@ -22,6 +22,7 @@ patch_handlers patch_handlers_of(tp_run& run) {
     h.component = [&run]() -> component_state* { return run.component; };
     h.eval = run.handlers.options.eval;
     h.presence = run.handlers.options.presence;
+    h.flags = run.handlers.options.flags;
     return h;
 }
 

@@ -188,13 +188,15 @@ TEST_F(Flow, includes_are_parsed_once_until_reincluded) {
     EXPECT_EQ(run("PATCH_INCLUDE ~a.tpp~", "xxx"), "Axx|");
 
     Util::inlined_files()["a.tpp"] = "WRITE_BYTE 2 67";
-    Util::st().debug_vexil = true;
+    handlers_.flags.debug_vexil = true;
+    interp_.reset();
     EXPECT_EQ(run("PATCH_INCLUDE ~a.tpp~", "xxx"),
               "Axx|a.tpp is already loaded, restoring the image...\n");
     EXPECT_EQ(run("PATCH_REINCLUDE ~a.tpp~", "xxx"), "xxC|Loading a.tpp...\n[a.tpp] parsed\n");
     EXPECT_EQ(run("PATCH_INCLUDE ~a.tpp~", "xxx"),
               "xxC|a.tpp is already loaded, restoring the image...\n");
-    Util::st().debug_vexil = false;
+    handlers_.flags.debug_vexil = false;
+    interp_.reset();
     // A file that does not parse, or is not there, is not cached.
     Util::inlined_files()["c.tpp"] = "WRITE_BYTE";
     const std::string failed = run("PATCH_INCLUDE ~c.tpp~", "x");
