@@ -91,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     // The first byte picks modder mode and the debug messages.
-    Util::st().modder_mode = (data[0] & 1) != 0;
+    Util::set_modder_mode((data[0] & 1) != 0);
     Dc::reset();
     Dc::clear_state();
     // Read dialogues record where their transitions come from; start afresh.

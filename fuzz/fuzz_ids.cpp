@@ -18,7 +18,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const bool ready = [] {
         Util::set_screen(std::fopen("/dev/null", "w"));
-        Util::st().log_channel = nullptr;
+        Util::set_log_channel(nullptr);
         return true;
     }();
     (void)ready;

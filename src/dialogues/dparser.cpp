@@ -94,14 +94,14 @@ class checked_texts {
 public:
     const std::string* find(bool action, const std::string& text, const Load::game& g) {
         if (game_ != &g || dir_ != g.game_dir || generation_ != Bcs::ids_generation() ||
-            style_ != g.script_style || modder_ != Util::st().modder_mode ||
+            style_ != g.script_style || modder_ != Util::modder_mode() ||
             vexil_ != g.flags.debug_vexil) {
             clear();
             game_ = &g;
             dir_ = g.game_dir;
             generation_ = Bcs::ids_generation();
             style_ = g.script_style;
-            modder_ = Util::st().modder_mode;
+            modder_ = Util::modder_mode();
             vexil_ = g.flags.debug_vexil;
             return nullptr;
         }
@@ -162,10 +162,10 @@ std::string verify(std::vector<T> (Bafparser::text_parser::*entry)(Util::lexbuf&
     name += cur.filename.c_str();
     std::unique_ptr<Util::lexbuf> lb = Util::lex_init_from_internal_string(name, text);
     Util::context_guard guard;
-    const std::uint64_t said = Util::st().messages;
+    const std::uint64_t said = Util::messages_asked();
     try {
         std::string out = reprinted(entry, *lb, scripts);
-        if (Util::st().messages == said && scripts->last_read_no_texts()) {
+        if (Util::messages_asked() == said && scripts->last_read_no_texts()) {
             checked().add(action, text, out);
         }
         return out;
@@ -179,7 +179,7 @@ std::string verify(std::vector<T> (Bafparser::text_parser::*entry)(Util::lexbuf&
 
 // A second REPLY, DO or JOURNAL: reported in modder mode, never fatal.
 void only_one(const char* what) {
-    if (!Util::st().modder_mode) {
+    if (!Util::modder_mode()) {
         return;
     }
     try {

@@ -278,8 +278,8 @@ void fatal_error() {
     std::string text = Util::printable_current();
     Util::log_and_print("\nFATAL ERROR: %s\n", text.c_str());
     // A fatal error never reports success; a status already set stays.
-    if (Util::st().exit_status == 0) {
-        Util::st().exit_status = 1;
+    if (Util::exit_status() == 0) {
+        Util::set_exit_status(1);
     }
 }
 
@@ -298,9 +298,8 @@ int entry() {
         fatal_error();
         failed = true;
     }
-    Util::state& us = Util::st();
-    if (us.log_channel != nullptr) {
-        Stats::print(us.log_channel, "\n\t\tQuenk Timings\n");
+    if (std::FILE* log = Util::log_channel()) {
+        Stats::print(log, "\n\t\tQuenk Timings\n");
     }
     try {
         run_at_exit_commands();
@@ -312,9 +311,9 @@ int entry() {
         }
     }
     Util::close_log();
-    exit_pause(us.exit_status);
+    exit_pause(Util::exit_status());
     std::fflush(nullptr);
-    return us.exit_status;
+    return Util::exit_status();
 }
 
 }  // namespace Main

@@ -317,7 +317,7 @@ bool valid_var_area(Load::game& game, const std::string& area) {
         valid = Load::file_exists_in_game(game, up + ".ARE");
     }
     // Only modder mode warns of a scope that names a missing area.
-    return valid || !Util::st().modder_mode;
+    return valid || !Util::modder_mode();
 }
 
 void fixup_concat(Load::game& game, Bcs::arg_list& cell) {

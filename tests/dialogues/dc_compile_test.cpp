@@ -547,7 +547,7 @@ TEST_F(DcompTest, unresolvable_labels_fail_after_saying_why) {
 }
 
 TEST_F(DcompTest, numeric_labels_resolve_to_their_number) {
-    Util::st().modder_mode = false;
+    Util::set_modder_mode(false);
     std::string out = compile(R"(
 BEGIN A
   IF ~~ THEN BEGIN s SAY #1

@@ -380,7 +380,7 @@ bool install_path(install_state& st, const component_ref& c) {
                              component.readln_replies.rbegin(), component.readln_replies.rend())));
         }
         component.readln_replies.clear();
-        Util::st().silent_mode = false;
+        Util::set_silent_mode(false);
         Util::log_and_print("\n\n");
         record_strset_uninstall_info(game, unsetstr);
         component.strset_record.clear();
@@ -394,8 +394,8 @@ bool install_path(install_state& st, const component_ref& c) {
         component.strset_record.clear();
         component.close_backup();
         running.reset();
-        Util::st().silent_mode = false;
-        Util::st().exit_status = 1;
+        Util::set_silent_mode(false);
+        Util::set_exit_status(1);
         Util::log_and_print("\n%s%s%s\n", get_trans(game, prompt_error_installing).c_str(),
                             name.c_str(), get_trans(game, prompt_rolling_back).c_str());
         Dc::clear_state();
@@ -615,7 +615,7 @@ std::vector<log_entry> process(Load::game& game, const tp_handlers& handlers,
             Util::log_and_print(
                 "ERROR Re-Installing [%s] component %lld %s\nTry to re-install it manually.\n%s\n",
                 e.tp2.c_str(), e.component, shown.c_str(), what.c_str());
-            Util::st().exit_status = 1;
+            Util::set_exit_status(1);
             log_entry failed = e;
             failed.status = mod_status::Permanently_Uninstalled;
             kept.push_back(failed);

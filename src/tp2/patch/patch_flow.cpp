@@ -278,18 +278,18 @@ std::string carry_out(const patch_context& ctx, std::string contents, const Pat:
 
 std::string carry_out(const patch_context& ctx, std::string contents, const Pat::PATCH_PRINT& p) {
     const std::string text = Dc::single_string_of_tlk_string(ctx.game, p.message);
-    Util::st().silent_mode = false;
+    Util::set_silent_mode(false);
     Util::log_and_print_text("\n" + Var::get_string(text) + "\n");
     return contents;
 }
 
 std::string carry_out(const patch_context&, std::string contents, const Pat::PATCH_SILENT&) {
-    Util::st().silent_mode = true;
+    Util::set_silent_mode(true);
     return contents;
 }
 
 std::string carry_out(const patch_context&, std::string contents, const Pat::PATCH_VERBOSE&) {
-    Util::st().silent_mode = false;
+    Util::set_silent_mode(false);
     return contents;
 }
 
