@@ -19,13 +19,13 @@ BENCHMARK(timed_phase);
 
 void log_print(benchmark::State& state) {
     std::FILE* sink = std::fopen("/dev/null", "w");
-    Util::st().log_channel = sink;
-    Util::st().silent_mode = true;
+    Util::set_log_channel(sink);
+    Util::set_silent_mode(true);
     for (auto _ : state) {
         Util::log_and_print("[%s] copied to [%s], %d bytes\n", "override/sw1h01.itm",
                             "backup/0/sw1h01.itm", 330);
     }
-    Util::st().log_channel = nullptr;
+    Util::set_log_channel(nullptr);
     std::fclose(sink);
 }
 BENCHMARK(log_print);

@@ -76,7 +76,7 @@ const char* const files[][2] = {
 
 void make_game() {
     Util::set_screen(std::fopen("/dev/null", "w"));
-    Util::st().log_channel = nullptr;
+    Util::set_log_channel(nullptr);
     char dir[] = "/tmp/quenk-fuzz-baf-XXXXXX";
     if (::mkdtemp(dir) == nullptr) {
         std::abort();

@@ -37,7 +37,7 @@ std::string write(Load::script_style style, const Bcs::script& s) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const bool ready = [] {
         Util::set_screen(std::fopen("/dev/null", "w"));
-        Util::st().log_channel = nullptr;
+        Util::set_log_channel(nullptr);
         return true;
     }();
     (void)ready;

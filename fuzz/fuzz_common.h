@@ -15,7 +15,7 @@ namespace fuzz {
 inline void quiet() {
     static std::FILE* null = std::fopen("/dev/null", "w");
     Util::set_screen(null);
-    Util::st().log_channel = nullptr;
+    Util::set_log_channel(nullptr);
 }
 
 // The bytes as an in-memory file reachable by a path.

@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // the recording of literal texts.
     const int entry = data[0] % 3;
     const bool with_game = (data[0] & 4) != 0;
-    Util::st().modder_mode = (data[0] & 8) != 0;
+    Util::set_modder_mode((data[0] & 8) != 0);
     Dc::reset();
     Dc::add_trans_strings({{1, Dlg::Local_string{{"one", "", "one", ""}}}, {2, Dlg::Tlk_index{3}}});
     Load::game g = small_game();

@@ -91,13 +91,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     // The first byte picks modder mode and the debug messages.
-    Util::st().modder_mode = (data[0] & 1) != 0;
-    Util::st().debug_vexil = (data[0] & 2) != 0;
+    Util::set_modder_mode((data[0] & 1) != 0);
     Dc::reset();
     Dc::clear_state();
     // Read dialogues record where their transitions come from; start afresh.
     Dlg::reset();
     Load::game g = small_game(override_dir);
+    g.flags.debug_vexil = (data[0] & 2) != 0;
     Dc::st().next_strref = 4;
     const std::string text(data + 1, data + size);
     try {

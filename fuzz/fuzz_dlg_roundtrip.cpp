@@ -137,7 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Dlg::reset_local_strings();
     Dc::reset();
     Dc::clear_state();
-    Util::st().modder_mode = false;
+    Util::set_modder_mode(false);
     Dlg::emit_options o;
     o.comments = (bits & 1) != 0;
     o.emit_text = (bits & 2) != 0;

@@ -18,7 +18,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const bool ready = [] {
         Util::set_screen(std::fopen("/dev/null", "w"));
-        Util::st().log_channel = nullptr;
+        Util::set_log_channel(nullptr);
         return true;
     }();
     (void)ready;
@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (data[0] & 1) != 0 ? Load::script_style::IWD2 : Load::script_style::BG;
     const std::string contents(data + 1, data + size);
     try {
-        auto map = Bcs::make_ids_map(Bcs::read_ids("FUZZ", contents, style));
+        auto map = Bcs::make_ids_map(Bcs::read_ids("FUZZ", contents, style, Util::flags{}));
         for (const Ids::ids_entry& e : map->entries()) {
             const Ids::ids_entry* by_int = map->of_int(e.number);
             const Ids::ids_entry* by_sym = map->of_sym(e.symbol);

@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     Dlg::take_local_strings();
     Dlg::start_local_strings();
-    Util::st().modder_mode = true;
+    Util::set_modder_mode(true);
     if (Util::context_depth() != 0) {
         std::abort();
     }

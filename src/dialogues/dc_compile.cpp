@@ -85,7 +85,7 @@ void make_available(const std::string& who, Load::game& game, const std::string&
         Load::st().quiet_next_load = if_file_exists;
         r = Load::load_resource(who, game, true, name, "DLG");
     } catch (const Util::Error&) {
-        if (Util::st().debug_vexil) {
+        if (game.flags.debug_vexil) {
             Util::log_and_print("File %s is missing.\n", name.c_str());
         }
         if (if_file_exists) {

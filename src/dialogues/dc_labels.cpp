@@ -112,7 +112,7 @@ long long resolve_label(const std::pair<std::string, std::string>& target, Load:
     }
     // Only modder mode says anything about a missing dialogue, so only then is
     // the game asked.
-    if (Util::st().modder_mode && !external_found(game, name, cache)) {
+    if (Util::modder_mode() && !external_found(game, name, cache)) {
         Util::log_and_print_modder("WARNING: couldn't find the file %s.DLG for EXTERN\n",
                                    name.c_str());
     }

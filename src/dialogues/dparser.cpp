@@ -100,15 +100,15 @@ class checked_texts {
 public:
     const std::string* find(bool action, std::string_view text, const Load::game& g) {
         if (game_ != &g || dir_ != g.game_dir || generation_ != Bcs::ids_generation() ||
-            style_ != g.script_style || modder_ != Util::st().modder_mode ||
-            vexil_ != Util::st().debug_vexil) {
+            style_ != g.script_style || modder_ != Util::modder_mode() ||
+            vexil_ != g.flags.debug_vexil) {
             clear();
             game_ = &g;
             dir_ = g.game_dir;
             generation_ = Bcs::ids_generation();
             style_ = g.script_style;
-            modder_ = Util::st().modder_mode;
-            vexil_ = Util::st().debug_vexil;
+            modder_ = Util::modder_mode();
+            vexil_ = g.flags.debug_vexil;
             return nullptr;
         }
         const auto& table = texts_[action ? 1 : 0];
@@ -209,10 +209,10 @@ std::string verify(std::vector<T> (Bafparser::text_parser::*entry)(Util::lexbuf&
         bool was;
         ~unbusy() { b.busy = was; }
     } restore{buf, was_busy};
-    const std::uint64_t said = Util::st().messages;
+    const std::uint64_t said = Util::messages_asked();
     try {
         std::string out = reprinted(entry, *lb, scripts);
-        if (Util::st().messages == said && scripts->last_read_no_texts()) {
+        if (Util::messages_asked() == said && scripts->last_read_no_texts()) {
             checked().add(action, text, out);
         }
         return out;
@@ -227,7 +227,7 @@ std::string verify(std::vector<T> (Bafparser::text_parser::*entry)(Util::lexbuf&
 
 // A second REPLY, DO or JOURNAL: reported in modder mode, never fatal.
 void only_one(const char* what) {
-    if (!Util::st().modder_mode) {
+    if (!Util::modder_mode()) {
         return;
     }
     try {

@@ -14,7 +14,7 @@ namespace Main {
 
 void init_modules(const std::vector<std::string>& words) {
     Myarg::init(words, std::getenv("TERM"));
-    Util::st().argv = words;
+    Util::set_command_line(words);
     Var::init();
     Arch2::associate_these();
     Tlexer::init();

@@ -114,6 +114,7 @@ void load_game(run& r) {
     if (r.c.script_style != Load::script_style::NONE) {
         g->script_style = r.c.script_style;
     }
+    g->flags = r.opts.flags;
     Util::log_and_print("[%s] Using scripting style \"%s\"\n", r.program_path.c_str(),
                         Load::script_style_name(g->script_style, "NONE (ERROR!!!)"));
     Dc::st().next_strref = static_cast<long long>(g->dialog.size());
@@ -282,8 +283,8 @@ void fatal_error() {
     std::string text = Util::printable_current();
     Util::log_and_print("\nFATAL ERROR: %s\n", text.c_str());
     // A fatal error never reports success; a status already set stays.
-    if (Util::st().exit_status == 0) {
-        Util::st().exit_status = 1;
+    if (Util::exit_status() == 0) {
+        Util::set_exit_status(1);
     }
 }
 
@@ -302,9 +303,8 @@ int entry() {
         fatal_error();
         failed = true;
     }
-    Util::state& us = Util::st();
-    if (us.log_channel != nullptr) {
-        Stats::print(us.log_channel, "\n\t\tQuenk Timings\n");
+    if (std::FILE* log = Util::log_channel()) {
+        Stats::print(log, "\n\t\tQuenk Timings\n");
     }
     try {
         run_at_exit_commands();
@@ -316,9 +316,9 @@ int entry() {
         }
     }
     Util::close_log();
-    exit_pause(us.exit_status);
+    exit_pause(Util::exit_status());
     std::fflush(nullptr);
-    return us.exit_status;
+    return Util::exit_status();
 }
 
 }  // namespace Main

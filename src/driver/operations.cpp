@@ -33,6 +33,12 @@ namespace Main {
 
 namespace {
 
+// The output destination as a tool sees it, with the run's "--backup" writer
+// and flags.
+output output_of(const run& r) {
+    return tool_output(r.backup.get(), r.opts.flags);
+}
+
 // The tlkout writability check.
 void check_tlkout(const std::string& f) {
     if (Util::file_size(f) < 0) {
@@ -83,11 +89,6 @@ void compile_d_files(run& r) {
     Dc::emit_dlg_files(r.backup.get(), g, theout().dir);
 }
 
-// The output destination as the tools see it, with the run's "--backup" writer.
-output out_of(const run& r) {
-    return tool_output(r.backup.get());
-}
-
 // The operations that write files whenever they run.
 bool always_writes(const run&) {
     return true;
@@ -95,9 +96,10 @@ bool always_writes(const run&) {
 
 std::vector<operation> make_operations() {
     std::vector<operation> ops;
-    ops.push_back(
-        {1, [](const run& r) { return !r.c.automate.empty(); },
-         [](run& r) { Automate::automate(*r.game, r.c.automate, r.c.automate_min, out_of(r)); }});
+    ops.push_back({1, [](const run& r) { return !r.c.automate.empty(); },
+                   [](run& r) {
+                       Automate::automate(*r.game, r.c.automate, r.c.automate_min, output_of(r));
+                   }});
     ops.push_back({2, [](const run& r) { return r.c.forceify.has_value(); },
                    [](run& r) { forceify(*r.game, *r.c.forceify); }});
     // The list holds the newest file first; the tables read in command-line order.
@@ -109,27 +111,29 @@ std::vector<operation> make_operations() {
     ops.push_back({4, [](const run& r) { return r.c.traify_tlk; },
                    [](run& r) {
                        traify_tlk(*r.game, r.c.strfind, r.c.min, r.c.max, r.c.traify_num,
-                                  out_of(r));
+                                  output_of(r));
                    }});
     ops.push_back({5, [](const run& r) { return r.c.extract_kits > 0; },
-                   [](run& r) { Kit::extract(*r.game, out_of(r), r.c.extract_kits); },
+                   [](run& r) { Kit::extract(*r.game, output_of(r), r.c.extract_kits); },
                    always_writes});
     ops.push_back({6, [](const run& r) { return r.c.cmp_from && r.c.cmp_to; },
-                   [](run& r) { compare_bytes(*r.c.cmp_from, *r.c.cmp_to, out_of(r)); }});
+                   [](run& r) { compare_bytes(*r.c.cmp_from, *r.c.cmp_to, output_of(r)); }});
     ops.push_back(
         {7, [](const run& r) { return r.c.dcmp_from && r.c.dcmp_to; },
          [](run& r) { compare_dlgs(*r.game, *r.c.dcmp_from, *r.c.dcmp_to, r.opts.emit); }});
-    ops.push_back({8, [](const run& r) { return r.c.bcmp_from && r.c.bcmp_to; },
-                   [](run& r) { compare_bcs(*r.game, *r.c.bcmp_from, *r.c.bcmp_to, out_of(r)); }});
+    ops.push_back(
+        {8, [](const run& r) { return r.c.bcmp_from && r.c.bcmp_to; },
+         [](run& r) { compare_bcs(*r.game, *r.c.bcmp_from, *r.c.bcmp_to, output_of(r)); }});
     ops.push_back({9, [](const run& r) { return r.c.bcmp_orig && r.c.bcmp_patch; },
                    [](run& r) { apply_bcs_patch(*r.game, *r.c.bcmp_orig, *r.c.bcmp_patch); },
                    always_writes});
-    ops.push_back({11, [](const run& r) { return r.c.tcmp_from && r.c.tcmp_to; },
-                   [](run& r) { compare_tras(*r.game, *r.c.tcmp_from, *r.c.tcmp_to, out_of(r)); }});
+    ops.push_back(
+        {11, [](const run& r) { return r.c.tcmp_from && r.c.tcmp_to; },
+         [](run& r) { compare_tras(*r.game, *r.c.tcmp_from, *r.c.tcmp_to, output_of(r)); }});
     ops.push_back({10, [](const run& r) { return r.c.tlkcmp_from && r.c.tlkcmp_to; },
                    [](run& r) {
                        compare_tlks(*r.c.tlkcmp_from, *r.c.tlkcmp_to, r.c.min, r.c.max,
-                                    r.c.tlkcmp_use_strings, out_of(r));
+                                    r.c.tlkcmp_use_strings, output_of(r));
                    }});
     ops.push_back({12, [](const run& r) { return !r.c.strings.empty(); },
                    [](run& r) { show_strings(*r.game, r.c.strings, r.c.min, r.c.max); }});
@@ -147,7 +151,7 @@ std::vector<operation> make_operations() {
                                        r.c.biff_value_at);
                    }});
     ops.push_back({18, [](const run& r) { return !r.c.biff_get.empty(); },
-                   [](run& r) { biff_get(*r.game, r.c.biff_get, out_of(r)); }, always_writes});
+                   [](run& r) { biff_get(*r.game, r.c.biff_get, output_of(r)); }, always_writes});
     ops.push_back({19, [](const run& r) { return r.c.make_biff.has_value(); },
                    [](run& r) { make_biff(*r.game, *r.c.make_biff, r.backup.get()); },
                    always_writes});
@@ -165,25 +169,27 @@ std::vector<operation> make_operations() {
                                                 .full_from = r.c.full_from,
                                                 .creator = r.program_path,
                                                 .emit = r.opts.emit};
-                       dlg_to_d(*r.game, r.c.dlg_files, o, out_of(r));
+                       dlg_to_d(*r.game, r.c.dlg_files, o, output_of(r));
                    },
                    always_writes});
     ops.push_back({23, [](const run&) { return true; }, [](run& r) { load_tra_list(r); }});
     ops.push_back({24, [](const run& r) { return r.c.testtrans; },
                    [](run& r) { Dc::test_trans(print_stdout, *r.game); }});
     ops.push_back({25, [](const run& r) { return r.c.trbify.has_value(); },
-                   [](run& r) { trbify(*r.c.trbify, out_of(r)); }, always_writes});
-    ops.push_back({26, [](const run& r) { return r.c.untraify_d && r.c.untraify_tra; },
-                   [](run& r) { untraify(*r.c.untraify_d, *r.c.untraify_tra, out_of(r)); },
-                   always_writes});
+                   [](run& r) { trbify(*r.c.trbify, output_of(r), r.opts.flags); }, always_writes});
+    ops.push_back(
+        {26, [](const run& r) { return r.c.untraify_d && r.c.untraify_tra; },
+         [](run& r) { untraify(*r.c.untraify_d, *r.c.untraify_tra, output_of(r), r.opts.flags); },
+         always_writes});
     ops.push_back({27, [](const run& r) { return r.c.traify.has_value(); },
                    [](run& r) {
-                       traify(*r.game, *r.c.traify, r.c.traify_num, r.c.traify_comment, out_of(r));
+                       traify(*r.game, *r.c.traify, r.c.traify_num, r.c.traify_comment,
+                              output_of(r), r.opts.flags);
                    },
                    always_writes});
     ops.push_back(
         {28, [](const run& r) { return !r.c.baf_files.empty(); },
-         [](run& r) { compile_baf_files(*r.game, r.c.baf_files, r.opts.presence, out_of(r)); },
+         [](run& r) { compile_baf_files(*r.game, r.c.baf_files, r.opts.presence, output_of(r)); },
          always_writes});
     ops.push_back({29, [](const run&) { return true; }, [](run& r) { compile_d_files(r); },
                    [](const run& r) { return !r.c.d_files.empty(); }});
@@ -203,10 +209,11 @@ std::vector<operation> make_operations() {
                    },
                    always_writes});
     ops.push_back({33, [](const run& r) { return !r.c.effect_files.empty(); },
-                   [](run& r) { list_effects(*r.game, r.c.effect_files, out_of(r)); }});
+                   [](run& r) { list_effects(*r.game, r.c.effect_files, output_of(r)); }});
     ops.push_back({34, [](const run& r) { return !r.c.bcs_files.empty(); },
                    [](run& r) {
-                       decompile_bcs_files(*r.game, r.c.bcs_files, r.opts.emit.comments, out_of(r));
+                       decompile_bcs_files(*r.game, r.c.bcs_files, r.opts.emit.comments,
+                                           output_of(r));
                    },
                    always_writes});
     return ops;

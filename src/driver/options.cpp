@@ -112,7 +112,7 @@ Myarg::table option_table(cells& c, options& o) {
                  "\tX Y... X, Y... will be stored in the %argvx% variables (cumulative)"});
     t.push_back({"--debug-presence", Set{&o.presence.debug_presence},
                  "\twhen compiling .BAF files check that files referenced do exist"});
-    t.push_back({"--debug-vexil", Set{&Util::st().debug_vexil},
+    t.push_back({"--debug-vexil", Set{&o.flags.debug_vexil},
                  "\tenables random debugging information for the VexIL source (rarely of interest "
                  "to end-users"});
     t.push_back({"--debug-boiic", Set{&tp.debug_boiic},

@@ -28,9 +28,8 @@ void close_channel(out_destination& o) {
     }
 }
 
-std::string boringness(const std::string& name, const std::vector<std::string>& exts) {
+std::string boringness(const std::string& name, const std::vector<std::string>& exts, bool vexil) {
     const out_destination& o = the_out;
-    const bool vexil = Util::st().debug_vexil;
     const bool no_dir = o.dir == ".";
     const bool no_file = o.file.empty();
     std::string r;
@@ -129,15 +128,16 @@ void flush_theout() {
     std::fflush(theout_channel());
 }
 
-std::string handle_out_boringness(const std::string& name, const std::vector<std::string>& exts) {
-    const bool vexil = Util::st().debug_vexil;
+std::string handle_out_boringness(const std::string& name, const std::vector<std::string>& exts,
+                                  const Util::flags& flags) {
+    const bool vexil = flags.debug_vexil;
     if (vexil) {
         Util::log_and_print("\n\nhandle_out_boringness received %s as a file name.\n",
                             name.c_str());
     }
     std::string r;
     try {
-        r = boringness(name, exts);
+        r = boringness(name, exts, vexil);
     } catch (const std::exception&) {
         if (vexil) {
             Util::log_and_print("something happened...\nDefaulting to %s\n", name.c_str());
@@ -150,12 +150,14 @@ std::string handle_out_boringness(const std::string& name, const std::vector<std
     return r;
 }
 
-output tool_output(Util::backup_writer* backup) {
+output tool_output(Util::backup_writer* backup, const Util::flags& flags) {
     output o;
     o.backup = backup;
     o.write = output_theout;
     o.flush = flush_theout;
-    o.path_for = handle_out_boringness;
+    o.path_for = [flags](const std::string& name, const std::vector<std::string>& exts) {
+        return handle_out_boringness(name, exts, flags);
+    };
     o.dir = the_out.dir;
     o.file = the_out.file;
     o.append = the_out.append;

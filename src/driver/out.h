@@ -41,12 +41,14 @@ void flush_theout();
 
 // The output path for an input file name, for the tools that name their
 // outputs after their inputs; the extension is dropped when it is one of exts
-// (compared without regard to case).
-std::string handle_out_boringness(const std::string& name, const std::vector<std::string>& exts);
+// (compared without regard to case). With the internal-debugging option it
+// says how it chose.
+std::string handle_out_boringness(const std::string& name, const std::vector<std::string>& exts,
+                                  const Util::flags& flags);
 
 // The destination as the tools see it, made when a tool is about to run: the
 // command line that sets it has been read by then. backup: the run's
 // "--backup" writer, or null.
-output tool_output(Util::backup_writer* backup);
+output tool_output(Util::backup_writer* backup, const Util::flags& flags);
 
 }  // namespace Main

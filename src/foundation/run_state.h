@@ -9,8 +9,12 @@
 // then resets its own state: a lower layer may thus be reset more than once,
 // and the last reset of each ends with what that layer sets up at start.
 //
-//   Util::st()              util.h      the run: log file, modder and silent modes,
-//                                       exit status, exit commands, command line
+//   the run's output        util.h      the run: log file, modder and silent modes,
+//                                       message count, exit status, exit commands,
+//                                       command line; kept in util.cpp for the
+//                                       printers, reached through its functions
+//                                       (Util::set_exit_status, ...); the options
+//                                       are Util::flags, a value of the run's options
 //   Util::set_screen        util.h      where screen output goes: a seam that the
 //                                       tests' captures set and put back themselves
 //   parse contexts          context.h   one parse each; none between parses

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "foundation/version.h"
 
@@ -12,7 +13,19 @@ namespace Util {
 
 namespace {
 
-state the_state;
+// The run's output; see util.h.
+struct run_output {
+    std::FILE* log_channel = nullptr;
+    std::string log_file_name;
+    bool modder_mode = true;
+    bool silent_mode = false;
+    int exit_status = 0;
+    std::uint64_t messages = 0;
+    std::vector<std::string> at_exit_commands;  // newest first
+    std::vector<std::string> argv;              // the process's command line
+};
+
+run_output the_output;
 std::FILE* screen_ = nullptr;
 // Set while a screen_batch holds the flushes of a screen that is no terminal.
 bool screen_batched = false;
@@ -20,7 +33,7 @@ bool screen_batched = false;
 enum class route { both, log_or_screen, log };
 
 void emit_text(route r, bool modder_only, std::string_view text) {
-    state& s = the_state;
+    run_output& s = the_output;
     ++s.messages;
     if (modder_only && !s.modder_mode) {
         return;
@@ -51,8 +64,8 @@ void emit_text(route r, bool modder_only, std::string_view text) {
 }
 
 void emit(route r, bool modder_only, const char* fmt, va_list ap) {
-    if (modder_only && !the_state.modder_mode) {
-        ++the_state.messages;
+    if (modder_only && !the_output.modder_mode) {
+        ++the_output.messages;
         return;
     }
     emit_text(r, false, vsprintf(fmt, ap));
@@ -120,13 +133,51 @@ void log_only_modder_text(std::string_view text) {
     emit_text(route::log, true, text);
 }
 
-state& st() {
-    return the_state;
+bool modder_mode() {
+    return the_output.modder_mode;
+}
+void set_modder_mode(bool on) {
+    the_output.modder_mode = on;
+}
+bool silent_mode() {
+    return the_output.silent_mode;
+}
+void set_silent_mode(bool on) {
+    the_output.silent_mode = on;
+}
+int exit_status() {
+    return the_output.exit_status;
+}
+void set_exit_status(int status) {
+    the_output.exit_status = status;
+}
+std::uint64_t messages_asked() {
+    return the_output.messages;
+}
+std::FILE* log_channel() {
+    return the_output.log_channel;
+}
+const std::string& log_file_name() {
+    return the_output.log_file_name;
+}
+void set_log_channel(std::FILE* f) {
+    the_output.log_channel = f;
+}
+void set_command_line(std::vector<std::string> words) {
+    the_output.argv = std::move(words);
+}
+const std::vector<std::string>& at_exit_commands() {
+    return the_output.at_exit_commands;
+}
+std::vector<std::string> take_at_exit_commands() {
+    std::vector<std::string> taken = std::move(the_output.at_exit_commands);
+    the_output.at_exit_commands.clear();
+    return taken;
 }
 
 void reset() {
     close_log();
-    the_state = state{};
+    the_output = run_output{};
 }
 
 std::FILE* screen() {
@@ -146,7 +197,7 @@ screen_batch::~screen_batch() {
 }
 
 void init_log(const std::string& file_name, bool append) {
-    state& s = the_state;
+    run_output& s = the_output;
     std::string path = file_name;
     for (char& c : path) {
         if (c == '\\') {
@@ -180,19 +231,19 @@ void init_log(const std::string& file_name, bool append) {
 }
 
 void close_log() {
-    if (the_state.log_channel != nullptr) {
-        std::fclose(the_state.log_channel);
-        the_state.log_channel = nullptr;
+    if (the_output.log_channel != nullptr) {
+        std::fclose(the_output.log_channel);
+        the_output.log_channel = nullptr;
     }
 }
 
 void add_at_exit(const std::string& command) {
-    for (const std::string& c : the_state.at_exit_commands) {
+    for (const std::string& c : the_output.at_exit_commands) {
         if (c == command) {
             return;
         }
     }
-    the_state.at_exit_commands.insert(the_state.at_exit_commands.begin(), command);
+    the_output.at_exit_commands.insert(the_output.at_exit_commands.begin(), command);
 }
 
 std::string uppercase(std::string_view s) {

@@ -38,26 +38,46 @@ void log_or_print_modder_text(std::string_view text);
 void log_only_text(std::string_view text);
 void log_only_modder_text(std::string_view text);
 
-// Run-wide state.
-struct state {
-    std::FILE* log_channel = nullptr;
-    std::string log_file_name;
-    bool modder_mode = true;
-    bool silent_mode = false;
-    bool debug_vexil = false;
-    int exit_status = 0;
-    // Messages asked for so far, printed or not (a modder-only one outside
-    // modder mode counts too): a caller can tell that a step said nothing.
-    std::uint64_t messages = 0;
-    std::vector<std::string> at_exit_commands;  // newest first
-    std::vector<std::string> argv;              // the process's command line
-};
-state& st();
+// The run's output: the log file, the printers' modes, the count of messages,
+// the exit status and the commands queued for exit. One for the run, kept in
+// util.cpp because every printer reads it; the rest of the program reaches it
+// only through these functions (the driver reads the status and the log, the
+// installer and the tools set what their actions ask for).
+//
+// Modder mode (on at start) lets the *_modder printers through: a TP2 file's
+// MODDER flag turns it on, a queued TP2 file runs with it off. Silent mode
+// keeps the log_and_print printers off the screen (SILENT, VERBOSE).
+bool modder_mode();
+void set_modder_mode(bool on);
+bool silent_mode();
+void set_silent_mode(bool on);
+// The process's exit status: 0 until a failure sets another.
+int exit_status();
+void set_exit_status(int status);
+// Messages asked for so far, printed or not (a modder-only one outside
+// modder mode counts too): a caller can tell that a step said nothing.
+std::uint64_t messages_asked();
+// The open log (null without one) and the name it was opened under.
+std::FILE* log_channel();
+const std::string& log_file_name();
+// Points the printers' log at f without opening or closing anything: a seam
+// for tests and benchmarks, which put it back to null themselves.
+void set_log_channel(std::FILE* f);
+// The process's command line, written in the header of a log opened later.
+void set_command_line(std::vector<std::string> words);
+// The exit commands queued so far, newest first, and taking them (the queue
+// is left empty).
+const std::vector<std::string>& at_exit_commands();
+std::vector<std::string> take_at_exit_commands();
+// Back to the start: the log closed, modder mode on, everything else cleared.
 void reset();
 
 // The foundation's option flags, a value of the run's options.
 struct flags {
     bool log_append = false;  // --logapp: a log opened later is appended to
+    // --debug-vexil: traces of the program's own workings (files looked in,
+    // caches hit, steps taken), for whoever debugs the program itself.
+    bool debug_vexil = false;
 };
 
 // Opens the log, appended to when append, and writes its header; a failure

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "foundation/case_ins.h"
+#include "foundation/util.h"
 #include "resources/biff.h"
 #include "resources/key.h"
 #include "resources/lse.h"
@@ -58,6 +59,10 @@ struct game {
     // The path resolver of the game folder, which the program's file calls
     // keep current (Case_ins::run_paths: one for the process).
     Case_ins::resolver* paths = &Case_ins::run_paths();
+    // The run's foundation options, set by the driver with the script style
+    // when it loads the game: the script and dialogue compilers and the value
+    // evaluator, handed no options of their own, read them from here.
+    Util::flags flags;
 
     game() = default;
     game(game&&) = default;

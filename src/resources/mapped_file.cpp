@@ -58,8 +58,8 @@ bool guard_ready = false;
 [[noreturn]] void end_run(const slot& s) {
     // The printers' buffers cannot be flushed from here; the line goes
     // straight to the screen and the log.
-    int fds[] = {::fileno(Util::screen()),
-                 Util::st().log_channel != nullptr ? ::fileno(Util::st().log_channel) : -1};
+    std::FILE* const log = Util::log_channel();
+    int fds[] = {::fileno(Util::screen()), log != nullptr ? ::fileno(log) : -1};
     for (int fd : fds) {
         if (fd >= 0 && ::write(fd, s.message, s.message_len) < 0) {
             // Nothing more can be done about a failed write here.

@@ -320,7 +320,7 @@ void assign_compound(std::int32_t value, int depth, Bcs::object_param& object) {
 
 bool valid_var_area(Load::game& game, const std::string& area) {
     const std::string up = Util::uppercase(area);
-    if (Util::st().debug_vexil) {
+    if (game.flags.debug_vexil) {
         Util::log_and_print("valid_var_area %s\n", up.c_str());
     }
     bool valid = true;
@@ -330,7 +330,7 @@ bool valid_var_area(Load::game& game, const std::string& area) {
         valid = Load::file_exists_in_game(game, up + ".ARE");
     }
     // Only modder mode warns of a scope that names a missing area.
-    return valid || !Util::st().modder_mode;
+    return valid || !Util::modder_mode();
 }
 
 void fixup_concat(Load::game& game, arg_cells& cells) {

@@ -88,13 +88,13 @@ std::shared_ptr<const ids_map> make_ids_map(std::vector<Ids::ids_entry> entries)
 }
 
 std::vector<Ids::ids_entry> read_ids(const std::string& name, const std::string& contents,
-                                     Load::script_style style) {
+                                     Load::script_style style, const Util::flags& flags) {
     const std::size_t lf = contents.find('\n');
     if (lf == std::string::npos) {
         throw Util::Not_found();
     }
     const bool keep_first = first_line_is_entry(std::string_view(contents).substr(0, lf));
-    if (Util::st().debug_vexil) {
+    if (flags.debug_vexil) {
         Util::log_and_print("%s.ids: the first line is %sOK\n", name.c_str(),
                             keep_first ? "" : "not ");
     }
@@ -123,7 +123,7 @@ std::shared_ptr<const ids_map> get_ids_map(Load::game& g, const std::string& nam
     }
     const Load::resource res = Load::load_resource("get_ids_map", g, true, upper, "IDS");
     std::shared_ptr<const ids_map> map =
-        make_ids_map(read_ids(upper, res.contents, g.script_style));
+        make_ids_map(read_ids(upper, res.contents, g.script_style, g.flags));
     // Found again: reading the file may have cleared the cache or grown it.
     games = cache().find(g.game_dir);
     if (games == cache().end()) {

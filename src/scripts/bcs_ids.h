@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "foundation/util.h"
 #include "resources/load.h"
 #include "resources/script_style.h"
 #include "scripts/ids.h"
@@ -66,8 +67,9 @@ std::shared_ptr<const ids_map> make_ids_map(std::vector<Ids::ids_entry> entries)
 // with decimal digits and a space (a version header, say) is left out, its
 // line feed kept so that lines still count from the file's first. Contents
 // without a line feed fail with Not_found; bad text fails with a located error.
+// With the internal-debugging option it says whether the first line was kept.
 std::vector<Ids::ids_entry> read_ids(const std::string& name, const std::string& contents,
-                                     Load::script_style style);
+                                     Load::script_style style, const Util::flags& flags);
 
 // The cache. Maps are kept per game folder (the null game has a table of its
 // own) under the upper-cased IDS name, from the first lookup until the game's

@@ -23,8 +23,8 @@ namespace {
 // so a file's MODDER flag never affects its own installation.
 class modder_off {
 public:
-    modder_off() : saved_(Util::st().modder_mode) { Util::st().modder_mode = false; }
-    ~modder_off() { Util::st().modder_mode = saved_; }
+    modder_off() : saved_(Util::modder_mode()) { Util::set_modder_mode(false); }
+    ~modder_off() { Util::set_modder_mode(saved_); }
     modder_off(const modder_off&) = delete;
     modder_off& operator=(const modder_off&) = delete;
 
@@ -185,9 +185,7 @@ void process_script(Load::game& g, const std::string& file, const Tp::tp_options
 }
 
 void run_at_exit_commands() {
-    Util::state& us = Util::st();
-    std::vector<std::string> commands = std::move(us.at_exit_commands);
-    us.at_exit_commands.clear();
+    const std::vector<std::string> commands = Util::take_at_exit_commands();
     for (const std::string& c : commands) {
         // A stop (one of these commands ended by Ctrl-C, say) skips the rest.
         Util::check_stop();

@@ -141,16 +141,17 @@ void make_tlk(Load::game& g, const std::vector<std::string>& files) {
     Dc::st().next_strref = static_cast<long long>(g.dialog.size());
 }
 
-void trbify(const std::string& file, const output& out) {
+void trbify(const std::string& file, const output& out, const Util::flags& flags) {
     Dc::trans_pairs pairs = parse_tra(file);
     const std::string path = out.path_for(file, {"trb"});
-    if (Util::st().debug_vexil) {
+    if (flags.debug_vexil) {
         Util::log_and_print("I'm trying to save to %s.trb\n\n", path.c_str());
     }
     Util::write_file_atomically(path + ".trb", Dc::trb_of_pairs(pairs));
 }
 
-void untraify(const std::string& d_file, const std::string& tra_file, const output& out) {
+void untraify(const std::string& d_file, const std::string& tra_file, const output& out,
+              const Util::flags& flags) {
     Dc::trans_pairs pairs = parse_tra(tra_file);
     std::string text = Util::load_file(d_file);
     for (const auto& [n, s] : pairs) {
@@ -187,14 +188,14 @@ void untraify(const std::string& d_file, const std::string& tra_file, const outp
     }
     const std::string ext = extension_of(d_file);
     const std::string base = out.path_for(d_file, {ext});
-    if (Util::st().debug_vexil) {
+    if (flags.debug_vexil) {
         Util::log_and_print("I'm trying to save to %s.%s\n\n", base.c_str(), ext.c_str());
     }
     Util::write_file_atomically(base + "." + ext, text);
 }
 
 void traify(Load::game& g, const std::string& file, long long first, bool comment,
-            const output& out) {
+            const output& out, const Util::flags& flags) {
     const std::string ext = Util::uppercase(extension_of(file));
     if (ext != "BAF" && ext != "D" && ext != "TP2") {
         Util::log_and_print("ERROR: don't know how to --traify files with extension [%s]\n",
@@ -224,7 +225,7 @@ void traify(Load::game& g, const std::string& file, long long first, bool commen
         std::string text = Util::load_file(file);
         const std::string base = out.path_for(file, {"d", "tra", "tp2"});
         const std::string lower_ext = Util::lowercase(extension_of(file));
-        if (Util::st().debug_vexil) {
+        if (flags.debug_vexil) {
             Util::log_and_print("I'm trying to save to %s.%s and %s.tra\n\n", base.c_str(),
                                 lower_ext.c_str(), base.c_str());
         }

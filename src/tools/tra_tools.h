@@ -17,20 +17,23 @@ namespace Main {
 // files, entry N taking the text numbered N (files in command-line order).
 void make_tlk(Load::game& g, const std::vector<std::string>& files);
 
+// The three below say where they write with the internal-debugging option.
+
 // --trbify: the TRA file written as a TRB file (strings/trb.h) beside it (or
 // where out puts it).
-void trbify(const std::string& file, const output& out);
+void trbify(const std::string& file, const output& out, const Util::flags& flags);
 
 // --untraify-d with --untraify-tra: each @N of the D file replaced by the
 // text numbered N in the TRA file; the D file is rewritten (or written where
 // out puts it).
-void untraify(const std::string& d_file, const std::string& tra_file, const output& out);
+void untraify(const std::string& d_file, const std::string& tra_file, const output& out,
+              const Util::flags& flags);
 
 // --traify: the literal texts of a BAF, D or TP2 file moved into a TRA file
 // numbered from first, the file rewritten with @N in their place (both
 // where out puts them); its scripts read against g.
 void traify(Load::game& g, const std::string& file, long long first, bool comment,
-            const output& out);
+            const output& out, const Util::flags& flags);
 
 // --forceify: the D or TP2 file on standard output, each literal text found
 // in dialog.tlk marked with its string reference (!N ~text~).

@@ -425,7 +425,7 @@ INTERJECT_COPY_TRANS2 ICT 0 V == B #5 DO ~Mine()~ END
 }
 
 TEST_F(DcompTest, interject_copy_trans3_builds_a_chain_for_every_tail) {
-    Util::st().debug_vexil = true;
+    game.flags.debug_vexil = true;
     std::string out = compile(R"(
 BEGIN B BEGIN C
 INTERJECT_COPY_TRANS3 ICT 1 V == B IF ~P1()~ THEN #11 == C IF ~P2()~ THEN #12 == B IF ~P3()~ THEN #13 END
@@ -547,7 +547,7 @@ TEST_F(DcompTest, unresolvable_labels_fail_after_saying_why) {
 }
 
 TEST_F(DcompTest, numeric_labels_resolve_to_their_number) {
-    Util::st().modder_mode = false;
+    Util::set_modder_mode(false);
     std::string out = compile(R"(
 BEGIN A
   IF ~~ THEN BEGIN s SAY #1

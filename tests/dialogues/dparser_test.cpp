@@ -467,7 +467,7 @@ TEST_F(DparserTest, second_features_win_and_warn_in_modder_mode) {
         "EXIT\n";
     {
         Capture::screen screen;
-        Util::st().modder_mode = true;
+        Util::set_modder_mode(true);
         EXPECT_EQ(d(text), built);
         const std::string out = screen.text();
         for (const char* what : {"REPLY", "DO", "JOURNAL"}) {
@@ -480,7 +480,7 @@ TEST_F(DparserTest, second_features_win_and_warn_in_modder_mode) {
     }
     {
         Capture::screen screen;
-        Util::st().modder_mode = false;
+        Util::set_modder_mode(false);
         EXPECT_EQ(d(text), built);
         EXPECT_EQ(screen.text(), "");
     }

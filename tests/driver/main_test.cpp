@@ -51,7 +51,7 @@ protected:
     int run(std::vector<std::string> args) {
         args.insert(args.begin(), "quenk");
         Myarg::init(args, "xterm");
-        Util::st().argv = args;
+        Util::set_command_line(args);
         return Main::entry();
     }
     std::string dir_;
@@ -87,7 +87,7 @@ TEST_F(Entry, exit_commands_run_after_the_run_unless_it_exits_at_once) {
         Util::add_at_exit(b);
         Capture::screen screen;
         EXPECT_EQ(run(r.args), r.status) << r.args.back();
-        EXPECT_EQ(Util::st().log_channel, nullptr);
+        EXPECT_EQ(Util::log_channel(), nullptr);
         EXPECT_EQ(slurp(ran), r.ran ? "b\na\n" : "") << r.args.back();
         if (!r.ran) {
             EXPECT_EQ(screen.text().find("Executing"), std::string::npos);
@@ -102,7 +102,7 @@ TEST_F(Entry, exit_commands_run_after_the_run_unless_it_exits_at_once) {
         if (r.logged) {
             EXPECT_EQ(screen.text().find("Executing"), std::string::npos);
         }
-        EXPECT_TRUE(Util::st().at_exit_commands.empty());
+        EXPECT_TRUE(Util::at_exit_commands().empty());
     }
 }
 
@@ -112,7 +112,7 @@ TEST_F(Entry, a_fatal_error_ends_with_status_1_or_the_status_already_set) {
     Capture::screen screen;
     EXPECT_EQ(run({"--nogame", "--force-install-list", "x"}), 1);
     fresh();
-    Util::st().exit_status = 4;
+    Util::set_exit_status(4);
     EXPECT_EQ(run({"--nogame", "--force-install-list", "x"}), 4);
 }
 

@@ -72,16 +72,18 @@ TEST_F(Out, derived_names) {
         Main::reset_theout();
         Main::theout().dir = r.dir;
         Main::theout().file = r.file;
-        EXPECT_EQ(Main::handle_out_boringness(r.name, r.exts), r.expected)
+        EXPECT_EQ(Main::handle_out_boringness(r.name, r.exts, Util::flags{}), r.expected)
             << r.dir << " " << r.file << " " << r.name;
     }
 }
 
 TEST_F(Out, debugging_lines) {
     const Capture::screen screen;
-    Util::st().debug_vexil = true;
     Main::theout().dir = "out/";
-    Main::handle_out_boringness("foo.tra", {"tra"});
+    // The tools' view passes the option on to the path it asks for.
+    Util::flags traced;
+    traced.debug_vexil = true;
+    Main::tool_output(traced).path_for("foo.tra", {"tra"});
     EXPECT_EQ(screen.text(),
               "\n\nhandle_out_boringness received foo.tra as a file name.\n"
               "--out a_dir: out/\nhandle_out_boringness returns out/foo\n");
@@ -100,7 +102,7 @@ TEST_F(Out, a_file_then_a_folder_keeps_the_file_truncated) {
     Main::set_theout(false, path("o.txt"));
     Main::set_theout(true, dir_);
     EXPECT_TRUE(Main::theout().append);
-    EXPECT_EQ(Main::handle_out_boringness("x.d", {}), "x.d");
+    EXPECT_EQ(Main::handle_out_boringness("x.d", {}, Util::flags{}), "x.d");
     Main::print_theout("%s %d\n", "new", 1);
     Main::flush_theout();
     EXPECT_EQ(slurp(path("o.txt")), "new 1\n");
@@ -155,7 +157,7 @@ TEST_F(Out, backslashes_become_slashes) {
 TEST_F(Out, the_tools_view_is_the_destination) {
     Main::set_theout(false, path("t.txt"));
     Main::set_theout(true, dir_);
-    const Main::output o = Main::tool_output(nullptr);
+    const Main::output o = Main::tool_output(nullptr, Util::flags{});
     EXPECT_EQ(o.dir, dir_);
     EXPECT_EQ(o.file, path("t.txt"));
     EXPECT_TRUE(o.append);

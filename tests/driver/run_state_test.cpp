@@ -19,11 +19,11 @@ TEST(RunState, one_reset_puts_back_the_whole_run) {
     Main::reset_run();
     Myarg::init({"quenk", "--yes"}, "xterm");
     Main::st().pause_at_exit = true;
-    Util::st().exit_status = 4;
+    Util::set_exit_status(4);
     Main::reset_run();
     EXPECT_TRUE(Myarg::st().words.empty());
     EXPECT_FALSE(Main::st().pause_at_exit);
-    EXPECT_EQ(Util::st().exit_status, 0);
+    EXPECT_EQ(Util::exit_status(), 0);
 }
 
 }  // namespace

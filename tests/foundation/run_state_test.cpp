@@ -25,8 +25,8 @@ TEST(RunState, the_reset_puts_back_what_the_foundation_keeps) {
     Util::reset_run();
     ASSERT_TRUE(Var::is_set("QUENK_VER"));
     const std::size_t seeded = Var::variables().size();
-    Util::st().exit_status = 3;
-    Util::st().modder_mode = false;
+    Util::set_exit_status(3);
+    Util::set_modder_mode(false);
     Util::add_at_exit("echo later");
     Util::inlined_files()["x.tpa"] = "text";
     Var::set_string("mine", "1");
@@ -36,9 +36,9 @@ TEST(RunState, the_reset_puts_back_what_the_foundation_keeps) {
     std::raise(SIGHUP);
 
     Util::reset_run();
-    EXPECT_EQ(Util::st().exit_status, 0);
-    EXPECT_TRUE(Util::st().modder_mode);
-    EXPECT_TRUE(Util::st().at_exit_commands.empty());
+    EXPECT_EQ(Util::exit_status(), 0);
+    EXPECT_TRUE(Util::modder_mode());
+    EXPECT_TRUE(Util::at_exit_commands().empty());
     EXPECT_TRUE(Util::inlined_files().empty());
     EXPECT_EQ(Var::get_string("%mine%"), "%mine%");
     EXPECT_TRUE(Var::is_set("QUENK_VER"));  // seeded again

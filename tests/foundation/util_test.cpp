@@ -116,15 +116,15 @@ protected:
 };
 
 TEST_F(Printers, route_by_log_modder_and_silent_mode) {
-    Util::st().silent_mode = true;
+    Util::set_silent_mode(true);
     Util::log_and_print("a");
     Util::log_or_print("b");
-    Util::st().silent_mode = false;
-    Util::st().modder_mode = false;
+    Util::set_silent_mode(false);
+    Util::set_modder_mode(false);
     Util::log_and_print_modder("c");
     Util::log_or_print_modder("d");
     Util::log_only_modder("e");
-    Util::st().modder_mode = true;
+    Util::set_modder_mode(true);
     Util::log_and_print_modder("f");
     Util::log_only("g");
     EXPECT_EQ(screen_text(), "bf");
@@ -132,7 +132,7 @@ TEST_F(Printers, route_by_log_modder_and_silent_mode) {
 
 TEST_F(Printers, log_gets_header_and_every_message) {
     std::string path = ::testing::TempDir() + "quenk_util_test.log";
-    Util::st().argv = {"quenk"};
+    Util::set_command_line({"quenk"});
     Util::init_log(path, false);
     Util::log_and_print("both\n");
     Util::log_or_print("log\n");
@@ -159,7 +159,7 @@ TEST_F(Printers, text_printers_write_nul_bytes_and_route_like_the_others) {
     Util::log_and_print_text(text);
     Util::log_or_print_text("log\n");
     Util::log_only_text("only\n");
-    Util::st().modder_mode = false;
+    Util::set_modder_mode(false);
     Util::log_and_print_modder_text("hidden\n");
     Util::log_or_print_modder_text("hidden\n");
     Util::log_only_modder_text("hidden\n");
@@ -175,7 +175,7 @@ TEST_F(Printers, at_exit_commands_are_queued_newest_first_once) {
     Util::add_at_exit("a");
     Util::add_at_exit("b");
     Util::add_at_exit("a");
-    EXPECT_EQ(Util::st().at_exit_commands, (std::vector<std::string>{"b", "a"}));
+    EXPECT_EQ(Util::at_exit_commands(), (std::vector<std::string>{"b", "a"}));
 }
 
 }  // namespace

@@ -19,12 +19,12 @@ TEST(RunState, the_reset_puts_back_what_the_resource_layer_keeps) {
     Load::add_game_path("somewhere");
     Load::st().ok_missing_list.push_back("X.ITM");
     Load::st().game_ref = std::make_shared<Load::game>(Load::load_null_game());
-    Util::st().exit_status = 1;
+    Util::set_exit_status(1);
     Load::reset_run();
     EXPECT_TRUE(Load::st().game_paths.empty());
     EXPECT_TRUE(Load::st().ok_missing_list.empty());
     EXPECT_FALSE(Load::st().game_ref);
-    EXPECT_EQ(Util::st().exit_status, 0);
+    EXPECT_EQ(Util::exit_status(), 0);
 }
 
 }  // namespace

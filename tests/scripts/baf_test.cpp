@@ -298,7 +298,7 @@ TEST_F(Baf, resolves_the_other_kinds) {
 }
 
 TEST_F(Baf, joins_scopes_and_names) {
-    Util::st().modder_mode = true;
+    Util::set_modder_mode(true);
     Bcs::trigger t = trigger_of("Global(\"var\",\"GLOBAL\",1)");
     EXPECT_EQ(t.str1, "GLOBALvar");
     EXPECT_EQ(t.str2, "");
@@ -311,12 +311,12 @@ TEST_F(Baf, joins_scopes_and_names) {
     EXPECT_TRUE(
         has(c.screen, "This expression has a typo in the second part: Global(\"w\",\"ar9999\")\n"))
         << c.screen;
-    Util::st().modder_mode = false;
+    Util::set_modder_mode(false);
     c = compile("Global(\"w\",\"AR9999\",0)", 2);
     EXPECT_FALSE(has(c.screen, "typo"));
     // Two pairs, in the IWD2 style.
     script_game::use("iwd2");
-    Util::st().modder_mode = true;
+    Util::set_modder_mode(true);
     c = compile("Both(\"one\",\"GLOBAL\",\"two\",\"AR7777\")", 2);
     ASSERT_EQ(c.error, "") << c.screen;
     EXPECT_EQ(c.triggers[0].str1, "GLOBALone");

@@ -24,8 +24,8 @@ std::string symbols(const std::vector<Ids::ids_entry>& entries) {
 }
 
 std::string read(const std::string& contents, script_style style = script_style::BG,
-                 const std::string& name = "SPELL") {
-    return symbols(Bcs::read_ids(name, contents, style));
+                 const std::string& name = "SPELL", const Util::flags& flags = {}) {
+    return symbols(Bcs::read_ids(name, contents, style, flags));
 }
 
 class BcsIds : public Support::fresh_run {
@@ -53,10 +53,11 @@ TEST_F(BcsIds, keeps_the_first_line_only_when_it_is_a_decimal_entry) {
         {"53\r\n0 A", "0=A;", false},
         {"\n", "", false},
     };
+    Util::flags traced;
+    traced.debug_vexil = true;
     for (const row& r : rows) {
         Capture::screen screen;
-        Util::st().debug_vexil = true;
-        EXPECT_EQ(read(r.contents), r.symbols) << r.contents;
+        EXPECT_EQ(read(r.contents, script_style::BG, "SPELL", traced), r.symbols) << r.contents;
         EXPECT_EQ(screen.text(), std::string("SPELL.ids: the first line is ") +
                                      (r.first_ok ? "" : "not ") + "OK\n[SPELL.IDS] parsed\n")
             << r.contents;
@@ -98,8 +99,8 @@ TEST_F(BcsIds, iwd_games_read_symbol_files_with_the_second_lexer) {
 
 TEST_F(BcsIds, later_bindings_shadow_earlier_ones) {
     Capture::screen screen;
-    auto map = Bcs::make_ids_map(
-        Bcs::read_ids("EA", "0 Foo\n1 FOO\n2 Inner Space   \n1 Again\n3 Foo\n", script_style::BG));
+    auto map = Bcs::make_ids_map(Bcs::read_ids(
+        "EA", "0 Foo\n1 FOO\n2 Inner Space   \n1 Again\n3 Foo\n", script_style::BG, Util::flags{}));
     ASSERT_NE(map->of_int(1), nullptr);
     EXPECT_EQ(map->of_int(1)->symbol, "Again");
     std::string all;

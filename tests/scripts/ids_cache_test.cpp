@@ -66,6 +66,15 @@ TEST_F(IdsCache, reads_each_file_once_from_override_or_archive) {
     EXPECT_EQ(out.find("[EA.IDS] parsed\n"), out.size() - 16);
 }
 
+TEST_F(IdsCache, the_games_debugging_option_reaches_the_reader) {
+    Load::game g = load(fixture("bg"));
+    g.flags.debug_vexil = true;
+    Capture::screen screen;
+    // In override, its first line an entry.
+    Bcs::get_ids_map(g, "spell");
+    EXPECT_EQ(screen.text(), "SPELL.ids: the first line is OK\n[SPELL.IDS] parsed\n");
+}
+
 TEST_F(IdsCache, looks_up_numbers_and_symbols) {
     Load::game g = load(fixture("bg"));
     Capture::screen screen;

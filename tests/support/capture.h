@@ -40,7 +40,7 @@ inline void point_screen(std::FILE* f) {
     Util::set_screen(f);
 }
 inline void point_log(std::FILE* f) {
-    Util::st().log_channel = f;
+    Util::set_log_channel(f);
 }
 
 // What the printers send to one of their outputs, pointed at memory while the

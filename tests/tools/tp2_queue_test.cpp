@@ -105,7 +105,7 @@ protected:
             const Tp::install_options& o = h.options.install;
             last_options_ = o;
             calls_.push_back({name, o.force_install_list, o.force_uninstall_list, o.forced_language,
-                              Util::st().modder_mode});
+                              Util::modder_mode()});
             for (const std::string& next : queue_from_[name]) {
                 h.enqueue_tp2(next);
             }
@@ -134,7 +134,7 @@ TEST_F(Tp2Queue, files_run_in_order_and_queued_files_after_those_waiting) {
     EXPECT_EQ(calls_[1].name, "b.tp2");
     EXPECT_EQ(calls_[2].name, "c.tp2");
     // Modder mode comes back; the queueing line goes to the log only.
-    EXPECT_TRUE(Util::st().modder_mode);
+    EXPECT_TRUE(Util::modder_mode());
     EXPECT_EQ(screen.text().find("Enqueuing"), std::string::npos);
     // A forced component means nobody waits at the keyboard.
     EXPECT_FALSE(pause_);
@@ -160,7 +160,7 @@ TEST_F(Tp2Queue, a_failure_names_the_file_and_stops_the_queue) {
     EXPECT_NE(screen.text().find("ERROR: problem parsing TP file [a.tp2]: Failure(\"boom\")\n"),
               std::string::npos)
         << screen.text();
-    EXPECT_TRUE(Util::st().modder_mode);
+    EXPECT_TRUE(Util::modder_mode());
 
     // A file that does not parse fails the same way, after the parser's line.
     write("b.tp2", "BACKUP");
@@ -216,7 +216,7 @@ TEST_F(Tp2Queue, a_script_line_runs_the_exit_commands_after_its_file) {
     EXPECT_NE(a, std::string::npos) << text;
     EXPECT_LT(a, text.find("[b.tp2] parsed\n"));
     EXPECT_NE(text.find("Executing: [true b.tp2]\n"), std::string::npos) << text;
-    EXPECT_TRUE(Util::st().at_exit_commands.empty());
+    EXPECT_TRUE(Util::at_exit_commands().empty());
 }
 
 TEST_F(Tp2Queue, a_malformed_script_line_fails_without_naming_a_file) {

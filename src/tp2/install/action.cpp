@@ -22,6 +22,7 @@ patch_handlers patch_handlers_of(tp_run& run) {
     h.component = [&run]() -> component_state* { return run.component; };
     h.eval = run.handlers.options.eval;
     h.presence = run.handlers.options.presence;
+    h.flags = run.handlers.options.flags;
     return h;
 }
 
@@ -92,7 +93,7 @@ void process_action(tp_run& run, const tp_action& action) {
             Util::log_and_print("WARNING: Continuing despite [%s]\n", what.c_str());
             return;
         }
-        Util::st().exit_status = 1;
+        Util::set_exit_status(1);
         Util::log_and_print("Stopping installation because of error.\n");
         throw;
     }

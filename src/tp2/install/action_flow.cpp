@@ -83,11 +83,11 @@ void run_action(tp_run& run, const Act::CLEAR_IDS_MAP&) {
 }
 
 void run_action(tp_run&, const Act::SILENT&) {
-    Util::st().silent_mode = true;
+    Util::set_silent_mode(true);
 }
 
 void run_action(tp_run&, const Act::VERBOSE&) {
-    Util::st().silent_mode = false;
+    Util::set_silent_mode(false);
 }
 
 void run_action(tp_run& run, const Act::ACTION_IF& a) {
@@ -206,7 +206,7 @@ void run_action(tp_run& run, const Act::AT_INTERACTIVE_NOW& a) {
 
 void run_action(tp_run& run, const Act::PRINT& a) {
     const std::string text = Dc::single_string_of_tlk_string(run.game, a.message);
-    Util::st().silent_mode = false;
+    Util::set_silent_mode(false);
     Util::log_and_print_text("\n" + Var::get_string(text) + "\n");
 }
 

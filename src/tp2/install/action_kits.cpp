@@ -31,8 +31,8 @@ Load::resource load_table(Load::game& game, const char* who, const std::string& 
     return Load::load_resource(who, game, true, name, ext);
 }
 
-void debug_line(const char* text) {
-    if (Util::st().debug_vexil) {
+void debug_line(const tp_run& run, const char* text) {
+    if (run.handlers.options.flags.debug_vexil) {
         Util::log_and_print("%s", text);
     }
 }
@@ -207,7 +207,7 @@ void run_action(tp_run& run, const Act::ADD_SPELL& a) {
     }
     const std::string t = letters[type - 1];
     const long long n = try_it(g, t, level, 1);
-    if (Util::st().debug_vexil) {
+    if (run.handlers.options.flags.debug_vexil) {
         Util::log_and_print("installed as SP%s%d%s%lld.SPL\n", t.c_str(), static_cast<int>(level),
                             n < 10 ? "0" : "", n);
     }
@@ -243,20 +243,20 @@ void run_action(tp_run& run, const Act::MAKE_BIFF& a) {
     Load::game& g = run.game;
     g.key_mod = true;
     const std::vector<std::string> files = biff_file_list(a.file_sets);
-    debug_line("MAKE_BIFF: got file list\n");
+    debug_line(run, "MAKE_BIFF: got file list\n");
     if (files.empty()) {
         return;
     }
     Key::key k = Biff::save_biff(run.writer(), g.key, "data/" + a.biff_name + ".bif", files);
-    debug_line("MAKE_BIFF: Calculated new key\n");
+    debug_line(run, "MAKE_BIFF: Calculated new key\n");
     Load::save_game_key(run.writer(), g, std::move(k));
-    debug_line("MAKE_BIFF: Saved the key\n");
+    debug_line(run, "MAKE_BIFF: Saved the key\n");
     // The game goes on with the KEY as written, read back like at start-up.
     const std::string bytes = Util::load_file("chitin.key");
-    debug_line("MAKE_BIFF: Loaded the key file\n");
+    debug_line(run, "MAKE_BIFF: Loaded the key file\n");
     g.key = Key::load_key("chitin.key", bytes);
     g.loaded_biffs.clear();
-    debug_line("Unmarshaled the key\n");
+    debug_line(run, "Unmarshaled the key\n");
 }
 
 }  // namespace Tp

@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "foundation/util.h"
 #include "scripts/bcs_options.h"
 #include "tp2/install/tp_options.h"
 #include "tp2/patch/eval_options.h"
@@ -32,11 +33,13 @@ struct string_saving {
 };
 
 // The parts of the run's options that a TP2 file reads: how it is installed,
-// how its values are evaluated and how the scripts it compiles are checked.
+// how its values are evaluated, how the scripts it compiles are checked and
+// the foundation's flags (the internal-debugging option).
 struct tp_options {
     install_options install;
     eval_options eval;
     Bcs::presence_options presence;
+    Util::flags flags;
 };
 
 struct tp_handlers {

@@ -75,13 +75,13 @@ bool any_mod_flag(const tp_mod& mod) {
 bool handle_error_generic(install_state& st, bool auto_skip, const std::string& name) {
     const std::string what = Util::printable_current();
     Load::game& game = st.run.game;
-    Util::st().exit_status = 1;
+    Util::set_exit_status(1);
     Util::log_and_print("ERROR: %s\n", what.c_str());
     Dc::clear_state();
-    if (Util::st().log_channel != nullptr) {
+    if (Util::log_channel() != nullptr) {
         Util::log_and_print("%s %s %s %s\n", get_trans(game, prompt_please_email).c_str(),
-                            Util::st().log_file_name.c_str(),
-                            get_trans(game, prompt_email_to).c_str(), st.run.tp.author.c_str());
+                            Util::log_file_name().c_str(), get_trans(game, prompt_email_to).c_str(),
+                            st.run.tp.author.c_str());
     }
     if (auto_skip) {
         Util::log_and_print("Automatically Skipping [%s] because of error.\n", name.c_str());
@@ -664,12 +664,12 @@ void handle_tp(Load::game& game, const tp_handlers& handlers, const std::string&
         // stay, so the run must go on to its end, where their new strings are
         // saved; stopping it here would leave them pointing past the string
         // table.
-        Util::st().exit_status = 1;
+        Util::set_exit_status(1);
         Util::log_and_print("ERROR: %s\n", Util::printable_current().c_str());
         finish(false);
         return;
     } catch (const Util::Stopped&) {
-        Util::st().exit_status = 1;
+        Util::set_exit_status(1);
         failure = std::current_exception();
         stopping = true;
     } catch (...) {

@@ -51,7 +51,7 @@ void handle_args(const tp_run& run, const std::string& path) {
         saved.emplace();
         for (std::size_t i = 0; argv_set(i); ++i) {
             saved->push_back(Var::get_string("%" + argv_name(i) + "%"));
-            if (Util::st().debug_vexil) {
+            if (run.handlers.options.flags.debug_vexil) {
                 Util::log_and_print("%%argv[%zu]%% = %s\n", i, saved->back().c_str());
             }
         }
@@ -63,7 +63,7 @@ void handle_args(const tp_run& run, const std::string& path) {
         return;
     }
     for (std::size_t i = 0; argv_set(i); ++i) {
-        if (Util::st().debug_vexil) {
+        if (run.handlers.options.flags.debug_vexil) {
             const std::string v = Var::get_string("%" + argv_name(i) + "%");
             Util::log_and_print("removing the pair %%argv[%zu]%% = %s\n", i, v.c_str());
         }
@@ -380,7 +380,7 @@ bool install_path(install_state& st, const component_ref& c) {
                              component.readln_replies.rbegin(), component.readln_replies.rend())));
         }
         component.readln_replies.clear();
-        Util::st().silent_mode = false;
+        Util::set_silent_mode(false);
         Util::log_and_print("\n\n");
         record_strset_uninstall_info(game, unsetstr);
         component.strset_record.clear();
@@ -394,8 +394,8 @@ bool install_path(install_state& st, const component_ref& c) {
         component.strset_record.clear();
         component.close_backup();
         running.reset();
-        Util::st().silent_mode = false;
-        Util::st().exit_status = 1;
+        Util::set_silent_mode(false);
+        Util::set_exit_status(1);
         Util::log_and_print("\n%s%s%s\n", get_trans(game, prompt_error_installing).c_str(),
                             name.c_str(), get_trans(game, prompt_rolling_back).c_str());
         Dc::clear_state();
@@ -495,7 +495,7 @@ bool handle_letter(install_state& st, answer a, const component_ref& c) {
                 const bool install = subcomp_forced(*m) && !fails_requirements(run, *m);
                 st.plan[i] =
                     install ? component_decision::install_now : component_decision::leave_as_is;
-                if (Util::st().debug_vexil) {
+                if (run.handlers.options.flags.debug_vexil) {
                     Util::log_and_print("component %lld is %s\n", i, install ? "Install" : "Skip");
                 }
             }
@@ -615,7 +615,7 @@ std::vector<log_entry> process(Load::game& game, const tp_handlers& handlers,
             Util::log_and_print(
                 "ERROR Re-Installing [%s] component %lld %s\nTry to re-install it manually.\n%s\n",
                 e.tp2.c_str(), e.component, shown.c_str(), what.c_str());
-            Util::st().exit_status = 1;
+            Util::set_exit_status(1);
             log_entry failed = e;
             failed.status = mod_status::Permanently_Uninstalled;
             kept.push_back(failed);

@@ -89,8 +89,9 @@ std::map<std::string, tp_actions>& action_include_cache();
 void reset_action_include_cache();
 // The actions of one included file: from that cache, or parsed (again, when
 // reparse) and cached. A copy, since an included file may include itself again
-// and replace the cache entry while its actions run.
-tp_actions included_actions(const std::string& name, bool reparse);
+// and replace the cache entry while its actions run. The internal-debugging
+// option says which.
+tp_actions included_actions(const std::string& name, bool reparse, const Util::flags& flags);
 
 // How an uninstall goes, named at each call ({.quiet = true}); each function
 // below reads the fields its comment names.

@@ -31,8 +31,8 @@ std::map<std::string, tp_actions>& action_include_cache() {
 void reset_action_include_cache() {
     action_include_cache().clear();
 }
-tp_actions included_actions(const std::string& name, bool reparse) {
-    return cached_include(action_include_cache(), name, reparse, handle_tph_filename);
+tp_actions included_actions(const std::string& name, bool reparse, const Util::flags& flags) {
+    return cached_include(action_include_cache(), name, reparse, flags, handle_tph_filename);
 }
 
 namespace {
@@ -96,12 +96,12 @@ struct uninstall_walk {
     }
     void step(const Act::INCLUDE& inc) {
         for (const auto& file : inc.files) {
-            walk(included_actions(file, false));
+            walk(included_actions(file, false, handlers.options.flags));
         }
     }
     void step(const Act::REINCLUDE& re) {
         for (const auto& file : re.files) {
-            walk(included_actions(file, true));
+            walk(included_actions(file, true, handlers.options.flags));
         }
     }
     void step(const Act::MAKE_BIFF&) {

@@ -176,7 +176,7 @@ std::vector<Tp::tp_flag> driver::finish_flags(std::vector<raw_flag> flags) {
             out[--kept] = std::move(*node);
         } else if (std::holds_alternative<modder_flag>(f)) {
             if (modder_sets_mode) {
-                Util::st().modder_mode = true;
+                Util::set_modder_mode(true);
             }
         } else {
             out[--kept] =

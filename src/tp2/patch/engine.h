@@ -58,8 +58,9 @@ engine_state& engine();
 // "Loading %s...\n").
 template <class Cache, class Parse>
 const typename Cache::mapped_type& cached_include(Cache& cache, const std::string& name,
-                                                  bool reparse, Parse&& parse) {
-    const bool vexil = Util::st().debug_vexil;
+                                                  bool reparse, const Util::flags& flags,
+                                                  Parse&& parse) {
+    const bool vexil = flags.debug_vexil;
     if (!reparse) {
         auto it = cache.find(name);
         if (it != cache.end()) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "foundation/failure.h"
+#include "foundation/util.h"
 #include "tp2/language/tp.h"
 #include "tp2/patch/eval_options.h"
 
@@ -93,8 +94,8 @@ std::vector<int> lookforit(Load::game& game, const std::vector<std::string>& can
                            long long n);
 void looksingle(Load::game& game, const std::string& tra_file, long long n);
 // The entries of a folder that are folders themselves, but "." and "..", in
-// the listing's order.
-std::vector<std::string> readdir(const std::string& folder);
+// the listing's order (each entry said with the internal-debugging option).
+std::vector<std::string> readdir(const std::string& folder, const Util::flags& flags);
 
 // Back to the start state: default hooks, reporting on, generator unseeded.
 void reset_eval();

@@ -74,10 +74,6 @@ const std::vector<game_rule>& game_rules() {
     return rules;
 }
 
-bool vexil() {
-    return Util::st().debug_vexil;
-}
-
 // The string numbers STATE_WHICH_SAYS looks for; {-3} when the text is not in
 // the game at all.
 std::vector<int> strings_sought(Load::game& game, const Pe::STATE_WHICH_SAYS& v) {
@@ -102,11 +98,11 @@ std::vector<int> strings_sought(Load::game& game, const Pe::STATE_WHICH_SAYS& v)
             }
             const std::string folder = t.tra_file.substr(0, at);
             const std::string rest = t.tra_file.substr(at + 2);
-            for (const std::string& e : readdir(folder)) {
+            for (const std::string& e : readdir(folder, game.flags)) {
                 candidates.push_back(folder + e + rest);
             }
         }
-        if (vexil()) {
+        if (game.flags.debug_vexil) {
             for (const std::string& c : candidates) {
                 Util::log_and_print("%s\n", c.c_str());
             }
@@ -153,13 +149,13 @@ tp_pe game_is_rule(const std::string& word) {
     Util::failwith("No rule to identify %s", word.c_str());
 }
 
-std::vector<std::string> readdir(const std::string& folder) {
+std::vector<std::string> readdir(const std::string& folder, const Util::flags& flags) {
     std::vector<std::string> out;
     const std::string where = folder.empty() ? std::string(".") : folder;
     Case_ins::dir_ptr d = Case_ins::unix_opendir(Case_ins::resolve(where));
     while (const dirent* e = ::readdir(d.get())) {
         std::string name = e->d_name;
-        if (vexil()) {
+        if (flags.debug_vexil) {
             Util::log_and_print("%s-\n", name.c_str());
         }
         if (name != "." && name != ".." && Util::is_directory(folder + name)) {
@@ -171,7 +167,7 @@ std::vector<std::string> readdir(const std::string& folder) {
 
 void looksingle(Load::game& game, const std::string& tra_file, long long n) {
     trans_scope scope;
-    if (vexil()) {
+    if (game.flags.debug_vexil) {
         Util::log_and_print("looking in %s\n", tra_file.c_str());
     }
     Dc::handle_tra_filename(tra_file);
@@ -179,12 +175,12 @@ void looksingle(Load::game& game, const std::string& tra_file, long long n) {
     try {
         found = Dc::resolve_tlk_string_internal(false, false, game, Dlg::Trans_string{n}).index;
     } catch (const Util::Error& e) {
-        if (vexil()) {
+        if (game.flags.debug_vexil) {
             Util::log_and_print("%s\n", e.printable().c_str());
         }
         return;
     }
-    if (vexil()) {
+    if (game.flags.debug_vexil) {
         Util::log_and_print("\n%d - %s\n", static_cast<int>(found),
                             Dc::pretty_print_no_quote(game.dialog, found).c_str());
     }
@@ -195,7 +191,7 @@ std::vector<int> lookforit(Load::game& game, const std::vector<std::string>& can
                            long long n) {
     std::vector<int> found;
     for (const std::string& c : candidates) {
-        if (vexil()) {
+        if (game.flags.debug_vexil) {
             Util::log_and_print("in lookforit \n");
         }
         try {
@@ -227,7 +223,7 @@ std::int32_t eval_state_which_says(Load::game& game, const Pe::STATE_WHICH_SAYS&
     if (sought == std::vector<int>{-3}) {
         return -3;
     }
-    if (vexil()) {
+    if (game.flags.debug_vexil) {
         Util::log_and_print("Looking for these: \n");
         for (int n : sought) {
             Util::log_and_print("%d\n", n);
@@ -235,7 +231,7 @@ std::int32_t eval_state_which_says(Load::game& game, const Pe::STATE_WHICH_SAYS&
     }
     auto [base, ext] = Util::split(v.dialogue_file);
     Load::resource r = Load::load_resource("STATE_WHICH_SAYS", game, true, base, ext);
-    if (vexil()) {
+    if (game.flags.debug_vexil) {
         Util::log_and_print("%s \n", r.path.c_str());
     }
     const std::string& d = r.contents;
@@ -254,7 +250,7 @@ std::int32_t eval_state_which_says(Load::game& game, const Pe::STATE_WHICH_SAYS&
             if (n == text) {
                 ++matches;
                 last = static_cast<std::int32_t>(i);
-                if (vexil()) {
+                if (game.flags.debug_vexil) {
                     Util::log_and_print("Found number %d at state %d\n", n, static_cast<int>(i));
                 }
                 break;

@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 
+#include "foundation/util.h"
 #include "scripts/bcs_options.h"
 #include "tp2/language/tp.h"
 #include "tp2/patch/component.h"
@@ -44,9 +45,9 @@ struct patch_context {
 };
 
 // What the installer hands the patches of the current TP2 file: the action
-// interpreter, which sits above this layer, and the run's options for values
-// and for the scripts patches compile. Unset (a patch run without an
-// installer), INNER_ACTION fails.
+// interpreter, which sits above this layer, and the run's options for values,
+// for the scripts patches compile and the foundation's flags. Unset (a patch
+// run without an installer), INNER_ACTION fails.
 struct patch_handlers {
     // INNER_ACTION: one action of the current TP2 file.
     std::function<void(Load::game&, const tp_action&)> process_action;
@@ -54,6 +55,7 @@ struct patch_handlers {
     std::function<component_state*()> component;
     eval_options eval;
     Bcs::presence_options presence;
+    Util::flags flags;
 };
 
 class patch_interpreter {

@@ -309,9 +309,9 @@ std::string carry_out(const patch_context& ctx, std::string contents,
     return Cre::string_of_cre(c);
 }
 
-std::string carry_out(const patch_context&, std::string contents,
+std::string carry_out(const patch_context& ctx, std::string contents,
                       const Pat::REMOVE_MEMORIZED_SPELL& p) {
-    const bool debug = Util::st().debug_vexil;
+    const bool debug = ctx.interp.handlers().flags.debug_vexil;
     std::vector<std::string> names;
     for (const std::string& s : p.spells) {
         if (debug) {

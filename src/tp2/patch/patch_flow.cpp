@@ -34,8 +34,9 @@ template <class Node>
 
 // The patches of one included file: from the cache, or parsed (again, when
 // reparse) and cached.
-const tp_patches& included_patches(const std::string& name, bool reparse) {
-    return cached_include(engine().patch_include_cache, name, reparse, handle_tpp_filename);
+const tp_patches& included_patches(const std::string& name, bool reparse,
+                                   const Util::flags& flags) {
+    return cached_include(engine().patch_include_cache, name, reparse, flags, handle_tpp_filename);
 }
 
 template <class Node>
@@ -49,7 +50,7 @@ std::string include_files(const patch_context& ctx, std::string contents, const 
     for (const std::string& name : names) {
         // A copy: an included file may include itself again and replace the
         // cache entry while its patches run.
-        const tp_patches patches = included_patches(name, reparse);
+        const tp_patches patches = included_patches(name, reparse, ctx.interp.handlers().flags);
         contents = apply_patches(ctx, std::move(contents), patches);
     }
     return contents;
@@ -277,18 +278,18 @@ std::string carry_out(const patch_context& ctx, std::string contents, const Pat:
 
 std::string carry_out(const patch_context& ctx, std::string contents, const Pat::PATCH_PRINT& p) {
     const std::string text = Dc::single_string_of_tlk_string(ctx.game, p.message);
-    Util::st().silent_mode = false;
+    Util::set_silent_mode(false);
     Util::log_and_print_text("\n" + Var::get_string(text) + "\n");
     return contents;
 }
 
 std::string carry_out(const patch_context&, std::string contents, const Pat::PATCH_SILENT&) {
-    Util::st().silent_mode = true;
+    Util::set_silent_mode(true);
     return contents;
 }
 
 std::string carry_out(const patch_context&, std::string contents, const Pat::PATCH_VERBOSE&) {
-    Util::st().silent_mode = false;
+    Util::set_silent_mode(false);
     return contents;
 }
 

@@ -29,10 +29,6 @@ constexpr long long cures_offset_at = 112;
 
 constexpr long long note_size = 52;
 
-bool vexil() {
-    return Util::st().debug_vexil;
-}
-
 // The names of the position text: split at every single blank or tab, so two
 // in a row give an empty name (which, padded, matches any entry).
 std::vector<std::string> position_names(const std::string& text) {
@@ -61,7 +57,8 @@ Regex::pattern name_pattern(std::string name) {
 // Where among the count entries of fields (8-byte name fields) the new record
 // goes: 0 in front of the first, count behind the last.
 long long placement(const std::string& item, const std::optional<store_position>& position,
-                    const std::string& position_text, const std::vector<std::string_view>& fields) {
+                    const std::string& position_text, const std::vector<std::string_view>& fields,
+                    bool vexil) {
     const long long count = static_cast<long long>(fields.size());
     if (!position) {
         return 0;
@@ -74,7 +71,7 @@ long long placement(const std::string& item, const std::optional<store_position>
         const Regex::pattern pat = name_pattern(name);
         for (long long i = 0; i < count; ++i) {
             const std::string_view field = fields[static_cast<std::size_t>(i)];
-            if (vexil()) {
+            if (vexil) {
                 const std::string shown(field);
                 Util::log_and_print("Item %d is \"%s\"\n", static_cast<int>(i), shown.c_str());
             }
@@ -151,6 +148,7 @@ int map_note_colour(const std::string& text) {
 
 std::string carry_out(const patch_context& ctx, std::string contents,
                       const Pat::ADD_STORE_ITEM& p) {
+    const bool vexil = ctx.interp.handlers().flags.debug_vexil;
     const std::string item = Util::uppercase(Var::get_string(p.item));
     const std::string position_text =
         p.position ? Var::get_string(p.position->item) : std::string();
@@ -174,7 +172,7 @@ std::string carry_out(const patch_context& ctx, std::string contents,
     const std::int32_t bought = Util::int_of_str_off(contents, bought_offset_at);
     Util::int_of_str_off(contents, drinks_offset_at);
     Util::int_of_str_off(contents, cures_offset_at);
-    if (vexil()) {
+    if (vexil) {
         Util::log_and_print("Trying to String.sub buff %d %d\n", static_cast<int>(start),
                             static_cast<int>(static_cast<std::uint32_t>(bought) -
                                              static_cast<std::uint32_t>(start)));
@@ -183,7 +181,7 @@ std::string carry_out(const patch_context& ctx, std::string contents,
     Util::check_range(contents.size(), start, sale_size * count);
     const std::string entries = contents.substr(static_cast<std::size_t>(start),
                                                 static_cast<std::size_t>(sale_size * count));
-    if (vexil()) {
+    if (vexil) {
         Util::log_and_print("Done String.sub\n");
     }
     std::vector<std::string_view> fields;
@@ -213,7 +211,7 @@ std::string carry_out(const patch_context& ctx, std::string contents,
     shift_if_behind(contents, drinks_offset_at, start);
     Util::write_int(contents, sale_count_at, static_cast<long long>(count) + 1);
 
-    const long long at = placement(item, p.position, position_text, fields);
+    const long long at = placement(item, p.position, position_text, fields, vexil);
     std::string out;
     out.reserve(contents.size() + static_cast<std::size_t>(sale_size));
     out.append(contents, 0, static_cast<std::size_t>(start));

@@ -222,7 +222,7 @@ std::string carry_out(const patch_context& ctx, std::string contents,
                 regexp.resize(size, '\0');
             }
         }
-        if (Util::st().debug_vexil) {
+        if (ctx.interp.handlers().flags.debug_vexil) {
             const std::size_t both = std::min(regexp.size(), replacement.size());
             for (std::size_t i = 0; i < both; ++i) {
                 const auto r = static_cast<unsigned char>(regexp[i]);

@@ -227,7 +227,7 @@ TEST_F(Copy, conditions_skip_files_without_failing) {
         }
         EXPECT_EQ(out.screen().find("Not copying"), std::string::npos);
     }
-    EXPECT_EQ(Util::st().exit_status, 0);
+    EXPECT_EQ(Util::exit_status(), 0);
 }
 
 TEST_F(Copy, read_pass_before_conditions_can_be_switched_off) {
@@ -329,7 +329,7 @@ TEST_F(Copy, a_failing_file_of_a_folder_fails_the_copy) {
               "!Failure(\"mymod/b.itm: write out of bounds\")");
     EXPECT_TRUE(fs::exists("override/a.itm"));
     EXPECT_FALSE(fs::exists("override/b.itm"));
-    EXPECT_EQ(Util::st().exit_status, 1);
+    EXPECT_EQ(Util::exit_status(), 1);
 }
 
 TEST_F(Copy, missing_sources_fail_with_the_loaders_messages) {
@@ -348,7 +348,7 @@ TEST_F(Copy, missing_sources_fail_with_the_loaders_messages) {
         EXPECT_NE(out.screen().find("Resource [none.itm] not found in KEY file:"),
                   std::string::npos);
     }
-    EXPECT_EQ(Util::st().exit_status, 1);
+    EXPECT_EQ(Util::exit_status(), 1);
     EXPECT_EQ(tree("override"), (std::map<std::string, std::string>{}));
 }
 

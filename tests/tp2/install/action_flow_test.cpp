@@ -85,7 +85,7 @@ TEST_F(Actions, failure_stops_once_per_nesting_level) {
               "!Failure(\"no\")|FAILURE:\nno\n"
               "Stopping installation because of error.\n"
               "Stopping installation because of error.\n");
-    EXPECT_EQ(Util::st().exit_status, 1);
+    EXPECT_EQ(Util::exit_status(), 1);
     EXPECT_EQ(value("after"), "(unset)");
 }
 
@@ -96,7 +96,7 @@ TEST_F(Actions, continue_skips_only_the_innermost_failing_action) {
               "|FAILURE:\nbad\nWARNING: Continuing despite [Failure(\"bad\")]\n");
     EXPECT_EQ(value("inside"), "1");
     EXPECT_EQ(value("outside"), "2");
-    EXPECT_EQ(Util::st().exit_status, 0);
+    EXPECT_EQ(Util::exit_status(), 0);
 }
 
 TEST_F(Actions, a_macro_that_launches_itself_fails_instead_of_exhausting_the_stack) {
@@ -227,11 +227,11 @@ TEST_F(Actions, includes_are_parsed_once_until_reincluded) {
     // that is not parsed again runs the text first read.
     Util::inlined_files()["lib/a.tpa"] = "OUTER_SET n = n + 1";
     Var::set_string("d", "lib");
-    Util::st().debug_vexil = true;
+    handlers_.options.flags.debug_vexil = true;
     EXPECT_EQ(run("OUTER_SET n = 0 INCLUDE ~%d%/a.tpa~ ~%d%/a.tpa~"),
               "|Loading lib/a.tpa...\n[lib/a.tpa] parsed\n"
               "lib/a.tpa is already loaded, restoring the image...\n");
-    Util::st().debug_vexil = false;
+    handlers_.options.flags.debug_vexil = false;
     run_.reset();  // a later component or TP2 file: still cached
     Util::inlined_files()["lib/a.tpa"] = "OUTER_SET n = n + 10";
     EXPECT_EQ(run("INCLUDE ~lib/a.tpa~"), "|");
@@ -308,7 +308,7 @@ TEST_F(Actions, at_exit_queues_each_command_once_and_tp2_files_for_later) {
                   "AT_EXIT ~%m%/setup-%m%.Tp2~ AT_EXIT ~VIEW %m%/readme.txt~ "
                   "AT_UNINSTALL ~echo u~ AT_INTERACTIVE_UNINSTALL ~echo iu~"),
               "|");
-    EXPECT_EQ(Util::st().at_exit_commands,
+    EXPECT_EQ(Util::at_exit_commands(),
               (std::vector<std::string>{"xdg-open mymod/readme.txt", "echo two", "echo one"}));
     EXPECT_EQ(queued, (std::vector<std::string>{"mymod/setup-mymod.Tp2"}));
 
@@ -316,8 +316,8 @@ TEST_F(Actions, at_exit_queues_each_command_once_and_tp2_files_for_later) {
     EXPECT_EQ(run("AT_INTERACTIVE_EXIT ~echo three~ AT_INTERACTIVE_EXIT ~b.tp2~"), "|");
     the_run().interactive = true;
     EXPECT_EQ(run("AT_INTERACTIVE_EXIT ~echo four~"), "|");
-    EXPECT_EQ(Util::st().at_exit_commands.size(), 4u);
-    EXPECT_EQ(Util::st().at_exit_commands.front(), "echo four");
+    EXPECT_EQ(Util::at_exit_commands().size(), 4u);
+    EXPECT_EQ(Util::at_exit_commands().front(), "echo four");
     EXPECT_EQ(queued.size(), 1u);
 }
 
@@ -343,7 +343,7 @@ TEST_F(Actions, at_now_runs_the_command_at_once) {
     EXPECT_TRUE(fs::exists("skipped.txt"));
     the_run().handlers.options.install.skip_at_view = true;
     EXPECT_EQ(run("AT_NOW ~view x~ AT_EXIT ~notepad y~"), "|");
-    EXPECT_EQ(Util::st().at_exit_commands, (std::vector<std::string>{""}));
+    EXPECT_EQ(Util::at_exit_commands(), (std::vector<std::string>{""}));
 }
 
 TEST_F(Actions, required_and_forbidden_files) {
@@ -409,11 +409,11 @@ TEST_F(Actions, bash_for_visits_matching_files) {
 TEST_F(Actions, messages_and_silence) {
     Var::set_int32("x", 5);
     EXPECT_EQ(run("SILENT PRINT ~hello %x%~"), "|\nhello 5\n");
-    EXPECT_FALSE(Util::st().silent_mode);
+    EXPECT_FALSE(Util::silent_mode());
     EXPECT_EQ(run("SILENT"), "|");
-    EXPECT_TRUE(Util::st().silent_mode);
+    EXPECT_TRUE(Util::silent_mode());
     EXPECT_EQ(run("VERBOSE"), "|");
-    EXPECT_FALSE(Util::st().silent_mode);
+    EXPECT_FALSE(Util::silent_mode());
     // FAIL shows and fails with the text as written.
     EXPECT_EQ(run("FAIL ~at %x%~"),
               "!Failure(\"at %x%\")|FAILURE:\nat %x%\nStopping installation because of error.\n");

@@ -225,7 +225,7 @@ TEST_F(Kits, add_spell_checks_type_before_level) {
               "Failure(\"ADD_SPELL with level outside the 0-9 range.\")");
     EXPECT_EQ(failure(spell("4", "-1")),
               "Failure(\"ADD_SPELL with level outside the 0-9 range.\")");
-    EXPECT_EQ(Util::st().exit_status, 1);
+    EXPECT_EQ(Util::exit_status(), 1);
     EXPECT_EQ(value("WIZ_NEW"), "(unset)");
 }
 

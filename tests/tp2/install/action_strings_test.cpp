@@ -154,7 +154,7 @@ TEST_F(String_actions, evaluate_takes_values_up_to_the_last_string) {
     EXPECT_EQ(game_.dialog[4].text, "Last");
     EXPECT_EQ(run("STRING_SET_EVALUATE %BASE% + 3 ~Past~"), "Failure(\"SET_STRING out of range\")");
     EXPECT_EQ(undo(), (std::vector<std::string>{"4:Bye/Byef"}));
-    Util::st().debug_vexil = true;
+    handlers_.options.flags.debug_vexil = true;
     EXPECT_EQ(run("STRING_SET_EVALUATE 1 @1 USING ~s.tra~"), "");
     EXPECT_NE(screen_.find("Setting 1 to \"One\"\n"), std::string::npos) << screen_;
 }

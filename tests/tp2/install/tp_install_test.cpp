@@ -213,7 +213,7 @@ TEST_F(TpInstall, failing_component_is_rolled_back_and_skipped_under_yes) {
     EXPECT_NE(out.find("Automatically Skipping [bad] because of error.\n"), std::string::npos);
     EXPECT_NE(out.find("\nInstalling [good]\n"), std::string::npos);
     EXPECT_EQ(logged(), (std::vector<long long>{1}));
-    EXPECT_EQ(Util::st().exit_status, 1);
+    EXPECT_EQ(Util::exit_status(), 1);
     // The rollback read and removed the uninstall list; the ARGS record stays.
     EXPECT_FALSE(Util::file_exists("bak/0/UNINSTALL.0"));
     EXPECT_TRUE(Util::file_exists("bak/0/ARGS.0"));
@@ -244,7 +244,7 @@ TEST_F(TpInstall, empty_backup_folder_installs_nothing) {
               std::string::npos);
     EXPECT_EQ(out.find("Installing [x]"), std::string::npos);
     EXPECT_TRUE(logged().empty());
-    EXPECT_EQ(Util::st().exit_status, 1);
+    EXPECT_EQ(Util::exit_status(), 1);
 }
 
 TEST_F(TpInstall, asked_component_that_fails_is_asked_again) {
@@ -264,7 +264,7 @@ TEST_F(TpInstall, component_question_is_asked_again_on_a_bad_answer) {
     EXPECT_NE(out.find("\nYou can't uninstall the non-installed component [one] (component #0)\n"),
               std::string::npos);
     EXPECT_EQ(logged(), (std::vector<long long>{0}));
-    EXPECT_EQ(Util::st().exit_status, 0);
+    EXPECT_EQ(Util::exit_status(), 0);
 
     // Q leaves the rest alone, but for forced subcomponents.
     SetUp();
@@ -471,7 +471,7 @@ TEST_F(TpInstall, reinstall_keeps_old_backups_when_the_old_installation_stays) {
     EXPECT_EQ(Util::read_whole_file("bak/0/UNINSTALL.0"), "override/a.itm\n");
     EXPECT_EQ(Util::read_whole_file("bak/0/a.itm"), "original");
     EXPECT_EQ(Tp::installed_log().size(), 2u);
-    EXPECT_EQ(Util::st().exit_status, 1);
+    EXPECT_EQ(Util::exit_status(), 1);
 }
 
 TEST_F(TpInstall, temporarily_removed_component_answered_n_is_reinstalled) {
@@ -489,7 +489,7 @@ TEST_F(TpInstall, end_of_answers_stops_the_file_but_keeps_its_log) {
     EXPECT_NO_THROW(out = run("BACKUP ~bak~ AUTHOR ~me~ BEGIN ~one~ BEGIN ~two~"));
     EXPECT_NE(out.find("[Q]uit? ERROR: End_of_file\n"), std::string::npos);
     EXPECT_EQ(logged(), (std::vector<long long>{0}));
-    EXPECT_EQ(Util::st().exit_status, 1);
+    EXPECT_EQ(Util::exit_status(), 1);
     EXPECT_TRUE(Util::file_exists("Quenk.log"));
 }
 

@@ -168,7 +168,7 @@ TEST_F(TpLogSave, names_come_from_each_entry_s_file_and_translation) {
     Dc::add_trans_strings({{1, Dlg::Local_string{{"outer", "", "outer", ""}}}});
     // In modder mode the TP2 parser says each file it parses; the TRA loader
     // always says each file it reads.
-    Util::st().modder_mode = true;
+    Util::set_modder_mode(true);
     Capture::screen screen;
     Tp::save_log(game, false);
     EXPECT_EQ(Util::read_whole_file("Quenk.log"), fixture("saved_normal.log"));

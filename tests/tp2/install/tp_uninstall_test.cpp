@@ -473,7 +473,7 @@ TEST(Walk, CommandsFollowSwitchesConditionsAndIncludes) {
         tp_action{Act::INCLUDE{{"lib.tpa", "lib.tpa"}}},
     };
     // In modder mode the parser says each file it parses.
-    Util::st().modder_mode = true;
+    Util::set_modder_mode(true);
     Util::inlined_files()["lib.tpa"] = "AT_UNINSTALL ~included.tp2~";
     tp.components = {tp_mod{}, mod};
     Var::set_string("N", "1");

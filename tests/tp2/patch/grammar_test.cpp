@@ -546,23 +546,23 @@ TEST_F(Grammar, syntax_errors_print_the_located_message_and_end_the_parse) {
 }
 
 TEST_F(Grammar, modder_takes_effect_once_the_flag_list_is_read) {
-    Util::st().modder_mode = false;
+    Util::set_modder_mode(false);
     EXPECT_FALSE(parse(entry::file, "BACKUP b AUTHOR a NO_IF_EVAL_BUG MODDER").failed);
-    EXPECT_TRUE(Util::st().modder_mode);
+    EXPECT_TRUE(Util::modder_mode());
 
     // The flags take effect from the last back to the first: a bad style after
     // MODDER ends the parse before MODDER is reached.
-    Util::st().modder_mode = false;
+    Util::set_modder_mode(false);
     EXPECT_EQ(parse(entry::file, "BACKUP b AUTHOR a MODDER SCRIPT_STYLE BG3").message,
               "unknown SCRIPT_STYLE");
-    EXPECT_FALSE(Util::st().modder_mode);
+    EXPECT_FALSE(Util::modder_mode());
     EXPECT_TRUE(parse(entry::file, "BACKUP b AUTHOR a SCRIPT_STYLE BG3 MODDER").failed);
-    EXPECT_TRUE(Util::st().modder_mode);
+    EXPECT_TRUE(Util::modder_mode());
 
     // A flag list that never ends does nothing.
-    Util::st().modder_mode = false;
+    Util::set_modder_mode(false);
     EXPECT_TRUE(parse(entry::file, "BACKUP b AUTHOR a MODDER ALWAYS").failed);
-    EXPECT_FALSE(Util::st().modder_mode);
+    EXPECT_FALSE(Util::modder_mode());
 }
 
 TEST_F(Grammar, literal_texts_are_recorded_once_newest_first_while_collected) {

@@ -150,12 +150,14 @@ TEST_F(Creature, spell_names_and_types) {
     EXPECT_EQ(run(base, REMOVE_MEMORIZED_SPELL{{"%lower%"}}), fixture("remove_memorised_v10.cre"));
     EXPECT_EQ(run(base, REMOVE_KNOWN_SPELL{{"NOSUCH"}}), base);
 
-    Util::st().debug_vexil = true;
+    patch_handlers traced;
+    traced.flags.debug_vexil = true;
+    interp_ = patch_interpreter(traced);
     run(base, REMOVE_MEMORIZED_SPELL{{"%lower%"}});
     const std::string trace =
         "Trying to remove %lower%\nTrying to remove SPWI202\nI'm doing SPWI112\n";
     EXPECT_EQ(printed.substr(0, trace.size()), trace);
-    Util::st().debug_vexil = false;
+    interp_ = patch_interpreter(patch_handlers{});
 
     // A level and type no record has: written afresh, nothing added, and the
     // name taken as written.

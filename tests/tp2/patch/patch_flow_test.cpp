@@ -179,7 +179,7 @@ TEST_F(Flow, macros_bind_their_locals_for_the_body_only) {
 // The included files are in memory; in modder mode the parser says each file
 // it parses.
 TEST_F(Flow, includes_are_parsed_once_until_reincluded) {
-    Util::st().modder_mode = true;
+    Util::set_modder_mode(true);
     Util::inlined_files()["a.tpp"] = "WRITE_BYTE 0 65";
     Util::inlined_files()["b.tpp"] = "WRITE_BYTE 1 66";
     Var::set_string("b", "b");
@@ -188,13 +188,15 @@ TEST_F(Flow, includes_are_parsed_once_until_reincluded) {
     EXPECT_EQ(run("PATCH_INCLUDE ~a.tpp~", "xxx"), "Axx|");
 
     Util::inlined_files()["a.tpp"] = "WRITE_BYTE 2 67";
-    Util::st().debug_vexil = true;
+    handlers_.flags.debug_vexil = true;
+    interp_.reset();
     EXPECT_EQ(run("PATCH_INCLUDE ~a.tpp~", "xxx"),
               "Axx|a.tpp is already loaded, restoring the image...\n");
     EXPECT_EQ(run("PATCH_REINCLUDE ~a.tpp~", "xxx"), "xxC|Loading a.tpp...\n[a.tpp] parsed\n");
     EXPECT_EQ(run("PATCH_INCLUDE ~a.tpp~", "xxx"),
               "xxC|a.tpp is already loaded, restoring the image...\n");
-    Util::st().debug_vexil = false;
+    handlers_.flags.debug_vexil = false;
+    interp_.reset();
     // A file that does not parse, or is not there, is not cached.
     Util::inlined_files()["c.tpp"] = "WRITE_BYTE";
     const std::string failed = run("PATCH_INCLUDE ~c.tpp~", "x");
@@ -209,7 +211,7 @@ TEST_F(Flow, includes_are_parsed_once_until_reincluded) {
 // PRETTY_PRINT_2DA includes the patch file the parser holds in memory, which
 // puts blanks where the rows have their names in front of the column names.
 TEST_F(Flow, pretty_print_2da_runs_its_own_include) {
-    Util::st().modder_mode = true;
+    Util::set_modder_mode(true);
     EXPECT_EQ(run("PRETTY_PRINT_2DA", "2DA V1.0\n0\nA BB\nrow 1 2\n"),
               "2DA V1.0\n0\n  A BB\nrow 1 2\n|[qj#pretty_print.tpp] parsed\n");
 }
@@ -381,11 +383,11 @@ TEST_F(Flow, print_silent_and_verbose) {
     EXPECT_EQ(run("PATCH_PRINT ~hello %x%~", "x"), "x|\nhello 5\n");
     EXPECT_EQ(run("PATCH_SILENT INNER_PATCH ~~ BEGIN WRITE_BYTE 0 0 END", "x"),
               "!Failure(\"INNER_PATCH \\\"\\\": write out of bounds\")|");
-    EXPECT_TRUE(Util::st().silent_mode);
+    EXPECT_TRUE(Util::silent_mode());
     EXPECT_EQ(run("PATCH_SILENT PATCH_PRINT ~shown~", "x"), "x|\nshown\n");
-    EXPECT_FALSE(Util::st().silent_mode);
+    EXPECT_FALSE(Util::silent_mode());
     EXPECT_EQ(run("PATCH_SILENT PATCH_VERBOSE", "x"), "x|");
-    EXPECT_FALSE(Util::st().silent_mode);
+    EXPECT_FALSE(Util::silent_mode());
 }
 
 TEST_F(Flow, random_seed_repeats_the_sequence_and_falls_back_quietly) {

@@ -58,10 +58,6 @@ protected:
         Load::create_dialog_search(game_);
         Dc::st().next_strref = 1;
     }
-    void TearDown() override {
-        Util::st().debug_vexil = false;
-        Support::fresh_run::TearDown();
-    }
     std::string apply(const std::string& contents, const tp_patch& p) {
         return interp_.process_patch2("f", game_, contents, p);
     }
@@ -191,7 +187,9 @@ TEST_F(Store, words_map_to_numbers_with_warnings) {
 }
 
 TEST_F(Store, debugging_shows_the_cut_and_the_entries_tried) {
-    Util::st().debug_vexil = true;
+    patch_handlers traced;
+    traced.flags.debug_vexil = true;
+    interp_ = patch_interpreter(traced);
     // Items for sale at 176 (behind one 20-byte drink), bought types 112 bytes later.
     EXPECT_EQ(run(fixture("shop.sto"), add_item("misc01", after("sw1h"))),
               fixture("after_sw1h.sto") +
