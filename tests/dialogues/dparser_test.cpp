@@ -176,9 +176,9 @@ std::string dump(const Dc::d_action& a) {
 
 class DparserTest : public Support::fresh_run {
 protected:
-    // The D entry point checking texts against the run's game, if one is loaded.
+    // The D entry point checking texts against the test's game, if one is loaded.
     static std::vector<Dc::d_action> d_file(Dparser::lexer lex, Util::lexbuf& lb) {
-        return Dparser::d_file(lex, lb, Load::st().game_ref.get());
+        return Dparser::d_file(lex, lb, script_game::loaded().get());
     }
 
     template <class F>

@@ -33,7 +33,7 @@ compiled compile(const std::string& text, int entry = 1, Load::game* game = null
     try {
         auto lb = Util::lex_init_from_string("test.baf", text);
         Util::context_guard adopted;
-        Load::game& g = game != nullptr ? *game : Load::the_game();
+        Load::game& g = game != nullptr ? *game : script_game::game();
         if (entry == 1) {
             c.script = Bafparser::baf_file(g, *lb);
         } else if (entry == 2) {
@@ -70,7 +70,7 @@ bool has(const std::string& screen, const std::string& part) {
 std::string bcs_of(const Bcs::script& s) {
     std::string out;
     Bcs::out_target target(out);
-    Bcs::save_bcs(Load::the_game(), {}, target, s);
+    Bcs::save_bcs(script_game::game(), {}, target, s);
     return out;
 }
 
@@ -83,7 +83,7 @@ Bcs::script read_bcs(const std::string& text) {
 std::string baf_of(const Bcs::script& s) {
     std::string out;
     Bcs::out_target target(out);
-    Bcs::print_script_text(Load::the_game(), target, &s, false);
+    Bcs::print_script_text(script_game::game(), target, &s, false);
     return out;
 }
 
@@ -414,7 +414,7 @@ TEST_F(Baf, stops_at_what_it_cannot_compile) {
 }
 
 TEST_F(Baf, the_none_style_refuses_to_compile_objects) {
-    Load::the_game().script_style = Load::script_style::NONE;
+    script_game::game().script_style = Load::script_style::NONE;
     EXPECT_EQ(compile("Attack([2])", 3).error,
               "Failure(\"assign 2 to unknown bracket position 0\")");
     EXPECT_EQ(compile("Attack([PC])", 3).error,
@@ -438,7 +438,7 @@ TEST_F(Baf, brackets_follow_the_style) {
 }
 
 TEST_F(Baf, resolves_texts_through_the_string_layer) {
-    Load::game& g = Load::the_game();
+    Load::game& g = script_game::game();
     const auto next = static_cast<std::int32_t>(g.dialog.size());
     Dc::st().next_strref = next;
     Dc::add_trans_strings(
@@ -476,7 +476,7 @@ TEST_F(Baf, resolves_texts_through_the_string_layer) {
 }
 
 TEST_F(Baf, needs_the_games_symbol_files_only_for_triggers_and_actions) {
-    Load::game none = Load::load_null_game();
+    Load::game none = Load::load_null_game({});
     EXPECT_EQ(compile("IF THEN RESPONSE #1 END", 1, &none).error, "");
     compiled c = compile("IF True() THEN END", 1, &none);
     EXPECT_EQ(c.error, "Parsing.Parse_error");
