@@ -544,6 +544,25 @@ TEST_F(DparserTest, the_script_grammar_normalises_texts_and_failures_keep_them) 
     EXPECT_EQ(Util::context_depth(), 0u);
 }
 
+TEST_F(DparserTest, a_traify_parse_takes_unresolved_script_texts_as_zero) {
+    // No game resolves texts: a ~text~ in an action text fails its check,
+    // except in a parse read only for its texts.
+    script_game::use("bg");
+    const std::string text =
+        "BEGIN x IF ~~ a SAY ~s~ IF ~~ DO ~DisplayStringHead(Myself,%none%)~ EXIT END";
+    for (const auto unresolved :
+         {Bafparser::unresolved_text::fail, Bafparser::unresolved_text::zero}) {
+        Capture::screen screen;
+        parse(text, [unresolved](Dparser::lexer lex, Util::lexbuf& lb) {
+            return Dparser::d_file(lex, lb, &script_game::game(), unresolved);
+        });
+        EXPECT_EQ(screen.text().find("WARNING: cannot verify action") != std::string::npos,
+                  unresolved == Bafparser::unresolved_text::fail)
+            << screen.text();
+    }
+    script_game::forget();
+}
+
 TEST_F(DparserTest, a_script_text_that_fails_part_way_leaves_nothing_for_the_next) {
     // The texts of a file share one script parser: what a failed text had
     // read (two triggers, two actions) must not reach the texts after it.

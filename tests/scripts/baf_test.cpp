@@ -25,9 +25,12 @@ struct compiled {
     std::string error;  // the printable failure, "" when none
 };
 
+using Bafparser::unresolved_text;
+
 // Compiles the text from the entry point (1 file, 2 triggers, 3 actions)
 // against game, by default the game the fixture loaded.
-compiled compile(const std::string& text, int entry = 1, Load::game* game = nullptr) {
+compiled compile(const std::string& text, int entry = 1, Load::game* game = nullptr,
+                 unresolved_text unresolved = unresolved_text::fail) {
     compiled c;
     Capture::screen screen;
     try {
@@ -35,11 +38,11 @@ compiled compile(const std::string& text, int entry = 1, Load::game* game = null
         Util::context_guard adopted;
         Load::game& g = game != nullptr ? *game : script_game::game();
         if (entry == 1) {
-            c.script = Bafparser::baf_file(g, *lb);
+            c.script = Bafparser::baf_file(g, *lb, unresolved);
         } else if (entry == 2) {
-            c.triggers = Bafparser::trigger_list(g, *lb);
+            c.triggers = Bafparser::trigger_list(g, *lb, unresolved);
         } else {
-            c.actions = Bafparser::action_list(g, *lb);
+            c.actions = Bafparser::action_list(g, *lb, unresolved);
         }
     } catch (const Util::Error& e) {
         c.error = e.printable();
@@ -56,8 +59,8 @@ Bcs::trigger trigger_of(const std::string& text) {
     return c.triggers.empty() ? Bcs::trigger{} : c.triggers[0];
 }
 
-Bcs::action action_of(const std::string& text) {
-    compiled c = compile(text, 3);
+Bcs::action action_of(const std::string& text, unresolved_text unresolved = unresolved_text::fail) {
+    compiled c = compile(text, 3, nullptr, unresolved);
     EXPECT_EQ(c.error, "") << text << "\n" << c.screen;
     EXPECT_EQ(c.actions.size(), 1u) << text;
     return c.actions.empty() ? Bcs::action{} : c.actions[0];
@@ -463,13 +466,13 @@ TEST_F(Baf, resolves_texts_through_the_string_layer) {
     Dc::st().loading_game = nullptr;
     EXPECT_EQ(compile("DisplayStringHead(Myself,~none~)", 3).error, "Parsing.Parse_error");
     // While traifying an unresolved text gives 0; a translation still fails.
-    Dc::st().doing_traify = true;
-    EXPECT_EQ(action_of("DisplayStringHead(Myself,~none~)").int1, 0);
-    compiled c = compile("DisplayStringHead(Myself,@9)", 3);
+    const auto zero = unresolved_text::zero;
+    EXPECT_EQ(action_of("DisplayStringHead(Myself,~none~)", zero).int1, 0);
+    compiled c = compile("DisplayStringHead(Myself,@9)", 3, nullptr, zero);
     EXPECT_TRUE(has(c.screen, "\tunable to resolve translation string @9\n"));
     // A number without a translation is the same located error, not Not_found.
     Dc::st().loading_game = &g;
-    c = compile("DisplayStringHead(Myself,@8)", 3);
+    c = compile("DisplayStringHead(Myself,@8)", 3, nullptr, zero);
     EXPECT_EQ(c.error, "Parsing.Parse_error");
     EXPECT_TRUE(has(c.screen, "ERROR: No translation provided for @8\n")) << c.screen;
     EXPECT_TRUE(has(c.screen, "\tunable to resolve translation string @8\n")) << c.screen;
