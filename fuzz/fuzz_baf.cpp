@@ -102,10 +102,11 @@ T parse(const std::string& text, T (*entry)(Util::lexbuf&)) {
 
 // The compiler's entries read the game's symbol files.
 template <class T>
-T parse(const std::string& text, T (*entry)(Load::game&, Util::lexbuf&)) {
+T parse(const std::string& text,
+        T (*entry)(Load::game&, Util::lexbuf&, Bafparser::unresolved_text)) {
     auto lb = Util::lex_init_from_string("fuzz.baf", text);
     Util::context_guard adopted;
-    return entry(fuzz_game(), *lb);
+    return entry(fuzz_game(), *lb, Bafparser::unresolved_text::fail);
 }
 
 std::string bcs_of(const Bcs::script& s) {
