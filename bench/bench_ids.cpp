@@ -83,8 +83,7 @@ public:
         Key::save_key(nullptr, k, "chitin.key");
         Util::write_file_atomically("dialog.tlk", Tlk::marshal_tlk(Tlk::table(1)));
         std::filesystem::remove_all("loose");
-        Load::add_game_path(".");
-        game_ = Load::load_game();
+        game_ = Load::load_game({.game_paths = {"."}});
     }
     ~game_folder() { std::filesystem::remove_all(dir_); }
     Load::game& game() { return game_; }

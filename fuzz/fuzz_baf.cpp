@@ -74,7 +74,7 @@ const char* const files[][2] = {
     {"TEAM.IDS", "IDS V1.0\n1 BLUE\n"},
 };
 
-void make_game() {
+Load::game make_game() {
     Util::set_screen(std::fopen("/dev/null", "w"));
     Util::set_log_channel(nullptr);
     char dir[] = "/tmp/quenk-fuzz-baf-XXXXXX";
@@ -84,8 +84,13 @@ void make_game() {
     for (const auto& f : files) {
         std::ofstream(std::string(dir) + "/" + f[0], std::ios::binary) << f[1];
     }
-    Load::add_override_path(dir);
-    Load::st().game_ref = std::make_shared<Load::game>(Load::load_null_game());
+    return Load::load_null_game({.override_paths = {dir}});
+}
+
+// The fuzzing process's one game, made at the first input.
+Load::game& fuzz_game() {
+    static Load::game g = make_game();
+    return g;
 }
 
 template <class T>
@@ -97,23 +102,24 @@ T parse(const std::string& text, T (*entry)(Util::lexbuf&)) {
 
 // The compiler's entries read the game's symbol files.
 template <class T>
-T parse(const std::string& text, T (*entry)(Load::game&, Util::lexbuf&)) {
+T parse(const std::string& text,
+        T (*entry)(Load::game&, Util::lexbuf&, Bafparser::unresolved_text)) {
     auto lb = Util::lex_init_from_string("fuzz.baf", text);
     Util::context_guard adopted;
-    return entry(Load::the_game(), *lb);
+    return entry(fuzz_game(), *lb, Bafparser::unresolved_text::fail);
 }
 
 std::string bcs_of(const Bcs::script& s) {
     std::string out;
     Bcs::out_target target(out);
-    Bcs::save_bcs(Load::the_game(), {}, target, s);
+    Bcs::save_bcs(fuzz_game(), {}, target, s);
     return out;
 }
 
 std::string baf_of(const Bcs::script& s) {
     std::string out;
     Bcs::out_target target(out);
-    Bcs::print_script_text(Load::the_game(), target, &s, false);
+    Bcs::print_script_text(fuzz_game(), target, &s, false);
     return out;
 }
 
@@ -127,7 +133,7 @@ bool printable(const Bcs::script& s) {
             return false;
         }
         for (std::int32_t id : o.identifiers) {
-            if (id != 0 && Bcs::sym_of_int(Load::the_game(), "OBJECT", id) == std::to_string(id)) {
+            if (id != 0 && Bcs::sym_of_int(fuzz_game(), "OBJECT", id) == std::to_string(id)) {
                 return false;
             }
         }
@@ -165,18 +171,17 @@ Bcs::script again(const Bcs::script& s) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const bool ready = (make_game(), true);
-    (void)ready;
+    fuzz_game();
     if (size == 0) {
         return 0;
     }
     static const Load::script_style styles[] = {Load::script_style::BG, Load::script_style::IWD1,
                                                 Load::script_style::IWD2, Load::script_style::PST};
-    Load::the_game().script_style = styles[(data[0] / 4) % 4];
+    fuzz_game().script_style = styles[(data[0] / 4) % 4];
     // Texts take new string references of the game, afresh for each input so
     // the queue does not grow over the run; @N has no translation and fails.
     Dc::reset();
-    Dc::st().loading_game = &Load::the_game();
+    Dc::st().loading_game = &fuzz_game();
     const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
     Bcs::script s;
     bool compiled = false;

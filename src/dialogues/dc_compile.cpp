@@ -82,8 +82,8 @@ void make_available(const std::string& who, Load::game& game, const std::string&
     }
     Load::resource r;
     try {
-        Load::st().quiet_next_load = if_file_exists;
-        r = Load::load_resource(who, game, true, name, "DLG");
+        r = Load::load_resource(who, game, true, name, "DLG",
+                                if_file_exists ? Load::if_absent::quiet : Load::if_absent::report);
     } catch (const Util::Error&) {
         if (game.flags.debug_vexil) {
             Util::log_and_print("File %s is missing.\n", name.c_str());

@@ -67,8 +67,7 @@ bool external_found(Load::game& game, const std::string& name, phase_cache& cach
     }
     bool found = true;
     try {
-        Load::st().quiet_next_load = true;
-        Load::load_resource("just_a_check", game, true, name, "DLG");
+        Load::load_resource("just_a_check", game, true, name, "DLG", Load::if_absent::quiet);
     } catch (const Util::Error&) {
         found = false;
     }

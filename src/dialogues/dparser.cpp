@@ -238,9 +238,11 @@ void only_one(const char* what) {
 }
 
 template <class T>
-T run(lexer lex, Util::lexbuf& lb, entry start, T driver::*result, Load::game* game = nullptr) {
+T run(lexer lex, Util::lexbuf& lb, entry start, T driver::*result, Load::game* game = nullptr,
+      Bafparser::unresolved_text unresolved = Bafparser::unresolved_text::fail) {
     driver drv(lex, lb, start);
     drv.game = game;
+    drv.unresolved = unresolved;
     grammar::parser p(drv);
     Parsing::run(p);
     return std::move(drv.*result);
@@ -264,7 +266,7 @@ Bafparser::text_parser* driver::scripts() {
         return nullptr;
     }
     if (!scripts_) {
-        scripts_ = std::make_unique<Bafparser::text_parser>(*game);
+        scripts_ = std::make_unique<Bafparser::text_parser>(*game, unresolved);
     }
     return scripts_.get();
 }
@@ -444,8 +446,9 @@ void driver::finish_d_file(std::vector<Dc::d_action> statements) {
     extra_actions.clear();
 }
 
-std::vector<Dc::d_action> d_file(lexer lex, Util::lexbuf& lb, Load::game* game) {
-    return run(lex, lb, entry::d_file, &driver::actions, game);
+std::vector<Dc::d_action> d_file(lexer lex, Util::lexbuf& lb, Load::game* game,
+                                 Bafparser::unresolved_text unresolved) {
+    return run(lex, lb, entry::d_file, &driver::actions, game, unresolved);
 }
 
 Dc::trans_pairs tra_file(lexer lex, Util::lexbuf& lb) {

@@ -39,7 +39,11 @@ using lexer = Dlexer::token (*)(Util::lexbuf&);
 // The three entry points. The caller has pushed the buffer's parse context;
 // errors are reported in the located form and end the parse with
 // Parsing::Parse_error.
-std::vector<Dc::d_action> d_file(lexer lex, Util::lexbuf& lb, Load::game* game);
+// unresolved: what a ~text~ of a trigger or action text that no string
+// reference can be found for gives, as in the BAF compiler.
+std::vector<Dc::d_action> d_file(
+    lexer lex, Util::lexbuf& lb, Load::game* game,
+    Bafparser::unresolved_text unresolved = Bafparser::unresolved_text::fail);
 Dc::trans_pairs tra_file(lexer lex, Util::lexbuf& lb);
 std::vector<log_line> log_file(lexer lex, Util::lexbuf& lb);
 
@@ -58,6 +62,7 @@ struct driver {
     // The game trigger and action texts are checked against; none: they are
     // kept as written, with a warning.
     Load::game* game = nullptr;
+    Bafparser::unresolved_text unresolved = Bafparser::unresolved_text::fail;
 
     std::optional<std::string> current_unit;
     std::vector<Dc::d_action> extra_actions;  // oldest first; the file gets them newest first

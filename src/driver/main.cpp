@@ -88,29 +88,25 @@ void prompt_mode(const run& r) {
     throw Util::Exit{status};
 }
 
-// The options' values for the game's lookup, handed over once parsed: the
-// game folders named last come first, before the default ones.
-void hand_over_options(const run& r) {
-    const cells& c = r.c;
-    for (auto it = c.game_paths.rbegin(); it != c.game_paths.rend(); ++it) {
-        Load::add_game_path(*it);
+// Where the game is looked for, from the options: the game folders named on
+// the command line (in the cells' order), then the default ones.
+Load::where where_of(const cells& c) {
+    Load::where w;
+    w.game_paths = c.game_paths;
+    for (std::string& p : Load::registry_game_paths()) {
+        w.game_paths.push_back(std::move(p));
     }
-    for (const std::string& o : c.override_paths) {
-        Load::add_override_path(o);
-    }
-    if (c.dialog_tlk_path) {
-        Load::set_dialog_tlk_path(*c.dialog_tlk_path);
-    }
-    if (c.dialogf_tlk_path) {
-        Load::set_dialogf_tlk_path(*c.dialogf_tlk_path);
-    }
-    Load::st().content_name_offset = c.content_name_offset;
+    w.override_paths = c.override_paths;
+    w.dialog_tlk_path = c.dialog_tlk_path;
+    w.dialogf_tlk_path = c.dialogf_tlk_path;
+    return w;
 }
 
 // Loads the game once and keeps it in the run for the operations.
 void load_game(run& r) {
-    hand_over_options(r);
-    auto g = std::make_shared<Load::game>(r.c.nogame ? Load::load_null_game() : Load::load_game());
+    const Load::where w = where_of(r.c);
+    auto g =
+        std::make_shared<Load::game>(r.c.nogame ? Load::load_null_game(w) : Load::load_game(w));
     if (r.c.script_style != Load::script_style::NONE) {
         g->script_style = r.c.script_style;
     }
@@ -136,7 +132,7 @@ void end_phase(run& r) {
     save_changed_tables(g, r.backup.get());
     r.backup.reset();
     Load::close_biffs(g);
-    Load::delete_cbf_cache_files();
+    Load::delete_cbf_cache_files(g);
     Tp::print_installed_this_run();
 }
 
@@ -210,8 +206,6 @@ void main() {
     if (const char* target = std::getenv("quenkautoupdate")) {
         self_copy(r, target);
     }
-    Load::reset();
-    Load::st().game_paths = Load::registry_game_paths();
 
     Myarg::parse(
         r.table, [&r](const std::string& w) { handle_arg(r, w); }, r.usage_text);

@@ -148,7 +148,7 @@ std::vector<operation> make_operations() {
     ops.push_back({17, [](const run& r) { return !r.c.biff_type.empty() || !r.c.biff_str.empty(); },
                    [](run& r) {
                        search_contents(*r.game, r.c.biff_type, r.c.biff_str, r.c.biff_value,
-                                       r.c.biff_value_at);
+                                       r.c.biff_value_at, r.c.content_name_offset);
                    }});
     ops.push_back({18, [](const run& r) { return !r.c.biff_get.empty(); },
                    [](run& r) { biff_get(*r.game, r.c.biff_get, output_of(r)); }, always_writes});

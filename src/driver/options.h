@@ -89,13 +89,13 @@ struct cells {
     std::vector<std::string> tp2_files;
     std::vector<std::string> tra_files;  // --transin and TRA/TRB arguments
 
-    // Values for the game's lookup, handed to Load once the command line is
-    // parsed; and the backup and tracing settings, set in their modules too.
-    std::vector<std::string> game_paths;         // --game for Load::add_game_path: last named first
-    std::vector<std::string> override_paths;     // --search for Load::add_override_path
-    std::optional<std::string> dialog_tlk_path;  // --tlkin or a .tlk argument
+    // Values for the game's lookup (the Load::where the run loads with) and
+    // its search; and the backup and tracing settings, set in their modules too.
+    std::vector<std::string> game_paths;           // --game: last named first
+    std::vector<std::string> override_paths;       // --search
+    std::optional<std::string> dialog_tlk_path;    // --tlkin or a .tlk argument
     std::optional<std::string> dialogf_tlk_path;   // --ftlkin
-    std::optional<long long> content_name_offset;  // --biff-name for Load::content_name_offset
+    std::optional<long long> content_name_offset;  // --biff-name, for --biff-str's matches
     std::optional<std::string> backup_dir;         // --backup: the run's backup writer's folder
     bool debug_assign = false;                     // --debug-assign, also set in Var
     std::vector<std::string> args;  // the --args family: args[n] is also the variable argv[n]

@@ -145,17 +145,6 @@ std::string upper_ext(const std::string& ext) {
 
 }  // namespace
 
-// Never destroyed: the loaded game is left to the end of the process, which
-// reclaims it at once rather than freeing its strings one by one.
-state& st() {
-    static state* s = new state;
-    return *s;
-}
-
-void reset() {
-    st() = state{};
-}
-
 std::vector<std::string> registry_game_paths() {
     std::vector<std::string> out{"."};
     for (const std::string& p : Arch::default_game_paths()) {
@@ -168,22 +157,6 @@ std::vector<std::string> registry_game_paths() {
         out.push_back(slash == std::string::npos ? std::string(".") : s.substr(0, slash));
     }
     return out;
-}
-
-void add_game_path(const std::string& folder) {
-    st().game_paths.insert(st().game_paths.begin(), folder);
-}
-
-void add_override_path(const std::string& folder) {
-    st().override_paths.push_back(folder);
-}
-
-void set_dialog_tlk_path(const std::string& path) {
-    st().dialog_tlk_path = path;
-}
-
-void set_dialogf_tlk_path(const std::string& path) {
-    st().dialogf_tlk_path = path;
 }
 
 std::string find_file_in_path(Case_ins::resolver& paths, const std::string& folder,
@@ -213,8 +186,7 @@ std::string find_file_in_path(Case_ins::resolver& paths, const std::string& fold
     return folder + "/" + (prefix_match != nullptr ? *prefix_match : pattern);
 }
 
-game load_game() {
-    const state& s = st();
+game load_game(const where& s) {
     game g;
     std::optional<std::string> key_path;
     for (const std::string& d : s.game_paths) {
@@ -274,8 +246,7 @@ game load_game() {
     return g;
 }
 
-game load_null_game() {
-    const state& s = st();
+game load_null_game(const where& s) {
     game g;
     g.key = Key::null_key();
     g.game_dir = " -- NO GAME -- ";
@@ -292,13 +263,6 @@ game load_null_game() {
     g.script_style = Load::script_style::BG;
     create_dialog_search(g);
     return g;
-}
-
-game& the_game() {
-    if (!st().game_ref) {
-        Util::parse_error("no game loaded");
-    }
-    return *st().game_ref;
 }
 
 Biff::biff& load_bif_in_game(game& g, const std::string& bif_path) {
@@ -327,7 +291,7 @@ Biff::biff& load_bif_in_game(game& g, const std::string& bif_path) {
         } else {
             std::string k = g.paths->resolve(g.game_dir + "/cache/" + bif_path);
             if (!exists(k)) {
-                st().cbf_cache_files.push_back(k);
+                g.cbf_cache_files.push_back(k);
             }
             long long length = Cbif::cbf2bif(*c, k);
             g.paths->note_created(k);
@@ -344,8 +308,8 @@ key_location find_in_key(game& g, const std::string& name, const std::string& ex
     return {loc.path, loc.file_index, loc.tileset_index, &b};
 }
 
-bool ok_missing(const std::string& name) {
-    for (const std::string& n : st().ok_missing_list) {
+bool ok_missing(const game& g, const std::string& name) {
+    for (const std::string& n : g.ok_missing_list) {
         if (Util::equal_ci(n, name)) {
             return true;
         }
@@ -354,9 +318,8 @@ bool ok_missing(const std::string& name) {
 }
 
 resource load_resource(const std::string& who, game& g, bool allow_override,
-                       const std::string& name, const std::string& ext) {
-    const bool quiet = st().quiet_next_load;
-    st().quiet_next_load = false;
+                       const std::string& name, const std::string& ext, if_absent absent) {
+    const bool quiet = absent == if_absent::quiet;
     const std::string file = name + "." + ext;
     resource r;
     if (is_explicit_path(name)) {
@@ -384,7 +347,7 @@ resource load_resource(const std::string& who, game& g, bool allow_override,
                 r.contents = upper_ext(ext) == "TIS" ? Biff::extract_tis(b, loc->tileset_index - 1)
                                                      : Biff::extract_file(b, loc->file_index);
                 r.path = g.game_dir + "/" + loc->path;
-            } else if (ok_missing(file)) {
+            } else if (ok_missing(g, file)) {
                 r = {"", "(resource not found)"};
             } else if (exists(file)) {
                 r = {Util::load_file(file), file};
@@ -419,17 +382,18 @@ std::string copy_resource(game& g, const std::string& name, const std::string& e
 }
 
 bool file_exists_in_game(game& g, const std::string& file_name) {
-    std::vector<std::string> saved = std::move(st().ok_missing_list);
-    st().ok_missing_list.clear();
+    // A name allowed to be missing is not present for that.
+    std::vector<std::string> saved = std::move(g.ok_missing_list);
+    g.ok_missing_list.clear();
     bool found = false;
     try {
         auto [name, ext] = Util::split(file_name);
-        st().quiet_next_load = true;
-        found = !load_resource("FILE_EXISTS_IN_GAME", g, true, name, ext).contents.empty();
+        found = !load_resource("FILE_EXISTS_IN_GAME", g, true, name, ext, if_absent::quiet)
+                     .contents.empty();
     } catch (const Util::Error&) {
         found = false;
     }
-    st().ok_missing_list = std::move(saved);
+    g.ok_missing_list = std::move(saved);
     return found;
 }
 
@@ -473,7 +437,8 @@ long long append_strings(game& g, std::vector<Tlk::lse>& queue, bool announce) {
 
 void search_biff_contents_fun(game& g, const printer& print,
                               const std::vector<std::string>& extensions,
-                              const std::function<bool(const std::string&)>& test) {
+                              const std::function<bool(const std::string&)>& test,
+                              std::optional<long long> name_offset) {
     std::unordered_set<int> types;
     for (const std::string& e : extensions) {
         types.insert(Key::key_of_ext(e));
@@ -495,7 +460,7 @@ void search_biff_contents_fun(game& g, const printer& print,
                 r.bif_index >= 0 && static_cast<std::size_t>(r.bif_index) < biffs.size()
                     ? biffs[static_cast<std::size_t>(r.bif_index)].path
                     : std::string();
-            const std::optional<long long>& o = st().content_name_offset;
+            const std::optional<long long>& o = name_offset;
             if (o && *o >= 0 && static_cast<long long>(res.contents.size()) >= *o + 4) {
                 long long strref = Util::int_of_str_off(res.contents, *o);
                 print(Util::sprintf("%8s.%3s in [%s] matches [%s]\n", r.name.c_str(), ext.c_str(),
@@ -511,19 +476,23 @@ void search_biff_contents_fun(game& g, const printer& print,
 }
 
 void search_biff_contents(game& g, const printer& print, const std::vector<std::string>& extensions,
-                          const std::vector<std::string>& patterns) {
+                          const std::vector<std::string>& patterns,
+                          std::optional<long long> name_offset) {
     std::vector<Regex::pattern> res;
     for (const std::string& p : patterns) {
         res.push_back(Regex::regexp_case_fold(p));
     }
-    search_biff_contents_fun(g, print, extensions, [&res](const std::string& contents) {
-        for (const Regex::pattern& p : res) {
-            if (Regex::search_forward(p, contents)) {
-                return true;
+    search_biff_contents_fun(
+        g, print, extensions,
+        [&res](const std::string& contents) {
+            for (const Regex::pattern& p : res) {
+                if (Regex::search_forward(p, contents)) {
+                    return true;
+                }
             }
-        }
-        return false;
-    });
+            return false;
+        },
+        name_offset);
 }
 
 void close_biffs(game& g) {
@@ -532,15 +501,15 @@ void close_biffs(game& g) {
     }
 }
 
-void delete_cbf_cache_files() {
-    for (const std::string& k : st().cbf_cache_files) {
+void delete_cbf_cache_files(game& g) {
+    for (const std::string& k : g.cbf_cache_files) {
         try {
             Case_ins::unix_unlink(k);
         } catch (const Util::Error&) {
             // Already gone: nothing to clean.
         }
     }
-    st().cbf_cache_files.clear();
+    g.cbf_cache_files.clear();
 }
 
 }  // namespace Load

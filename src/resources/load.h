@@ -15,7 +15,6 @@
 // the uninstaller puts back.
 
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -63,6 +62,13 @@ struct game {
     // when it loads the game: the script and dialogue compilers and the value
     // evaluator, handed no options of their own, read them from here.
     Util::flags flags;
+    // Resources that may be missing (NAME.EXT, compared without regard to
+    // case): a lookup of one that is nowhere gives empty contents. The
+    // installer puts names in front for a file, an action or a test.
+    std::vector<std::string> ok_missing_list;
+    // The cache files this run made from CBF archives, in creation order,
+    // deleted at its end.
+    std::vector<std::string> cbf_cache_files;
 
     game() = default;
     game(game&&) = default;
@@ -71,33 +77,21 @@ struct game {
     game& operator=(const game&) = delete;
 };
 
-// Module state, one per run.
-struct state {
-    std::vector<std::string> game_paths;      // searched in order
-    std::vector<std::string> override_paths;  // before GAME/override
-    std::optional<std::string> dialog_tlk_path;
-    std::optional<std::string> dialogf_tlk_path;
-    std::vector<std::string> ok_missing_list;  // NAME.EXT, compared upper-cased
-    bool quiet_next_load = false;
-    std::vector<std::string> cbf_cache_files;  // in creation order
-    std::optional<long long> content_name_offset;
-    std::shared_ptr<game> game_ref;
+// Where a load looks for the game, as the command line says.
+struct where {
+    std::vector<std::string> game_paths = {};      // searched in order
+    std::vector<std::string> override_paths = {};  // before GAME/override
+    std::optional<std::string> dialog_tlk_path = {};
+    std::optional<std::string> dialogf_tlk_path = {};
 };
-state& st();
-// A fresh state, for tests.
-void reset();
 
 // "." followed by the folder part of each default game folder of the platform.
 std::vector<std::string> registry_game_paths();
-void add_game_path(const std::string& folder);
-void add_override_path(const std::string& folder);
-void set_dialog_tlk_path(const std::string& path);
-void set_dialogf_tlk_path(const std::string& path);
 
-game load_game();
-game load_null_game();
-// The game in game_ref; without one, the located parse error "no game loaded".
-game& the_game();
+// The game of the first of w.game_paths that holds a chitin.key.
+game load_game(const where& w);
+// No KEY: the override folders of w and, when w names one, its dialog.tlk.
+game load_null_game(const where& w);
 
 // folder/entry for the first entry of folder (in sorted order) that pattern, a
 // case-insensitive regexp, matches from its start, entries the pattern matches
@@ -110,9 +104,13 @@ struct resource {
     std::string contents;
     std::string path;
 };
+// What a lookup of a resource that is nowhere prints before it fails: the
+// error and where it looked, or nothing (for a test of presence).
+enum class if_absent { report, quiet };
 // who names the requester in messages.
 resource load_resource(const std::string& who, game& g, bool allow_override,
-                       const std::string& name, const std::string& ext);
+                       const std::string& name, const std::string& ext,
+                       if_absent absent = if_absent::report);
 
 struct key_location {
     std::string bif_path;  // separators '/'
@@ -130,7 +128,8 @@ std::string copy_resource(game& g, const std::string& name, const std::string& e
                           const Biff::chunk_sink& sink);
 
 bool file_exists_in_game(game& g, const std::string& file_name);
-bool ok_missing(const std::string& name);
+// Whether name (NAME.EXT) is in the game's ok_missing_list.
+bool ok_missing(const game& g, const std::string& name);
 
 // Fills dialog_search from dialog.
 void create_dialog_search(game& g);
@@ -140,11 +139,15 @@ void create_dialog_search(game& g);
 long long append_strings(game& g, std::vector<Tlk::lse>& queue, bool announce = true);
 
 using printer = std::function<void(const std::string&)>;
+// Prints each archived resource of the extensions that matches; with
+// name_offset, a match shows the string its contents hold there.
 void search_biff_contents(game& g, const printer& print, const std::vector<std::string>& extensions,
-                          const std::vector<std::string>& patterns);
+                          const std::vector<std::string>& patterns,
+                          std::optional<long long> name_offset = std::nullopt);
 void search_biff_contents_fun(game& g, const printer& print,
                               const std::vector<std::string>& extensions,
-                              const std::function<bool(const std::string&)>& test);
+                              const std::function<bool(const std::string&)>& test,
+                              std::optional<long long> name_offset = std::nullopt);
 
 // Writes k over the chitin.key of the current folder (the game folder) through
 // the backed-up writer w, marks the KEY changed and makes k the game's KEY. The
@@ -154,6 +157,6 @@ void save_game_key(Util::backup_writer* w, game& g, Key::key k);
 // The end of the run: closes the opened archives and deletes the CBF cache
 // files created in it.
 void close_biffs(game& g);
-void delete_cbf_cache_files();
+void delete_cbf_cache_files(game& g);
 
 }  // namespace Load

@@ -2,14 +2,20 @@
 // The game-resource layer's state, for a single run, and its one reset (which
 // resets the foundation too); see foundation/run_state.h for the convention.
 //
-//   Load::st()        load.h   the run: the game folders and override folders
-//                              searched, the string tables named on the command
-//                              line, the names allowed to be missing, the CBF cache
-//                              files made, and the loaded game itself (game_ref),
-//                              which holds the run's path resolver (game::paths:
-//                              load.cpp's lookups, the installer's writes and the
-//                              uninstaller's restore all resolve through it)
+//   Load::where       load.h   a value of the caller: where a load looks (the game
+//                              and override folders, the string tables named on
+//                              the command line); the driver builds it once
+//   Load::game        load.h   the object of the loaded game, owned by the run
+//                              (Main::run::game) and handed to whatever reads or
+//                              writes it: its KEY, tables and opened archives,
+//                              the names allowed to be missing, the CBF cache
+//                              files it made, and the run's path resolver
+//                              (game::paths: load.cpp's lookups, the installer's
+//                              writes and the uninstaller's restore all resolve
+//                              through it)
 //   the type table    key.h    the process: the resource types, built once
+//
+// The layer keeps no global of its own: the reset is the foundation's.
 
 namespace Load {
 

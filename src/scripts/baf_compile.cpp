@@ -465,7 +465,7 @@ std::int32_t driver::text(std::string_view male, std::string_view male_sound,
             index_of(Dc::resolve_string_while_loading(Dlg::Local_string{entry}))) {
         return *r;
     }
-    if (Dc::st().doing_traify) {
+    if (unresolved == unresolved_text::zero) {
         return 0;
     }
     Util::parse_error("unable to resolve TLK string ~" + entry.lse_male + "~");

@@ -92,10 +92,17 @@ struct arg_cells {
     void push_front_string(std::string s);
 };
 
+// What a ~text~ that no string reference can be found for gives: the parse
+// error, or 0 while --traify reads a file only for its texts.
+enum class unresolved_text { fail, zero };
+
 // Each compiles against the IDS files and string tables of game.
-Bcs::script baf_file(Load::game& game, Util::lexbuf& lb);
-std::vector<Bcs::trigger> trigger_list(Load::game& game, Util::lexbuf& lb);
-std::vector<Bcs::action> action_list(Load::game& game, Util::lexbuf& lb);
+Bcs::script baf_file(Load::game& game, Util::lexbuf& lb,
+                     unresolved_text unresolved = unresolved_text::fail);
+std::vector<Bcs::trigger> trigger_list(Load::game& game, Util::lexbuf& lb,
+                                       unresolved_text unresolved = unresolved_text::fail);
+std::vector<Bcs::action> action_list(Load::game& game, Util::lexbuf& lb,
+                                     unresolved_text unresolved = unresolved_text::fail);
 
 // trigger_list and action_list for many short texts in a row, as the dialogue
 // compiler checks every trigger and action text of a D file: the parser and
@@ -103,7 +110,7 @@ std::vector<Bcs::action> action_list(Load::game& game, Util::lexbuf& lb);
 // it; a text parse started while one of its own runs gets a parser of its own.
 class text_parser {
 public:
-    explicit text_parser(Load::game& game);
+    explicit text_parser(Load::game& game, unresolved_text unresolved = unresolved_text::fail);
     ~text_parser();
     text_parser(const text_parser&) = delete;
     text_parser& operator=(const text_parser&) = delete;
@@ -120,6 +127,7 @@ public:
 private:
     struct parts;
     Bcs::ids_memo maps_;
+    unresolved_text unresolved_;
     std::unique_ptr<parts> parts_;
     bool busy_ = false;
     bool no_texts_ = false;
@@ -173,12 +181,14 @@ using pool = Parsing::pool<T>;
 
 // The parse's state, used by the grammar's actions.
 struct driver {
-    driver(Util::lexbuf& lb, Bcs::ids_memo& maps) : lb(&lb), game(maps.game()), maps(maps) {}
+    driver(Util::lexbuf& lb, Bcs::ids_memo& maps, unresolved_text unresolved)
+        : lb(&lb), game(maps.game()), maps(maps), unresolved(unresolved) {}
     Util::lexbuf* lb;  // the text being read
     Load::game& game;  // compiled against
     // TRIGGER.IDS, ACTION.IDS, OBJECT.IDS and the files of the arguments are
     // asked for at every trigger and action.
     Bcs::ids_memo& maps;
+    unresolved_text unresolved;
     int entry = 1;  // the start token still to hand out, 0 once handed
     int texts = 0;  // ~text~ and @N resolved since the start
     Bcs::script script;
@@ -215,8 +225,8 @@ struct driver {
     static bracket_item bracket_item_of(const grammar_value& v);
     // ~text~ and @N: the string reference the string layer gives while a game
     // is loading (Dc::st().loading_game); a ~text~ is also recorded for the
-    // translation tools. Unresolved, a parse error, or 0 for a ~text~ while
-    // --traify parses.
+    // translation tools. Unresolved, a parse error, or 0 for a ~text~ when
+    // unresolved says so.
     std::int32_t text(std::string_view male, std::string_view male_sound, std::string_view female,
                       std::string_view female_sound);
     std::int32_t trans_ref(std::int32_t number);

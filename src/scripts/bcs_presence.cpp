@@ -83,8 +83,9 @@ bool present(Load::game& game, const std::string& name, const char* ext) {
         return false;
     }
     try {
-        Load::st().quiet_next_load = true;
-        return !Load::load_resource("FILE_EXISTS_IN_GAME", game, true, name, ext).contents.empty();
+        return !Load::load_resource("FILE_EXISTS_IN_GAME", game, true, name, ext,
+                                    Load::if_absent::quiet)
+                    .contents.empty();
     } catch (const Util::Error&) {
         return false;
     }

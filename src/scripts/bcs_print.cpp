@@ -465,8 +465,9 @@ std::string name_of_res(Load::game& game, const std::string& name, const std::st
     }
     std::string contents;
     try {
-        Load::st().quiet_next_load = true;
-        contents = Load::load_resource("printing BAF", game, true, name, ext).contents;
+        contents =
+            Load::load_resource("printing BAF", game, true, name, ext, Load::if_absent::quiet)
+                .contents;
     } catch (const Util::Error&) {
         return name;
     }

@@ -49,8 +49,6 @@ struct state {
     new_strings strings_to_add;
     // Set by callers while they parse TRA, D or TP2 text with a loaded game.
     Load::game* loading_game = nullptr;
-    // Set by the driver while --traify parses.
-    bool doing_traify = false;
 };
 state& st();
 // One empty translation table, nothing queued, next_strref 0.

@@ -5,7 +5,9 @@
 //   Dc::st()              dc.h             the run: the translation-table stack, the
 //                                          new strings queued with their numbers and
 //                                          next_strref, the game that texts being
-//                                          parsed resolve against, --traify's switch
+//                                          parsed resolve against (--traify's way with
+//                                          unresolved script texts is a parameter of
+//                                          the parse: Bafparser::unresolved_text)
 //   the recorded texts    local_strings.h  one --traify or TRA extraction: the ~texts~
 //                                          read while a recording is open
 

@@ -78,14 +78,17 @@ bool value_at(const std::string& contents, long long offset, long long value) {
 }
 
 void search_contents(Load::game& g, const std::vector<std::string>& types,
-                     const std::vector<std::string>& patterns, long long value, long long offset) {
+                     const std::vector<std::string>& patterns, long long value, long long offset,
+                     std::optional<long long> name_offset) {
     if (!types.empty() && !patterns.empty()) {
-        Load::search_biff_contents(g, stdout_printer(), types, patterns);
+        Load::search_biff_contents(g, stdout_printer(), types, patterns, name_offset);
     } else if (!types.empty() && offset != 0) {
-        Load::search_biff_contents_fun(g, stdout_printer(), types,
-                                       [offset, value](const std::string& contents) {
-                                           return value_at(contents, offset, value);
-                                       });
+        Load::search_biff_contents_fun(
+            g, stdout_printer(), types,
+            [offset, value](const std::string& contents) {
+                return value_at(contents, offset, value);
+            },
+            name_offset);
     } else {
         Util::log_and_print(
             "WARNING: Please specify both --biff-type EXT and (--biff-str STRING or "

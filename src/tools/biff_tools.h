@@ -16,9 +16,11 @@ void list_biffs(Load::game& g);
 void list_files(Load::game& g);
 void list_biff_contents(Load::game& g, const std::vector<std::string>& names);
 // --biff-type types with --biff-str patterns, or with --biff-value value at
-// --biff-value-at offset (0: not given).
+// --biff-value-at offset (0: not given); a match shows the string at
+// name_offset of its contents when --biff-name gives one.
 void search_contents(Load::game& g, const std::vector<std::string>& types,
-                     const std::vector<std::string>& patterns, long long value, long long offset);
+                     const std::vector<std::string>& patterns, long long value, long long offset,
+                     std::optional<long long> name_offset);
 // Extracts every KEY resource that one of the patterns matches from its start
 // into the output folder of out.
 void biff_get(Load::game& g, const std::vector<std::string>& patterns, const output& out);

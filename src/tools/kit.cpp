@@ -58,8 +58,7 @@ mention_list collect_mentions(Load::game& g, const table& kittable) {
                 continue;
             }
             try {
-                Load::st().quiet_next_load = true;
-                found.emplace_back(w, load(g, w));
+                found.emplace_back(w, load(g, w, Load::if_absent::quiet));
             } catch (const Util::Error&) {
             }
         }
@@ -161,8 +160,8 @@ std::vector<std::string> words(const std::string& line) {
     return Util::split_at(line, " \t");
 }
 
-table load(Load::game& g, const std::string& name) {
-    return lines(Load::load_resource(who, g, true, name, "2DA").contents);
+table load(Load::game& g, const std::string& name, Load::if_absent absent) {
+    return lines(Load::load_resource(who, g, true, name, "2DA", absent).contents);
 }
 
 std::string get_line_starting_with(const table& t, const std::string& key) {

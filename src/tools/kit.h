@@ -22,8 +22,10 @@ using table = std::vector<std::string>;
 std::vector<std::string> lines(const std::string& text);
 std::vector<std::string> words(const std::string& line);
 
-// The lines of the 2DA resource name (override folders first).
-table load(Load::game& g, const std::string& name);
+// The lines of the 2DA resource name (override folders first); absent: what a
+// missing one prints before it fails.
+table load(Load::game& g, const std::string& name,
+           Load::if_absent absent = Load::if_absent::report);
 
 // The first line that a match of the case-sensitive pattern key begins;
 // Not_found when there is none.

@@ -80,14 +80,18 @@ std::string extension_of(const std::string& file) {
 
 // The source file parsed for its texts; its scripts checked against g.
 void parse_source(Load::game& g, const std::string& file, const std::string& ext) {
+    // Read for the texts only: a ~text~ of a script that no reference is
+    // found for is not an error here.
+    constexpr auto unresolved = Bafparser::unresolved_text::zero;
     if (ext == "BAF") {
         Util::parse_file<Bcs::script>(file, "parsing .BAF files", [&g](Util::lexbuf& lb) {
-            return Bafparser::baf_file(g, lb);
+            return Bafparser::baf_file(g, lb, unresolved);
         });
     } else if (ext == "D") {
         Util::parse_file<std::vector<Dc::d_action>>(
-            file, "parsing .D files",
-            [&g](Util::lexbuf& lb) { return Dparser::d_file(Dlexer::initial, lb, &g); });
+            file, "parsing .D files", [&g](Util::lexbuf& lb) {
+                return Dparser::d_file(Dlexer::initial, lb, &g, unresolved);
+            });
     } else {
         Util::parse_file<Tp::tp_file>(file, "parsing .TP2 files", Tparser::tp_file);
     }
@@ -209,17 +213,14 @@ void traify(Load::game& g, const std::string& file, long long first, bool commen
             Dc::state& dc = Dc::st();
             Load::game* const saved = dc.loading_game;
             dc.loading_game = nullptr;
-            dc.doing_traify = true;
             try {
                 parse_source(g, file, ext);
             } catch (...) {
                 dc.loading_game = saved;
-                dc.doing_traify = false;
                 throw;
             }
             Util::log_or_print("[%s] parsed for --traify\n", file.c_str());
             dc.loading_game = saved;
-            dc.doing_traify = false;
             recorded = take_recorded("traify2");
         }
         std::string text = Util::load_file(file);

@@ -30,7 +30,7 @@ namespace {
 const char* const one_state = "BEGIN ~FOO~\nIF ~~ THEN BEGIN a SAY #1 IF ~~ THEN EXIT END\n";
 
 std::vector<Dc::d_action> d_entry(Util::lexbuf& lb) {
-    return Dparser::d_file(Dlexer::initial, lb, Load::st().game_ref.get());
+    return Dparser::d_file(Dlexer::initial, lb, nullptr);
 }
 
 class DHandlers : public Support::fresh_run {
@@ -39,7 +39,7 @@ protected:
     static void seed_pending() {
         Dc::pending_d_actions().emplace_back("old.d", Dc::Create{Dlg::dlg{"OLD", {}, 0}});
     }
-    Load::game game_ = Load::load_null_game();
+    Load::game game_ = Load::load_null_game({});
 };
 
 TEST_F(DHandlers, parse_buffer_returns_the_result_and_reports_a_failure_where_it_lies) {
@@ -71,7 +71,7 @@ TEST_F(DHandlers, a_d_text_must_create_exactly_one_dialogue_before_the_compiler_
         "APPEND ~FOO~\nIF ~~ THEN BEGIN b SAY #2 IF ~~ THEN EXIT END\nEND\n",
         "",
     };
-    Load::game g = Load::load_null_game();
+    Load::game g = Load::load_null_game({});
     Capture::screen screen;
     for (const std::string& text : not_one) {
         seed_pending();
@@ -110,7 +110,7 @@ TEST_F(DHandlers, d_files_queue_their_statements_paired_with_the_file_name) {
 
 TEST_F(DHandlers, nothing_queued_writes_nothing_and_clears_the_compilation) {
     Support::temp_cwd cwd;
-    Load::game g = Load::load_null_game();
+    Load::game g = Load::load_null_game({});
     Dc::available_dlgs()["LEFT"] = Dlg::dlg{"LEFT", {}, 0};
     Dc::emit_dlg_files(nullptr, g, ".");
     EXPECT_TRUE(Dc::available_dlgs().empty());
@@ -127,7 +127,7 @@ TEST_F(DHandlers, an_in_memory_dlg_prints_as_plain_d_text_whatever_the_command_l
     std::string bytes;
     Dlg::save_dlg(d, bytes);
 
-    Load::game g = Load::load_null_game();
+    Load::game g = Load::load_null_game({});
     // The run's emit options never reach it: it prints with its own.
     Capture::screen screen;
     const std::string text = Dc::handle_dlg_buffer(g, "mine.dlg", bytes);

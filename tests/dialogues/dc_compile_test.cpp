@@ -123,7 +123,7 @@ protected:
         std::unique_ptr<Util::lexbuf> lb = Util::lex_init_from_string("x.d", text);
         Util::context_guard adopted;
         std::vector<Dc::pending_action> out;
-        for (Dc::d_action& a : Dparser::d_file(Dlexer::initial, *lb, Load::st().game_ref.get())) {
+        for (Dc::d_action& a : Dparser::d_file(Dlexer::initial, *lb, nullptr)) {
             out.emplace_back("x.d", std::move(a));
         }
         return out;

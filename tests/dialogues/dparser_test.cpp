@@ -176,9 +176,9 @@ std::string dump(const Dc::d_action& a) {
 
 class DparserTest : public Support::fresh_run {
 protected:
-    // The D entry point checking texts against the run's game, if one is loaded.
+    // The D entry point checking texts against the test's game, if one is loaded.
     static std::vector<Dc::d_action> d_file(Dparser::lexer lex, Util::lexbuf& lb) {
-        return Dparser::d_file(lex, lb, Load::st().game_ref.get());
+        return Dparser::d_file(lex, lb, script_game::loaded().get());
     }
 
     template <class F>
@@ -542,6 +542,25 @@ TEST_F(DparserTest, the_script_grammar_normalises_texts_and_failures_keep_them) 
               std::string::npos)
         << out;
     EXPECT_EQ(Util::context_depth(), 0u);
+}
+
+TEST_F(DparserTest, a_traify_parse_takes_unresolved_script_texts_as_zero) {
+    // No game resolves texts: a ~text~ in an action text fails its check,
+    // except in a parse read only for its texts.
+    script_game::use("bg");
+    const std::string text =
+        "BEGIN x IF ~~ a SAY ~s~ IF ~~ DO ~DisplayStringHead(Myself,%none%)~ EXIT END";
+    for (const auto unresolved :
+         {Bafparser::unresolved_text::fail, Bafparser::unresolved_text::zero}) {
+        Capture::screen screen;
+        parse(text, [unresolved](Dparser::lexer lex, Util::lexbuf& lb) {
+            return Dparser::d_file(lex, lb, &script_game::game(), unresolved);
+        });
+        EXPECT_EQ(screen.text().find("WARNING: cannot verify action") != std::string::npos,
+                  unresolved == Bafparser::unresolved_text::fail)
+            << screen.text();
+    }
+    script_game::forget();
 }
 
 TEST_F(DparserTest, a_script_text_that_fails_part_way_leaves_nothing_for_the_next) {

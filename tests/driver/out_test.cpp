@@ -83,7 +83,7 @@ TEST_F(Out, debugging_lines) {
     // The tools' view passes the option on to the path it asks for.
     Util::flags traced;
     traced.debug_vexil = true;
-    Main::tool_output(traced).path_for("foo.tra", {"tra"});
+    Main::tool_output(nullptr, traced).path_for("foo.tra", {"tra"});
     EXPECT_EQ(screen.text(),
               "\n\nhandle_out_boringness received foo.tra as a file name.\n"
               "--out a_dir: out/\nhandle_out_boringness returns out/foo\n");

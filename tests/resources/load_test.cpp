@@ -5,7 +5,6 @@
 #include <string>
 
 #include "foundation/case_ins.h"
-#include "foundation/context.h"
 #include "foundation/failure.h"
 #include "resources/resource_test_util.h"
 #include "support/fresh_run.h"
@@ -27,13 +26,12 @@ protected:
     LoadTest() : here_(game_dir()) {}
     void SetUp() override {
         Support::fresh_run::SetUp();
-        Load::st().game_paths = Load::registry_game_paths();
         capture c;
-        game_ = Load::load_game();
+        game_ = Load::load_game({.game_paths = Load::registry_game_paths()});
     }
     void TearDown() override {
         Load::close_biffs(game_);
-        Load::delete_cbf_cache_files();
+        Load::delete_cbf_cache_files(game_);
         Support::fresh_run::TearDown();
     }
     in_folder here_;
@@ -64,18 +62,19 @@ TEST_F(LoadTest, missing_resources_the_ok_missing_list_and_quiet_loads) {
     }
     {
         capture c;
-        Load::st().quiet_next_load = true;
         try {
-            Load::load_resource("me", game_, true, "NOPE", "ITM");
+            Load::load_resource("me", game_, true, "NOPE", "ITM", Load::if_absent::quiet);
             FAIL();
         } catch (const Util::Failure& e) {
             EXPECT_EQ(e.text(), "resource [NOPE.ITM] not found for 'me'");
         }
         EXPECT_EQ(c.screen(), "");
-        EXPECT_FALSE(Load::st().quiet_next_load);
+        // The quiet lookup leaves the next one reporting.
+        EXPECT_THROW(Load::load_resource("me", game_, true, "NOPE", "ITM"), Util::Failure);
+        EXPECT_NE(c.screen(), "");
     }
     capture c;
-    Load::st().ok_missing_list.push_back("nope.itm");
+    game_.ok_missing_list.push_back("nope.itm");
     Load::resource r = Load::load_resource("me", game_, true, "NOPE", "ITM");
     EXPECT_EQ(r.contents, "");
     EXPECT_EQ(r.path, "(resource not found)");
@@ -99,9 +98,9 @@ TEST_F(LoadTest, existence_in_the_game) {
     EXPECT_TRUE(Load::file_exists_in_game(game_, "AR0100.ARE"));
     EXPECT_TRUE(Load::file_exists_in_game(game_, "enc.ids"));
     EXPECT_FALSE(Load::file_exists_in_game(game_, "EMPTY.ITM"));
-    Load::st().ok_missing_list.push_back("GONE.ITM");
+    game_.ok_missing_list.push_back("GONE.ITM");
     EXPECT_FALSE(Load::file_exists_in_game(game_, "gone.itm"));
-    EXPECT_EQ(Load::st().ok_missing_list.size(), 1u);
+    EXPECT_EQ(game_.ok_missing_list.size(), 1u);
     EXPECT_EQ(c.screen(), "");
 }
 
@@ -109,13 +108,13 @@ TEST_F(LoadTest, archives_are_opened_once_and_cbf_caches_removed_at_the_end) {
     capture c;
     Load::load_resource("t", game_, true, "CBFITEM", "ITM");
     Load::load_resource("t", game_, true, "CBFITEM", "ITM");
-    ASSERT_EQ(Load::st().cbf_cache_files.size(), 1u);
-    std::string cache = Load::st().cbf_cache_files[0];
+    ASSERT_EQ(game_.cbf_cache_files.size(), 1u);
+    std::string cache = game_.cbf_cache_files[0];
     EXPECT_EQ(cache, "./cache/data/EXTRA.BIF");
     EXPECT_TRUE(testing_util::exists(cache));
     EXPECT_EQ(game_.loaded_biffs.size(), 1u);
     Load::close_biffs(game_);
-    Load::delete_cbf_cache_files();
+    Load::delete_cbf_cache_files(game_);
     EXPECT_FALSE(testing_util::exists(cache));
 }
 
@@ -140,15 +139,6 @@ TEST_F(LoadTest, appended_strings_take_the_next_numbers_in_both_tables) {
               102);
 }
 
-TEST(LoadGame, the_game_without_one_is_a_parse_error) {
-    Load::reset();
-    capture c;
-    Util::lexbuf lb;
-    Util::context_guard g("x.tp2", lb);
-    EXPECT_THROW(Load::the_game(), Parsing::Parse_error);
-    EXPECT_NE(c.screen().find("no game loaded"), std::string::npos);
-}
-
 TEST(LoadGame, find_file_in_path_prefers_whole_names_in_sorted_order) {
     scratch s;
     Case_ins::resolver paths;
@@ -165,14 +155,13 @@ TEST(LoadGame, find_file_in_path_prefers_whole_names_in_sorted_order) {
 TEST(LoadGame, the_first_game_folder_holding_a_key_wins) {
     scratch a;
     scratch b;
-    Load::reset();
-    Load::st().game_paths = {a.dir(), b.dir()};
+    const Load::where w{.game_paths = {a.dir(), b.dir()}};
     b.write("CHITIN.KEY", std::string("KEY V1  ") + std::string(16, '\0'));
     b.write("Dialog.Tlk", std::string("TLK V1  ") + std::string(10, '\0'));
     // Files made behind the program's back are seen once the indexes are dropped.
     Case_ins::forget();
     capture c;
-    Load::game g = Load::load_game();
+    Load::game g = Load::load_game(w);
     EXPECT_EQ(g.game_dir, b.dir());
     EXPECT_EQ(g.dialog_path, b.dir() + "/Dialog.Tlk");
     EXPECT_EQ(g.dialogf_path, "(none)");
@@ -180,8 +169,7 @@ TEST(LoadGame, the_first_game_folder_holding_a_key_wins) {
     EXPECT_EQ(g.override_dirs, std::vector<std::string>{b.dir() + "/override"});
     a.write("chitin.key", std::string("KEY V1  ") + std::string(16, '\0'));
     Case_ins::forget();
-    EXPECT_THROW(Load::load_game(), Util::Failure);  // a's dialog.tlk is missing
-    Load::reset();
+    EXPECT_THROW(Load::load_game(w), Util::Failure);  // a's dialog.tlk is missing
 }
 
 TEST(TextIndex, grows_and_returns_the_newest_binding_first) {

@@ -25,21 +25,24 @@ struct compiled {
     std::string error;  // the printable failure, "" when none
 };
 
+using Bafparser::unresolved_text;
+
 // Compiles the text from the entry point (1 file, 2 triggers, 3 actions)
 // against game, by default the game the fixture loaded.
-compiled compile(const std::string& text, int entry = 1, Load::game* game = nullptr) {
+compiled compile(const std::string& text, int entry = 1, Load::game* game = nullptr,
+                 unresolved_text unresolved = unresolved_text::fail) {
     compiled c;
     Capture::screen screen;
     try {
         auto lb = Util::lex_init_from_string("test.baf", text);
         Util::context_guard adopted;
-        Load::game& g = game != nullptr ? *game : Load::the_game();
+        Load::game& g = game != nullptr ? *game : script_game::game();
         if (entry == 1) {
-            c.script = Bafparser::baf_file(g, *lb);
+            c.script = Bafparser::baf_file(g, *lb, unresolved);
         } else if (entry == 2) {
-            c.triggers = Bafparser::trigger_list(g, *lb);
+            c.triggers = Bafparser::trigger_list(g, *lb, unresolved);
         } else {
-            c.actions = Bafparser::action_list(g, *lb);
+            c.actions = Bafparser::action_list(g, *lb, unresolved);
         }
     } catch (const Util::Error& e) {
         c.error = e.printable();
@@ -56,8 +59,8 @@ Bcs::trigger trigger_of(const std::string& text) {
     return c.triggers.empty() ? Bcs::trigger{} : c.triggers[0];
 }
 
-Bcs::action action_of(const std::string& text) {
-    compiled c = compile(text, 3);
+Bcs::action action_of(const std::string& text, unresolved_text unresolved = unresolved_text::fail) {
+    compiled c = compile(text, 3, nullptr, unresolved);
     EXPECT_EQ(c.error, "") << text << "\n" << c.screen;
     EXPECT_EQ(c.actions.size(), 1u) << text;
     return c.actions.empty() ? Bcs::action{} : c.actions[0];
@@ -70,7 +73,7 @@ bool has(const std::string& screen, const std::string& part) {
 std::string bcs_of(const Bcs::script& s) {
     std::string out;
     Bcs::out_target target(out);
-    Bcs::save_bcs(Load::the_game(), {}, target, s);
+    Bcs::save_bcs(script_game::game(), {}, target, s);
     return out;
 }
 
@@ -83,7 +86,7 @@ Bcs::script read_bcs(const std::string& text) {
 std::string baf_of(const Bcs::script& s) {
     std::string out;
     Bcs::out_target target(out);
-    Bcs::print_script_text(Load::the_game(), target, &s, false);
+    Bcs::print_script_text(script_game::game(), target, &s, false);
     return out;
 }
 
@@ -424,7 +427,7 @@ TEST_F(Baf, stops_at_what_it_cannot_compile) {
 }
 
 TEST_F(Baf, the_none_style_refuses_to_compile_objects) {
-    Load::the_game().script_style = Load::script_style::NONE;
+    script_game::game().script_style = Load::script_style::NONE;
     EXPECT_EQ(compile("Attack([2])", 3).error,
               "Failure(\"assign 2 to unknown bracket position 0\")");
     EXPECT_EQ(compile("Attack([PC])", 3).error,
@@ -448,7 +451,7 @@ TEST_F(Baf, brackets_follow_the_style) {
 }
 
 TEST_F(Baf, resolves_texts_through_the_string_layer) {
-    Load::game& g = Load::the_game();
+    Load::game& g = script_game::game();
     const auto next = static_cast<std::int32_t>(g.dialog.size());
     Dc::st().next_strref = next;
     Dc::add_trans_strings(
@@ -473,20 +476,20 @@ TEST_F(Baf, resolves_texts_through_the_string_layer) {
     Dc::st().loading_game = nullptr;
     EXPECT_EQ(compile("DisplayStringHead(Myself,~none~)", 3).error, "Parsing.Parse_error");
     // While traifying an unresolved text gives 0; a translation still fails.
-    Dc::st().doing_traify = true;
-    EXPECT_EQ(action_of("DisplayStringHead(Myself,~none~)").int1, 0);
-    compiled c = compile("DisplayStringHead(Myself,@9)", 3);
+    const auto zero = unresolved_text::zero;
+    EXPECT_EQ(action_of("DisplayStringHead(Myself,~none~)", zero).int1, 0);
+    compiled c = compile("DisplayStringHead(Myself,@9)", 3, nullptr, zero);
     EXPECT_TRUE(has(c.screen, "\tunable to resolve translation string @9\n"));
     // A number without a translation is the same located error, not Not_found.
     Dc::st().loading_game = &g;
-    c = compile("DisplayStringHead(Myself,@8)", 3);
+    c = compile("DisplayStringHead(Myself,@8)", 3, nullptr, zero);
     EXPECT_EQ(c.error, "Parsing.Parse_error");
     EXPECT_TRUE(has(c.screen, "ERROR: No translation provided for @8\n")) << c.screen;
     EXPECT_TRUE(has(c.screen, "\tunable to resolve translation string @8\n")) << c.screen;
 }
 
 TEST_F(Baf, needs_the_games_symbol_files_only_for_triggers_and_actions) {
-    Load::game none = Load::load_null_game();
+    Load::game none = Load::load_null_game({});
     EXPECT_EQ(compile("IF THEN RESPONSE #1 END", 1, &none).error, "");
     compiled c = compile("IF True() THEN END", 1, &none);
     EXPECT_EQ(c.error, "Parsing.Parse_error");

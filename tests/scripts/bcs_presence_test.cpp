@@ -88,7 +88,7 @@ TEST_F(Presence, reports_missing_resources_of_the_tables_types) {
 }
 
 TEST_F(Presence, treats_an_allowed_missing_name_as_absent) {
-    Load::st().ok_missing_list = {"GHOST.ITM"};
+    game_->ok_missing_list = {"GHOST.ITM"};
     EXPECT_EQ(action("GHOST", 9, 1), "POSSIBLE ERROR: file GHOST.itm is not found in action 9.\n");
     // The lookups stay quiet: only the possible error is printed.
     EXPECT_EQ(action("NOTHERE", 9, 1),

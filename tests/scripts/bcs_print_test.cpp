@@ -59,7 +59,7 @@ protected:
                       const Bcs::strref_printer& strref = nullptr) {
         std::string out;
         Bcs::out_target target(out);
-        Bcs::print_script_text(Load::the_game(), target, what, comments, strref);
+        Bcs::print_script_text(script_game::game(), target, what, comments, strref);
         return out;
     }
     std::string triggers(const std::vector<trigger>& ts, bool comments = false) {
@@ -236,7 +236,8 @@ TEST_F(Printer, stops_at_what_it_cannot_print) {
     const Bcs::script s{{{tr(0x4023), tr(0x4999)}, {}}};
     {
         Capture::screen screen;
-        EXPECT_THROW(Bcs::print_script_text(Load::the_game(), target, &s, false), Util::Not_found);
+        EXPECT_THROW(Bcs::print_script_text(script_game::game(), target, &s, false),
+                     Util::Not_found);
         EXPECT_NE(screen.text().find("Cannot resolve trigger 0x4999\n"), std::string::npos);
     }
     EXPECT_EQ(out, "IF\n  True()\n  ");
@@ -249,7 +250,7 @@ TEST_F(Printer, stops_at_what_it_cannot_print) {
     // arguments end before an action formal, which no argument compiles into.
     EXPECT_EQ(triggers({tr(0x4056, 1)}), "FourInts(1,0,0,0)\n");
     EXPECT_EQ(triggers({tr(0x4057)}), "Wraps()\n");
-    Load::the_game().script_style = Load::script_style::NONE;
+    script_game::game().script_style = Load::script_style::NONE;
     try {
         triggers({tr(0x401C)});
         FAIL();

@@ -24,11 +24,9 @@ std::string fixture(const std::string& game) {
 
 Load::game load(const std::string& dir) {
     Capture::screen quiet;
-    Load::reset();
     // Folders made since an earlier test looked here are not in the index yet.
     Case_ins::forget();
-    Load::add_game_path(dir);
-    return Load::load_game();
+    return Load::load_game({.game_paths = {dir}});
 }
 
 std::string symbols(const std::vector<Ids::ids_entry>& entries) {
@@ -218,8 +216,7 @@ TEST_F(IdsCache, a_memo_follows_the_cache_and_keeps_what_it_handed_out) {
 TEST_F(IdsCache, the_null_game_has_a_cache_of_its_own) {
     Load::game g = load(fixture("bg"));
     Capture::screen screen;
-    Load::add_override_path(fixture("iwd2") + "/override");
-    Load::game null = Load::load_null_game();
+    Load::game null = Load::load_null_game({.override_paths = {fixture("iwd2") + "/override"}});
     EXPECT_EQ(Bcs::sym_of_int(null, "ACTION", 85), "RandomFly");
     EXPECT_EQ(Bcs::sym_of_int(g, "OBJECT", 1), "Myself");
     Bcs::clear_ids_map(null);

@@ -1,9 +1,10 @@
 #pragma once
 // The script tests' games: one folder per script style written by
-// script_fixtures.py, loaded as the run's game so that the compiler and the
-// tests hand it to the compiler and the printer (Load::the_game).
+// script_fixtures.py, loaded as the test's game, which the tests hand to the
+// compiler and the printer (script_game::game()) as the driver hands its run's.
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "foundation/case_ins.h"
@@ -21,23 +22,38 @@ inline std::string folder(const std::string& style) {
     return Pyfix::of("scripts/script_fixtures.py").path() + "/" + style;
 }
 
-// Loads the game of the style ("bg", "iwd1", "iwd2", "pst") as the run's game.
+// The game the test loaded last, until forget().
+inline std::unique_ptr<Load::game>& loaded() {
+    static std::unique_ptr<Load::game> g;
+    return g;
+}
+
+// The game use() loaded; a test without one fails here.
+inline Load::game& game() {
+    if (!loaded()) {
+        throw std::logic_error("no script test game loaded");
+    }
+    return *loaded();
+}
+
+// Loads the game of the style ("bg", "iwd1", "iwd2", "pst") as the test's game.
 inline Load::game& use(const std::string& style) {
-    Load::reset();
+    if (loaded()) {
+        Load::close_biffs(*loaded());
+    }
     Case_ins::forget();
     Bcs::reset_ids_cache();
     Dc::reset();
-    Load::st().game_paths = {folder(style)};
     Capture::screen quiet;
-    Load::st().game_ref = std::make_shared<Load::game>(Load::load_game());
-    return *Load::st().game_ref;
+    loaded() = std::make_unique<Load::game>(Load::load_game({.game_paths = {folder(style)}}));
+    return *loaded();
 }
 
 inline void forget() {
-    if (Load::st().game_ref) {
-        Load::close_biffs(*Load::st().game_ref);
+    if (loaded()) {
+        Load::close_biffs(*loaded());
     }
-    Load::reset();
+    loaded().reset();
     // Folder indexes made now would hide folders created later in /tmp.
     Case_ins::forget();
     Bcs::reset_ids_cache();

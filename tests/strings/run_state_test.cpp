@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include "resources/load.h"
 #include "strings/dc.h"
 #include "strings/local_strings.h"
 #include "support/fresh_run.h"
@@ -18,13 +17,11 @@ TEST(RunState, the_reset_puts_back_what_the_string_layer_keeps) {
     Dc::reset_run();
     Dc::push_trans();
     Dc::queued_strref(Tlk::lse{"new", "", "new", ""}, true);
-    Load::add_game_path("somewhere");
     Dc::reset_run();
     EXPECT_EQ(Dc::st().trans_strings.size(), 1u);
     EXPECT_TRUE(Dc::st().strings_to_add.empty());
     EXPECT_EQ(Dc::st().next_strref, 0);
     EXPECT_EQ(Dc::st().loading_game, nullptr);
-    EXPECT_TRUE(Load::st().game_paths.empty());
 }
 
 }  // namespace

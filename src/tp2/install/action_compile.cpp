@@ -64,14 +64,16 @@ public:
 // list back as it was afterwards.
 class allowed_missing {
 public:
-    explicit allowed_missing(const std::string& name) : saved_(Load::st().ok_missing_list) {
-        Load::st().ok_missing_list.insert(Load::st().ok_missing_list.begin(), name);
+    allowed_missing(Load::game& game, const std::string& name)
+        : game_(game), saved_(game.ok_missing_list) {
+        game.ok_missing_list.insert(game.ok_missing_list.begin(), name);
     }
-    ~allowed_missing() { Load::st().ok_missing_list = std::move(saved_); }
+    ~allowed_missing() { game_.ok_missing_list = std::move(saved_); }
     allowed_missing(const allowed_missing&) = delete;
     allowed_missing& operator=(const allowed_missing&) = delete;
 
 private:
+    Load::game& game_;
     std::vector<std::string> saved_;
 };
 
@@ -316,7 +318,7 @@ void extend_one(tp_run& run, const std::string& t, const std::string& baf, const
     std::string old_text;
     bool found = true;
     {
-        allowed_missing allow(t);
+        allowed_missing allow(run.game, t);
         try {
             Load::resource r =
                 Load::load_resource("EXTEND_TOP/EXTEND_BOTTOM", run.game, true, name, ext);

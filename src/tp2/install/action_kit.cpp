@@ -61,16 +61,17 @@ tp_patch blank_header_word(const std::string& var, std::size_t width) {
 // the list back as it was at the end, however the actions end.
 class ok_missing_front {
 public:
-    explicit ok_missing_front(const std::vector<std::string>& names)
-        : saved_(Load::st().ok_missing_list) {
-        std::vector<std::string>& list = Load::st().ok_missing_list;
+    ok_missing_front(Load::game& game, const std::vector<std::string>& names)
+        : game_(game), saved_(game.ok_missing_list) {
+        std::vector<std::string>& list = game.ok_missing_list;
         list.insert(list.begin(), names.begin(), names.end());
     }
-    ~ok_missing_front() { Load::st().ok_missing_list = std::move(saved_); }
+    ~ok_missing_front() { game_.ok_missing_list = std::move(saved_); }
     ok_missing_front(const ok_missing_front&) = delete;
     ok_missing_front& operator=(const ok_missing_front&) = delete;
 
 private:
+    Load::game& game_;
     std::vector<std::string> saved_;
 };
 
@@ -160,7 +161,7 @@ void run_action(tp_run& run, const Act::ADD_KIT& a) {
     }
     const kit_plan plan = make_kit_plan(k, row, cols, lower, mixed, help, table_rows);
     {
-        ok_missing_front missing({"LUABBR.2DA", "25STWEAP.2DA"});
+        ok_missing_front missing(g, {"LUABBR.2DA", "25STWEAP.2DA"});
         // The header word each weapon table had doubled: qj#kit_temp2 holds
         // only the last one read, and blanking WEAPPROF.2DA's line by the word
         // of 25STWEAP.2DA would leave it with a column name too many.

@@ -613,7 +613,7 @@ void handle_tp(Load::game& game, const tp_handlers& handlers, const std::string&
     };
 
     // The file's ALLOW_MISSING names and SCRIPT_STYLE hold for this file only.
-    auto& missing = Load::st().ok_missing_list;
+    auto& missing = game.ok_missing_list;
     const std::vector<std::string> old_missing = missing;
     const Load::script_style old_style = game.script_style;
     struct restore_flags {
@@ -621,7 +621,7 @@ void handle_tp(Load::game& game, const tp_handlers& handlers, const std::string&
         std::vector<std::string> missing;
         Load::script_style style;
         ~restore_flags() {
-            Load::st().ok_missing_list = std::move(missing);
+            game.ok_missing_list = std::move(missing);
             game.script_style = style;
         }
     } restore{game, old_missing, old_style};

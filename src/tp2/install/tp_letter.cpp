@@ -561,7 +561,7 @@ std::vector<log_entry> process(Load::game& game, const tp_handlers& handlers,
                 "\n%s%s%s %lld %s\n", get_trans(game, prompt_reinstalling).c_str(), e.tp2.c_str(),
                 get_trans(game, prompt_reinstalling_component).c_str(), e.component, shown.c_str());
             const tp_file tp = handle_tp2_filename(e.tp2);
-            auto& missing = Load::st().ok_missing_list;
+            auto& missing = game.ok_missing_list;
             for (const tp_flag& flag : tp.flags) {
                 if (const auto* a = flag.get_if<Flag::ALLOW_MISSING>()) {
                     missing.insert(missing.begin(), a->files.begin(), a->files.end());

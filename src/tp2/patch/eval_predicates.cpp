@@ -26,13 +26,14 @@ namespace {
 // Puts the allowed-missing list back on every way out.
 class ok_missing_scope {
 public:
-    explicit ok_missing_scope(std::vector<std::string> during)
-        : saved_(std::exchange(Load::st().ok_missing_list, std::move(during))) {}
-    ~ok_missing_scope() { Load::st().ok_missing_list = std::move(saved_); }
+    ok_missing_scope(Load::game& game, std::vector<std::string> during)
+        : game_(game), saved_(std::exchange(game.ok_missing_list, std::move(during))) {}
+    ~ok_missing_scope() { game_.ok_missing_list = std::move(saved_); }
     ok_missing_scope(const ok_missing_scope&) = delete;
     ok_missing_scope& operator=(const ok_missing_scope&) = delete;
 
 private:
+    Load::game& game_;
     std::vector<std::string> saved_;
 };
 
@@ -311,16 +312,16 @@ std::int32_t eval_file_contains(const std::string& name, const std::string& rege
 
 std::int32_t eval_file_contains_evaluated(Load::game& game, const std::string& name,
                                           const std::string& regexp) {
-    ok_missing_scope scope({Util::uppercase(name)});
+    ok_missing_scope scope(game, {Util::uppercase(name)});
     try {
         std::string contents;
         if (Util::file_exists(name)) {
             contents = Util::load_file(name);
         } else {
             auto [base, ext] = Util::split(name);
-            Load::st().quiet_next_load = true;
-            contents =
-                Load::load_resource("FILE_CONTAINS_EVALUATED", game, true, base, ext).contents;
+            contents = Load::load_resource("FILE_CONTAINS_EVALUATED", game, true, base, ext,
+                                           Load::if_absent::quiet)
+                           .contents;
         }
         if (contents.empty()) {
             return 0;

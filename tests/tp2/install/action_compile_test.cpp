@@ -57,11 +57,11 @@ std::string read(const std::string& path) {
     return Util::read_whole_file(path);
 }
 
-Bcs::script parse_script(const std::string& name, const std::string& text) {
+Bcs::script parse_script(Load::game& game, const std::string& name, const std::string& text) {
     auto lb = Util::lex_init_from_string(name, text);
     Util::context_guard adopted;
     if (Util::uppercase(Util::split(name).second) == "BAF") {
-        return Bafparser::baf_file(*Load::st().game_ref, *lb);
+        return Bafparser::baf_file(game, *lb);
     }
     return Bcsparser::bcs_file(*lb);
 }
@@ -83,19 +83,17 @@ protected:
         fs::copy(fs::path(Pyfix::of("tp2/install/compile_fixtures.py").path()) / "game", ".",
                  fs::copy_options::recursive);
         Case_ins::forget();
-        Load::st().game_paths = {"."};
         Capture::screen quiet;
-        Load::st().game_ref = std::make_shared<Load::game>(Load::load_game());
+        game_ = Load::load_game({.game_paths = {"."}});
         Util::init_log("test.log", false);
     }
     void TearDown() override {
-        if (Load::st().game_ref) {
-            Load::close_biffs(*Load::st().game_ref);
-        }
+        Load::close_biffs(game_);
         Support::fresh_run::TearDown();
     }
 
-    Load::game& game() { return *Load::st().game_ref; }
+    Load::game& game() { return game_; }
+    Load::game game_;
 
     // Runs the actions of the TP2 text; the failure's printable form, or "".
     std::string run(const std::string& text) {
@@ -131,7 +129,7 @@ protected:
     // and, for Global, its integer.
     std::vector<std::string> blocks(const std::string& path) {
         std::vector<std::string> names;
-        for (const Bcs::condition_response& cr : parse_script(path, read(path))) {
+        for (const Bcs::condition_response& cr : parse_script(game(), path, read(path))) {
             const Bcs::trigger& t = cr.triggers.at(0);
             names.push_back(t.id == 0x400F ? "Global" + std::to_string(t.int1)
                                            : std::to_string(t.id));
@@ -280,7 +278,7 @@ TEST_F(Compile_actions, extend_of_a_missing_script_treats_it_as_empty) {
     EXPECT_EQ(run("EXTEND_TOP ~x.bcs~ ~mymod/a.baf~"), "");
     EXPECT_EQ(blocks("override/x.bcs"), (std::vector<std::string>{"16419"}));
     EXPECT_TRUE(logged("[x.bcs] not found, treating as empty.\n"));
-    EXPECT_TRUE(Load::st().ok_missing_list.empty());
+    EXPECT_TRUE(game().ok_missing_list.empty());
 }
 
 TEST_F(Compile_actions, extend_regexp_patches_and_extends_every_matching_script) {
@@ -292,7 +290,7 @@ TEST_F(Compile_actions, extend_regexp_patches_and_extends_every_matching_script)
     EXPECT_EQ(blocks("override/AR1000.BCS"), (std::vector<std::string>{"Global1", "16419"}));
     EXPECT_EQ(blocks("override/AR2000.BCS"), (std::vector<std::string>{"Global2", "16419"}));
     EXPECT_FALSE(fs::exists("override/KEYTAB.2DA"));
-    const Bcs::script s = parse_script("x.bcs", read("override/AR2000.BCS"));
+    const Bcs::script s = parse_script(game(), "x.bcs", read("override/AR2000.BCS"));
     EXPECT_EQ(s.at(1).responses.at(0).actions.at(0).id, 85);
 }
 

@@ -85,10 +85,9 @@ protected:
         fs::copy(game_folder(), ".", fs::copy_options::recursive);
         fs::create_directories("override");
         Case_ins::forget();
-        Load::st().game_paths = {"."};
         {
             streams quiet;
-            game_ = std::make_unique<Load::game>(Load::load_game());
+            game_ = std::make_unique<Load::game>(Load::load_game({.game_paths = {"."}}));
         }
         component_.open_backup("bak", 0, Case_ins::run_paths());
         run_ = std::make_unique<tp_run>(*game_, tp_, "setup-test.tp2", tp_handlers{});

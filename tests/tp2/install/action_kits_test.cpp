@@ -106,8 +106,7 @@ protected:
                  fs::copy_options::recursive);
         Case_ins::forget();
         Capture::screen quiet;
-        Load::add_game_path(".");
-        game_ = Load::load_game();
+        game_ = Load::load_game({.game_paths = {"."}});
         Dc::st().next_strref = static_cast<long long>(game_.dialog.size());
     }
     // Runs the action under the frame.
@@ -502,7 +501,7 @@ TEST_F(Kits, add_kit_numbers_its_rows_before_the_tables_change) {
               std::string::npos);
     EXPECT_EQ(file("override/LUABBR.2DA"), "\r\nMYKIT     Ftr\r\n");
     EXPECT_EQ(value("MYKIT"), "31");
-    EXPECT_TRUE(Load::st().ok_missing_list.empty());
+    EXPECT_TRUE(game_.ok_missing_list.empty());
     EXPECT_NE(screen.text().find("Added MYKIT Kit\n"), std::string::npos);
 
     // Every table the kit touched, and every file it created, was backed up.

@@ -70,7 +70,7 @@ protected:
             answers.pop_front();
             return a;
         };
-        game = Load::load_null_game();
+        game = Load::load_null_game({});
         handlers = Tp::tp_handlers{};  // a fresh run's options
     }
 
@@ -410,11 +410,11 @@ TEST_F(TpInstall, language_menu_and_a_tra_override_of_a_prompt) {
 }
 
 TEST_F(TpInstall, flags_of_the_file_are_restored_at_its_end) {
-    Load::st().ok_missing_list = {"OLD.ITM"};
+    game.ok_missing_list = {"OLD.ITM"};
     game.script_style = Load::script_style::BG;
     handlers.options.install.always_yes = true;
     run("BACKUP ~bak~ AUTHOR ~me~ ALLOW_MISSING ~a.itm~ SCRIPT_STYLE IWD2 BEGIN ~c~");
-    EXPECT_EQ(Load::st().ok_missing_list, std::vector<std::string>{"OLD.ITM"});
+    EXPECT_EQ(game.ok_missing_list, std::vector<std::string>{"OLD.ITM"});
     EXPECT_EQ(game.script_style, Load::script_style::BG);
 }
 

@@ -90,7 +90,7 @@ TEST_F(Macros, factorial_is_the_macro_written_in_tp2) {
 TEST_F(Macros, factorial_multiplies_into_the_callers_result) {
     standard_macros("qj#factorial");
     Capture::screen quiet;
-    Load::game g = Load::load_null_game();
+    Load::game g = Load::load_null_game({});
     const tp_file tp;
     tp_run run(g, tp, "SETUP-T.TP2", {});
     struct row {
@@ -186,16 +186,13 @@ public:
             std::filesystem::path(Pyfix::of("tp2/install/kits_fixtures.py").path()) / "game", ".",
             std::filesystem::copy_options::recursive);
         Case_ins::forget();
-        Load::reset();
-        Load::add_game_path(".");
-        game_ = Load::load_game();
+        game_ = Load::load_game({.game_paths = {"."}});
         load_standard_macros({"qj#fix_file_size"});
         Var::set_string("qj#fix_file_size_category", "spl");
         Var::set_string("qj#fix_file_size_regexp", "SPWI10[12]\\.SPL");
         Var::set_int32("qj#fix_file_size_min", min);
         Var::set_string("qj#fix_file_size_target", target);
     }
-    ~fix_file_size_game() { Load::reset(); }
     void launch() {
         tp_run run(game_, tp_, "SETUP-T.TP2", {});
         process_action(run, Act::LAUNCH_ACTION_MACRO{"qj#fix_file_size"});

@@ -340,9 +340,8 @@ protected:
     void load(const std::string& name) {
         Capture::screen quiet;
         Case_ins::forget();
-        Load::reset();
-        Load::add_game_path(Pyfix::of("tp2/patch/eval_fixtures.py").path() + "/" + name);
-        game_ = Load::load_game();
+        game_ = Load::load_game(
+            {.game_paths = {Pyfix::of("tp2/patch/eval_fixtures.py").path() + "/" + name}});
         Dc::st().next_strref = static_cast<long long>(game_.dialog.size());
     }
 };
@@ -363,7 +362,7 @@ TEST_F(EvalGame, game_is_tries_its_words_in_order) {
 
 TEST_F(EvalGame, files_in_the_game_and_its_archives) {
     load("soa");
-    Load::st().ok_missing_list = {"KEEP.ME"};
+    game_.ok_missing_list = {"KEEP.ME"};
     EXPECT_EQ(result(Pe::FILE_EXISTS_IN_GAME{lit("flythr01.mve")}), "1");
     EXPECT_EQ(result(Pe::FILE_EXISTS_IN_GAME{lit("note.txt")}), "1");
     EXPECT_EQ(result(Pe::FILE_EXISTS_IN_GAME{lit("empty.txt")}), "0");
@@ -381,7 +380,7 @@ TEST_F(EvalGame, files_in_the_game_and_its_archives) {
     EXPECT_EQ(result(Pe::FILE_CONTAINS_EVALUATED{lit("note.txt"), lit("pin")}), "0");
     EXPECT_EQ(result(Pe::FILE_CONTAINS_EVALUATED{lit("nothing.itm"), lit("x")}), "0");
     EXPECT_EQ(result(Pe::FILE_CONTAINS_EVALUATED{lit("empty.txt"), lit("")}), "0");
-    EXPECT_EQ(Load::st().ok_missing_list, std::vector<std::string>{"KEEP.ME"});
+    EXPECT_EQ(game_.ok_missing_list, std::vector<std::string>{"KEEP.ME"});
 }
 
 TEST_F(EvalGame, ids_of_symbol_gives_minus_one_on_any_failure) {

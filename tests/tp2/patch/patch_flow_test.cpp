@@ -265,9 +265,8 @@ TEST_F(Flow, inner_patch_file_patches_a_game_file_when_the_game_has_it) {
     {
         Capture::screen quiet;
         Case_ins::forget();
-        Load::reset();
-        Load::add_game_path(Pyfix::of("tp2/patch/eval_fixtures.py").path() + "/soa");
-        game_ = Load::load_game();
+        game_ = Load::load_game(
+            {.game_paths = {Pyfix::of("tp2/patch/eval_fixtures.py").path() + "/soa"}});
     }
     Var::set_string("n", "note");
     EXPECT_EQ(
@@ -285,7 +284,6 @@ TEST_F(Flow, inner_patch_file_patches_a_game_file_when_the_game_has_it) {
     EXPECT_EQ(run("INNER_PATCH_FILE ~empty.txt~ " + other_body, "zz").substr(0, 12),
               "zz|WARNING: ");
     EXPECT_EQ(value("ran"), "(unset)");
-    Load::reset();
 }
 
 class FlowFolder : public Flow {

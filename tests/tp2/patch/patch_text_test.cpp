@@ -320,7 +320,7 @@ protected:
 
 TEST_F(Script_patch, baf_compiles_and_decompiles) {
     const std::string baf = "IF\n  True()\nTHEN\n  RESPONSE #100\n    NoAction()\nEND\n\n";
-    Load::game& game = Load::the_game();
+    Load::game& game = script_game::game();
     const std::string bcs = interp_.process_patch2("x", game, baf, Pat::COMPILE_BAF_TO_BCS{});
     EXPECT_EQ(bcs.substr(0, 6), "SC\nCR\n");
     EXPECT_EQ(interp_.process_patch2("x", game, bcs, Pat::DECOMPILE_BCS_TO_BAF{}), baf);
