@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "driver/options.h"
+#include "tp2/install/install_session.h"
 
 namespace Load {
 struct game;
@@ -28,6 +29,9 @@ struct run {
     // The game, loaded once the command line is read; each operation is
     // handed it from here.
     std::shared_ptr<Load::game> game;
+    // The installer's state of the run (the journal, the installation log),
+    // handed to every TP2 file the run installs.
+    Tp::install_session session;
 };
 
 // One operation of the fixed run order. writes: whether it writes files into

@@ -36,10 +36,11 @@ std::string script_line_echo(const script_line& line);
 // A script's lines: split at runs of CR and LF, so no line is empty.
 std::vector<std::string> script_lines(const std::string& text);
 
-// The handlers one TP2 file is installed with: the run's options, enqueue as
-// the way to queue another TP2 file, and the saving of the string tables the
-// run writes.
-Tp::tp_handlers tp_handlers_for(std::function<void(const std::string&)> enqueue,
+// The handlers one TP2 file is installed with: the run's installer session,
+// the run's options, enqueue as the way to queue another TP2 file, and the
+// saving of the string tables the run writes.
+Tp::tp_handlers tp_handlers_for(Tp::install_session& session,
+                                std::function<void(const std::string&)> enqueue,
                                 Tp::tp_options options);
 
 // What runs one parsed TP2 file; the installer outside tests.
@@ -52,8 +53,10 @@ using tp_runner = std::function<void(Load::game&, const Tp::tp_handlers&, const 
 // and goes on to the caller. The files install with the run's options, the
 // components of --force-install and --force-uninstall forced; the run's pause
 // at exit is asked for unless an answering or forcing option means nobody is
-// watching.
-void install_tp2_files(Load::game& g, const std::vector<std::string>& files,
+// watching. The log is read into session first, and a stopped run's work
+// finished.
+void install_tp2_files(Tp::install_session& session, Load::game& g,
+                       const std::vector<std::string>& files,
                        const std::vector<long long>& force_install,
                        const std::vector<long long>& force_uninstall, const Tp::tp_options& options,
                        bool& pause_at_exit, const tp_runner& run);
@@ -61,8 +64,8 @@ void install_tp2_files(Load::game& g, const std::vector<std::string>& files,
 // lines joins the script as the line "<name> 0". Each line installs with a
 // fresh copy of the run's options, its language and components set and the
 // answering options off. The run does not pause at exit.
-void process_script(Load::game& g, const std::string& file, const Tp::tp_options& options,
-                    bool& pause_at_exit, const tp_runner& run);
+void process_script(Tp::install_session& session, Load::game& g, const std::string& file,
+                    const Tp::tp_options& options, bool& pause_at_exit, const tp_runner& run);
 
 // Runs the commands queued for exit, each announced as "Executing: [%s]", and
 // empties the queue.
