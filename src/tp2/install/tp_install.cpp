@@ -609,12 +609,8 @@ void component_pass(install_state& st) {
 
 void handle_tp(Load::game& game, const tp_handlers& handlers, const std::string& tp2_name,
                const tp_file& tp) {
-    // The evaluator asks this run's log while the file runs.
+    // The evaluator asks the run's log.
     installation_log& log = handlers.session().log;
-    struct restore_hooks {
-        eval_hook_set saved = eval_hooks();
-        ~restore_hooks() { eval_hooks() = std::move(saved); }
-    } hooks;
     eval_hooks().already_installed = [&log](const std::string& f, long long n) {
         return log.already_installed(f, n);
     };
