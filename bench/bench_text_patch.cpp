@@ -7,6 +7,7 @@
 
 #include "foundation/var.h"
 #include "resources/load.h"
+#include "tp2/patch/engine.h"
 #include "tp2/patch/patch_text.h"
 
 namespace {
@@ -24,7 +25,8 @@ std::string table(int rows) {
 
 void run(benchmark::State& state, const tp_patch& patch) {
     Load::game game;
-    const patch_interpreter interp{patch_handlers{}};
+    engine_state engine;
+    const patch_interpreter interp{patch_handlers{}, engine};
     const std::string contents = table(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         benchmark::DoNotOptimize(interp.process_patch2("t.2da", game, contents, patch));

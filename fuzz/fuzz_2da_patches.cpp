@@ -8,6 +8,7 @@
 #include "foundation/var.h"
 #include "fuzz_common.h"
 #include "resources/load.h"
+#include "tp2/patch/engine.h"
 #include "tp2/patch/patch.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -18,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     static Load::game game;
-    static const patch_interpreter interp{patch_handlers{}};
+    static engine_state engine;
+    static const patch_interpreter interp{patch_handlers{}, engine};
     const tp_pe row = pe_literal(std::to_string(data[0] % 16));
     const tp_pe column = pe_literal(std::to_string(data[1] % 8));
     const tp_pe required = pe_literal(std::to_string(data[2] % 6));

@@ -7,6 +7,7 @@
 #include "foundation/failure.h"
 #include "fuzz_common.h"
 #include "resources/load.h"
+#include "tp2/patch/engine.h"
 #include "tp2/patch/patch.h"
 
 namespace {
@@ -41,7 +42,8 @@ const std::vector<tp_patch>& patches() {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::quiet();
     static Load::game game;
-    static const patch_interpreter interp{patch_handlers{}};
+    static engine_state engine;
+    static const patch_interpreter interp{patch_handlers{}, engine};
     // The first byte picks the version, so the fields are reached at all.
     static const char* const versions[] = {"CRE V1.0", "CRE V9.0", "CRE V2.2", "CRE V1.2"};
     std::string contents = size > 0 ? versions[data[0] % 4] : "";

@@ -10,13 +10,15 @@
 #include "foundation/failure.h"
 #include "fuzz_common.h"
 #include "resources/load.h"
+#include "tp2/patch/engine.h"
 #include "tp2/patch/patch.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace Tp;
     fuzz::quiet();
     static Load::game game;
-    static const patch_interpreter interp{patch_handlers{}};
+    static engine_state engine;
+    static const patch_interpreter interp{patch_handlers{}, engine};
     if (size == 0) {
         return 0;
     }

@@ -16,6 +16,7 @@
 #include "fuzz_common.h"
 #include "resources/load.h"
 #include "strings/dc.h"
+#include "tp2/patch/engine.h"
 #include "tp2/patch/patch_text.h"
 
 namespace {
@@ -55,7 +56,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string replacement = take(input);
     const std::string contents(input);
 
-    const patch_interpreter interp{patch_handlers{}};
+    engine_state engine;
+
+    const patch_interpreter interp{patch_handlers{}, engine};
 
     const tp_patch set = Pat::SET{literal("n"), pe_literal("%MATCH0%")};
     const tp_patch one_pass = Pat::REPLACE_EVALUATE{std::nullopt, pattern, {set}, replacement};

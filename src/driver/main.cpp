@@ -133,7 +133,7 @@ void end_phase(run& r) {
     r.backup.reset();
     Load::close_biffs(g);
     Load::delete_cbf_cache_files(g);
-    Tp::print_installed_this_run();
+    Tp::print_installed_this_run(r.session);
 }
 
 // Setup-program mode, with what it sets in the option cells.
@@ -258,7 +258,7 @@ void main() {
         // pointing past the end of its tables and the restored strings from
         // being lost.
         const Load::game& g = *r.game;
-        if (!Tp::installed_this_run().empty() || g.dialog_mod || g.dialogf_mod) {
+        if (!r.session.installer.installed_this_run.empty() || g.dialog_mod || g.dialogf_mod) {
             try {
                 end_phase(r);
             } catch (...) {

@@ -10,6 +10,7 @@
 
 #include "driver/options.h"
 #include "foundation/files.h"
+#include "tp2/install/install_session.h"
 
 namespace Load {
 struct game;
@@ -33,6 +34,9 @@ struct run {
     // read, or null: each tool and the saves of the string tables are handed
     // it for their writes; it ends with the end phase.
     std::unique_ptr<Util::backup_writer> backup;
+    // The installer's state of the run (the journal, the installation log),
+    // handed to every TP2 file the run installs.
+    Tp::install_session session;
 };
 
 // One operation of the fixed run order. writes: whether it writes files into

@@ -197,14 +197,15 @@ std::vector<operation> make_operations() {
                    [](run& r) { check_tlkout(*r.c.tlkout); }});
     ops.push_back({31, [](const run& r) { return !r.c.tp2_files.empty(); },
                    [](run& r) {
-                       install_tp2_files(*r.game, r.c.tp2_files, r.c.force_install,
+                       install_tp2_files(r.session, *r.game, r.c.tp2_files, r.c.force_install,
                                          r.c.force_uninstall, r.opts.tp(), r.backup.get(),
                                          st().pause_at_exit, Tp::handle_tp);
                    },
                    always_writes});
     ops.push_back({32, [](const run& r) { return !r.c.process_script.empty(); },
                    [](run& r) {
-                       process_script(*r.game, r.c.process_script, r.opts.tp(), r.backup.get(),
+                       process_script(r.session, *r.game, r.c.process_script, r.opts.tp(),
+                                      r.backup.get(),
                                       st().pause_at_exit, Tp::handle_tp);
                    },
                    always_writes});

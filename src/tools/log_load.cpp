@@ -74,7 +74,7 @@ std::vector<Tp::log_entry> entries_of(const std::vector<Dparser::log_line>& line
 
 }  // namespace
 
-void load_log() {
+void load_log(Tp::installation_log& log) {
     const std::string file = Util::slashes(Tp::log_file_name);
     if (Util::file_size(file) < 0) {
         try {
@@ -83,17 +83,17 @@ void load_log() {
             Util::log_or_print("WARNING: parsing log [%s]: %s\n", Tp::log_file_name,
                                Util::printable(e).c_str());
         }
-        Tp::installed_log().clear();
+        log.entries.clear();
         return;
     }
     try {
         auto lb = std::make_unique<Util::lexbuf>();
         lb->text = with_temporary_entries(Util::read_whole_file(file));
-        std::vector<Tp::log_entry> log =
+        std::vector<Tp::log_entry> read =
             entries_of(Util::parse_text<std::vector<Dparser::log_line>>(
                 file, std::move(lb), "parsing .log files",
                 [](Util::lexbuf& b) { return Dparser::log_file(Dlexer::initial, b); }));
-        Tp::installed_log() = std::move(log);
+        log.entries = std::move(read);
     } catch (const std::exception& e) {
         // Overwriting it would lose every component installed before this run.
         Util::log_and_print(

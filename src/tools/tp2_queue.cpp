@@ -12,6 +12,7 @@
 #include "foundation/util.h"
 #include "tools/log_load.h"
 #include "tools/string_tables.h"
+#include "tp2/install/install_session.h"
 #include "tp2/install/tp_recover.h"
 #include "tp2/language/tp_files.h"
 
@@ -38,8 +39,9 @@ private:
     throw;
 }
 
-void run_script_line(Load::game& g, const std::string& text, std::deque<std::string>& lines,
-                     const Tp::tp_options& options, Util::backup_writer* backup,
+void run_script_line(Tp::install_session& session, Load::game& g, const std::string& text,
+                     std::deque<std::string>& lines, const Tp::tp_options& options,
+                     Util::backup_writer* backup,
                      const tp_runner& run) {
     const script_line l = parse_script_line(text);
     // Each line starts afresh from the run's options: its own language and
@@ -61,9 +63,9 @@ void run_script_line(Load::game& g, const std::string& text, std::deque<std::str
     }
     try {
         const Tp::tp_file tp = Tp::handle_queued_tp2_filename(l.tp2);
-        Tp::tp_handlers handlers =
-            tp_handlers_for([&lines](const std::string& name) { lines.push_back(name + " 0"); },
-                            line_options, backup);
+        Tp::tp_handlers handlers = tp_handlers_for(
+            session, [&lines](const std::string& name) { lines.push_back(name + " 0"); },
+            line_options, backup);
         for (const auto& [n, mode] : l.components) {
             Tp::install_options& one = handlers.options.install;
             one.force_install_list.clear();
@@ -114,16 +116,19 @@ std::vector<std::string> script_lines(const std::string& text) {
     return Util::split_at(text, "\r\n");
 }
 
-Tp::tp_handlers tp_handlers_for(std::function<void(const std::string&)> enqueue,
+Tp::tp_handlers tp_handlers_for(Tp::install_session& session,
+                                std::function<void(const std::string&)> enqueue,
                                 Tp::tp_options options, Util::backup_writer* backup) {
     Tp::tp_handlers h;
+    h.run_session = &session;
     h.options = std::move(options);
     h.enqueue_tp2 = std::move(enqueue);
     h.strings = string_saving(backup);
     return h;
 }
 
-void install_tp2_files(Load::game& g, const std::vector<std::string>& files,
+void install_tp2_files(Tp::install_session& session, Load::game& g,
+                       const std::vector<std::string>& files,
                        const std::vector<long long>& force_install,
                        const std::vector<long long>& force_uninstall, const Tp::tp_options& options,
                        Util::backup_writer* backup, bool& pause_at_exit, const tp_runner& run) {
@@ -137,13 +142,13 @@ void install_tp2_files(Load::game& g, const std::vector<std::string>& files,
     if (!o.force_install_list.empty() || !o.force_uninstall_list.empty()) {
         pause_at_exit = false;
     }
-    load_log();
+    load_log(session.log);
     std::deque<std::string> queue(files.begin(), files.end());
     const auto enqueue = [&queue](const std::string& name) {
         Util::log_only("Enqueuing [%s] for TP2 processing.\n", name.c_str());
         queue.push_back(name);
     };
-    Tp::recover_stopped_run(g, tp_handlers_for(enqueue, file_options, backup));
+    Tp::recover_stopped_run(g, tp_handlers_for(session, enqueue, file_options, backup));
     while (!queue.empty()) {
         const std::string name = std::move(queue.front());
         queue.pop_front();
@@ -153,21 +158,23 @@ void install_tp2_files(Load::game& g, const std::vector<std::string>& files,
         try {
             const Tp::tp_file tp = Tp::handle_queued_tp2_filename(name);
             modder_off off;
-            run(g, tp_handlers_for(enqueue, file_options, backup), name, tp);
+            run(g, tp_handlers_for(session, enqueue, file_options, backup), name, tp);
         } catch (const std::exception& e) {
             report_tp_failure(name, e);
         }
     }
 }
 
-void process_script(Load::game& g, const std::string& file, const Tp::tp_options& options,
-                    Util::backup_writer* backup, bool& pause_at_exit, const tp_runner& run) {
+void process_script(Tp::install_session& session, Load::game& g, const std::string& file,
+                    const Tp::tp_options& options, Util::backup_writer* backup,
+                    bool& pause_at_exit, const tp_runner& run) {
     pause_at_exit = false;
-    load_log();
+    load_log(session.log);
     std::deque<std::string> queued;
     Tp::recover_stopped_run(
-        g, tp_handlers_for([&queued](const std::string& name) { queued.push_back(name + " 0"); },
-                           options, backup));
+        g, tp_handlers_for(
+               session, [&queued](const std::string& name) { queued.push_back(name + " 0"); },
+               options, backup));
     std::string text;
     try {
         text = Util::read_whole_file(file);
@@ -180,7 +187,7 @@ void process_script(Load::game& g, const std::string& file, const Tp::tp_options
     while (!lines.empty()) {
         const std::string line = std::move(lines.front());
         lines.pop_front();
-        run_script_line(g, line, lines, options, backup, run);
+        run_script_line(session, g, line, lines, options, backup, run);
     }
 }
 

@@ -40,10 +40,12 @@ std::string script_line_echo(const script_line& line);
 // A script's lines: split at runs of CR and LF, so no line is empty.
 std::vector<std::string> script_lines(const std::string& text);
 
-// The handlers one TP2 file is installed with: the run's options, enqueue as
-// the way to queue another TP2 file, and the saving of the string tables the
-// run writes, through backup (the run's "--backup" writer, or null).
-Tp::tp_handlers tp_handlers_for(std::function<void(const std::string&)> enqueue,
+// The handlers one TP2 file is installed with: the run's installer session,
+// the run's options, enqueue as the way to queue another TP2 file, and the
+// saving of the string tables the run writes, through backup (the run's
+// "--backup" writer, or null).
+Tp::tp_handlers tp_handlers_for(Tp::install_session& session,
+                                std::function<void(const std::string&)> enqueue,
                                 Tp::tp_options options, Util::backup_writer* backup);
 
 // What runs one parsed TP2 file; the installer outside tests.
@@ -56,8 +58,10 @@ using tp_runner = std::function<void(Load::game&, const Tp::tp_handlers&, const 
 // and goes on to the caller. The files install with the run's options, the
 // components of --force-install and --force-uninstall forced; the run's pause
 // at exit is asked for unless an answering or forcing option means nobody is
-// watching. The string tables are saved through backup.
-void install_tp2_files(Load::game& g, const std::vector<std::string>& files,
+// watching. The log is read into session first, and a stopped run's work
+// finished. The string tables are saved through backup.
+void install_tp2_files(Tp::install_session& session, Load::game& g,
+                       const std::vector<std::string>& files,
                        const std::vector<long long>& force_install,
                        const std::vector<long long>& force_uninstall, const Tp::tp_options& options,
                        Util::backup_writer* backup, bool& pause_at_exit, const tp_runner& run);
@@ -66,8 +70,9 @@ void install_tp2_files(Load::game& g, const std::vector<std::string>& files,
 // fresh copy of the run's options, its language and components set and the
 // answering options off. The run does not pause at exit. The string tables
 // are saved through backup.
-void process_script(Load::game& g, const std::string& file, const Tp::tp_options& options,
-                    Util::backup_writer* backup, bool& pause_at_exit, const tp_runner& run);
+void process_script(Tp::install_session& session, Load::game& g, const std::string& file,
+                    const Tp::tp_options& options, Util::backup_writer* backup,
+                    bool& pause_at_exit, const tp_runner& run);
 
 // Runs the commands queued for exit, each announced as "Executing: [%s]", and
 // empties the queue.

@@ -34,6 +34,7 @@ void put_log(const std::string& fixture) {
 class LoadLog : public Support::fresh_run {
 protected:
     Support::temp_cwd cwd;
+    Tp::installation_log log_;
 };
 
 TEST_F(LoadLog, entries_are_read_in_file_order_with_their_paths_upper_cased) {
@@ -72,19 +73,19 @@ TEST_F(LoadLog, entries_are_read_in_file_order_with_their_paths_upper_cased) {
     };
     for (const auto& r : rows) {
         put_log(r.fixture);
-        Tp::installed_log() = {{"STALE.TP2", 0, 0, std::nullopt, I}};
+        log_.entries = {{"STALE.TP2", 0, 0, std::nullopt, I}};
         Capture::screen screen;
-        Main::load_log();
-        EXPECT_EQ(Tp::installed_log(), r.entries) << r.fixture;
+        Main::load_log(log_);
+        EXPECT_EQ(log_.entries, r.entries) << r.fixture;
         EXPECT_EQ(screen.text().find("WARNING"), std::string::npos) << r.fixture;
     }
 }
 
 TEST_F(LoadLog, a_missing_log_warns_and_leaves_the_log_empty) {
-    Tp::installed_log() = {{"STALE.TP2", 0, 0, std::nullopt, I}};
+    log_.entries = {{"STALE.TP2", 0, 0, std::nullopt, I}};
     Capture::screen screen;
-    Main::load_log();
-    EXPECT_TRUE(Tp::installed_log().empty());
+    Main::load_log(log_);
+    EXPECT_TRUE(log_.entries.empty());
     const std::string warning =
         "WARNING: parsing log [Quenk.log]: Sys_error(\"Quenk.log: No such file or directory\")\n";
     EXPECT_EQ(screen.text(), warning);
@@ -97,9 +98,9 @@ TEST_F(LoadLog, a_broken_log_stops_the_run_and_stays_as_it_was) {
     for (const char* fixture : {"malformed.log", "broken_temporary.log"}) {
         put_log(fixture);
         const std::string before = Util::read_whole_file(Tp::log_file_name);
-        Tp::installed_log() = {{"STALE.TP2", 0, 0, std::nullopt, I}};
+        log_.entries = {{"STALE.TP2", 0, 0, std::nullopt, I}};
         Capture::screen screen;
-        EXPECT_THROW(Main::load_log(), Util::Failure) << fixture;
+        EXPECT_THROW(Main::load_log(log_), Util::Failure) << fixture;
         EXPECT_EQ(Util::read_whole_file(Tp::log_file_name), before) << fixture;
         const std::string out = screen.text();
         EXPECT_NE(out.find("ERROR: [Quenk.log] cannot be read: Parsing.Parse_error\n"),
@@ -133,13 +134,13 @@ TEST_F(LoadLog, saved_logs_read_back) {
     }
     Load::game game;
     for (bool quick : {false, true}) {
-        Tp::installed_log() = saved;
+        log_.entries = saved;
         Capture::screen screen;
-        Tp::save_log(game, quick);
+        log_.save(game, quick);
         const std::string first = Util::read_whole_file(Tp::log_file_name);
-        Main::load_log();
-        EXPECT_EQ(Tp::installed_log(), expected) << quick;
-        Tp::save_log(game, quick);
+        Main::load_log(log_);
+        EXPECT_EQ(log_.entries, expected) << quick;
+        log_.save(game, quick);
         const std::string second = Util::read_whole_file(Tp::log_file_name);
         EXPECT_NE(first.find("\n~SETUP-A.TP2~ #2147483647 #-1"), std::string::npos) << first;
         // Only the uninstalled line is gone.

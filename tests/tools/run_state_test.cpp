@@ -5,7 +5,6 @@
 
 #include "support/fresh_run.h"
 #include "tools/string_tables.h"
-#include "tp2/install/run_state.h"
 
 void Support::reset_run_state() {
     Main::reset_tools_run();
@@ -16,11 +15,9 @@ namespace {
 TEST(RunState, the_reset_puts_back_what_the_tools_keep) {
     Main::reset_tools_run();
     Main::set_string_outputs(std::string("dialog.tlk"), std::nullopt);
-    Tp::installer().installed_this_run.push_back("line");
     EXPECT_TRUE(Main::string_saving(nullptr).saves());
     Main::reset_tools_run();
     EXPECT_FALSE(Main::string_saving(nullptr).saves());
-    EXPECT_TRUE(Tp::installer().installed_this_run.empty());
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "support/capture.h"
 #include "support/fresh_run.h"
 #include "support/temp_cwd.h"
+#include "tp2/install/install_session.h"
 #include "tp2/install/tp_log.h"
 #include "tp2/install/tp_options.h"
 
@@ -76,11 +77,13 @@ struct call {
     bool operator==(const call&) const = default;
 };
 
-TEST(Tp2Handlers, the_installer_gets_the_queueing_function_and_the_string_saving) {
+TEST(Tp2Handlers, the_installer_gets_the_session_the_queueing_function_and_the_string_saving) {
     std::vector<std::string> queued;
+    Tp::install_session session;
     Tp::tp_handlers h = Main::tp_handlers_for(
-        [&queued](const std::string& n) { queued.push_back(n); }, {}, nullptr);
+        session, [&queued](const std::string& n) { queued.push_back(n); }, {}, nullptr);
     EXPECT_TRUE(h.enqueue_tp2 && h.strings.save);
+    EXPECT_EQ(&h.session(), &session);
     h.enqueue_tp2("next.tp2");
     EXPECT_EQ(queued, std::vector<std::string>{"next.tp2"});
 }
@@ -102,6 +105,8 @@ protected:
         return [this](Load::game&, const Tp::tp_handlers& h, const std::string& name,
                       const Tp::tp_file& tp) {
             EXPECT_EQ(tp.tp_filename, name);
+            // Every file of the run shares the run's session.
+            EXPECT_EQ(&h.session(), &session_);
             const Tp::install_options& o = h.options.install;
             last_options_ = o;
             calls_.push_back({name, o.force_install_list, o.force_uninstall_list, o.forced_language,
@@ -115,6 +120,7 @@ protected:
         };
     }
     Support::temp_cwd cwd_;
+    Tp::install_session session_;
     Load::game game_;
     std::vector<call> calls_;
     std::map<std::string, std::vector<std::string>> queue_from_;
@@ -128,7 +134,7 @@ TEST_F(Tp2Queue, files_run_in_order_and_queued_files_after_those_waiting) {
     const std::vector<std::string> files = {"a.tp2", "missing.tp2", "b.tp2"};
     queue_from_["a.tp2"] = {"c.tp2"};
     Capture::screen screen;
-    Main::install_tp2_files(game_, files, {5}, {}, opts_, nullptr, pause_, recorder());
+    Main::install_tp2_files(session_, game_, files, {5}, {}, opts_, nullptr, pause_, recorder());
     ASSERT_EQ(calls_.size(), 3u);
     EXPECT_EQ(calls_[0], (call{"a.tp2", {5}, {}, -1, false}));
     EXPECT_EQ(calls_[1].name, "b.tp2");
@@ -143,17 +149,17 @@ TEST_F(Tp2Queue, files_run_in_order_and_queued_files_after_those_waiting) {
 TEST_F(Tp2Queue, the_pause_is_asked_for_unless_an_answer_option_was_given) {
     const std::vector<std::string> files = {"a.tp2"};
     Capture::screen screen;
-    Main::install_tp2_files(game_, files, {}, {}, opts_, nullptr, pause_, recorder());
+    Main::install_tp2_files(session_, game_, files, {}, {}, opts_, nullptr, pause_, recorder());
     EXPECT_TRUE(pause_);
     opts_.install.always_yes = true;
-    Main::install_tp2_files(game_, files, {}, {}, opts_, nullptr, pause_, recorder());
+    Main::install_tp2_files(session_, game_, files, {}, {}, opts_, nullptr, pause_, recorder());
     EXPECT_FALSE(pause_);
 }
 
 TEST_F(Tp2Queue, a_failure_names_the_file_and_stops_the_queue) {
     fail_in_ = "a.tp2";
     Capture::screen screen;
-    EXPECT_THROW(Main::install_tp2_files(game_, {"a.tp2", "b.tp2"}, {}, {}, opts_, nullptr, pause_,
+    EXPECT_THROW(Main::install_tp2_files(session_, game_, {"a.tp2", "b.tp2"}, {}, {}, opts_, nullptr, pause_,
                                          recorder()),
                  Util::Failure);
     EXPECT_EQ(calls_.size(), 1u);
@@ -165,7 +171,7 @@ TEST_F(Tp2Queue, a_failure_names_the_file_and_stops_the_queue) {
     // A file that does not parse fails the same way, after the parser's line.
     write("b.tp2", "BACKUP");
     EXPECT_THROW(
-        Main::install_tp2_files(game_, {"b.tp2"}, {}, {}, opts_, nullptr, pause_, recorder()),
+        Main::install_tp2_files(session_, game_, {"b.tp2"}, {}, {}, opts_, nullptr, pause_, recorder()),
         Parsing::Parse_error);
     EXPECT_NE(screen.text().find("ERROR: parsing [b.tp2]: Parsing.Parse_error\n"
                                  "ERROR: problem parsing TP file [b.tp2]: Parsing.Parse_error\n"),
@@ -179,7 +185,7 @@ TEST_F(Tp2Queue, a_script_runs_each_component_alone_and_queued_files_become_line
     opts_.install.always_yes = true;
     pause_ = true;
     Capture::screen screen;
-    Main::process_script(game_, "install.txt", opts_, nullptr, pause_, recorder());
+    Main::process_script(session_, game_, "install.txt", opts_, nullptr, pause_, recorder());
     const std::vector<call> expected = {{"setup-x.tp2", {1}, {}, 3, false},
                                         {"setup-x.tp2", {2}, {}, 3, false},
                                         {"setup-x.tp2", {}, {3}, 3, false},
@@ -205,7 +211,7 @@ TEST_F(Tp2Queue, a_script_line_runs_the_exit_commands_after_its_file) {
     write("install.txt", "a.tp2 0 I 1\nb.tp2 0 I 1\n");
     Main::tp_runner inner = recorder();
     Capture::screen screen;
-    Main::process_script(game_, "install.txt", opts_, nullptr, pause_,
+    Main::process_script(session_, game_, "install.txt", opts_, nullptr, pause_,
                          [&inner](Load::game& g, const Tp::tp_handlers& h, const std::string& n,
                                   const Tp::tp_file& tp) {
                              inner(g, h, n, tp);
@@ -222,12 +228,12 @@ TEST_F(Tp2Queue, a_script_line_runs_the_exit_commands_after_its_file) {
 TEST_F(Tp2Queue, a_malformed_script_line_fails_without_naming_a_file) {
     write("install.txt", "a.tp2 0 7\n");
     Capture::screen screen;
-    EXPECT_THROW(Main::process_script(game_, "install.txt", opts_, nullptr, pause_, recorder()),
+    EXPECT_THROW(Main::process_script(session_, game_, "install.txt", opts_, nullptr, pause_, recorder()),
                  Util::Failure);
     EXPECT_TRUE(calls_.empty());
     EXPECT_EQ(screen.text().find("problem parsing TP file"), std::string::npos);
     // An unreadable script installs nothing.
-    Main::process_script(game_, "no-such-script.txt", opts_, nullptr, pause_, recorder());
+    Main::process_script(session_, game_, "no-such-script.txt", opts_, nullptr, pause_, recorder());
     EXPECT_TRUE(calls_.empty());
 }
 

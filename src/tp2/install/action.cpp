@@ -20,6 +20,7 @@ patch_handlers patch_handlers_of(tp_run& run) {
     patch_handlers h;
     h.process_action = [&run](Load::game&, const tp_action& a) { process_action(run, a); };
     h.component = [&run]() -> component_state* { return run.component; };
+    h.interactive = [&run] { return run.interactive; };
     h.eval = run.handlers.options.eval;
     h.presence = run.handlers.options.presence;
     h.flags = run.handlers.options.flags;
@@ -33,7 +34,7 @@ tp_run::tp_run(Load::game& game, const tp_file& tp, std::string tp2_name, tp_han
       tp(tp),
       tp2_name(std::move(tp2_name)),
       handlers(std::move(handlers)),
-      patches(patch_handlers_of(*this), &tp) {}
+      patches(patch_handlers_of(*this), session().engine, &tp) {}
 
 Util::backup_writer* tp_run::writer() const {
     return writer_of(component);
@@ -45,8 +46,6 @@ std::int32_t eval_pe(const tp_run& run, const tp_pe& value) {
 
 std::string tp_run::patch(const std::string& file, std::string contents,
                           const tp_patches& list) const {
-    // PATCH_READLN reads the flag from the engine; it follows this file's.
-    engine().interactive = interactive;
     for (const tp_patch& p : list) {
         Util::check_stop();
         contents = patches.process_patch2(file, game, std::move(contents), p);

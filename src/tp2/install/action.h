@@ -13,6 +13,7 @@
 
 #include <string>
 
+#include "tp2/install/install_session.h"
 #include "tp2/install/tp_handlers.h"
 #include "tp2/language/tp.h"
 #include "tp2/patch/patch.h"
@@ -38,6 +39,8 @@ struct tp_run {
     const tp_file& tp;
     std::string tp2_name;  // the TP2 file as passed
     tp_handlers handlers;
+    // The run's installer session, which the handlers carry.
+    install_session& session() const { return handlers.session(); }
     // True while components are processed at the player's request; false in
     // the closing re-install pass (ARGS and READLN records are replayed, the
     // AT_INTERACTIVE_* commands do nothing).

@@ -358,7 +358,7 @@ void copy_one_file(copy_job& job, std::string s, std::string d) {
 
     // The READ pass alone first, so that IF_EVAL can use values read from
     // this very file.
-    if (if_eval_read_pass()) {
+    if (job.run.session().installer.if_eval_read_pass) {
         for (const tp_patch& p : c.copy_patches) {
             process_patch1(s, job.run.game, job.run.patches.handlers().eval, contents, p);
         }

@@ -219,7 +219,7 @@ void run_action(tp_run& run, const Act::FAIL& a) {
 void run_action(tp_run& run, const Act::UNINSTALL& a) {
     const int n = eval_pe(run, a.component);
     const std::string file = Var::get_string(a.tp2_file);
-    if (!already_installed(file, n)) {
+    if (!run.session().log.already_installed(file, n)) {
         Util::log_or_print("%s component #%d not present, good.\n", file.c_str(), n);
         return;
     }

@@ -28,22 +28,23 @@ void include_files(tp_run& run, const text_list& files, bool reparse) {
     // Each file runs before the next is read, so a file may define an inlined
     // file that a later one of the list is.
     for (const std::string& name : names) {
-        process_actions(run, included_actions(name, reparse, run.handlers.options.flags));
+        process_actions(run, included_actions(run.session(), name, reparse,
+                                              run.handlers.options.flags));
     }
 }
 
 }  // namespace
 
-void run_action(tp_run&, const Act::DEFINE_ACTION_MACRO& a) {
-    engine().action_macros.insert_or_assign(a.macro, action_macro{a.locals, a.body});
+void run_action(tp_run& run, const Act::DEFINE_ACTION_MACRO& a) {
+    run.session().engine.action_macros.insert_or_assign(a.macro, action_macro{a.locals, a.body});
 }
 
-void run_action(tp_run&, const Act::DEFINE_PATCH_MACRO& a) {
-    engine().patch_macros.insert_or_assign(a.macro, patch_macro{a.locals, a.body});
+void run_action(tp_run& run, const Act::DEFINE_PATCH_MACRO& a) {
+    run.session().engine.patch_macros.insert_or_assign(a.macro, patch_macro{a.locals, a.body});
 }
 
 void run_action(tp_run& run, const Act::LAUNCH_ACTION_MACRO& a) {
-    const auto& macros = engine().action_macros;
+    const auto& macros = run.session().engine.action_macros;
     const auto it = macros.find(Var::get_string(a.macro));
     if (it == macros.end()) {
         Util::failwith("Unknown Macro: -%s-", a.macro.c_str());

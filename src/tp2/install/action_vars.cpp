@@ -58,7 +58,7 @@ void run_action(tp_run&, const Act::OUTER_TEXT_SPRINT& a) {
 }
 
 void run_action(tp_run& run, const Act::ACTION_READLN& a) {
-    readln(run.component, a.variable, run.interactive);
+    readln(run.session().engine, run.component, a.variable, run.interactive);
 }
 
 void run_action(tp_run& run, const Act::RANDOM_SEED& a) {

@@ -1,15 +1,26 @@
 #pragma once
 // The installer's state, for a single run, and the one reset of it (which resets
-// the layers below too); see foundation/run_state.h for the convention.
+// the layers below too); see foundation/run_state.h for the convention. This
+// layer keeps no value of its own between calls: each lives in an object of its
+// lifetime and is reached through it.
 //
-// Lifetimes above this layer's own objects:
-//   the run          installer_state below, the installation log (tp_log.h), the
-//                    journal (tp_journal.h)
+//   the run          Tp::install_session (install_session.h): the journal
+//                    (tp_journal.h), the installation log (tp_log.h), the
+//                    installer's own values (installer_state: the success
+//                    lines, COPY's READ pass, the string tables' save count,
+//                    the action files parsed) and the patch engine's tables
+//                    (tp2/patch/engine.h); owned by the driver's run
+//                    (Main::run::session), handed to each TP2 file in its
+//                    handlers (tp_handlers::session) and as a parameter to
+//                    what runs outside one (reading the log, recovering a
+//                    stopped run)
 //   one TP2 file     Tp::tp_run and Tp::install_state (action.h, tp_install.h):
 //                    the file, its language, the plan, its questions, and the
 //                    handlers with the install options (tp_handlers.h), a value
-//                    the driver copies from the run's options; made by
-//                    handle_tp for the file and gone with it
+//                    the driver copies from the run's options, and whether its
+//                    components are processed at the player's request
+//                    (tp_run::interactive, which its patches ask through their
+//                    handlers); made by handle_tp for the file and gone with it
 //   one component    Tp::component_run (component_run.h): the backed-up writer
 //                    (made with the game's path resolver, game.paths), the READLN answers, the
 //                    UNSETSTR record and the string tables' mark; made by install_path for the
@@ -23,29 +34,7 @@
 // written by the backed-up writer, foundation/files.h), the UNSETSTR, ARGS and
 // READLN records in tp_records.h.
 
-#include <map>
-#include <string>
-#include <vector>
-
-#include "tp2/language/tp.h"
-
 namespace Tp {
-
-// The installer's own values for the run.
-struct installer_state {
-    // One success line per component installed, newest first; printed at the
-    // end of the run.
-    std::vector<std::string> installed_this_run;
-    // COPY's READ pass before IF_EVAL; NO_IF_EVAL_BUG turns it off for the
-    // rest of the run.
-    bool if_eval_read_pass = true;
-    // Saves of the string tables so far that replaced a table on disk: a
-    // rollback compares them.
-    long long string_table_saves = 0;
-    // Action files parsed so far, by name (INCLUDE, and the uninstall walk).
-    std::map<std::string, tp_actions> action_include_cache;
-};
-installer_state& installer();
 
 // This layer and the ones below as module initialisation leaves them.
 void reset_run();

@@ -1,7 +1,7 @@
 #pragma once
-// What the installer needs from the driver, which sits above it: the parts of
-// the run's options it reads, the way to queue another TP2 file and the saving
-// of the string tables the run writes.
+// What the installer needs from the driver, which sits above it: the run's
+// installer session, the parts of the run's options it reads, the way to queue
+// another TP2 file and the saving of the string tables the run writes.
 // The parsers and compilers of the lower layers (TP2, TRA, D, DLG and script
 // files) are called directly. The driver fills one set per TP2 file; tests
 // fill what they need.
@@ -19,6 +19,8 @@ struct game;
 }
 
 namespace Tp {
+
+struct install_session;
 
 // How the run keeps the string tables: which of them it writes (--tlkout,
 // --ftlkout) and the write itself, which first appends the queued new
@@ -43,6 +45,9 @@ struct tp_options {
 };
 
 struct tp_handlers {
+    // The run's installer session (install_session.h), which the driver owns
+    // and every TP2 file of the run shares; reached through session().
+    install_session* run_session = nullptr;
     // A copy of the run's, for this TP2 file.
     tp_options options;
     // Queues another TP2 file to run after the current one (for an action or
@@ -52,6 +57,9 @@ struct tp_handlers {
     // The string tables the run writes, saved after every component and after
     // an uninstall puts strings back; unset: not saved.
     string_saving strings;
+
+    // The run's session; Failure when none was handed over.
+    install_session& session() const;
 };
 
 }  // namespace Tp

@@ -121,7 +121,7 @@ void ask_about_module(install_state& st, const tp_mod& mod, long long n, const s
                                 get_trans(run.game, c.installed ? prompt_installed_choices
                                                                 : prompt_not_installed_choices)
                                     .c_str());
-            const bool done = handle_letter(st, answer_of(read_answer()), c);
+            const bool done = handle_letter(st, answer_of(read_answer(run.session().engine)), c);
             Dc::clear_state();
             return done;
         });
@@ -202,7 +202,7 @@ round_outcome subcomp_round(install_state& st, group_question& q) {
             Util::log_and_print("\n");
         }
     }
-    const std::string typed = Util::uppercase(read_answer());
+    const std::string typed = Util::uppercase(read_answer(run.session().engine));
     out.answered = true;
     answer a = answer_of(typed);
     if (installed_member != nullptr && installed_member->temporarily && a == answer::no) {
@@ -239,7 +239,7 @@ round_outcome subcomp_round(install_state& st, group_question& q) {
     for (const component_ref& m : shown) {
         if (m.installed) {
             component_ref listed = m;
-            listed.temporarily = temporarily_uninstalled(run.tp2_name, m.number);
+            listed.temporarily = run.session().log.temporarily_uninstalled(run.tp2_name, m.number);
             handle_letter(st, answer::uninstall, listed);
         }
     }
@@ -255,7 +255,7 @@ round_outcome subcomp_round(install_state& st, group_question& q) {
 void ask_about_module_with_subcomp(install_state& st, const Dlg::tlk_string& group) {
     tp_run& run = st.run;
     group_question q{group, text_of(run.game, group),
-                     any_member_of_subcomp_group_installed(run.tp, run.tp2_name, group)};
+                     any_member_of_subcomp_group_installed(run, group)};
     if (group_asked(st, group)) {
         Util::log_or_print("Already Asked About [%s]\n", q.name.c_str());
         return;
@@ -289,16 +289,17 @@ decision preproc_fail(decision d, bool installed, bool uninstall, const std::str
     return decision::leave_as_is;
 }
 
-bool installed_now(const std::string& tp2, long long n) {
-    return already_installed(tp2, n) && !temporarily_uninstalled(tp2, n);
+bool installed_now(const installation_log& log, const std::string& tp2, long long n) {
+    return log.already_installed(tp2, n) && !log.temporarily_uninstalled(tp2, n);
 }
 
 void handle_component(install_state& st, long long n, const tp_mod& mod) {
     tp_run& run = st.run;
     Load::game& game = run.game;
     decision d = st.decision(n);
-    const bool installed = already_installed(run.tp2_name, n);
-    const bool temporarily = temporarily_uninstalled(run.tp2_name, n);
+    const installation_log& log = run.session().log;
+    const bool installed = log.already_installed(run.tp2_name, n);
+    const bool temporarily = log.temporarily_uninstalled(run.tp2_name, n);
     const std::string name = text_of(game, mod.mod_name);
     if (d == decision::ask && !installed && any_mod_flag<Mod_flag::INSTALL_BY_DEFAULT>(mod)) {
         d = decision::install_now;
@@ -313,11 +314,11 @@ void handle_component(install_state& st, long long n, const tp_mod& mod) {
                 d = decision::leave_as_is;
             }
         } else if (const auto* r = flag.get_if<Mod_flag::REQUIRE_COMPONENT>()) {
-            if (!installed_now(r->tp2_file, r->component)) {
+            if (!installed_now(run.session().log, r->tp2_file, r->component)) {
                 d = preproc_fail(d, installed, true, name, text_of(game, r->message));
             }
         } else if (const auto* f = flag.get_if<Mod_flag::FORBID_COMPONENT>()) {
-            if (installed_now(f->tp2_file, f->component)) {
+            if (installed_now(run.session().log, f->tp2_file, f->component)) {
                 d = preproc_fail(d, installed, false, name, text_of(game, f->message));
             }
         } else if (const auto* p = flag.get_if<Mod_flag::REQUIRE_PREDICATE>()) {
@@ -367,9 +368,9 @@ void handle_component(install_state& st, long long n, const tp_mod& mod) {
     }
 }
 
-decision initial_decision(const install_options& o, const std::string& tp2, long long i,
-                          const tp_mod& mod) {
-    const bool installed = already_installed(tp2, i);
+decision initial_decision(const installation_log& log, const install_options& o,
+                          const std::string& tp2, long long i, const tp_mod& mod) {
+    const bool installed = log.already_installed(tp2, i);
     const bool uninstall = o.always_uninstall || contains(o.force_uninstall_list, i);
     if (o.always_yes || contains(o.force_install_list, i)) {
         return decision::install_now;
@@ -387,10 +388,11 @@ decision initial_decision(const install_options& o, const std::string& tp2, long
 }
 
 // Asks the question until the upper-cased answer is one of accepted.
-std::string ask_until(const std::string& question, const std::string& accepted) {
+std::string ask_until(const engine_state& engine, const std::string& question,
+                      const std::string& accepted) {
     for (;;) {
         Util::log_and_print("\n%s", question.c_str());
-        const std::string answer = Util::uppercase(read_answer());
+        const std::string answer = Util::uppercase(read_answer(engine));
         if (answer.size() == 1 && accepted.find(answer[0]) != std::string::npos) {
             return answer;
         }
@@ -406,7 +408,7 @@ void high_level_questions(install_state& st, long long distinct, bool some_insta
                         distinct, get_trans(game, prompt_distinct_components).c_str());
     auto group_has_installed = [&](const tp_mod& m) {
         const auto g = subcomp_group(m);
-        return g && any_member_of_subcomp_group_installed(run.tp, run.tp2_name, *g);
+        return g && any_member_of_subcomp_group_installed(run, *g);
     };
     auto quick = [&](long long i, const tp_mod& m, bool want_installed) {
         const bool member = subcomp_group(m).has_value();
@@ -416,18 +418,19 @@ void high_level_questions(install_state& st, long long distinct, bool some_insta
             if (group_has_installed(m) == want_installed) {
                 st.plan[i] = decision::leave_as_is;
             }
-        } else if (already_installed(run.tp2_name, i) == want_installed) {
+        } else if (run.session().log.already_installed(run.tp2_name, i) == want_installed) {
             st.plan[i] = decision::leave_as_is;
         }
     };
     if (some_not_installed) {
-        const std::string a = ask_until(get_trans(game, prompt_what_with_not_installed), "AIRQSX");
+        const std::string a = ask_until(run.session().engine,
+                                        get_trans(game, prompt_what_with_not_installed), "AIRQSX");
         for (const auto& [i, m] : numbers) {
             const bool member = subcomp_group(*m).has_value();
             if (a == "I" || a == "R") {
                 if (member) {
                     st.plan[i] = decision::ask;
-                } else if (!already_installed(run.tp2_name, i)) {
+                } else if (!run.session().log.already_installed(run.tp2_name, i)) {
                     st.plan[i] = decision::install_now;
                 }
             } else if (a == "Q" || a == "S") {
@@ -439,13 +442,14 @@ void high_level_questions(install_state& st, long long distinct, bool some_insta
         }
     }
     if (some_installed) {
-        const std::string a = ask_until(get_trans(game, prompt_what_with_installed), "AIRQSUX");
+        const std::string a =
+            ask_until(run.session().engine, get_trans(game, prompt_what_with_installed), "AIRQSUX");
         for (const auto& [i, m] : numbers) {
             const bool member = subcomp_group(*m).has_value();
             if (a == "I" || a == "R") {
                 if (member) {
                     st.plan[i] = decision::ask;
-                } else if (already_installed(run.tp2_name, i)) {
+                } else if (run.session().log.already_installed(run.tp2_name, i)) {
                     st.plan[i] = decision::install_now;
                 }
             } else if (a == "Q" || a == "S") {
@@ -458,7 +462,7 @@ void high_level_questions(install_state& st, long long distinct, bool some_insta
         }
         if (a == "U") {
             for (const auto& [i, m] : numbers) {
-                if (already_installed(run.tp2_name, i)) {
+                if (run.session().log.already_installed(run.tp2_name, i)) {
                     st.plan[i] = decision::uninstall_now;
                 }
             }
@@ -475,7 +479,7 @@ void select_by_name(install_state& st) {
         Util::log_and_print("\n%s", get_trans(run.game, prompt_module_name).c_str());
         std::string search;
         try {
-            search = read_answer();
+            search = read_answer(run.session().engine);
         } catch (const answers_ended&) {
             return;  // as an empty line
         }
@@ -503,7 +507,7 @@ long long choose_language(const tp_run& run) {
     const bool unattended = o.always_yes || o.always_uninstall || o.always_reinstall ||
                             (!o.force_uninstall_list.empty() && o.force_install_list.empty());
     if (unattended) {
-        if (auto logged = installed_lang_index(run.tp2_name);
+        if (auto logged = run.session().log.installed_lang_index(run.tp2_name);
             logged && *logged >= 0 && *logged < count) {
             preset = *logged;
         }
@@ -511,7 +515,7 @@ long long choose_language(const tp_run& run) {
     if (o.forced_language >= 0 && o.forced_language < count) {
         preset = o.forced_language;
     }
-    return preset ? *preset : ask_language(run.tp.languages);
+    return preset ? *preset : ask_language(run.session().engine, run.tp.languages);
 }
 
 void component_pass(install_state& st) {
@@ -544,7 +548,7 @@ void component_pass(install_state& st) {
     std::vector<Dlg::tlk_string> installed_groups;
     for (const auto& [i, m] : numbers) {
         const auto g = subcomp_group(*m);
-        if (already_installed(run.tp2_name, i)) {
+        if (run.session().log.already_installed(run.tp2_name, i)) {
             some_installed = true;
             if (g) {
                 installed_groups.push_back(*g);
@@ -556,7 +560,7 @@ void component_pass(install_state& st) {
         }
     }
     for (const auto& [i, m] : numbers) {
-        st.plan[i] = initial_decision(o, run.tp2_name, i, *m);
+        st.plan[i] = initial_decision(run.session().log, o, run.tp2_name, i, *m);
     }
     bool any_group = false;
     for (auto it = tp.components.rbegin(); it != tp.components.rend(); ++it) {
@@ -583,7 +587,7 @@ void component_pass(install_state& st) {
             const std::string question =
                 Var::get_string(get_trans(run.game, prompt_display_group)) + text_of(run.game, g) +
                 get_trans(run.game, prompt_display_group_choices);
-            if (ask_until(question, "YN") == "Y") {
+            if (ask_until(run.session().engine, question, "YN") == "Y") {
                 for (const auto& [i, m] : numbers) {
                     if (is_my_group(*m, g)) {
                         st.plan[i] = decision::ask;
@@ -605,11 +609,13 @@ void component_pass(install_state& st) {
 
 void handle_tp(Load::game& game, const tp_handlers& handlers, const std::string& tp2_name,
                const tp_file& tp) {
-    eval_hooks().already_installed = [](const std::string& f, long long n) {
-        return already_installed(f, n);
+    // The evaluator asks the run's log.
+    installation_log& log = handlers.session().log;
+    eval_hooks().already_installed = [&log](const std::string& f, long long n) {
+        return log.already_installed(f, n);
     };
-    eval_hooks().temporarily_uninstalled = [](const std::string& f, long long n) {
-        return temporarily_uninstalled(f, n);
+    eval_hooks().temporarily_uninstalled = [&log](const std::string& f, long long n) {
+        return log.temporarily_uninstalled(f, n);
     };
 
     // The file's ALLOW_MISSING names and SCRIPT_STYLE hold for this file only.
@@ -638,7 +644,6 @@ void handle_tp(Load::game& game, const tp_handlers& handlers, const std::string&
     tp_run run(game, tp, tp2_name, handlers);
     install_state st(run);
     run.interactive = true;
-    engine().interactive = true;
 
     // Whatever ends the component pass, the components it removed on the way
     // are put back and the log is written, so the log always says what the
@@ -647,12 +652,11 @@ void handle_tp(Load::game& game, const tp_handlers& handlers, const std::string&
     // uninstalled and the next run installs them again.
     auto finish = [&](bool stopping) {
         run.interactive = false;
-        engine().interactive = false;
-        if (!stopping && !the_journal().blocked) {
-            std::vector<log_entry> log = installed_log();
-            installed_log() = process(game, handlers, log);
+        if (!stopping && !handlers.session().journal.blocked) {
+            std::vector<log_entry> entries = log.entries;
+            log.entries = process(game, handlers, entries);
         }
-        save_log(game, handlers.options.install.quick_log);
+        log.save(game, handlers.options.install.quick_log);
     };
     std::exception_ptr failure;
     bool stopping = false;

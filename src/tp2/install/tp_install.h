@@ -65,8 +65,7 @@ bool subcomp_forced(const tp_mod& mod);
 std::optional<Dlg::tlk_string> findgroup(const tp_mod& mod);
 bool hasgroup(const tp_mod& mod);
 bool is_my_group(const tp_mod& mod, const Dlg::tlk_string& group);
-bool any_member_of_subcomp_group_installed(const tp_file& tp, const std::string& tp2_name,
-                                           const Dlg::tlk_string& group);
+bool any_member_of_subcomp_group_installed(const tp_run& run, const Dlg::tlk_string& group);
 // A flag or a REQUIRE_FILE / FORBID_FILE action of the component fails, in the
 // run's game.
 bool fails_requirements(const tp_run& run, const tp_mod& mod);
@@ -103,15 +102,5 @@ bool handle_letter(install_state& st, answer a, const component_ref& c);
 // requirements, marked permanently uninstalled. Returns the new log.
 std::vector<log_entry> process(Load::game& game, const tp_handlers& handlers,
                                const std::vector<log_entry>& log);
-
-// The success lines of the components installed in this run, newest first;
-// the driver prints them at the end of the run.
-std::vector<std::string>& installed_this_run();
-// Prints installed_this_run in its stored order through log_and_print.
-void print_installed_this_run();
-
-// Whether COPY runs the READ pass before its IF_EVAL conditions; the TP2 flag
-// NO_IF_EVAL_BUG turns it off for the rest of the run.
-bool& if_eval_read_pass();
 
 }  // namespace Tp

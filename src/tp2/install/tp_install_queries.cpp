@@ -101,10 +101,9 @@ bool is_my_group(const tp_mod& mod, const Dlg::tlk_string& group) {
     return false;
 }
 
-bool any_member_of_subcomp_group_installed(const tp_file& tp, const std::string& tp2_name,
-                                           const Dlg::tlk_string& group) {
-    for (const auto& [n, mod] : numbered_components(tp)) {
-        if (subcomp_group(*mod) == group && already_installed(tp2_name, n)) {
+bool any_member_of_subcomp_group_installed(const tp_run& run, const Dlg::tlk_string& group) {
+    for (const auto& [n, mod] : numbered_components(run.tp)) {
+        if (subcomp_group(*mod) == group && run.session().log.already_installed(run.tp2_name, n)) {
             return true;
         }
     }
@@ -113,16 +112,17 @@ bool any_member_of_subcomp_group_installed(const tp_file& tp, const std::string&
 
 unmet first_unmet_requirement(const tp_run& run, const tp_mod& mod) {
     Load::game& game = run.game;
+    const installation_log& log = run.session().log;
     for (const tp_mod_flag& flag : mod.mod_flags) {
         if (flag.get_if<Mod_flag::DEPRECATED>()) {
             return unmet::deprecated;
         }
         if (const auto* r = flag.get_if<Mod_flag::REQUIRE_COMPONENT>();
-            r != nullptr && !already_installed(r->tp2_file, r->component)) {
+            r != nullptr && !log.already_installed(r->tp2_file, r->component)) {
             return unmet::requirement;
         }
         if (const auto* f = flag.get_if<Mod_flag::FORBID_COMPONENT>();
-            f != nullptr && already_installed(f->tp2_file, f->component)) {
+            f != nullptr && log.already_installed(f->tp2_file, f->component)) {
             return unmet::requirement;
         }
         if (const auto* p = flag.get_if<Mod_flag::REQUIRE_PREDICATE>();

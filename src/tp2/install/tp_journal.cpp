@@ -13,8 +13,6 @@ namespace Tp {
 
 namespace {
 
-journal the_one;
-
 constexpr const char* journal_head = "// Quenk journal: work a stopped run left unfinished\n";
 constexpr const char* journal_version = "version 1";
 
@@ -261,14 +259,6 @@ std::string journal::stuck_text() const {
         out += "  " + line + "\n";
     }
     return out.empty() ? "  (see the lines above)\n" : out;
-}
-
-journal& the_journal() {
-    return the_one;
-}
-
-void reset_journal() {
-    the_one = journal();
 }
 
 }  // namespace Tp

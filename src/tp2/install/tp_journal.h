@@ -100,9 +100,6 @@ private:
     bool on_disk_ = false;
 };
 
-journal& the_journal();
-void reset_journal();
-
 // The journal's text, and the journal read back from it. Failure when it is
 // not one: cut, garbled, an empty name or a number no component has, and also
 // without any entry, since the file is deleted with its last one.

@@ -86,15 +86,15 @@ void handle_args(const tp_run& run, const std::string& path) {
 void preprocess_tp_flags(tp_run& run) {
     for (const tp_flag& flag : run.tp.flags) {
         if (flag.get_if<Flag::NO_IF_EVAL_BUG>()) {
-            installer().if_eval_read_pass = false;
+            run.session().installer.if_eval_read_pass = false;
         } else if (const auto* a = flag.get_if<Flag::ALWAYS>()) {
             process_actions(run, a->actions);
         } else if (const auto* m = flag.get_if<Flag::DEFINE_ACTION_MACRO>()) {
-            engine().action_macros[m->macro] = action_macro{m->locals, m->body};
+            run.session().engine.action_macros[m->macro] = action_macro{m->locals, m->body};
         } else if (const auto* p = flag.get_if<Flag::DEFINE_PATCH_MACRO>()) {
-            engine().patch_macros[p->macro] = patch_macro{p->locals, p->body};
+            run.session().engine.patch_macros[p->macro] = patch_macro{p->locals, p->body};
         } else if (const auto* l = flag.get_if<Flag::LOAD>()) {
-            load_standard_macros(l->macros);
+            load_standard_macros(run.session().engine, l->macros);
         }
     }
 }
@@ -122,7 +122,7 @@ void uninstall_or_fail(install_state& st, long long n) {
     tp_run& run = st.run;
     if (!uninstall(run.game, run.tp2_name, component_int(n), {.interactive = run.interactive},
                    run.handlers)) {
-        if (the_journal().blocked) {
+        if (run.session().journal.blocked) {
             throw Util::Stopped("Failure(\"a component could not be uninstalled\")");
         }
         throw Util::Failure("uninstallation error");
@@ -139,14 +139,14 @@ void put_right_stale_list(install_state& st, const pending_work& work, const std
     if (!work.logged_or_permanent || Util::file_size(list) <= 0) {
         return;
     }
-    for (const pending_work& w : the_journal().work()) {
+    for (const pending_work& w : run.session().journal.work()) {
         if (w.same_work(work)) {
             return;
         }
     }
     // Another mod may keep its backups in the same folder: its list is not
     // ours to put back, and starting ours afresh would lose it.
-    for (const log_entry& e : installed_log()) {
+    for (const log_entry& e : run.session().log.entries) {
         if (e.status == mod_status::Installed && e.component == work.component &&
             !log_match(e.tp2, run.tp2_name)) {
             std::optional<tp_file> other;
@@ -169,21 +169,21 @@ void put_right_stale_list(install_state& st, const pending_work& work, const std
         "them back first\n",
         list.c_str(), name.c_str());
     pending_work stale = work;
-    the_journal().begin(stale);
+    run.session().journal.begin(stale);
     if (!uninstall_tp2_component(run.game, run.tp, run.tp2_name, static_cast<int>(work.component),
                                  {.sure_of_copies = false}, run.handlers, &stale,
                                  strings_save::when_changed)) {
-        the_journal().blocked = true;
+        run.session().journal.blocked = true;
         throw Util::Stopped(
             "Failure(\"the files of an earlier installation could not be put back\")");
     }
-    the_journal().end(stale);
+    run.session().journal.end(stale);
 }
 
 // Installing stops at once when the game folder still holds something this
 // run could not put back.
-void refuse_when_blocked(const std::string& name) {
-    if (the_journal().blocked) {
+void refuse_when_blocked(const tp_run& run, const std::string& name) {
+    if (run.session().journal.blocked) {
         Util::log_and_print("Not installing [%s]: files of this run could not be put back\n",
                             name.c_str());
         throw Util::Stopped("Failure(\"files of this run could not be put back\")");
@@ -200,14 +200,15 @@ void commit_component(install_state& st, const pending_work& work, const std::st
     try {
         // The component's record is complete: the tables it saves hold
         // nothing it has yet to note.
-        save_string_tables(game, run.handlers.strings, nullptr);
+        save_string_tables(run.session(), game, run.handlers.strings, nullptr);
     } catch (const Util::Error& e) {
         // Said here, where the component fails, as a failed copy says its own.
         Util::log_and_print("ERROR: cannot save the string tables: %s\n", e.printable().c_str());
         throw;
     }
     if (work.logged_or_permanent) {
-        auto& log = installed_log();
+        installation_log& logged = run.session().log;
+        std::vector<log_entry>& log = logged.entries;
         const std::vector<log_entry> before = log;
         // A component put back after a temporary removal leaves its old place.
         for (auto it = log.begin(); it != log.end(); ++it) {
@@ -220,7 +221,7 @@ void commit_component(install_state& st, const pending_work& work, const std::st
         log.push_back(log_entry{Util::uppercase(run.tp2_name), run.language_index, work.component,
                                 name, mod_status::Installed});
         try {
-            checkpoint_log(game, nullptr, run.handlers.options.install.quick_log);
+            logged.checkpoint(game, nullptr, run.handlers.options.install.quick_log);
         } catch (const Util::Error& e) {
             log = before;
             Util::log_and_print("ERROR: cannot save [%s]: %s\n", log_file_name,
@@ -231,14 +232,15 @@ void commit_component(install_state& st, const pending_work& work, const std::st
             throw;
         }
         // The log says it is installed: a stop now leaves only the entry.
-        the_journal().end_when_done(work);
+        run.session().journal.end_when_done(work);
     } else {
-        the_journal().end(work);
+        run.session().journal.end(work);
     }
 }
 
-tables_mark mark_tables(const Load::game& game) {
-    return tables_mark{Dc::mark_strings(), string_table_saves(), game.dialog_mod, game.dialogf_mod};
+tables_mark mark_tables(const install_session& session, const Load::game& game) {
+    return tables_mark{Dc::mark_strings(), session.installer.string_table_saves, game.dialog_mod,
+                       game.dialogf_mod};
 }
 
 // The rollback of a component that failed: its queued strings and string
@@ -252,8 +254,8 @@ bool roll_back(install_state& st, const pending_work& work, const tables_mark& t
     undo_pending_strsets(game);
     // The tables on disk hold what is taken back only when they were written
     // since the component began.
-    const bool saved = string_table_saves() != tables.saves;
-    the_journal().stuck.clear();
+    const bool saved = run.session().installer.string_table_saves != tables.saves;
+    run.session().journal.stuck.clear();
     if (!uninstall_tp2_component(game, run.tp, run.tp2_name, static_cast<int>(work.component),
                                  {.interactive = run.interactive}, run.handlers, &work,
                                  saved ? strings_save::always : strings_save::never)) {
@@ -265,7 +267,7 @@ bool roll_back(install_state& st, const pending_work& work, const tables_mark& t
         game.dialog_mod = tables.dialog_mod;
         game.dialogf_mod = tables.dialogf_mod;
     }
-    the_journal().end_when_done(work);
+    run.session().journal.end_when_done(work);
     return true;
 }
 
@@ -287,7 +289,7 @@ bool install_path(install_state& st, const component_ref& c) {
     const std::string& name = c.name;
     const tp_mod& mod = c.mod;
     const long long n = c.number;
-    refuse_when_blocked(name);
+    refuse_when_blocked(run, name);
     if (c.installed) {
         bool removed = true;
         try {
@@ -302,12 +304,12 @@ bool install_path(install_state& st, const component_ref& c) {
                                 Util::printable_current().c_str());
             removed = false;
         }
-        refuse_when_blocked(name);
+        refuse_when_blocked(run, name);
         // Installing over a component that is still in place would start its
         // backup folder afresh: the list of what to restore and the copies of
         // the original files would be replaced by the modded ones.
-        if (!removed && already_installed(run.tp2_name, n) &&
-            !temporarily_uninstalled(run.tp2_name, n)) {
+        if (!removed && run.session().log.already_installed(run.tp2_name, n) &&
+            !run.session().log.temporarily_uninstalled(run.tp2_name, n)) {
             Util::failwith("cannot reinstall [%s]: its old installation could not be removed",
                            name.c_str());
         }
@@ -344,9 +346,9 @@ bool install_path(install_state& st, const component_ref& c) {
     }
     // From here until the component is committed, a stop anywhere is rolled
     // back by the next run.
-    the_journal().begin(work);
+    run.session().journal.begin(work);
     component_run component;
-    component.tables = mark_tables(game);
+    component.tables = mark_tables(run.session(), game);
     std::optional<running_component> running;
     try {
         running.emplace(run, component);
@@ -400,9 +402,9 @@ bool install_path(install_state& st, const component_ref& c) {
                             name.c_str(), get_trans(game, prompt_rolling_back).c_str());
         Dc::clear_state();
         const bool back = roll_back(st, work, component.tables);
-        print_log();
+        run.session().log.print();
         if (!back) {
-            the_journal().blocked = true;
+            run.session().journal.blocked = true;
             // The run stops with its own failure: the one that made the
             // component fail is said here or never.
             Util::log_and_print("ERROR: %s\n", why.c_str());
@@ -410,13 +412,14 @@ bool install_path(install_state& st, const component_ref& c) {
                 "ERROR: [%s] could not be rolled back completely:\n%sNothing more is installed "
                 "or uninstalled in this run. Mend what is named above (free some space, or make "
                 "the file writable) and run again: the next run finishes the rollback first.\n",
-                name.c_str(), the_journal().stuck_text().c_str());
+                name.c_str(), run.session().journal.stuck_text().c_str());
             throw Util::Stopped("Failure(\"a component could not be rolled back\")");
         }
         throw;
     }
-    installer().installed_this_run.insert(
-        installer().installed_this_run.begin(),
+    std::vector<std::string>& installed = run.session().installer.installed_this_run;
+    installed.insert(
+        installed.begin(),
         Util::sprintf("\n%s [%s]\n", get_trans(game, prompt_installed).c_str(), name.c_str()));
     return true;
 }
@@ -429,47 +432,27 @@ bool reinstall_removed(install_state& st, const component_ref& c) {
     struct interactive_off {
         tp_run& run;
         bool was;
-        bool engine_was;
-        explicit interactive_off(tp_run& r)
-            : run(r), was(r.interactive), engine_was(engine().interactive) {
+        explicit interactive_off(tp_run& r) : run(r), was(r.interactive) {
             run.interactive = false;
-            engine().interactive = false;
         }
-        ~interactive_off() {
-            run.interactive = was;
-            engine().interactive = engine_was;
-        }
+        ~interactive_off() { run.interactive = was; }
     } off(run);
     return install_path(st, c);
 }
 
 }  // namespace
 
-std::vector<std::string>& installed_this_run() {
-    return installer().installed_this_run;
-}
-
-void print_installed_this_run() {
-    for (const std::string& line : installer().installed_this_run) {
-        Util::log_and_print("%s", line.c_str());
-    }
-}
-
-bool& if_eval_read_pass() {
-    return installer().if_eval_read_pass;
-}
-
 component_ref component_now(const tp_run& run, const tp_mod& mod, long long n, std::string name) {
-    return component_ref{mod, n, std::move(name), already_installed(run.tp2_name, n),
-                         temporarily_uninstalled(run.tp2_name, n)};
+    const installation_log& log = run.session().log;
+    return component_ref{mod, n, std::move(name), log.already_installed(run.tp2_name, n),
+                         log.temporarily_uninstalled(run.tp2_name, n)};
 }
 
 bool handle_letter(install_state& st, answer a, const component_ref& c) {
     tp_run& run = st.run;
     Load::game& game = run.game;
     const auto group = subcomp_group(c.mod);
-    const bool group_installed =
-        group && any_member_of_subcomp_group_installed(run.tp, run.tp2_name, *group);
+    const bool group_installed = group && any_member_of_subcomp_group_installed(run, *group);
     const std::string& name = c.name;
     const long long n = c.number;
     switch (c.temporarily && a == answer::no ? answer::reinstall : a) {
@@ -548,7 +531,6 @@ std::vector<log_entry> process(Load::game& game, const tp_handlers& handlers,
                                const std::vector<log_entry>& log) {
     std::vector<log_entry> kept;
     std::vector<log_entry> added;
-    engine().interactive = false;
     for (const log_entry& e : log) {
         if (e.status != mod_status::Temporarily_Uninstalled) {
             kept.push_back(e);

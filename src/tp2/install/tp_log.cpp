@@ -17,13 +17,6 @@ namespace Tp {
 
 namespace {
 
-std::vector<log_entry> the_log;
-
-// Group prefix and name of each component, by TP2 file, language and number,
-// as worked out by the saves of this run.
-using name_key = std::tuple<std::string, long long, long long>;
-std::map<name_key, std::pair<std::string, std::string>> the_names;
-
 std::string_view base_name(std::string_view path) {
     const std::size_t slash = path.find_last_of("/\\");
     return slash == std::string_view::npos ? path : path.substr(slash + 1);
@@ -156,21 +149,12 @@ const char* mod_status_name(mod_status s) {
     return "?";
 }
 
-std::vector<log_entry>& installed_log() {
-    return the_log;
-}
-
-void reset_log() {
-    the_log.clear();
-    the_names.clear();
-}
-
 bool log_match(std::string_view a, std::string_view b) {
     return Util::uppercase(base_name(a)) == Util::uppercase(base_name(b));
 }
 
-bool already_installed(std::string_view tp2, long long n) {
-    for (const log_entry& e : the_log) {
+bool installation_log::already_installed(std::string_view tp2, long long n) const {
+    for (const log_entry& e : entries) {
         if (log_match(e.tp2, tp2) && e.component == n &&
             e.status != mod_status::Permanently_Uninstalled) {
             return true;
@@ -179,8 +163,8 @@ bool already_installed(std::string_view tp2, long long n) {
     return false;
 }
 
-bool temporarily_uninstalled(std::string_view tp2, long long n) {
-    for (const log_entry& e : the_log) {
+bool installation_log::temporarily_uninstalled(std::string_view tp2, long long n) const {
+    for (const log_entry& e : entries) {
         if (log_match(e.tp2, tp2) && e.component == n &&
             e.status == mod_status::Temporarily_Uninstalled) {
             return true;
@@ -189,8 +173,8 @@ bool temporarily_uninstalled(std::string_view tp2, long long n) {
     return false;
 }
 
-std::optional<long long> installed_lang_index(std::string_view tp2) {
-    for (const log_entry& e : the_log) {
+std::optional<long long> installation_log::installed_lang_index(std::string_view tp2) const {
+    for (const log_entry& e : entries) {
         if (log_match(e.tp2, tp2) && e.status != mod_status::Permanently_Uninstalled) {
             return e.language;
         }
@@ -198,19 +182,15 @@ std::optional<long long> installed_lang_index(std::string_view tp2) {
     return std::nullopt;
 }
 
-void print_log() {
-    for (const log_entry& e : the_log) {
+void installation_log::print() const {
+    for (const log_entry& e : entries) {
         const std::string name = e.name ? "~" + *e.name + "~" : "";
         Util::log_or_print("%s %2lld %2lld %s %s\n", e.tp2.c_str(), e.language, e.component,
                            name.c_str(), mod_status_name(e.status));
     }
 }
 
-namespace {
-
-// The log's text. cached: names already worked out in this run are reused;
-// quick: no component names (--quick-log).
-std::string log_text(Load::game& game, bool cached, bool quick) {
+std::string installation_log::text(Load::game& game, bool cached, bool quick) {
     std::string out;
     out += "// Log of Currently Installed Quenk Mods\n";
     out += "// The top of the file is the 'oldest' mod\n";
@@ -219,16 +199,17 @@ std::string log_text(Load::game& game, bool cached, bool quick) {
                    "-> ] Component Name\n";
     namer names(game);
     // A copy, so that nothing the names run can change the list being written.
-    const std::vector<log_entry> entries = the_log;
-    for (const log_entry& e : entries) {
+    const std::vector<log_entry> written = entries;
+    for (const log_entry& e : written) {
         std::string line;
         if (quick) {
             line = entry_line(e, true, "", "");
         } else {
-            const name_key key{Util::uppercase(e.tp2), e.language, e.component};
-            auto it = cached ? the_names.find(key) : the_names.end();
-            if (it == the_names.end()) {
-                it = the_names.insert_or_assign(key, names.group_and_name(e)).first;
+            const std::tuple<std::string, long long, long long> key{Util::uppercase(e.tp2),
+                                                                    e.language, e.component};
+            auto it = cached ? names_.find(key) : names_.end();
+            if (it == names_.end()) {
+                it = names_.insert_or_assign(key, names.group_and_name(e)).first;
             }
             line = entry_line(e, false, it->second.first, it->second.second);
         }
@@ -247,6 +228,8 @@ std::string log_text(Load::game& game, bool cached, bool quick) {
     return out;
 }
 
+namespace {
+
 // The log being written; commit puts it in place, on disk before it returns.
 Util::out_file open_log(const Util::backup_writer* in_force) {
     return Util::out_file::create(in_force, Util::slashes(log_file_name), true);
@@ -264,17 +247,18 @@ std::string log_entry_text(const log_entry& e) {
     return quoted_tp2(e.tp2) + Util::sprintf(" #%lld #%lld", e.language, e.component);
 }
 
-void save_log(Load::game& game, bool quick) {
+void installation_log::save(Load::game& game, bool quick) {
     Util::out_file out = open_log(nullptr);
     Util::log_or_print("Saving This Log:\n");
-    print_log();
-    commit_log(out, log_text(game, false, quick));
+    print();
+    commit_log(out, text(game, false, quick));
 }
 
-void checkpoint_log(Load::game& game, const Util::backup_writer* in_force, bool quick) {
-    std::string text = log_text(game, true, quick);
+void installation_log::checkpoint(Load::game& game, const Util::backup_writer* in_force,
+                                  bool quick) {
+    std::string all = text(game, true, quick);
     Util::out_file out = open_log(in_force);
-    commit_log(out, text);
+    commit_log(out, all);
 }
 
 }  // namespace Tp

@@ -27,9 +27,11 @@
 // '"' instead (or '%', or "~~~~~"), the reader's other string forms, so that
 // it reads back as the same path.
 
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -66,38 +68,53 @@ struct log_entry {
 
 inline constexpr const char* log_file_name = "Quenk.log";
 
-// The log in memory, oldest first; new entries go at the end.
-std::vector<log_entry>& installed_log();
-// An empty log, for tests.
-void reset_log();
-
 // True when the two paths name the same TP2 file: their base names (after the
 // last slash or backslash) are equal upper-cased.
 bool log_match(std::string_view a, std::string_view b);
-// Some entry of tp2 with number n that is not permanently uninstalled.
-bool already_installed(std::string_view tp2, long long n);
-// Some entry of tp2 with number n that is temporarily uninstalled.
-bool temporarily_uninstalled(std::string_view tp2, long long n);
-// The language of the oldest entry of tp2 not permanently uninstalled.
-std::optional<long long> installed_lang_index(std::string_view tp2);
 
-// Every entry through log_or_print, "%s %2d %2d %s %s\n": path, language,
-// component, the name between tildes (or nothing) and the status name.
-void print_log();
+// The log in memory, a value of the run's installer session
+// (install_session.h).
+class installation_log {
+public:
+    // Oldest first; new entries go at the end.
+    std::vector<log_entry> entries;
 
-// Writes installed_log() over log_file_name, prints "Saving This Log:\n" and
-// the list first. Each entry's name comes from its TP2 file, in its language's
-// translation (the TP2 file parsed and each TRA file read once per save), with
-// "??? -> " and "???" when the file cannot be found or parsed, or the
-// component cannot be found; quick (--quick-log) writes no names. A failure
-// to write leaves the old file and reaches the caller.
-void save_log(Load::game& game, bool quick);
+    // Some entry of tp2 with number n that is not permanently uninstalled.
+    bool already_installed(std::string_view tp2, long long n) const;
+    // Some entry of tp2 with number n that is temporarily uninstalled.
+    bool temporarily_uninstalled(std::string_view tp2, long long n) const;
+    // The language of the oldest entry of tp2 not permanently uninstalled.
+    std::optional<long long> installed_lang_index(std::string_view tp2) const;
 
-// The same file without the messages, saved after every component installed
-// or uninstalled, so that a stopped run leaves a log that says what the game
-// holds. Component names are worked out once per run. in_force: the writer of
-// the component running, whose writes stay in the game folder (null: none).
-void checkpoint_log(Load::game& game, const Util::backup_writer* in_force, bool quick);
+    // Every entry through log_or_print, "%s %2d %2d %s %s\n": path, language,
+    // component, the name between tildes (or nothing) and the status name.
+    void print() const;
+
+    // Writes the entries over log_file_name, prints "Saving This Log:\n" and
+    // the list first. Each entry's name comes from its TP2 file, in its
+    // language's translation (the TP2 file parsed and each TRA file read once
+    // per save), with "??? -> " and "???" when the file cannot be found or
+    // parsed, or the component cannot be found; quick (--quick-log) writes no
+    // names. A failure to write leaves the old file and reaches the caller.
+    void save(Load::game& game, bool quick);
+
+    // The same file without the messages, saved after every component
+    // installed or uninstalled, so that a stopped run leaves a log that says
+    // what the game holds. Component names are worked out once per log.
+    // in_force: the writer of the component running, whose writes stay in the
+    // game folder (null: none).
+    void checkpoint(Load::game& game, const Util::backup_writer* in_force, bool quick);
+
+private:
+    // The log's text. cached: names already worked out are reused; quick: no
+    // component names (--quick-log).
+    std::string text(Load::game& game, bool cached, bool quick);
+
+    // Group prefix and name of each component, by TP2 file, language and
+    // number, as worked out by the saves so far.
+    std::map<std::tuple<std::string, long long, long long>, std::pair<std::string, std::string>>
+        names_;
+};
 
 // The prefix of a temporarily uninstalled component's line.
 inline constexpr const char* temporarily_uninstalled_mark = "// Temporarily Uninstalled: ";

@@ -106,19 +106,19 @@ patch_macro factorial() {
 
 }  // namespace
 
-void standard_macros(const std::string& name) {
+void standard_macros(engine_state& engine, const std::string& name) {
     if (name == "qj#fix_file_size") {
-        engine().action_macros.insert_or_assign(name, fix_file_size());
+        engine.action_macros.insert_or_assign(name, fix_file_size());
     } else if (name == "qj#factorial") {
-        engine().patch_macros.insert_or_assign(name, factorial());
+        engine.patch_macros.insert_or_assign(name, factorial());
     } else {
         Util::failwith("Unknown standard macro: -%s-", name.c_str());
     }
 }
 
-void load_standard_macros(const text_list& names) {
+void load_standard_macros(engine_state& engine, const text_list& names) {
     for (const std::string& name : names) {
-        standard_macros(name);
+        standard_macros(engine, name);
     }
 }
 

@@ -12,13 +12,14 @@
 #include <string>
 
 #include "tp2/language/tp.h"
+#include "tp2/patch/engine.h"
 
 namespace Tp {
 
 // Builds each named standard macro into the engine's macro tables, in order.
-void load_standard_macros(const text_list& names);
+void load_standard_macros(engine_state& engine, const text_list& names);
 // One of them; any other name fails with "Unknown standard macro: -%s-".
-void standard_macros(const std::string& name);
+void standard_macros(engine_state& engine, const std::string& name);
 
 // The node pieces the built-in trees are made of.
 // The value that reads text (as a number, or as the variable it names).

@@ -90,9 +90,9 @@ std::string get_trans(Load::game& game, long long n) {
     return Dc::single_string_of_tlk_string(game, Dlg::Trans_string{n});
 }
 
-std::string read_answer() {
+std::string read_answer(const engine_state& engine) {
     std::string line;
-    auto& reader = engine().read_line;
+    const auto& reader = engine.read_line;
     auto* const* plain = reader.target<std::string (*)()>();
     if (!reader || (plain != nullptr && *plain == &read_stdin_line)) {
         line = read_stdin_answer();
@@ -128,7 +128,7 @@ answer answer_of(const std::string& typed) {
     return answer::other;
 }
 
-long long ask_language(const std::vector<tp_lang>& languages) {
+long long ask_language(const engine_state& engine, const std::vector<tp_lang>& languages) {
     const long long count = static_cast<long long>(languages.size());
     for (;;) {
         Util::log_and_print("\nChoose your language:\n");
@@ -137,7 +137,7 @@ long long ask_language(const std::vector<tp_lang>& languages) {
                                 languages[static_cast<std::size_t>(i)].lang_name.c_str());
         }
         long long index = 0;
-        if (parse_index(read_answer(), index) && index >= 0 && index < count) {
+        if (parse_index(read_answer(engine), index) && index >= 0 && index < count) {
             return index;
         }
     }

@@ -9,6 +9,7 @@
 
 #include "foundation/failure.h"
 #include "tp2/language/tp.h"
+#include "tp2/patch/engine.h"
 
 namespace Load {
 struct game;
@@ -67,13 +68,13 @@ public:
     answers_ended() : Util::Error("End_of_file") {}
 };
 
-// One answer line from standard input (Tp::engine().read_line), without a
-// trailing carriage return. answers_ended when the standard reader meets the
+// One answer line from standard input (engine.read_line, the run's), without
+// a trailing carriage return. answers_ended when the standard reader meets the
 // end of input before any byte.
-std::string read_answer();
+std::string read_answer(const engine_state& engine);
 
 // The language menu until a line holds an index of languages.
-long long ask_language(const std::vector<tp_lang>& languages);
+long long ask_language(const engine_state& engine, const std::vector<tp_lang>& languages);
 
 // An answer to a component question, read once from the typed line: its
 // first letter upper-cased when the line is that letter alone.

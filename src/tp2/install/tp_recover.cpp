@@ -7,6 +7,7 @@
 #include "foundation/files.h"
 #include "foundation/stop.h"
 #include "foundation/util.h"
+#include "tp2/install/install_session.h"
 #include "tp2/install/tp_install.h"
 #include "tp2/install/tp_journal.h"
 #include "tp2/install/tp_log.h"
@@ -17,8 +18,8 @@ namespace Tp {
 
 namespace {
 
-log_entry* installed_entry(const pending_work& w) {
-    for (log_entry& e : installed_log()) {
+log_entry* installed_entry(installation_log& log, const pending_work& w) {
+    for (log_entry& e : log.entries) {
         if (e.status == mod_status::Installed && log_match(e.tp2, w.tp2) &&
             e.component == w.component) {
             return &e;
@@ -29,15 +30,15 @@ log_entry* installed_entry(const pending_work& w) {
 
 // An installation that got as far as its log entry is installed: only its
 // journal entry was left.
-bool committed(const pending_work& w) {
+bool committed(installation_log& log, const pending_work& w) {
     return w.what == pending_work::kind::installing && w.logged_or_permanent &&
-           w.at == pending_work::phase::files && installed_entry(w) != nullptr;
+           w.at == pending_work::phase::files && installed_entry(log, w) != nullptr;
 }
 
 // A rollback runs the component's AT_UNINSTALL commands, and so does an
 // uninstall the log does not yet count as done.
-bool runs_commands(const pending_work& w) {
-    return w.what == pending_work::kind::installing || installed_entry(w) != nullptr;
+bool runs_commands(installation_log& log, const pending_work& w) {
+    return w.what == pending_work::kind::installing || installed_entry(log, w) != nullptr;
 }
 
 // The component's AT_UNINSTALL commands, when its TP2 file can still be read.
@@ -59,14 +60,14 @@ void run_commands(Load::game& game, const pending_work& w, const tp_handlers& ha
 // for the commands. A mod folder moved or deleted after the stop takes both
 // away; finishing without them would drop the entry with nothing done, and
 // what the folder holds would come back with it, unknown to the journal.
-std::vector<std::string> missing_for(const pending_work& w) {
+std::vector<std::string> missing_for(installation_log& log, const pending_work& w) {
     std::vector<std::string> out;
     const std::string folder = Util::component_folder(w.backup, w.component);
     if (!Util::is_directory(folder)) {
         out.push_back(Util::sprintf(
             "the folder [%s] (the backups of the files it changed) is not there", folder.c_str()));
     }
-    if (runs_commands(w)) {
+    if (runs_commands(log, w)) {
         try {
             find_best_file({w.tp2});
         } catch (const Util::Error&) {
@@ -78,7 +79,7 @@ std::vector<std::string> missing_for(const pending_work& w) {
 }
 
 // What giving up the work costs: how the game and the log stay.
-std::string given_up(const pending_work& w) {
+std::string given_up(installation_log& log, const pending_work& w) {
     const std::string which = Util::sprintf("[%s] component %lld", w.tp2.c_str(), w.component);
     if (w.at == pending_work::phase::cleanup) {
         return Util::sprintf(
@@ -86,7 +87,7 @@ std::string given_up(const pending_work& w) {
             "uninstall may delete files whose backups are gone",
             which.c_str(), Util::record_path(w.backup, w.component, "UNINSTALL").c_str());
     }
-    if (w.what == pending_work::kind::uninstalling && installed_entry(w) != nullptr) {
+    if (w.what == pending_work::kind::uninstalling && installed_entry(log, w) != nullptr) {
         return "the log then still lists " + which +
                " as installed although part of its files may be back, and uninstalling it "
                "starts over";
@@ -96,13 +97,13 @@ std::string given_up(const pending_work& w) {
 
 // The refusal of a piece of work this run cannot finish: what it is, what is
 // in the way (the journal's stuck lines), and the player's two ways out.
-[[noreturn]] void refuse(const pending_work& w, const char* mend) {
-    const std::size_t others = the_journal().work().size() - 1;
+[[noreturn]] void refuse(install_session& session, const pending_work& w, const char* mend) {
+    const std::size_t others = session.journal.work().size() - 1;
     const std::string also =
         others == 0 ? std::string()
                     : Util::sprintf(" The journal names %zu more piece%s of work, given up too.",
                                     others, others == 1 ? "" : "s");
-    the_journal().blocked = true;
+    session.journal.blocked = true;
     Util::log_and_print(
         "ERROR: a stopped run left [%s] component %lld half %s, and this run cannot finish it:\n"
         "%sNothing is installed or uninstalled in this game folder until it is finished. %s and "
@@ -110,8 +111,8 @@ std::string given_up(const pending_work& w) {
         "to go on without it: %s.%s\n",
         w.tp2.c_str(), w.component,
         w.what == pending_work::kind::installing ? "installed" : "uninstalled",
-        the_journal().stuck_text().c_str(), mend, journal_file_name, given_up(w).c_str(),
-        also.c_str());
+        session.journal.stuck_text().c_str(), mend, journal_file_name,
+        given_up(session.log, w).c_str(), also.c_str());
     throw Util::Stopped("Failure(\"the work of a stopped run could not be finished\")");
 }
 
@@ -129,7 +130,9 @@ std::string what_was_done(const pending_work& w, bool was_installed) {
 }  // namespace
 
 void recover_stopped_run(Load::game& game, const tp_handlers& handlers) {
-    journal& j = the_journal();
+    install_session& session = handlers.session();
+    installation_log& log = session.log;
+    journal& j = session.journal;
     try {
         j.load();
     } catch (const Util::Error& e) {
@@ -148,16 +151,16 @@ void recover_stopped_run(Load::game& game, const tp_handlers& handlers) {
     // Before anything changes: what the work needs and cannot find, and
     // strings that would have to go back into tables this run does not write.
     for (const pending_work& w : j.work()) {
-        if (committed(w)) {
+        if (committed(log, w)) {
             continue;
         }
-        j.stuck = missing_for(w);
+        j.stuck = missing_for(log, w);
         if (!j.stuck.empty()) {
-            refuse(w, "Put the mod's folder back where it was");
+            refuse(session, w, "Put the mod's folder back where it was");
         }
     }
     for (const pending_work& w : j.work()) {
-        if (!committed(w) && w.at == pending_work::phase::files &&
+        if (!committed(log, w) && w.at == pending_work::phase::files &&
             strings_would_be_lost(game, w.backup, static_cast<int>(w.component),
                                   handlers.strings)) {
             Util::log_and_print(
@@ -173,11 +176,11 @@ void recover_stopped_run(Load::game& game, const tp_handlers& handlers) {
     const std::vector<pending_work> work = j.work();
     for (auto it = work.rbegin(); it != work.rend(); ++it) {
         const pending_work& w = *it;
-        if (committed(w)) {
+        if (committed(log, w)) {
             j.end(w);
             continue;
         }
-        const bool was_installed = installed_entry(w) != nullptr;
+        const bool was_installed = installed_entry(log, w) != nullptr;
         j.stuck.clear();
         bool back = false;
         try {
@@ -188,16 +191,17 @@ void recover_stopped_run(Load::game& game, const tp_handlers& handlers) {
             j.stuck.push_back(e.printable());
         }
         if (!back) {
-            refuse(w, "Mend what is named above (free some space, or make the file writable)");
+            refuse(session, w,
+                   "Mend what is named above (free some space, or make the file writable)");
         }
-        if (runs_commands(w)) {
+        if (runs_commands(log, w)) {
             run_commands(game, w, handlers);
         }
-        if (log_entry* e = installed_entry(w);
+        if (log_entry* e = installed_entry(log, w);
             e != nullptr && w.what == pending_work::kind::uninstalling) {
             e->status = w.logged_or_permanent ? mod_status::Permanently_Uninstalled
                                               : mod_status::Temporarily_Uninstalled;
-            checkpoint_log(game, nullptr, handlers.options.install.quick_log);
+            log.checkpoint(game, nullptr, handlers.options.install.quick_log);
         }
         j.end(w);
         done.push_back(what_was_done(w, was_installed));

@@ -51,6 +51,7 @@ struct game;
 namespace Tp {
 
 struct component_run;
+struct install_session;
 
 // Writes the game's overwritten strings to path when there are any, in front of
 // those a record already at path holds (changes saved on the way belong to the
@@ -80,18 +81,17 @@ void uninstall_strset(Load::game& game, const std::string& path);
 // component running, when given, into its UNSETSTR record); nothing when it
 // saves none. The saves that replaced a table on disk are counted, so a
 // rollback knows whether the tables on disk hold what it takes back.
-void save_string_tables(Load::game& game, const string_saving& saving,
+// The count is the session's (installer_state::string_table_saves).
+void save_string_tables(install_session& session, Load::game& game, const string_saving& saving,
                         const component_run* running);
-long long string_table_saves();
 
-// Action files parsed in this run by name, shared with the action interpreter.
-std::map<std::string, tp_actions>& action_include_cache();
-void reset_action_include_cache();
-// The actions of one included file: from that cache, or parsed (again, when
-// reparse) and cached. A copy, since an included file may include itself again
-// and replace the cache entry while its actions run. The internal-debugging
-// option says which.
-tp_actions included_actions(const std::string& name, bool reparse, const Util::flags& flags);
+// The actions of one included file: from the session's cache of the action
+// files parsed in the run (installer_state::action_include_cache, shared with
+// the action interpreter), or parsed (again, when reparse) and cached. A copy,
+// since an included file may include itself again and replace the cache entry
+// while its actions run. The internal-debugging option says which.
+tp_actions included_actions(install_session& session, const std::string& name, bool reparse,
+                            const Util::flags& flags);
 
 // How an uninstall goes, named at each call ({.quiet = true}); each function
 // below reads the fields its comment names.
@@ -173,7 +173,7 @@ enum class strings_save {
 // given) stays in its files phase, which a repeated put_back finishes. False
 // when a path could not be put back, the strings not saved or the backups not
 // deleted: what is left then stays for another try, and what could not be
-// done is added to journal().stuck. A work in its cleanup phase (left by
+// done is added to the session's journal (journal::stuck). A work in its cleanup phase (left by
 // earlier versions) only deletes what is left. The restore reads options as
 // restore_files does.
 bool put_back(Load::game& game, const std::string& backup, const std::string& tp2_name, int n,
@@ -204,14 +204,14 @@ std::string find_best_file(const std::vector<std::string>& candidates);
 // The uninstall chain for component n of the TP2 file tp2: every component
 // installed after it is uninstalled first, newest first, and marked temporarily
 // uninstalled (the installer reinstalls those); the target is then uninstalled
-// and marked permanently uninstalled in installed_log(). The TP2 file of each
+// and marked permanently uninstalled in the session's log. The TP2 file of each
 // is found by find_best_file and parsed first. False when it was not installed
 // or something on the way could not be uninstalled; the entries from that one
 // down are then left as they were. Each component's uninstall is journaled and
 // the log saved after it, so a stop leaves the chain where it was; one whose
 // strings would be put back into tables the run does not write stops the chain
 // before anything changes. A component whose files could not all be put back
-// stops the run's installing (journal().blocked). Only the target runs its
+// stops the run's installing (journal::blocked). Only the target runs its
 // AT_INTERACTIVE_UNINSTALL commands, when options.interactive.
 bool uninstall(Load::game& game, const std::string& tp2, int n, const uninstall_options& options,
                const tp_handlers& handlers);

@@ -15,6 +15,7 @@
 #include "foundation/var.h"
 #include "resources/load.h"
 #include "tp2/install/component_run.h"
+#include "tp2/install/install_session.h"
 #include "tp2/install/tp_uninstall.h"
 #include "tp2/language/tp_files.h"
 
@@ -84,10 +85,10 @@ namespace {
 
 // The log's and the journal's view after one component's uninstall: the log
 // first, so that once the journal entry goes the log says what the game holds.
-void note_uninstalled(Load::game& game, const pending_work& work, const uninstall_options& options,
-                      bool quick_log) {
-    checkpoint_log(game, writer_of(options.running), quick_log);
-    the_journal().end_when_done(work);
+void note_uninstalled(install_session& session, Load::game& game, const pending_work& work,
+                      const uninstall_options& options, bool quick_log) {
+    session.log.checkpoint(game, writer_of(options.running), quick_log);
+    session.journal.end_when_done(work);
 }
 
 // One component's uninstall inside the chain, journaled as work. False when its
@@ -102,23 +103,24 @@ bool uninstall_journaled(Load::game& game, const tp_file& tree, const log_entry&
         return uninstall_tp2_component(game, tree, e.tp2, static_cast<int>(e.component), options,
                                        handlers);
     }
+    journal& j = handlers.session().journal;
     try {
-        the_journal().begin(work);
+        j.begin(work);
     } catch (const Util::Error& err) {
         // Nothing has changed: the uninstall does not start.
         Util::log_and_print("ERROR: cannot write [%s]: %s\n", journal_file_name,
                             err.printable().c_str());
         return false;
     }
-    the_journal().stuck.clear();
+    j.stuck.clear();
     if (!uninstall_tp2_component(game, tree, e.tp2, static_cast<int>(e.component), options,
                                  handlers, &work)) {
-        the_journal().blocked = true;
+        j.blocked = true;
         Util::log_and_print(
             "ERROR: [%s] component %lld could not be uninstalled completely:\n%sNothing more is "
             "installed or uninstalled in this run. Mend what is named above (free some space, or "
             "make the file writable) and run again: the next run finishes the uninstall first.\n",
-            e.tp2.c_str(), e.component, the_journal().stuck_text().c_str());
+            e.tp2.c_str(), e.component, j.stuck_text().c_str());
         return false;
     }
     return true;
@@ -142,9 +144,9 @@ struct chain_member {
 // The components the chain for (tp2, n) uninstalls, newest first, parsed
 // before anything changes; the list ends at the target or at the first that
 // cannot be parsed.
-std::vector<chain_member> chain_of(const std::string& tp2, int n) {
+std::vector<chain_member> chain_of(const installation_log& logged, const std::string& tp2, int n) {
     std::vector<chain_member> chain;
-    const auto& log = installed_log();
+    const auto& log = logged.entries;
     for (std::size_t k = log.size(); k-- > 0;) {
         const log_entry& e = log[k];
         const bool target = log_match(e.tp2, tp2) && e.component == n;
@@ -175,27 +177,29 @@ std::vector<chain_member> chain_of(const std::string& tp2, int n) {
 bool uninstall(Load::game& game, const std::string& tp2, int n, const uninstall_options& options,
                const tp_handlers& handlers) {
     Util::log_or_print("uninstall: %s %d\n", tp2.c_str(), n);
-    if (!already_installed(tp2, n)) {
+    install_session& session = handlers.session();
+    if (!session.log.already_installed(tp2, n)) {
         Util::log_and_print(
             "Internal Error: trying to uninstall non-installed mod component [%s] %d\n",
             tp2.c_str(), n);
         return false;
     }
-    if (the_journal().blocked) {
+    if (session.journal.blocked) {
         Util::log_and_print(
             "ERROR: [%s] component %d is not uninstalled: files of this run could not be put "
             "back (see above)\n",
             tp2.c_str(), n);
         return false;
     }
-    if (temporarily_uninstalled(tp2, n)) {
+    if (session.log.temporarily_uninstalled(tp2, n)) {
         Util::log_or_print("uninstall: %s %d already temporarily uninstalled\n", tp2.c_str(), n);
         temp_to_perm_uninstalled(tp2, n, game, handlers);
-        checkpoint_log(game, writer_of(options.running), handlers.options.install.quick_log);
+        session.log.checkpoint(game, writer_of(options.running),
+                               handlers.options.install.quick_log);
         return true;
     }
-    const std::vector<chain_member> chain = chain_of(tp2, n);
-    auto& log = installed_log();
+    const std::vector<chain_member> chain = chain_of(session.log, tp2, n);
+    auto& log = session.log.entries;
     for (const chain_member& m : chain) {
         const log_entry& e = log[m.index];
         if (m.tree && strings_would_be_lost(game, m.tree->backup_dir, static_cast<int>(e.component),
@@ -218,7 +222,8 @@ bool uninstall(Load::game& game, const std::string& tp2, int n, const uninstall_
         const bool target = log_match(e.tp2, tp2) && e.component == n;
         if (target && e.status == mod_status::Temporarily_Uninstalled) {
             e.status = mod_status::Permanently_Uninstalled;
-            checkpoint_log(game, writer_of(options.running), handlers.options.install.quick_log);
+            session.log.checkpoint(game, writer_of(options.running),
+                                   handlers.options.install.quick_log);
             break;
         }
         if (target && e.status == mod_status::Permanently_Uninstalled) {
@@ -246,7 +251,7 @@ bool uninstall(Load::game& game, const std::string& tp2, int n, const uninstall_
             }
             e.status =
                 target ? mod_status::Permanently_Uninstalled : mod_status::Temporarily_Uninstalled;
-            note_uninstalled(game, work, options, handlers.options.install.quick_log);
+            note_uninstalled(session, game, work, options, handlers.options.install.quick_log);
         } catch (const Util::Error& err) {
             if (target) {
                 Util::log_and_print(
@@ -271,7 +276,7 @@ bool uninstall(Load::game& game, const std::string& tp2, int n, const uninstall_
 
 void temp_to_perm_uninstalled(const std::string& tp2, int n, Load::game& game,
                               const tp_handlers& handlers) {
-    for (log_entry& e : installed_log()) {
+    for (log_entry& e : handlers.session().log.entries) {
         if (!log_match(e.tp2, tp2) || e.component != n ||
             e.status != mod_status::Temporarily_Uninstalled) {
             continue;

@@ -16,7 +16,7 @@
 #include "foundation/write_path.h"
 #include "resources/load.h"
 #include "tp2/install/component_run.h"
-#include "tp2/install/run_state.h"
+#include "tp2/install/install_session.h"
 #include "tp2/install/tp_records.h"
 #include "tp2/install/tp_uninstall.h"
 
@@ -59,8 +59,8 @@ bool unlink_noisy(const std::string& path, bool durable = false) {
 }
 
 // Says what could not be put back or done, for the message that ends the run.
-void note_stuck(const std::string& what) {
-    the_journal().stuck.push_back(what);
+void note_stuck(const tp_handlers& handlers, const std::string& what) {
+    handlers.session().journal.stuck.push_back(what);
 }
 
 // Deletes what only the program reads (a copy, a record, the list): a failure
@@ -198,7 +198,7 @@ void uninstall_strset(Load::game& game, const std::string& path) {
     }
 }
 
-void save_string_tables(Load::game& game, const string_saving& saving,
+void save_string_tables(install_session& session, Load::game& game, const string_saving& saving,
                         const component_run* running) {
     if (!saving.saves()) {
         return;
@@ -216,17 +216,13 @@ void save_string_tables(Load::game& game, const string_saving& saving,
         saving.save(game, written);
     } catch (...) {
         if (written) {
-            ++installer().string_table_saves;
+            ++session.installer.string_table_saves;
         }
         throw;
     }
     if (written) {
-        ++installer().string_table_saves;
+        ++session.installer.string_table_saves;
     }
-}
-
-long long string_table_saves() {
-    return installer().string_table_saves;
 }
 
 restore_outcome restore_files(Case_ins::resolver& paths, const std::string& folder,
@@ -438,7 +434,7 @@ bool put_back(Load::game& game, const std::string& backup, const std::string& tp
                 "the backups stay for another try\n",
                 r.failed, r.lines, tp2_name.c_str(), n);
             for (const std::string& line : r.not_back) {
-                note_stuck(line);
+                note_stuck(handlers, line);
             }
             return false;
         }
@@ -451,15 +447,15 @@ bool put_back(Load::game& game, const std::string& backup, const std::string& tp
                     "ERROR: the strings of [%s] component %d are put back, but this run does "
                     "not save dialog.tlk: add '--tlkout dialog.tlk' and run again\n",
                     tp2_name.c_str(), n);
-                note_stuck("the strings put back need '--tlkout dialog.tlk'");
+                note_stuck(handlers, "the strings put back need '--tlkout dialog.tlk'");
                 return false;
             }
             try {
-                save_string_tables(game, handlers.strings, options.running);
+                save_string_tables(handlers.session(), game, handlers.strings, options.running);
             } catch (const Util::Error& e) {
                 Util::log_and_print("ERROR: cannot save the string tables: %s\n",
                                     e.printable().c_str());
-                note_stuck("the string tables cannot be saved: " + reason_of(e));
+                note_stuck(handlers, "the string tables cannot be saved: " + reason_of(e));
                 return false;
             }
         }
@@ -475,13 +471,15 @@ bool put_back(Load::game& game, const std::string& backup, const std::string& tp
     if (Util::file_size(record) >= 0 && !unlink_noisy(record, record, /*durable=*/true, &why)) {
         Util::log_and_print("ERROR: the backups of [%s] component %d cannot be deleted\n",
                             tp2_name.c_str(), n);
-        note_stuck(Util::sprintf("[%s] cannot be deleted: %s", record.c_str(), why.c_str()));
+        note_stuck(handlers,
+                   Util::sprintf("[%s] cannot be deleted: %s", record.c_str(), why.c_str()));
         return false;
     }
     if (!remove_backups(folder, n)) {
         Util::log_and_print("ERROR: the backups of [%s] component %d cannot be deleted\n",
                             tp2_name.c_str(), n);
-        note_stuck(Util::sprintf("the backups in [%s] cannot be deleted", folder.c_str()));
+        note_stuck(handlers,
+                   Util::sprintf("the backups in [%s] cannot be deleted", folder.c_str()));
         return false;
     }
     return true;

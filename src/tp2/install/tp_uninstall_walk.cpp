@@ -15,7 +15,7 @@
 #include "resources/key.h"
 #include "resources/load.h"
 #include "tp2/install/action.h"
-#include "tp2/install/run_state.h"
+#include "tp2/install/install_session.h"
 #include "tp2/install/tp_modules.h"
 #include "tp2/install/tp_options.h"
 #include "tp2/install/tp_uninstall.h"
@@ -25,14 +25,10 @@
 
 namespace Tp {
 
-std::map<std::string, tp_actions>& action_include_cache() {
-    return installer().action_include_cache;
-}
-void reset_action_include_cache() {
-    action_include_cache().clear();
-}
-tp_actions included_actions(const std::string& name, bool reparse, const Util::flags& flags) {
-    return cached_include(action_include_cache(), name, reparse, flags, handle_tph_filename);
+tp_actions included_actions(install_session& session, const std::string& name, bool reparse,
+                            const Util::flags& flags) {
+    return cached_include(session.installer.action_include_cache, name, reparse, flags,
+                          handle_tph_filename);
 }
 
 namespace {
@@ -96,12 +92,12 @@ struct uninstall_walk {
     }
     void step(const Act::INCLUDE& inc) {
         for (const auto& file : inc.files) {
-            walk(included_actions(file, false, handlers.options.flags));
+            walk(included_actions(handlers.session(), file, false, handlers.options.flags));
         }
     }
     void step(const Act::REINCLUDE& re) {
         for (const auto& file : re.files) {
-            walk(included_actions(file, true, handlers.options.flags));
+            walk(included_actions(handlers.session(), file, true, handlers.options.flags));
         }
     }
     void step(const Act::MAKE_BIFF&) {

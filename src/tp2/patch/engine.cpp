@@ -8,27 +8,10 @@
 
 namespace Tp {
 
-namespace {
-
-engine_state make_state() {
-    engine_state s;
-    s.patch_macros.reserve(10);
-    s.action_macros.reserve(10);
-    s.patch_include_cache.reserve(5);
-    s.read_line = read_stdin_line;
-    return s;
-}
-
-engine_state the_state = make_state();
-
-}  // namespace
-
-engine_state& engine() {
-    return the_state;
-}
-
-void engine_state::reset() {
-    *this = make_state();
+engine_state::engine_state() : read_line(read_stdin_line) {
+    patch_macros.reserve(10);
+    action_macros.reserve(10);
+    patch_include_cache.reserve(5);
 }
 
 std::optional<std::string> read_stdin_line_or_end() {

@@ -2,8 +2,11 @@
 // The tables of the TP2 engine that outlive one TP2 file: the action and patch
 // macros and the parsed include files. Both interpreters use them (the patch
 // interpreter here, the action interpreter above it), so they live in one
-// struct at this layer. The READLN answers belong to the component being
-// installed (component.h).
+// struct at this layer; the installer's session of the run owns it
+// (tp2/install/install_session.h) and each TP2 file's patch interpreter is
+// handed it. The READLN answers belong to the component being installed
+// (component.h), whether its components are processed at the player's
+// request to the TP2 file (patch_handlers::interactive).
 //
 // The generator of RANDOM stays with the value evaluator (eval.h), which owns
 // its seeding.
@@ -31,6 +34,8 @@ struct action_macro {
 };
 
 struct engine_state {
+    engine_state();
+
     // Name -> macro; a new definition replaces the old one.
     std::unordered_map<std::string, patch_macro> patch_macros;
     std::unordered_map<std::string, action_macro> action_macros;
@@ -38,19 +43,10 @@ struct engine_state {
     // a cached file again. (Action files are cached beside the uninstaller,
     // which reads them too.)
     std::unordered_map<std::string, tp_patches> patch_include_cache;
-    // True while the current TP2 file's components are processed at the
-    // player's request; false in the closing re-install pass, where READLN
-    // answers are replayed instead of read.
-    bool interactive = true;
     // Reads one line from standard input (without its line feed); tests set
     // their own.
     std::function<std::string()> read_line;
-
-    // Back to the start state, for tests.
-    void reset();
 };
-
-engine_state& engine();
 
 // The parsed contents of an included file: the cached ones unless reparse,
 // else parse(name), stored in the cache. With the internal-debugging option

@@ -31,6 +31,7 @@ struct game;
 namespace Tp {
 
 class patch_interpreter;
+struct engine_state;
 
 // What every patch sees while it runs. The contents travel beside it.
 struct patch_context {
@@ -45,14 +46,19 @@ struct patch_context {
 };
 
 // What the installer hands the patches of the current TP2 file: the action
-// interpreter, which sits above this layer, and the run's options for values,
-// for the scripts patches compile and the foundation's flags. Unset (a patch
-// run without an installer), INNER_ACTION fails.
+// interpreter, which sits above this layer, whether the file's components are
+// processed at the player's request, and the run's options for values, for the
+// scripts patches compile and the foundation's flags. Unset (a patch run
+// without an installer), INNER_ACTION fails.
 struct patch_handlers {
     // INNER_ACTION: one action of the current TP2 file.
     std::function<void(Load::game&, const tp_action&)> process_action;
     // The component being installed, null outside one; unset: none.
     std::function<component_state*()> component;
+    // PATCH_READLN reads an answer while this holds, and replays the
+    // component's recorded ones otherwise (the closing re-install pass); unset:
+    // it reads.
+    std::function<bool()> interactive;
     eval_options eval;
     Bcs::presence_options presence;
     Util::flags flags;
@@ -60,8 +66,10 @@ struct patch_handlers {
 
 class patch_interpreter {
 public:
-    explicit patch_interpreter(patch_handlers handlers, const tp_file* tp = nullptr)
-        : handlers_(std::move(handlers)), tp_(tp) {}
+    // state: the macros and parsed include files of the run, which outlive
+    // the interpreter.
+    patch_interpreter(patch_handlers handlers, engine_state& state, const tp_file* tp = nullptr)
+        : handlers_(std::move(handlers)), state_(state), tp_(tp) {}
 
     // Carries out one patch on contents and returns the result: the same
     // buffer changed in place, or a new one. A failure reaches the caller,
@@ -70,11 +78,15 @@ public:
                                const tp_patch& patch) const;
 
     const patch_handlers& handlers() const { return handlers_; }
+    // The run's macros and parsed include files (and its way of reading a
+    // line), which patches define and use.
+    engine_state& state() const { return state_; }
     // The parsed TP2 file, when there is one.
     const tp_file* tp() const { return tp_; }
 
 private:
     patch_handlers handlers_;
+    engine_state& state_;
     const tp_file* tp_;
 };
 

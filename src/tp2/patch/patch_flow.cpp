@@ -34,9 +34,9 @@ template <class Node>
 
 // The patches of one included file: from the cache, or parsed (again, when
 // reparse) and cached.
-const tp_patches& included_patches(const std::string& name, bool reparse,
+const tp_patches& included_patches(engine_state& state, const std::string& name, bool reparse,
                                    const Util::flags& flags) {
-    return cached_include(engine().patch_include_cache, name, reparse, flags, handle_tpp_filename);
+    return cached_include(state.patch_include_cache, name, reparse, flags, handle_tpp_filename);
 }
 
 template <class Node>
@@ -50,7 +50,8 @@ std::string include_files(const patch_context& ctx, std::string contents, const 
     for (const std::string& name : names) {
         // A copy: an included file may include itself again and replace the
         // cache entry while its patches run.
-        const tp_patches patches = included_patches(name, reparse, ctx.interp.handlers().flags);
+        const tp_patches patches =
+            included_patches(ctx.interp.state(), name, reparse, ctx.interp.handlers().flags);
         contents = apply_patches(ctx, std::move(contents), patches);
     }
     return contents;
@@ -134,8 +135,8 @@ void set_bash_for_variables(const std::string& f) {
     Var::set_string("BASH_FOR_RES", dot == std::string::npos ? file : file.substr(0, dot));
 }
 
-void readln(component_state* component, const tp_pe_string& variable, bool interactive) {
-    engine_state& e = engine();
+void readln(const engine_state& e, component_state* component, const tp_pe_string& variable,
+            bool interactive) {
     if (interactive) {
         std::string line = e.read_line ? e.read_line() : read_stdin_line();
         Var::set_string(eval_pe_str(variable), line);
@@ -217,7 +218,7 @@ std::string carry_out(const patch_context& ctx, std::string contents,
 
 std::string carry_out(const patch_context& ctx, std::string contents,
                       const Pat::LAUNCH_PATCH_MACRO& p) {
-    const auto& macros = engine().patch_macros;
+    const auto& macros = ctx.interp.state().patch_macros;
     const auto it = macros.find(Var::get_string(p.macro));
     if (it == macros.end()) {
         Util::failwith("Unknown macro: -%s-", p.macro.c_str());
@@ -272,7 +273,8 @@ std::string carry_out(const patch_context& ctx, std::string contents,
 }
 
 std::string carry_out(const patch_context& ctx, std::string contents, const Pat::PATCH_READLN& p) {
-    readln(ctx.component(), p.variable, engine().interactive);
+    const auto& interactive = ctx.interp.handlers().interactive;
+    readln(ctx.interp.state(), ctx.component(), p.variable, !interactive || interactive());
     return contents;
 }
 

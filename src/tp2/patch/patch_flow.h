@@ -77,8 +77,10 @@ std::vector<std::string> bash_for_files(const std::vector<file_set>& sets);
 void set_bash_for_variables(const std::string& file);
 // READLN: interactive, reads a line into the variable and puts the reply in
 // front of the component's replies; otherwise takes the first remaining reply
-// of the component (null: none), or fails with "Missing READLN strings".
-void readln(component_state* component, const tp_pe_string& variable, bool interactive);
+// of the component (null: none), or fails with "Missing READLN strings". The
+// line comes from engine.read_line.
+void readln(const engine_state& engine, component_state* component, const tp_pe_string& variable,
+            bool interactive);
 
 // The patches applied in order to contents, under the context's file name.
 std::string apply_patches(const patch_context& ctx, std::string contents,

@@ -2,7 +2,6 @@
 
 #include "dialogues/run_state.h"
 #include "tp2/language/run_state.h"
-#include "tp2/patch/engine.h"
 #include "tp2/patch/eval.h"
 
 namespace Tp {
@@ -10,7 +9,6 @@ namespace Tp {
 void reset_patch_run() {
     Dlg::reset_run();
     Tparser::reset_run();
-    engine().reset();
     reset_eval();
 }
 

@@ -2,10 +2,15 @@
 // The patch engine's state, for a single run, and its one reset (which resets
 // the layers below too); see foundation/run_state.h for the convention.
 //
-//   Tp::engine()          engine.h         the run: action and patch macros, the
-//                                          patch files parsed; one TP2 file: whether
-//                                          its components are processed at the
-//                                          player's request; a seam: reading a line
+//   Tp::engine_state      engine.h         the run: action and patch macros, the
+//                                          patch files parsed, and a seam: reading
+//                                          a line; an object of the installer's
+//                                          session (tp2/install/install_session.h),
+//                                          reached through patch_interpreter::state
+//   whether a TP2 file's  patch.h          one TP2 file: the installer's, asked
+//   components are                         through patch_handlers::interactive
+//   processed at the
+//   player's request
 //   Tp::component_state   component.h      one component: the READLN answers and
 //                                          the backed-up writer, an object made by
 //                                          the installer, reached through

@@ -106,6 +106,7 @@ protected:
         return run(actions);
     }
     std::string run(const tp_actions& actions) {
+        handlers_.run_session = &session_;
         tp_run r(game(), tp_, "SETUP-TEST.TP2", handlers_);
         r.language = language_;
         r.component = component_;
@@ -147,6 +148,7 @@ protected:
     }
 
     Support::temp_cwd cwd_;
+    install_session session_;
     tp_handlers handlers_;
     tp_file tp_;
     const tp_lang* language_ = nullptr;

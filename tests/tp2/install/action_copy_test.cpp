@@ -90,7 +90,9 @@ protected:
             game_ = std::make_unique<Load::game>(Load::load_game({.game_paths = {"."}}));
         }
         component_.open_backup("bak", 0, Case_ins::run_paths());
-        run_ = std::make_unique<tp_run>(*game_, tp_, "setup-test.tp2", tp_handlers{});
+        tp_handlers handlers;
+        handlers.run_session = &session_;
+        run_ = std::make_unique<tp_run>(*game_, tp_, "setup-test.tp2", handlers);
         run_->component = &component_;
     }
     void TearDown() override {
@@ -129,6 +131,7 @@ protected:
 
     Support::temp_cwd cwd_;
     tp_file tp_;
+    install_session session_;
     std::unique_ptr<Load::game> game_;
     component_run component_;
     std::unique_ptr<tp_run> run_;
@@ -230,7 +233,7 @@ TEST_F(Copy, conditions_skip_files_without_failing) {
 }
 
 TEST_F(Copy, read_pass_before_conditions_can_be_switched_off) {
-    if_eval_read_pass() = false;
+    session_.installer.if_eval_read_pass = false;
     Var::set_int32("first", 0);
     streams out;
     EXPECT_EQ(run("COPY_EXISTING ~sw1h01.itm~ ~override~ READ_BYTE 0 first IF_EVAL (first = 73)\n"),

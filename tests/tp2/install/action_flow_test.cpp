@@ -53,6 +53,7 @@ class Actions : public Support::fresh_run {
 protected:
     tp_run& the_run() {
         if (!run_) {
+            handlers_.run_session = &session_;
             run_ = std::make_unique<tp_run>(game_, tp_, "SETUP-T.TP2", handlers_);
             run_->component = &component_;
         }
@@ -74,6 +75,7 @@ protected:
 
     Load::game game_;
     tp_file tp_;
+    install_session session_;
     tp_handlers handlers_;
     // The component the actions run in: its READLN answers.
     component_run component_;
@@ -238,7 +240,7 @@ TEST_F(Actions, includes_are_parsed_once_until_reincluded) {
     EXPECT_EQ(value("n"), "3");
     EXPECT_EQ(run("REINCLUDE ~lib/a.tpa~ INCLUDE ~lib/a.tpa~"), "|[lib/a.tpa] parsed\n");
     EXPECT_EQ(value("n"), "23");
-    EXPECT_EQ(action_include_cache().count("lib/a.tpa"), 1u);
+    EXPECT_EQ(session_.installer.action_include_cache.count("lib/a.tpa"), 1u);
 }
 
 TEST_F(Actions, tra_and_inlined_files) {
@@ -269,7 +271,7 @@ TEST_F(Actions, tra_and_inlined_files) {
 
 TEST_F(Actions, readln_reads_when_interactive_and_replays_oldest_first) {
     std::vector<std::string> lines = {"first", "second"};
-    engine().read_line = [&] {
+    session_.engine.read_line = [&] {
         std::string l = lines.front();
         lines.erase(lines.begin());
         return l;
@@ -455,11 +457,11 @@ TEST_F(Actions, uninstall_of_another_component) {
     log_entry e;
     e.tp2 = "SETUP-O.TP2";
     e.component = 3;
-    installed_log().push_back(e);
+    session_.log.entries.push_back(e);
     run_.reset();
     const std::string r = run("UNINSTALL ~setup-o.tp2~ 3");
     EXPECT_EQ(r.rfind("!Failure(\"unable to uninstall setup-o.tp2 component #3\")|", 0), 0u) << r;
-    EXPECT_EQ(installed_log().back().status, mod_status::Installed);
+    EXPECT_EQ(session_.log.entries.back().status, mod_status::Installed);
 }
 
 TEST_F(Actions, uninstall_runs_the_chain_with_the_installers_numbering) {
@@ -473,10 +475,10 @@ TEST_F(Actions, uninstall_runs_the_chain_with_the_installers_numbering) {
     log_entry e;
     e.tp2 = "SETUP-O.TP2";
     e.component = 3;
-    installed_log().push_back(e);
+    session_.log.entries.push_back(e);
     EXPECT_EQ(run("UNINSTALL ~setup-o.tp2~ 3").substr(0, 1), "|");
     EXPECT_TRUE(fs::exists("gone.txt"));
-    EXPECT_EQ(installed_log().back().status, mod_status::Permanently_Uninstalled);
+    EXPECT_EQ(session_.log.entries.back().status, mod_status::Permanently_Uninstalled);
 }
 
 }  // namespace

@@ -111,12 +111,15 @@ protected:
     }
     // Runs the action under the frame.
     void run(const tp_action& a) {
-        tp_run r(game_, tp_, "SETUP-T.TP2", {});
+        tp_handlers handlers;
+        handlers.run_session = &session_;
+        tp_run r(game_, tp_, "SETUP-T.TP2", handlers);
         r.component = &component_;
         process_action(r, a);
     }
     // The component the actions run in; its backups open when a test opens them.
     component_run component_;
+    install_session session_;
     // The failure's printed form, "" when the action succeeds.
     std::string failure(const tp_action& a) {
         try {

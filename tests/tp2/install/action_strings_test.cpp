@@ -52,6 +52,7 @@ protected:
 
     std::string run(const std::string& text) {
         tp_file tp;
+        handlers_.run_session = &session_;
         tp_run r(game_, tp, "SETUP-TEST.TP2", handlers_);
         Capture::screen screen;
         std::string failure;
@@ -90,6 +91,7 @@ protected:
 
     Support::temp_cwd cwd_;
     Load::game game_;
+    install_session session_;
     tp_handlers handlers_;
     std::string screen_;
 };

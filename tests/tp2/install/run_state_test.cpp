@@ -1,11 +1,12 @@
-// The installer's one reset: its own values, the log, the journal, the
-// options, and the layers below.
+// The installer's one reset: its own values, the options, and the layers
+// below; and the run's session, which starts afresh with each run.
 #include "tp2/install/run_state.h"
 
 #include <gtest/gtest.h>
 
 #include "dialogues/dc_compile.h"
 #include "support/fresh_run.h"
+#include "tp2/install/install_session.h"
 #include "tp2/install/tp_journal.h"
 #include "tp2/install/tp_log.h"
 #include "tp2/install/tp_options.h"
@@ -19,21 +20,26 @@ namespace {
 
 TEST(RunState, the_reset_puts_back_what_the_installer_keeps) {
     Tp::reset_run();
-    Tp::installer().installed_this_run.push_back("line");
-    Tp::installer().if_eval_read_pass = false;
-    Tp::installer().string_table_saves = 4;
-    Tp::installed_log().push_back({"A.TP2", 0, 0, std::nullopt, Tp::mod_status::Installed});
-    Tp::the_journal().blocked = true;
-    Tp::engine().interactive = false;
     Dc::available_dlgs()["X"] = Dlg::dlg{};
     Tp::reset_run();
-    EXPECT_TRUE(Tp::installer().installed_this_run.empty());
-    EXPECT_TRUE(Tp::installer().if_eval_read_pass);
-    EXPECT_EQ(Tp::installer().string_table_saves, 0);
-    EXPECT_TRUE(Tp::installed_log().empty());
-    EXPECT_FALSE(Tp::the_journal().blocked);
-    EXPECT_TRUE(Tp::engine().interactive);
     EXPECT_TRUE(Dc::available_dlgs().empty());
+}
+
+TEST(RunState, a_new_session_holds_nothing_of_an_earlier_run) {
+    Tp::install_session earlier;
+    earlier.log.entries.push_back({"A.TP2", 0, 0, std::nullopt, Tp::mod_status::Installed});
+    earlier.journal.blocked = true;
+    earlier.installer.installed_this_run.push_back("line");
+    earlier.installer.if_eval_read_pass = false;
+    earlier.installer.string_table_saves = 4;
+    earlier.engine.patch_macros["m"] = Tp::patch_macro{};
+    const Tp::install_session session;
+    EXPECT_TRUE(session.log.entries.empty());
+    EXPECT_FALSE(session.journal.blocked);
+    EXPECT_TRUE(session.installer.installed_this_run.empty());
+    EXPECT_TRUE(session.installer.if_eval_read_pass);
+    EXPECT_EQ(session.installer.string_table_saves, 0);
+    EXPECT_TRUE(session.engine.patch_macros.empty());
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "support/capture.h"
 #include "support/fresh_run.h"
 #include "support/temp_cwd.h"
+#include "tp2/install/install_session.h"
 #include "tp2/install/tp_log.h"
 #include "tp2/install/tp_questions.h"
 #include "tp2/install/tp_records.h"
@@ -62,7 +63,11 @@ class TpInstall : public Support::fresh_run {
 protected:
     void SetUp() override {
         Support::fresh_run::SetUp();
-        Tp::engine().read_line = [this] {
+        // A fresh run's session and options.
+        session = Tp::install_session();
+        handlers = Tp::tp_handlers{};
+        handlers.run_session = &session;
+        session.engine.read_line = [this] {
             if (answers.empty()) {
                 throw Tp::answers_ended();
             }
@@ -71,7 +76,6 @@ protected:
             return a;
         };
         game = Load::load_null_game({});
-        handlers = Tp::tp_handlers{};  // a fresh run's options
     }
 
     // Writes the TP2 file and runs it; returns what was printed.
@@ -84,7 +88,7 @@ protected:
 
     std::vector<long long> logged() const {
         std::vector<long long> out;
-        for (const log_entry& e : Tp::installed_log()) {
+        for (const log_entry& e : session.log.entries) {
             if (e.status == I) {
                 out.push_back(e.component);
             }
@@ -94,6 +98,7 @@ protected:
 
     Support::temp_cwd cwd;
     Load::game game;
+    Tp::install_session session;
     Tp::tp_handlers handlers;
     std::deque<std::string> answers;
 };
@@ -115,8 +120,8 @@ TEST_F(TpInstall, designated_numbers_and_the_last_index) {
     handlers.options.install.always_yes = true;
     const std::string out = run(text);
     EXPECT_EQ(logged(), (std::vector<long long>{0, 1, 10, 11}));
-    EXPECT_EQ(Tp::installed_this_run().front(), "\nSUCCESSFULLY INSTALLED [c11]\n");
-    EXPECT_EQ(Tp::installed_this_run().size(), 4u);
+    EXPECT_EQ(session.installer.installed_this_run.front(), "\nSUCCESSFULLY INSTALLED [c11]\n");
+    EXPECT_EQ(session.installer.installed_this_run.size(), 4u);
     EXPECT_NE(out.find("\nInstalling [c10]\n"), std::string::npos);
     EXPECT_TRUE(Util::file_exists("bak/10/ARGS.10"));
     EXPECT_TRUE(Util::file_exists("Quenk.log"));
@@ -164,7 +169,7 @@ TEST_F(TpInstall, high_level_questions_need_five_distinct_components) {
 TEST_F(TpInstall, high_level_answers_set_the_plan) {
     const std::string text =
         "BACKUP ~bak~ AUTHOR ~me~ BEGIN ~c0~ BEGIN ~c1~ BEGIN ~c2~ BEGIN ~c3~ BEGIN ~c4~";
-    Tp::installed_log() = {{"SETUP-T.TP2", 0, 0, std::string("c0"), I}};
+    session.log.entries = {{"SETUP-T.TP2", 0, 0, std::string("c0"), I}};
     answers = {"what", "i", "s"};  // install the new ones, leave the installed one
     std::string out = run(text);
     EXPECT_EQ(count(out, "NOT YET installed?"), 2u);
@@ -173,7 +178,7 @@ TEST_F(TpInstall, high_level_answers_set_the_plan) {
 
     // x asks for components by name.
     SetUp();
-    Tp::installed_log() = {{"SETUP-T.TP2", 0, 0, std::string("c0"), I}};
+    session.log.entries = {{"SETUP-T.TP2", 0, 0, std::string("c0"), I}};
     answers = {"x", "a"};
     answers.insert(answers.end(), {"C3", "i", ""});
     out = run(text);
@@ -181,7 +186,7 @@ TEST_F(TpInstall, high_level_answers_set_the_plan) {
     EXPECT_EQ(logged(), (std::vector<long long>{0, 3}));
 
     SetUp();
-    Tp::installed_log() = {{"SETUP-T.TP2", 0, 0, std::string("c0"), I}};
+    session.log.entries = {{"SETUP-T.TP2", 0, 0, std::string("c0"), I}};
     answers = {"s", "u"};
     out = run(text);
     EXPECT_NE(out.find("\nRemoving [c0] (component #0)\n"), std::string::npos);
@@ -217,7 +222,7 @@ TEST_F(TpInstall, failing_component_is_rolled_back_and_skipped_under_yes) {
     // The rollback read and removed the uninstall list; the ARGS record stays.
     EXPECT_FALSE(Util::file_exists("bak/0/UNINSTALL.0"));
     EXPECT_TRUE(Util::file_exists("bak/0/ARGS.0"));
-    EXPECT_EQ(Tp::installed_this_run(),
+    EXPECT_EQ(session.installer.installed_this_run,
               std::vector<std::string>{"\nSUCCESSFULLY INSTALLED [good]\n"});
 }
 
@@ -253,7 +258,7 @@ TEST_F(TpInstall, asked_component_that_fails_is_asked_again) {
     EXPECT_EQ(count(out, "Install Component [bad]"), 2u);
     EXPECT_NE(out.find("\nSkipping [bad]\n"), std::string::npos);
     EXPECT_EQ(out.find("Automatically Skipping"), std::string::npos);
-    EXPECT_TRUE(Tp::installed_log().empty());
+    EXPECT_TRUE(session.log.entries.empty());
 }
 
 TEST_F(TpInstall, component_question_is_asked_again_on_a_bad_answer) {
@@ -285,30 +290,30 @@ TEST_F(TpInstall, missing_required_file_skips_or_uninstalls) {
     EXPECT_EQ(out.find("Install Component [needy]"), std::string::npos);
 
     SetUp();
-    Tp::installed_log() = {{"SETUP-T.TP2", 0, 0, std::string("needy"), I}};
+    session.log.entries = {{"SETUP-T.TP2", 0, 0, std::string("needy"), I}};
     answers = {"n"};
     out = run(text);
     EXPECT_NE(out.find("\nRemoving [needy] (component #0)\n"), std::string::npos);
-    ASSERT_EQ(Tp::installed_log().size(), 1u);
-    EXPECT_EQ(Tp::installed_log()[0].status, P);
+    ASSERT_EQ(session.log.entries.size(), 1u);
+    EXPECT_EQ(session.log.entries[0].status, P);
 
     SetUp();
     write("override/x.itm", "x");
-    Tp::installed_log() = {{"SETUP-T.TP2", 0, 0, std::string("needy"), I}};
+    session.log.entries = {{"SETUP-T.TP2", 0, 0, std::string("needy"), I}};
     answers = {"n", "n"};
     out = run(text);
     EXPECT_EQ(out.find("Removing [needy]"), std::string::npos);
-    EXPECT_EQ(Tp::installed_log()[0].status, I);
+    EXPECT_EQ(session.log.entries[0].status, I);
 
     // A deprecated component goes; one that needs a missing component is skipped.
     SetUp();
-    Tp::installed_log() = {{"SETUP-T.TP2", 0, 0, std::string("old"), I}};
+    session.log.entries = {{"SETUP-T.TP2", 0, 0, std::string("old"), I}};
     out =
         run("BACKUP ~bak~ AUTHOR ~me~ BEGIN ~old~ DEPRECATED ~gone~ "
             "BEGIN ~late~ REQUIRE_COMPONENT ~setup-x.tp2~ 3 ~needs x~");
     EXPECT_NE(out.find("\nNOTE: [old] is deprecated. Uninstalling!\n\tgone\n"), std::string::npos);
     EXPECT_NE(out.find("\nSKIPPING: [late]\n\tneeds x\n"), std::string::npos);
-    EXPECT_EQ(Tp::installed_log()[0].status, P);
+    EXPECT_EQ(session.log.entries[0].status, P);
 }
 
 TEST_F(TpInstall, no_log_record_installs_without_an_entry) {
@@ -317,7 +322,7 @@ TEST_F(TpInstall, no_log_record_installs_without_an_entry) {
     Var::set_string("argv[1]", "");
     run("BACKUP ~bak~ AUTHOR ~me~ BEGIN ~quiet~ NO_LOG_RECORD BEGIN ~loud~");
     EXPECT_EQ(logged(), (std::vector<long long>{1}));
-    EXPECT_EQ(Tp::installed_this_run().size(), 2u);
+    EXPECT_EQ(session.installer.installed_this_run.size(), 2u);
     // Interactive installs keep the --args values beside the backups.
     EXPECT_EQ(Tp::read_args_record(Tp::read_record("bak/0/ARGS.0")),
               (std::vector<std::string>{"a b", ""}));
@@ -338,7 +343,7 @@ TEST_F(TpInstall, subcomponent_group_is_asked_once_with_its_members) {
 
     // Choosing another member replaces the installed one.
     SetUp();
-    Tp::installed_log() = {{"SETUP-T.TP2", 0, 0, std::string("s1"), I}};
+    session.log.entries = {{"SETUP-T.TP2", 0, 0, std::string("s1"), I}};
     answers = {"2"};
     out = run(text);
     EXPECT_NE(out.find(" 1] s1 (currently installed)\n 2] s2\n"), std::string::npos);
@@ -368,7 +373,7 @@ TEST_F(TpInstall, member_removed_for_its_predicate_leaves_the_group_not_installe
     const std::string text =
         "BACKUP ~bak~ AUTHOR ~me~ BEGIN ~s1~ SUBCOMPONENT ~g~ (0) "
         "BEGIN ~s2~ FORCED_SUBCOMPONENT ~g~";
-    Tp::installed_log() = {{"SETUP-T.TP2", 0, 0, std::string("s1"), I}};
+    session.log.entries = {{"SETUP-T.TP2", 0, 0, std::string("s1"), I}};
     answers = {"x", "n", "1"};
     const std::string out = run(text);
     EXPECT_EQ(count(out,
@@ -398,14 +403,14 @@ TEST_F(TpInstall, language_menu_and_a_tra_override_of_a_prompt) {
         "LANGUAGE ~Deutsch~ ~de~ ~t/de.tra~ BEGIN @1";
     for (long long forced : {-1LL, 0LL}) {
         SetUp();
-        Tp::installed_log() = {{"SETUP-T.TP2", 1, 5, std::nullopt, I}};
+        session.log.entries = {{"SETUP-T.TP2", 1, 5, std::nullopt, I}};
         handlers.options.install.always_yes = true;
         handlers.options.install.forced_language = forced;
         const std::string text = run(two);
         EXPECT_EQ(text.find("Choose your language"), std::string::npos);
         EXPECT_NE(text.find(forced < 0 ? "Using Language [Deutsch]" : "Using Language [English]"),
                   std::string::npos);
-        EXPECT_EQ(Tp::installed_log().back().language, forced < 0 ? 1 : 0);
+        EXPECT_EQ(session.log.entries.back().language, forced < 0 ? 1 : 0);
     }
 }
 
@@ -422,7 +427,7 @@ TEST_F(TpInstall, reinstall_pass_puts_removed_components_back_in_log_order) {
     write("SETUP-B.TP2",
           "BACKUP ~bakb~ AUTHOR ~b~ BEGIN ~b0~ BEGIN ~b1~ REQUIRE_FILE ~gone.itm~ ~no~ "
           "BEGIN ~b2~");
-    Tp::installed_log() = {
+    session.log.entries = {
         {"SETUP-B.TP2", 0, 0, std::string("b0"), I}, {"SETUP-A.TP2", 0, 0, std::string("a0"), I},
         {"SETUP-B.TP2", 0, 1, std::string("b1"), I}, {"SETUP-B.TP2", 0, 2, std::string("b2"), I},
         {"SETUP-C.TP2", 0, 0, std::nullopt, P},
@@ -452,13 +457,14 @@ TEST_F(TpInstall, reinstall_pass_puts_removed_components_back_in_log_order) {
         {"SETUP-C.TP2", 0, 0, std::nullopt, P},      {"SETUP-B.TP2", 0, 1, std::string("b1"), P},
         {"SETUP-B.TP2", 0, 2, std::string("b2"), I},
     };
-    EXPECT_EQ(Tp::installed_log(), expected);
-    EXPECT_FALSE(Tp::engine().interactive);
+    EXPECT_EQ(session.log.entries, expected);
+    // The pass installs without asking.
+    EXPECT_EQ(Var::get_string("%INTERACTIVE%"), "0");
 }
 
 TEST_F(TpInstall, reinstall_keeps_old_backups_when_the_old_installation_stays) {
     // The newer component's TP2 file is gone, so nothing can be uninstalled.
-    Tp::installed_log() = {{"SETUP-T.TP2", 0, 0, std::string("c"), I},
+    session.log.entries = {{"SETUP-T.TP2", 0, 0, std::string("c"), I},
                            {"SETUP-GONE.TP2", 0, 0, std::nullopt, I}};
     write("bak/0/UNINSTALL.0", "override/a.itm\n");
     write("bak/0/a.itm", "original");
@@ -470,16 +476,16 @@ TEST_F(TpInstall, reinstall_keeps_old_backups_when_the_old_installation_stays) {
               std::string::npos);
     EXPECT_EQ(Util::read_whole_file("bak/0/UNINSTALL.0"), "override/a.itm\n");
     EXPECT_EQ(Util::read_whole_file("bak/0/a.itm"), "original");
-    EXPECT_EQ(Tp::installed_log().size(), 2u);
+    EXPECT_EQ(session.log.entries.size(), 2u);
     EXPECT_EQ(Util::exit_status(), 1);
 }
 
 TEST_F(TpInstall, temporarily_removed_component_answered_n_is_reinstalled) {
-    Tp::installed_log() = {{"SETUP-T.TP2", 0, 0, std::string("c"), T}};
+    session.log.entries = {{"SETUP-T.TP2", 0, 0, std::string("c"), T}};
     answers = {"n"};
     const std::string out = run("BACKUP ~bak~ AUTHOR ~me~ BEGIN ~c~");
     EXPECT_NE(out.find("\nInstalling [c]\n"), std::string::npos);
-    EXPECT_EQ(Tp::installed_log().back(), (log_entry{"SETUP-T.TP2", 0, 0, std::string("c"), I}));
+    EXPECT_EQ(session.log.entries.back(), (log_entry{"SETUP-T.TP2", 0, 0, std::string("c"), I}));
 }
 
 TEST_F(TpInstall, end_of_answers_stops_the_file_but_keeps_its_log) {

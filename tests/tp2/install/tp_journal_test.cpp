@@ -99,8 +99,7 @@ TEST(Journal, journals_that_cannot_be_read_fail_naming_the_file) {
 // says; a journal of an earlier run is read back, cleanup entries included.
 TEST(Journal, file_follows_the_work) {
     Support::temp_cwd cwd;
-    Tp::reset_journal();
-    Tp::journal& j = Tp::the_journal();
+    Tp::journal j;
     j.load();
     EXPECT_TRUE(j.work().empty());
     const pending_work a =
@@ -109,14 +108,13 @@ TEST(Journal, file_follows_the_work) {
         work(pending_work::kind::uninstalling, "B.TP2", "b", 2, pending_work::phase::cleanup, true);
     j.begin(a);
     j.begin(b);
-    Tp::reset_journal();
-    Tp::the_journal().load();
-    ASSERT_EQ(Tp::the_journal().work().size(), 2u);
-    EXPECT_EQ(Tp::the_journal().work()[1].at, pending_work::phase::cleanup);
-    Tp::the_journal().end(b);
-    Tp::the_journal().end(a);
+    Tp::journal next;
+    next.load();
+    ASSERT_EQ(next.work().size(), 2u);
+    EXPECT_EQ(next.work()[1].at, pending_work::phase::cleanup);
+    next.end(b);
+    next.end(a);
     EXPECT_FALSE(std::filesystem::exists(Tp::journal_file_name));
-    Tp::reset_journal();
 }
 
 }  // namespace

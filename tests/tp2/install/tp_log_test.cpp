@@ -33,10 +33,13 @@ std::string fixture(const std::string& name) {
     return Pyfix::of("tp2/install/log_fixtures.py").read(name);
 }
 
-class TpLog : public Support::fresh_run {};
+class TpLog : public Support::fresh_run {
+protected:
+    Tp::installation_log log_;
+};
 
 TEST_F(TpLog, queries_match_base_names_and_skip_permanently_uninstalled_entries) {
-    Tp::installed_log() = {
+    log_.entries = {
         {"MODS/SETUP-A.TP2", 2, 0, std::nullopt, I},  {"SETUP-B.TP2", 1, 4, std::nullopt, P},
         {"SETUP-B.TP2", 3, 4, std::nullopt, T},       {"SETUP-B.TP2", 0, 5, std::nullopt, P},
         {"SETUP-C.TP2", 0, 1, std::nullopt, P},       {"SETUP-C.TP2", 4, 1, std::nullopt, I},
@@ -60,23 +63,23 @@ TEST_F(TpLog, queries_match_base_names_and_skip_permanently_uninstalled_entries)
         {"setup-d.tp2", 0, true, false},  // a Windows path matches too
     };
     for (const row& r : rows) {
-        EXPECT_EQ(Tp::already_installed(r.tp2, r.n), r.installed) << r.tp2 << " " << r.n;
-        EXPECT_EQ(Tp::temporarily_uninstalled(r.tp2, r.n), r.temporarily) << r.tp2 << " " << r.n;
+        EXPECT_EQ(log_.already_installed(r.tp2, r.n), r.installed) << r.tp2 << " " << r.n;
+        EXPECT_EQ(log_.temporarily_uninstalled(r.tp2, r.n), r.temporarily) << r.tp2 << " " << r.n;
     }
-    EXPECT_EQ(Tp::installed_lang_index("setup-a.tp2"), 2);
-    EXPECT_EQ(Tp::installed_lang_index("SETUP-B.TP2"), 3);
-    EXPECT_EQ(Tp::installed_lang_index("x/setup-c.tp2"), 4);
-    EXPECT_EQ(Tp::installed_lang_index("SETUP-E.TP2"), std::nullopt);
+    EXPECT_EQ(log_.installed_lang_index("setup-a.tp2"), 2);
+    EXPECT_EQ(log_.installed_lang_index("SETUP-B.TP2"), 3);
+    EXPECT_EQ(log_.installed_lang_index("x/setup-c.tp2"), 4);
+    EXPECT_EQ(log_.installed_lang_index("SETUP-E.TP2"), std::nullopt);
 }
 
-TEST_F(TpLog, print_log_lists_every_entry_with_its_status) {
-    Tp::installed_log() = {
+TEST_F(TpLog, print_lists_every_entry_with_its_status) {
+    log_.entries = {
         {"A.TP2", 0, 1, std::string("Name"), I},
         {"B/C.TP2", 12, 345, std::nullopt, P},
         {"D.TP2", 3, 2, std::string(""), T},
     };
     Capture::screen screen;
-    Tp::print_log();
+    log_.print();
     EXPECT_EQ(screen.text(),
               "A.TP2  0  1 ~Name~ Installed\n"
               "B/C.TP2 12 345  Permanently_Uninstalled\n"
@@ -136,7 +139,7 @@ protected:
         Util::inlined_files()["SETUP-MYMOD.TP2"] = mymod_tp2;
         Util::inlined_files()["mymod/english.tra"] = english_tra;
         Util::inlined_files()["mymod/german.tra"] = german_tra;
-        Tp::installed_log() = {
+        log_.entries = {
             {"SETUP-MYMOD.TP2", 0, 0, std::string("Cloaks"), I},
             {"SETUP-MYMOD.TP2", 1, 1, std::nullopt, I},
             {"SETUP-MYMOD.TP2", 0, 2, std::nullopt, P},
@@ -170,7 +173,7 @@ TEST_F(TpLogSave, names_come_from_each_entry_s_file_and_translation) {
     // always says each file it reads.
     Util::set_modder_mode(true);
     Capture::screen screen;
-    Tp::save_log(game, false);
+    log_.save(game, false);
     EXPECT_EQ(Util::read_whole_file("Quenk.log"), fixture("saved_normal.log"));
     const std::string out = screen.text();
     EXPECT_EQ(out.rfind("Saving This Log:\n"
@@ -197,20 +200,20 @@ TEST_F(TpLogSave, names_come_from_each_entry_s_file_and_translation) {
 TEST_F(TpLogSave, quick_log_writes_no_names) {
     Support::temp_cwd cwd;
     Capture::screen screen;
-    Tp::save_log(game, /*quick=*/true);
+    log_.save(game, /*quick=*/true);
     EXPECT_EQ(Util::read_whole_file("Quenk.log"), fixture("saved_quick.log"));
 }
 
 TEST_F(TpLogSave, saving_again_replaces_the_whole_file) {
     Support::temp_cwd cwd;
     Util::write_file_atomically("Quenk.log", std::string(10000, 'x'));
-    Tp::installed_log() = {{"A.TP2", 0, 0, std::nullopt, I}};
+    log_.entries = {{"A.TP2", 0, 0, std::nullopt, I}};
     Capture::screen screen;
-    Tp::save_log(game, false);
+    log_.save(game, false);
     EXPECT_EQ(Util::read_whole_file("Quenk.log"),
               std::string(normal_header) + "~A.TP2~ #0 #0 // ??? -> ???\n");
-    Tp::installed_log().clear();
-    Tp::save_log(game, false);
+    log_.entries.clear();
+    log_.save(game, false);
     EXPECT_EQ(Util::read_whole_file("Quenk.log"), fixture("header_only.log"));
 }
 
@@ -219,11 +222,11 @@ TEST_F(TpLogSave, saving_again_replaces_the_whole_file) {
 TEST_F(TpLogSave, a_tp2_file_that_does_not_parse_is_tried_once_and_gives_placeholders) {
     Support::temp_cwd cwd;
     Util::inlined_files()["BROKEN.TP2"] = "BACKUP";
-    Tp::installed_log() = {{"BROKEN.TP2", 0, 0, std::nullopt, I},
-                           {"MISSING.TP2", 0, 0, std::nullopt, I},
-                           {"BROKEN.TP2", 0, 1, std::nullopt, P}};
+    log_.entries = {{"BROKEN.TP2", 0, 0, std::nullopt, I},
+                    {"MISSING.TP2", 0, 0, std::nullopt, I},
+                    {"BROKEN.TP2", 0, 1, std::nullopt, P}};
     Capture::screen screen;
-    Tp::save_log(game, false);
+    log_.save(game, false);
     EXPECT_EQ(Util::read_whole_file("Quenk.log"),
               std::string(normal_header) +
                   "~BROKEN.TP2~ #0 #0 // ??? -> ???\n"
@@ -236,7 +239,7 @@ TEST_F(TpLogSave, a_log_that_cannot_be_written_fails_and_stays_as_it_was) {
     Support::temp_cwd cwd;
     std::filesystem::create_directory("Quenk.log");
     Capture::screen screen;
-    EXPECT_THROW(Tp::save_log(game, false), Util::Sys_error);
+    EXPECT_THROW(log_.save(game, false), Util::Sys_error);
     EXPECT_TRUE(std::filesystem::is_directory("Quenk.log"));
     EXPECT_EQ(screen.text(), "");
 }

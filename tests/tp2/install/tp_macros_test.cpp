@@ -45,17 +45,27 @@ const T& as(const tp_patch& p) {
     return std::get<T>(*p);
 }
 
-class Macros : public Support::fresh_run {};
+class Macros : public Support::fresh_run {
+protected:
+    // Handlers of a TP2 file run in the test's session.
+    tp_handlers handlers() {
+        tp_handlers h;
+        h.run_session = &session_;
+        return h;
+    }
+    install_session session_;
+    engine_state& engine_ = session_.engine;
+};
 
 }  // namespace
 
 TEST_F(Macros, both_names_are_registered_and_a_misspelt_one_fails) {
-    load_standard_macros({"qj#factorial", "qj#fix_file_size"});
-    EXPECT_EQ(engine().patch_macros.count("qj#factorial"), 1u);
-    EXPECT_EQ(engine().action_macros.count("qj#fix_file_size"), 1u);
-    EXPECT_TRUE(engine().action_macros.count("qj#factorial") == 0);
+    load_standard_macros(engine_, {"qj#factorial", "qj#fix_file_size"});
+    EXPECT_EQ(engine_.patch_macros.count("qj#factorial"), 1u);
+    EXPECT_EQ(engine_.action_macros.count("qj#fix_file_size"), 1u);
+    EXPECT_TRUE(engine_.action_macros.count("qj#factorial") == 0);
     try {
-        load_standard_macros({"qj#factorial", "qj#factorail"});
+        load_standard_macros(engine_, {"qj#factorial", "qj#factorail"});
         ADD_FAILURE() << "no failure";
     } catch (const Util::Failure& e) {
         EXPECT_EQ(e.printable(), "Failure(\"Unknown standard macro: -qj#factorail-\")");
@@ -63,17 +73,17 @@ TEST_F(Macros, both_names_are_registered_and_a_misspelt_one_fails) {
 }
 
 TEST_F(Macros, building_again_replaces_with_an_equal_macro) {
-    engine().patch_macros["qj#factorial"] = patch_macro{};
-    standard_macros("qj#factorial");
-    const patch_macro first = engine().patch_macros.at("qj#factorial");
+    engine_.patch_macros["qj#factorial"] = patch_macro{};
+    standard_macros(engine_, "qj#factorial");
+    const patch_macro first = engine_.patch_macros.at("qj#factorial");
     EXPECT_FALSE(first.body.empty());
-    standard_macros("qj#factorial");
-    EXPECT_TRUE(engine().patch_macros.at("qj#factorial").body == first.body);
-    EXPECT_TRUE(engine().patch_macros.at("qj#factorial").locals == first.locals);
+    standard_macros(engine_, "qj#factorial");
+    EXPECT_TRUE(engine_.patch_macros.at("qj#factorial").body == first.body);
+    EXPECT_TRUE(engine_.patch_macros.at("qj#factorial").locals == first.locals);
 }
 
 TEST_F(Macros, factorial_is_the_macro_written_in_tp2) {
-    standard_macros("qj#factorial");
+    standard_macros(engine_, "qj#factorial");
     const tp_action parsed = parse_action(
         "DEFINE_PATCH_MACRO qj#factorial BEGIN "
         "LOCAL_SET qj#factorial_index = qj#factorial_index "
@@ -82,17 +92,17 @@ TEST_F(Macros, factorial_is_the_macro_written_in_tp2) {
         "SET qj#factorial_index = qj#factorial_index - 1 "
         "LAUNCH_PATCH_MACRO qj#factorial END END");
     const auto& d = as<Act::DEFINE_PATCH_MACRO>(parsed);
-    const patch_macro& m = engine().patch_macros.at("qj#factorial");
+    const patch_macro& m = engine_.patch_macros.at("qj#factorial");
     EXPECT_TRUE(m.locals == d.locals);
     EXPECT_TRUE(m.body == d.body);
 }
 
 TEST_F(Macros, factorial_multiplies_into_the_callers_result) {
-    standard_macros("qj#factorial");
+    standard_macros(engine_, "qj#factorial");
     Capture::screen quiet;
     Load::game g = Load::load_null_game({});
     const tp_file tp;
-    tp_run run(g, tp, "SETUP-T.TP2", {});
+    tp_run run(g, tp, "SETUP-T.TP2", handlers());
     struct row {
         int index, result, expected;
     };
@@ -109,8 +119,8 @@ TEST_F(Macros, factorial_multiplies_into_the_callers_result) {
 }
 
 TEST_F(Macros, fix_file_size_is_the_macro_written_in_tp2) {
-    standard_macros("qj#fix_file_size");
-    const action_macro& m = engine().action_macros.at("qj#fix_file_size");
+    standard_macros(engine_, "qj#fix_file_size");
+    const action_macro& m = engine_.action_macros.at("qj#fix_file_size");
 
     // The SPRINT values are texts to substitute, which TP2 text writes as
     // translatable strings: those are checked apart.
@@ -187,18 +197,21 @@ public:
             std::filesystem::copy_options::recursive);
         Case_ins::forget();
         game_ = Load::load_game({.game_paths = {"."}});
-        load_standard_macros({"qj#fix_file_size"});
+        load_standard_macros(session_.engine, {"qj#fix_file_size"});
         Var::set_string("qj#fix_file_size_category", "spl");
         Var::set_string("qj#fix_file_size_regexp", "SPWI10[12]\\.SPL");
         Var::set_int32("qj#fix_file_size_min", min);
         Var::set_string("qj#fix_file_size_target", target);
     }
     void launch() {
-        tp_run run(game_, tp_, "SETUP-T.TP2", {});
+        tp_handlers handlers;
+        handlers.run_session = &session_;
+        tp_run run(game_, tp_, "SETUP-T.TP2", handlers);
         process_action(run, Act::LAUNCH_ACTION_MACRO{"qj#fix_file_size"});
     }
 
 private:
+    install_session session_;
     Load::game game_;
     tp_file tp_;
 };

@@ -22,15 +22,20 @@
 #include "foundation/var.h"
 #include "resources/load.h"
 #include "tp2/install/action.h"
+#include "tp2/install/install_session.h"
 #include "tp2/patch/eval.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// The handlers of a driver that hands down no hooks: the string tables are
-// not saved and no TP2 file can be queued.
-const Tp::tp_handlers no_hooks;
+// The handlers of a driver that hands down nothing but the run's session:
+// the string tables are not saved and no TP2 file can be queued.
+Tp::tp_handlers no_hooks(Tp::install_session& session) {
+    Tp::tp_handlers h;
+    h.run_session = &session;
+    return h;
+}
 
 const Pyfix::folder& cases() {
     return Pyfix::of("tp2/install/uninstall_fixtures.py");
@@ -114,6 +119,7 @@ TEST(Restore, UnknownCopiesAndCutLinesAreReported) {
 // A copy that cannot be read does not stop the restore: every other path is
 // put back, and the list and the copies stay so that another try finishes it.
 TEST(Restore, FailedCopyGoesOnAndKeepsTheBackups) {
+    Tp::install_session session;
     Support::temp_cwd cwd;
     Capture::screen screen;
     enter_case("replaced_and_created");
@@ -124,7 +130,7 @@ TEST(Restore, FailedCopyGoesOnAndKeepsTheBackups) {
     Tp::tp_file tp;
     tp.backup_dir = "bak";
     Load::game game;
-    EXPECT_FALSE(Tp::uninstall_tp2_component(game, tp, "SETUP-T.TP2", 3, {}, no_hooks));
+    EXPECT_FALSE(Tp::uninstall_tp2_component(game, tp, "SETUP-T.TP2", 3, {}, no_hooks(session)));
     before.erase("override/b.itm");
     EXPECT_EQ(tree("."), before);
     EXPECT_EQ(Util::read_whole_file("override/a.itm"), "new A");
@@ -134,7 +140,7 @@ TEST(Restore, FailedCopyGoesOnAndKeepsTheBackups) {
     // Once the copy can be read, the same uninstall finishes the work.
     fs::remove("bak/3/a.itm");
     Util::write_file_atomically("bak/3/a.itm", copy);
-    EXPECT_TRUE(Tp::uninstall_tp2_component(game, tp, "SETUP-T.TP2", 3, {}, no_hooks));
+    EXPECT_TRUE(Tp::uninstall_tp2_component(game, tp, "SETUP-T.TP2", 3, {}, no_hooks(session)));
     EXPECT_EQ(Util::read_whole_file("override/a.itm"), "old A");
     EXPECT_FALSE(fs::exists("override/b.itm"));
     EXPECT_FALSE(fs::exists("bak/3/UNINSTALL.3"));
@@ -170,6 +176,7 @@ Tp::tp_action noting(bool interactive, const std::string& what) {
 }
 
 TEST(Uninstall, ComponentRunsFilesStringsCommandsInOrder) {
+    Tp::install_session session;
     Support::temp_cwd cwd;
     Capture::screen screen;
     Load::game game;
@@ -180,6 +187,7 @@ TEST(Uninstall, ComponentRunsFilesStringsCommandsInOrder) {
     tp.components[3].mod_actions = {noting(false, "at"), noting(true, "interactive")};
     std::vector<std::string> saved;
     Tp::tp_handlers handlers;
+    handlers.run_session = &session;
     handlers.strings.dialog = true;
     handlers.strings.save = [&](Load::game&, bool& written) {
         written = true;
@@ -204,6 +212,7 @@ TEST(Uninstall, ComponentRunsFilesStringsCommandsInOrder) {
 // Strings put back into tables the run does not write would be lost with
 // their record: the uninstall stops, the record and the backups stay.
 TEST(Uninstall, StringsTheRunDoesNotSaveStopIt) {
+    Tp::install_session session;
     Support::temp_cwd cwd;
     Capture::screen screen;
     Load::game game;
@@ -212,7 +221,7 @@ TEST(Uninstall, StringsTheRunDoesNotSaveStopIt) {
     Tp::string_saving dialog_only;
     dialog_only.dialog = true;
     EXPECT_FALSE(Tp::strings_would_be_lost(game, "bak", 3, dialog_only));
-    EXPECT_FALSE(Tp::uninstall_tp2_component(game, tp, "SETUP-T.TP2", 3, {}, no_hooks));
+    EXPECT_FALSE(Tp::uninstall_tp2_component(game, tp, "SETUP-T.TP2", 3, {}, no_hooks(session)));
     EXPECT_TRUE(fs::exists("bak/3/UNSETSTR.3"));
     EXPECT_TRUE(fs::exists("bak/3/UNINSTALL.3"));
     EXPECT_NE(screen.text().find("this run does not save dialog.tlk"), std::string::npos);
@@ -222,6 +231,7 @@ TEST(Uninstall, StringsTheRunDoesNotSaveStopIt) {
 }
 
 TEST(Uninstall, MissingListRestoresNothing) {
+    Tp::install_session session;
     Support::temp_cwd cwd;
     Capture::screen screen;
     enter_case("replaced_and_created");
@@ -230,7 +240,7 @@ TEST(Uninstall, MissingListRestoresNothing) {
     Tp::tp_file tp;
     tp.backup_dir = "bak";
     Load::game game;
-    Tp::uninstall_tp2_component(game, tp, "SETUP-T.TP2", 3, {}, no_hooks);
+    Tp::uninstall_tp2_component(game, tp, "SETUP-T.TP2", 3, {}, no_hooks(session));
     EXPECT_EQ(tree("."), before);
     EXPECT_EQ(screen.text().rfind("Error Uninstalling [SETUP-T.TP2] component 3:\nSys_error(", 0),
               0u);
@@ -349,8 +359,7 @@ using Tp::mod_status;
 // Components 0..count-1 of SETUP-T.TP2, each having created one file, installed
 // in number order. Each component's uninstall commands append its number and
 // "at" or "interactive" to the file commands.
-void install_three(int count = 3) {
-    Tp::reset_log();
+void install_three(Tp::installation_log& log, int count = 3) {
     std::string tp2 = "BACKUP ~bak~ AUTHOR ~me~ LANGUAGE ~English~ ~english~\n";
     for (int n = 0; n < count; ++n) {
         tp2 += Util::sprintf(
@@ -364,14 +373,14 @@ void install_three(int count = 3) {
         fs::create_directories(Util::sprintf("bak/%d", n));
         Util::write_file_atomically(Util::sprintf("bak/%d/UNINSTALL.%d", n, n), file + "\n");
         Util::write_file_atomically(file, "made");
-        Tp::installed_log().push_back(
+        log.entries.push_back(
             Tp::log_entry{"SETUP-T.TP2", 0, n, std::nullopt, mod_status::Installed});
     }
 }
 
-std::vector<mod_status> statuses() {
+std::vector<mod_status> statuses(const Tp::installation_log& log) {
     std::vector<mod_status> out;
-    for (const auto& e : Tp::installed_log()) {
+    for (const auto& e : log.entries) {
         out.push_back(e.status);
     }
     return out;
@@ -380,14 +389,17 @@ std::vector<mod_status> statuses() {
 }  // namespace
 
 TEST(Chain, NewerComponentsGoFirstAndComeBackLater) {
+    Tp::install_session session;
     Support::temp_cwd cwd;
     Capture::screen screen;
-    install_three();
+    install_three(session.log);
     Load::game game;
-    EXPECT_TRUE(Tp::uninstall(game, "mods/setup-t.tp2", 0, {.interactive = true}, no_hooks));
-    EXPECT_EQ(statuses(), (std::vector<mod_status>{mod_status::Permanently_Uninstalled,
-                                                   mod_status::Temporarily_Uninstalled,
-                                                   mod_status::Temporarily_Uninstalled}));
+    EXPECT_TRUE(
+        Tp::uninstall(game, "mods/setup-t.tp2", 0, {.interactive = true}, no_hooks(session)));
+    EXPECT_EQ(statuses(session.log),
+              (std::vector<mod_status>{mod_status::Permanently_Uninstalled,
+                                       mod_status::Temporarily_Uninstalled,
+                                       mod_status::Temporarily_Uninstalled}));
     // Only the target's interactive commands run.
     EXPECT_EQ(Util::read_whole_file("commands"), "2 at\n1 at\n0 at\n0 interactive\n");
     std::string text = screen.text();
@@ -401,14 +413,14 @@ TEST(Chain, NewerComponentsGoFirstAndComeBackLater) {
     // Once temporarily uninstalled, only its interactive commands are left.
     fs::remove("commands");
     Util::write_file_atomically("new1.itm", "reinstalled elsewhere");
-    EXPECT_TRUE(Tp::uninstall(game, "SETUP-T.TP2", 1, {.interactive = true}, no_hooks));
+    EXPECT_TRUE(Tp::uninstall(game, "SETUP-T.TP2", 1, {.interactive = true}, no_hooks(session)));
     EXPECT_EQ(Util::read_whole_file("commands"), "1 interactive\n");
     EXPECT_EQ(Var::get_string("%TP2_AUTHOR%"), "me");
     EXPECT_EQ(Var::get_string("%LANGUAGE%"), "english");
-    EXPECT_EQ(Tp::installed_log()[1].status, mod_status::Permanently_Uninstalled);
+    EXPECT_EQ(session.log.entries[1].status, mod_status::Permanently_Uninstalled);
     EXPECT_TRUE(fs::exists("new1.itm"));
 
-    EXPECT_FALSE(Tp::uninstall(game, "SETUP-T.TP2", 1, {.interactive = true}, no_hooks));
+    EXPECT_FALSE(Tp::uninstall(game, "SETUP-T.TP2", 1, {.interactive = true}, no_hooks(session)));
     EXPECT_NE(screen.text().find("Internal Error: trying to uninstall non-installed mod component "
                                  "[SETUP-T.TP2] 1\n"),
               std::string::npos);
@@ -417,14 +429,16 @@ TEST(Chain, NewerComponentsGoFirstAndComeBackLater) {
 // A newer component whose TP2 file is gone stops the chain: it and everything
 // older stay installed, what was removed on the way is marked for reinstall.
 TEST(Chain, MissingTp2FileStopsTheChain) {
+    Tp::install_session session;
     Support::temp_cwd cwd;
     Capture::screen screen;
-    install_three();
-    Tp::installed_log()[1].tp2 = "OTHER.TP2";
+    install_three(session.log);
+    session.log.entries[1].tp2 = "OTHER.TP2";
     Load::game game;
-    EXPECT_FALSE(Tp::uninstall(game, "SETUP-T.TP2", 0, {}, no_hooks));
-    EXPECT_EQ(statuses(), (std::vector<mod_status>{mod_status::Installed, mod_status::Installed,
-                                                   mod_status::Temporarily_Uninstalled}));
+    EXPECT_FALSE(Tp::uninstall(game, "SETUP-T.TP2", 0, {}, no_hooks(session)));
+    EXPECT_EQ(statuses(session.log),
+              (std::vector<mod_status>{mod_status::Installed, mod_status::Installed,
+                                       mod_status::Temporarily_Uninstalled}));
     EXPECT_NE(screen.text().find("Upgrade to the newest versions of this mod and that one and try "
                                  "again.\n[Failure(\"TP2 not found!\")]\n"),
               std::string::npos);
@@ -452,10 +466,10 @@ TEST(Chain, FindBestFileTriesPathThenBaseName) {
 // conditions pick, and queues a TP2 file instead of starting a shell; a
 // condition that cannot be evaluated selects neither branch.
 TEST(Walk, CommandsFollowSwitchesConditionsAndIncludes) {
+    Tp::install_session session;
     using namespace Tp;
     Support::temp_cwd cwd;
     Capture::screen screen;
-    reset_action_include_cache();
     auto at = [](const std::string& c) { return tp_action{Act::AT_UNINSTALL{c}}; };
     auto inter = [](const std::string& c) { return tp_action{Act::AT_INTERACTIVE_UNINSTALL{c}}; };
     tp_pe yes{Pe::One{}};
@@ -479,6 +493,7 @@ TEST(Walk, CommandsFollowSwitchesConditionsAndIncludes) {
     Var::set_string("N", "1");
     std::vector<std::string> queued;
     tp_handlers handlers;
+    handlers.run_session = &session;
     handlers.enqueue_tp2 = [&](const std::string& f) { queued.push_back(f); };
     Load::game game;
     handle_at_uninstall(tp, 1, {}, game, handlers);
@@ -496,23 +511,22 @@ TEST(Walk, CommandsFollowSwitchesConditionsAndIncludes) {
 
     // Without the driver's hook a TP2 command fails the walk.
     try {
-        handle_al(game, {at("x.tp2")}, {}, no_hooks);
+        handle_al(game, {at("x.tp2")}, {}, no_hooks(session));
         ADD_FAILURE();
     } catch (const Util::Error& e) {
         EXPECT_EQ(e.printable(),
                   "Failure(\"cannot handle recursive\\nTP2 invocation at this time\")");
     }
     Util::inlined_files().erase("lib.tpa");
-    reset_action_include_cache();
 }
 
 // A file that includes itself, plainly or under a condition (which ignores
 // other failures), ends the walk at the install's limit instead of the stack:
 // the commands after the include never run, and the failure says why.
 TEST(Walk, FileIncludingItselfStopsAtTheInstallsLimit) {
+    Tp::install_session session;
     using namespace Tp;
     Support::temp_cwd cwd;
-    reset_action_include_cache();
     Util::inlined_files()["self.tpa"] =
         "AT_UNINSTALL ~before.tp2~ INCLUDE ~self.tpa~ AT_UNINSTALL ~after.tp2~";
     Util::inlined_files()["cond.tpa"] =
@@ -521,6 +535,7 @@ TEST(Walk, FileIncludingItselfStopsAtTheInstallsLimit) {
     for (const char* file : {"self.tpa", "cond.tpa"}) {
         std::vector<std::string> queued;
         tp_handlers handlers;
+        handlers.run_session = &session;
         handlers.enqueue_tp2 = [&](const std::string& f) { queued.push_back(f); };
         Load::game game;
         try {
@@ -540,5 +555,4 @@ TEST(Walk, FileIncludingItselfStopsAtTheInstallsLimit) {
     }
     Util::inlined_files().erase("self.tpa");
     Util::inlined_files().erase("cond.tpa");
-    reset_action_include_cache();
 }

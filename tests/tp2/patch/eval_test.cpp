@@ -22,6 +22,7 @@
 #include "support/capture.h"
 #include "support/fresh_run.h"
 #include "support/pyfix.h"
+#include "tp2/patch/engine.h"
 #include "tp2/patch/eval_options.h"
 #include "tp2/patch/patch.h"
 
@@ -390,7 +391,8 @@ TEST_F(EvalGame, ids_of_symbol_gives_minus_one_on_any_failure) {
     EXPECT_EQ(result(Pe::IDS_OF_SYMBOL{"gender", "nobody"}), "-1");
     EXPECT_EQ(result(Pe::IDS_OF_SYMBOL{"nofile", "MALE"}), "-1");
     // The way back, as a patch: the number itself when there is no symbol.
-    patch_interpreter interp{patch_handlers{}};
+    engine_state engine;
+    patch_interpreter interp{patch_handlers{}, engine};
     Var::set_string("file", "gender");
     interp.process_patch2("x", game_, "", Pat::SET_IDS_SYMBOL_OF_INT{"sym", "%file%", w("2")});
     EXPECT_EQ(Var::get_string_exact("%sym%"), "FEMALE");

@@ -12,6 +12,7 @@
 #include "resources/load.h"
 #include "support/capture.h"
 #include "support/fresh_run.h"
+#include "tp2/patch/engine.h"
 #include "tp2/patch/eval.h"
 
 namespace {
@@ -43,7 +44,8 @@ protected:
         return r + "|" + screen.text();
     }
     Load::game game_;
-    patch_interpreter interp_{patch_handlers{}};
+    engine_state engine_;
+    patch_interpreter interp_{patch_handlers{}, engine_};
 };
 
 // The signature and default lines have one column each, the header two.

@@ -16,6 +16,7 @@
 #include "support/capture.h"
 #include "support/fresh_run.h"
 #include "support/pyfix.h"
+#include "tp2/patch/engine.h"
 #include "tp2/patch/eval.h"
 
 namespace {
@@ -62,7 +63,8 @@ protected:
     }
     std::string printed;
     Load::game game_;
-    patch_interpreter interp_{patch_handlers{}};
+    engine_state engine_;
+    patch_interpreter interp_{patch_handlers{}, engine_};
 };
 
 struct layout_case {

@@ -39,12 +39,12 @@ tp_patches parse_patches(const std::string& text) {
 
 // Defines the patch macros of a file of actions, as the action interpreter
 // does when it meets DEFINE_PATCH_MACRO.
-void define_macros(const std::string& text) {
+void define_macros(engine_state& engine, const std::string& text) {
     std::unique_ptr<Util::lexbuf> lb = Util::lex_init_from_string("test.tph", text);
     Util::context_guard adopted;
     for (const tp_action& a : Tparser::tph_file(*lb)) {
         const auto& d = std::get<Act::DEFINE_PATCH_MACRO>(*a);
-        engine().patch_macros[d.macro] = patch_macro{d.locals, d.body};
+        engine.patch_macros[d.macro] = patch_macro{d.locals, d.body};
     }
 }
 
@@ -60,7 +60,10 @@ protected:
             if (!handlers_.component) {
                 handlers_.component = [this] { return &component_; };
             }
-            interp_.emplace(handlers_);
+            if (!handlers_.interactive) {
+                handlers_.interactive = [this] { return interactive_; };
+            }
+            interp_.emplace(handlers_, engine_);
         }
         return *interp_;
     }
@@ -82,6 +85,10 @@ protected:
     Load::game game_;
     // The component the patches run in: its READLN answers.
     component_state component_;
+    // Whether the file's components are processed at the player's request.
+    bool interactive_ = true;
+    // The run's macros and parsed patch files.
+    engine_state engine_;
     patch_handlers handlers_;
     std::optional<patch_interpreter> interp_;
 };
@@ -152,10 +159,10 @@ TEST_F(Flow, each_inner_patch_gets_its_read_pass) {
 }
 
 TEST_F(Flow, macros_bind_their_locals_for_the_body_only) {
-    define_macros(
-        "DEFINE_PATCH_MACRO ~m~ BEGIN LOCAL_SET x = 1 LOCAL_SPRINT s ~%x%-%t%~ "
-        "LOCAL_TEXT_SPRINT t ~<%s%>~ SPRINT seen ~%x% %s% %t%~ WRITE_BYTE 0 x END "
-        "DEFINE_PATCH_MACRO ~bad~ BEGIN LOCAL_SET x = 7 WRITE_BYTE 9 x END");
+    define_macros(engine_,
+                  "DEFINE_PATCH_MACRO ~m~ BEGIN LOCAL_SET x = 1 LOCAL_SPRINT s ~%x%-%t%~ "
+                  "LOCAL_TEXT_SPRINT t ~<%s%>~ SPRINT seen ~%x% %s% %t%~ WRITE_BYTE 0 x END "
+                  "DEFINE_PATCH_MACRO ~bad~ BEGIN LOCAL_SET x = 7 WRITE_BYTE 9 x END");
     Var::set_int32("x", 5);
     Var::set_string("t", "T");
     Var::set_string("name", "m");
@@ -203,9 +210,9 @@ TEST_F(Flow, includes_are_parsed_once_until_reincluded) {
     EXPECT_EQ(failed.substr(0, 21), "!Parsing.Parse_error|");
     EXPECT_NE(failed.find("ERROR: parsing [c.tpp]: Parsing.Parse_error\n"), std::string::npos)
         << failed;
-    EXPECT_EQ(engine().patch_include_cache.count("c.tpp"), 0u);
+    EXPECT_EQ(engine_.patch_include_cache.count("c.tpp"), 0u);
     EXPECT_EQ(run("PATCH_REINCLUDE ~none.tpp~", "x").substr(0, 11), "!Sys_error(");
-    EXPECT_EQ(engine().patch_include_cache.count("none.tpp"), 0u);
+    EXPECT_EQ(engine_.patch_include_cache.count("none.tpp"), 0u);
 }
 
 // PRETTY_PRINT_2DA includes the patch file the parser holds in memory, which
@@ -353,7 +360,7 @@ TEST_F(FlowFolder, bash_for_visits_matching_files_in_reverse_listing_order) {
 
 TEST_F(Flow, readln_reads_when_interactive_and_replays_otherwise) {
     std::vector<std::string> lines = {"first", "second"};
-    engine().read_line = [&] {
+    engine_.read_line = [&] {
         std::string l = lines.front();
         lines.erase(lines.begin());
         return l;
@@ -366,7 +373,7 @@ TEST_F(Flow, readln_reads_when_interactive_and_replays_otherwise) {
     EXPECT_EQ(component_.readln_replies[0].answer, "second");
 
     // Replayed front first, whatever variable each answer was given for.
-    engine().interactive = false;
+    interactive_ = false;
     EXPECT_EQ(run("PATCH_READLN ~c~", "x"), "x|");
     EXPECT_EQ(value("c"), "second");
     EXPECT_EQ(component_.readln_replies.size(), 1u);

@@ -14,6 +14,7 @@
 #include "strings/dc.h"
 #include "support/capture.h"
 #include "support/fresh_run.h"
+#include "tp2/patch/engine.h"
 #include "tp2/patch/eval.h"
 
 namespace {
@@ -193,7 +194,9 @@ TEST_F(Read_pass, only_read_patches_act_and_the_interpreter_runs_the_pass_first)
     EXPECT_FALSE(Var::is_set("%v%"));
     EXPECT_FALSE(Var::is_set("%w%"));
 
-    patch_interpreter interp{patch_handlers{}};
+    engine_state engine;
+
+    patch_interpreter interp{patch_handlers{}, engine};
     EXPECT_EQ(interp.process_patch2("f", game_, "AB", inner), "AB");
     EXPECT_EQ(Var::get_int32("%v%"), 'A');
 }

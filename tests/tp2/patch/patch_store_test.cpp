@@ -22,6 +22,7 @@
 #include "support/capture.h"
 #include "support/fresh_run.h"
 #include "support/pyfix.h"
+#include "tp2/patch/engine.h"
 #include "tp2/patch/eval.h"
 
 namespace {
@@ -73,7 +74,8 @@ protected:
         return r + "|" + screen.text();
     }
     Load::game game_;
-    patch_interpreter interp_{patch_handlers{}};
+    engine_state engine_;
+    patch_interpreter interp_{patch_handlers{}, engine_};
 };
 
 // ADD_STORE_ITEM item charges 1 2 3 ~identified~ 7, at the position given.

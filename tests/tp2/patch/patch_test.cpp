@@ -15,6 +15,7 @@
 #include "strings/dc.h"
 #include "support/capture.h"
 #include "support/fresh_run.h"
+#include "tp2/patch/engine.h"
 #include "tp2/patch/eval.h"
 #include "tp2/patch/patch_cases.h"
 
@@ -54,7 +55,8 @@ protected:
         return r + "|" + screen.text();
     }
     Load::game game_;
-    patch_interpreter interp_{patch_handlers{}};
+    engine_state engine_;
+    patch_interpreter interp_{patch_handlers{}, engine_};
 };
 
 struct byte_case {

@@ -16,6 +16,7 @@
 #include "strings/dc.h"
 #include "support/capture.h"
 #include "support/fresh_run.h"
+#include "tp2/patch/engine.h"
 #include "tp2/patch/eval.h"
 
 namespace {
@@ -65,7 +66,8 @@ protected:
     }
 
     Load::game game_;
-    patch_interpreter interp_{patch_handlers{}};
+    engine_state engine_;
+    patch_interpreter interp_{patch_handlers{}, engine_};
 };
 
 struct text_case {

@@ -1,5 +1,5 @@
-// The patch engine's one reset: macros, caches, answers, the evaluator and its
-// options, and the layers below.
+// The patch engine's one reset: the evaluator and its options, and the layers
+// below; and the engine's tables, which start empty with each run's session.
 #include "tp2/patch/run_state.h"
 
 #include <gtest/gtest.h>
@@ -18,15 +18,22 @@ namespace {
 
 TEST(RunState, the_reset_puts_back_what_the_patch_engine_keeps) {
     Tp::reset_patch_run();
-    Tp::engine().action_macros["m"] = Tp::action_macro{};
-    Tp::engine().interactive = false;
     Dc::st().next_strref = 5;
     Dc::available_dlgs()["X"] = Dlg::dlg{};
     Tp::reset_patch_run();
-    EXPECT_TRUE(Tp::engine().action_macros.empty());
-    EXPECT_TRUE(Tp::engine().interactive);
     EXPECT_EQ(Dc::st().next_strref, 0);
     EXPECT_TRUE(Dc::available_dlgs().empty());
+}
+
+TEST(RunState, new_engine_tables_hold_nothing_of_an_earlier_run_and_read_standard_input) {
+    Tp::engine_state earlier;
+    earlier.action_macros["m"] = Tp::action_macro{};
+    earlier.patch_include_cache["a.tpp"] = {};
+    const Tp::engine_state engine;
+    EXPECT_TRUE(engine.action_macros.empty());
+    EXPECT_TRUE(engine.patch_include_cache.empty());
+    ASSERT_TRUE(engine.read_line);
+    EXPECT_EQ(*engine.read_line.target<std::string (*)()>(), &Tp::read_stdin_line);
 }
 
 }  // namespace
