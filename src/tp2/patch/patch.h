@@ -69,7 +69,7 @@ public:
     // state: the macros and parsed include files of the run, which outlive
     // the interpreter.
     patch_interpreter(patch_handlers handlers, engine_state& state, const tp_file* tp = nullptr)
-        : handlers_(std::move(handlers)), state_(state), tp_(tp) {}
+        : handlers_(std::move(handlers)), state_(&state), tp_(tp) {}
 
     // Carries out one patch on contents and returns the result: the same
     // buffer changed in place, or a new one. A failure reaches the caller,
@@ -80,13 +80,13 @@ public:
     const patch_handlers& handlers() const { return handlers_; }
     // The run's macros and parsed include files (and its way of reading a
     // line), which patches define and use.
-    engine_state& state() const { return state_; }
+    engine_state& state() const { return *state_; }
     // The parsed TP2 file, when there is one.
     const tp_file* tp() const { return tp_; }
 
 private:
     patch_handlers handlers_;
-    engine_state& state_;
+    engine_state* state_;  // a pointer, so a test can put in another interpreter
     const tp_file* tp_;
 };
 

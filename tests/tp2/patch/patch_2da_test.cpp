@@ -192,7 +192,7 @@ TEST_F(Table, entries_are_read_into_variables_and_back) {
 
     patch_handlers traced;
     traced.flags.debug_vexil = true;
-    interp_ = patch_interpreter(traced);
+    interp_ = patch_interpreter(traced, engine_);
     Var::set_string("q_0_1", "%pre%");
     EXPECT_EQ(run("", READ_2DA_ENTRY_FORMER{"q", n(0), n(1), "out"}),
               "|%q_0_1% reports to %pre%\n");

@@ -154,12 +154,12 @@ TEST_F(Creature, spell_names_and_types) {
 
     patch_handlers traced;
     traced.flags.debug_vexil = true;
-    interp_ = patch_interpreter(traced);
+    interp_ = patch_interpreter(traced, engine_);
     run(base, REMOVE_MEMORIZED_SPELL{{"%lower%"}});
     const std::string trace =
         "Trying to remove %lower%\nTrying to remove SPWI202\nI'm doing SPWI112\n";
     EXPECT_EQ(printed.substr(0, trace.size()), trace);
-    interp_ = patch_interpreter(patch_handlers{});
+    interp_ = patch_interpreter(patch_handlers{}, engine_);
 
     // A level and type no record has: written afresh, nothing added, and the
     // name taken as written.
