@@ -76,7 +76,7 @@ void BM_find_resource(benchmark::State& state) {
     int i = 0;
     for (auto _ : state) {
         const auto& r = k.resources[static_cast<std::size_t>(i++ % 56000)];
-        benchmark::DoNotOptimize(Key::find_resource(k, r.name, Key::ext_of_key(r.res_type)));
+        benchmark::DoNotOptimize(Key::find_resource(k, r.name.str(), Key::ext_of_key(r.res_type)));
     }
 }
 BENCHMARK(BM_find_resource);

@@ -31,7 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     for (std::size_t i = 0; i < k.resources.size() && i < 16; ++i) {
         try {
-            Key::bif_of_resource(k, k.resources[i].name, Key::ext_of_key(k.resources[i].res_type));
+            Key::bif_of_resource(k, k.resources[i].name.str(),
+                                 Key::ext_of_key(k.resources[i].res_type));
         } catch (const Util::Error&) {
         }
     }

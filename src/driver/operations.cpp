@@ -132,7 +132,7 @@ std::vector<operation> make_operations() {
          [](run& r) { compare_tras(*r.game, *r.c.tcmp_from, *r.c.tcmp_to, output_of(r)); }});
     ops.push_back({10, [](const run& r) { return r.c.tlkcmp_from && r.c.tlkcmp_to; },
                    [](run& r) {
-                       compare_tlks(*r.c.tlkcmp_from, *r.c.tlkcmp_to, r.c.min, r.c.max,
+                       compare_tlks(*r.game, *r.c.tlkcmp_from, *r.c.tlkcmp_to, r.c.min, r.c.max,
                                     r.c.tlkcmp_use_strings, output_of(r));
                    }});
     ops.push_back({12, [](const run& r) { return !r.c.strings.empty(); },

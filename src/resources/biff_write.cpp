@@ -196,8 +196,8 @@ Key::key save_biff(Util::backup_writer* w, const Key::key& k, const std::string&
     std::set<std::pair<std::string, int>> seen;
     result.resources.reserve(all.size() + tiles.size());
     for (auto it = all.rbegin(); it != all.rend(); ++it) {
-        if (!seen.insert({it->name, it->res_type}).second) {
-            Util::log_only("KEY: Duplicate: %s.%x\n", it->name.c_str(),
+        if (!seen.insert({it->name.str(), it->res_type}).second) {
+            Util::log_only("KEY: Duplicate: %s.%x\n", it->name.str().c_str(),
                            static_cast<unsigned>(it->res_type));
             continue;
         }

@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstring>
 #include <limits>
+#include <ostream>
 #include <unordered_set>
 
 #include "foundation/failure.h"
@@ -189,6 +190,10 @@ name_word read_name(const unsigned char* p) {
 
 }  // namespace
 
+std::ostream& operator<<(std::ostream& os, const res_name& n) {
+    return os << n.view();
+}
+
 std::uint64_t lookup_table::hash(std::string_view name, std::string_view ext) {
     return combine(word_of(name), name.size(), word_of(ext));
 }
@@ -373,13 +378,13 @@ key decode_key(const std::string& file_name, std::string_view contents) {
                                       std::uint32_t(p[12]) << 16 | std::uint32_t(p[13]) << 24;
         char chars[8];
         std::memcpy(chars, &cur.nw.word, 8);
-        k.resources.push_back({std::string(chars, cur.nw.len),
+        k.resources.push_back({res_name::of_padded(chars),
                                static_cast<int>(std::uint32_t(p[8]) | std::uint32_t(p[9]) << 8),
                                static_cast<int>(locator & 0x3FFF),
                                static_cast<int>((locator >> 14) & 0x3F),
                                static_cast<int>(locator >> 20)});
         if (cur.nw.suspect) {
-            check_resource_name(k.resources.back().name, where);
+            check_resource_name(k.resources.back().name.str(), where);
         }
         k.lookup.place(k.resources, i, cur.hash);
     }
@@ -412,7 +417,7 @@ std::string marshal_key(const key& k) {
             Util::failwith(
                 "cannot write [%s.%s] into a KEY: file index %d, tileset index %d or BIFF index "
                 "%d does not fit (at most %d, %d and %d)",
-                r.name.c_str(), ext_of_key(r.res_type).c_str(), r.file_index, r.tileset_index,
+                r.name.str().c_str(), ext_of_key(r.res_type).c_str(), r.file_index, r.tileset_index,
                 r.bif_index, max_file_entries - 1, max_tileset_entries, max_biff_entries - 1);
         }
     }
@@ -449,7 +454,7 @@ std::string marshal_key(const key& k) {
     }
     out += Util::lowercase(paths);
     for (const resource_entry& r : k.resources) {
-        out += Util::str_to_exact_size(Util::lowercase(r.name), 8);
+        out += Util::str_to_exact_size(Util::lowercase(r.name.str()), 8);
         out += Util::str_of_short(r.res_type);
         std::uint32_t locator = static_cast<std::uint32_t>(r.file_index) |
                                 static_cast<std::uint32_t>(r.tileset_index) << 14 |
@@ -543,14 +548,14 @@ void list_biff_contents(const key& k, const printer& print, const std::vector<st
         }
         std::string ext = ext_of_key(r.res_type);
         int index = ext == "TIS" ? r.tileset_index : r.file_index;
-        print(Util::sprintf("[%s] contains %8s.%3s at index %d\n", path.c_str(), r.name.c_str(),
-                            ext.c_str(), index));
+        print(Util::sprintf("[%s] contains %8s.%3s at index %d\n", path.c_str(),
+                            r.name.str().c_str(), ext.c_str(), index));
     }
 }
 
 void list_key(const key& k, const printer& print) {
     for (const resource_entry& r : k.resources) {
-        print(Util::sprintf("%s.%s\n", r.name.c_str(), ext_of_key(r.res_type).c_str()));
+        print(Util::sprintf("%s.%s\n", r.name.str().c_str(), ext_of_key(r.res_type).c_str()));
     }
 }
 
@@ -558,7 +563,7 @@ std::vector<std::string> list_of_key_resources(const key& k) {
     std::vector<std::string> out;
     out.reserve(k.resources.size());
     for (const resource_entry& r : k.resources) {
-        out.push_back(r.name + "." + ext_of_key(r.res_type));
+        out.push_back(r.name.str() + "." + ext_of_key(r.res_type));
     }
     return out;
 }

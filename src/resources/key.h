@@ -20,7 +20,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
+#include <iosfwd>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -50,8 +52,92 @@ struct bif_entry {
     int locations = 0;     // which medium holds it; 1 for the data folder
 };
 
+// A resource's name. Every name a KEY holds has at most 8 bytes and is kept
+// in place, NUL-padded, so that a game's tens of thousands of entries are
+// small and need no allocation each; a longer one (a loose file's, taken
+// whole by --make-biff until the KEY is written) is kept on the heap.
+class res_name {
+public:
+    res_name() = default;
+    res_name(std::string_view s) { assign(s); }
+    res_name(const std::string& s) { assign(s); }
+    res_name(const char* s) { assign(s); }
+    res_name(const res_name& o) : long_(o.long_ ? new std::string(*o.long_) : nullptr) {
+        std::memcpy(short_, o.short_, sizeof short_);
+    }
+    res_name(res_name&& o) noexcept : long_(o.long_) {
+        std::memcpy(short_, o.short_, sizeof short_);
+        o.long_ = nullptr;
+    }
+    res_name& operator=(const res_name& o) {
+        if (this != &o) {
+            res_name copy(o);
+            swap(copy);
+        }
+        return *this;
+    }
+    res_name& operator=(res_name&& o) noexcept {
+        swap(o);
+        return *this;
+    }
+    ~res_name() { delete long_; }
+
+    // The name of 8 NUL-padded bytes holding no NUL before the first len.
+    static res_name of_padded(const char (&bytes)[8]) {
+        res_name n;
+        std::memcpy(n.short_, bytes, sizeof n.short_);
+        return n;
+    }
+
+    std::size_t size() const {
+        if (long_ != nullptr) {
+            return long_->size();
+        }
+        const void* nul = std::memchr(short_, 0, sizeof short_);
+        return nul == nullptr ? sizeof short_
+                              : static_cast<std::size_t>(static_cast<const char*>(nul) - short_);
+    }
+    bool empty() const { return size() == 0; }
+    std::string_view view() const {
+        return long_ != nullptr ? std::string_view(*long_) : std::string_view(short_, size());
+    }
+    operator std::string_view() const { return view(); }
+    std::string str() const { return std::string(view()); }
+
+    friend bool operator==(const res_name& a, const res_name& b) {
+        if (a.long_ == nullptr && b.long_ == nullptr) {
+            return std::memcmp(a.short_, b.short_, sizeof a.short_) == 0;
+        }
+        return a.view() == b.view();
+    }
+    friend bool operator==(const res_name& a, std::string_view b) { return a.view() == b; }
+    friend bool operator==(const res_name& a, const std::string& b) { return a.view() == b; }
+    friend bool operator==(const res_name& a, const char* b) { return a.view() == b; }
+    friend std::ostream& operator<<(std::ostream& os, const res_name& n);
+
+    void swap(res_name& o) noexcept {
+        char t[sizeof short_];
+        std::memcpy(t, short_, sizeof t);
+        std::memcpy(short_, o.short_, sizeof t);
+        std::memcpy(o.short_, t, sizeof t);
+        std::swap(long_, o.long_);
+    }
+
+private:
+    // In place when it fits and holds no NUL (which would end it there).
+    void assign(std::string_view s) {
+        if (s.size() <= sizeof short_ && s.find('\0') == std::string_view::npos) {
+            std::memcpy(short_, s.data(), s.size());
+        } else {
+            long_ = new std::string(s);
+        }
+    }
+    char short_[8] = {};
+    std::string* long_ = nullptr;  // the name when not held in place
+};
+
 struct resource_entry {
-    std::string name;  // upper case, at most 8 characters
+    res_name name;  // upper case; at most 8 characters but for --make-biff's
     int res_type = 0;
     int file_index = 0;
     int tileset_index = 0;  // counted from 1; 0 for ordinary files

@@ -451,8 +451,9 @@ void search_biff_contents_fun(game& g, const printer& print,
             continue;
         }
         std::string ext = Key::ext_of_key(r.res_type);
+        const std::string name = r.name.str();
         try {
-            resource res = load_resource("searching BIFF contents", g, true, r.name, ext);
+            resource res = load_resource("searching BIFF contents", g, true, name, ext);
             if (!test(res.contents)) {
                 continue;
             }
@@ -463,10 +464,10 @@ void search_biff_contents_fun(game& g, const printer& print,
             const std::optional<long long>& o = name_offset;
             if (o && *o >= 0 && static_cast<long long>(res.contents.size()) >= *o + 4) {
                 long long strref = Util::int_of_str_off(res.contents, *o);
-                print(Util::sprintf("%8s.%3s in [%s] matches [%s]\n", r.name.c_str(), ext.c_str(),
+                print(Util::sprintf("%8s.%3s in [%s] matches [%s]\n", name.c_str(), ext.c_str(),
                                     bif.c_str(), Tlk::pretty_print(g.dialog, strref).c_str()));
             } else {
-                print(Util::sprintf("%8s.%3s in [%s] matches\n", r.name.c_str(), ext.c_str(),
+                print(Util::sprintf("%8s.%3s in [%s] matches\n", name.c_str(), ext.c_str(),
                                     bif.c_str()));
             }
         } catch (const Util::Error&) {

@@ -256,6 +256,15 @@ mapped_file::mapped_file(const std::string& path) {
     ::close(fd);
 }
 
+bool mapped_file::is_unchanged_file_at(const std::string& path) const {
+    if (slot_ < 0 || slots[slot_].state.load() != leased || !unchanged(slots[slot_])) {
+        return false;
+    }
+    struct stat at, held;
+    return ::stat(path.c_str(), &at) == 0 && ::fstat(fd_, &held) == 0 && at.st_dev == held.st_dev &&
+           at.st_ino == held.st_ino;
+}
+
 void mapped_file::prefetch(std::size_t off, std::size_t len) const {
     if (map_ == nullptr || off >= map_size_) {
         return;

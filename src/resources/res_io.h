@@ -42,6 +42,10 @@ public:
     std::string_view bytes() const { return view_; }
     // Whether the bytes are mapped rather than read.
     bool mapped() const { return map_ != nullptr; }
+    // Whether path names this very file and no process has opened it to
+    // write or shortened it since it was mapped (its lease is still held),
+    // so that its bytes are what reading it again would give.
+    bool is_unchanged_file_at(const std::string& path) const;
     // Maps in at once the pages of bytes [off, off + len) that a caller is
     // about to read all of: one call rather than a fault every few pages.
     void prefetch(std::size_t off, std::size_t len) const;

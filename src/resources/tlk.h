@@ -314,6 +314,11 @@ extern const tlk_entry blank_entry;
 constexpr long long max_whole_file = 16777211;
 
 table load_tlk(const std::string& path);
+// load_tlk, with the same messages; but when path names a file one of loaded
+// was read from and the file is unchanged since, the table is made over the
+// bytes already loaded rather than mapped and checked again. Entries changed
+// in a loaded table since do not count: the new one holds the file's.
+table load_tlk_sharing(const std::string& path, std::initializer_list<const table*> loaded);
 table load_small_fast_tlk(const std::string& path);
 table load_big_slow_tlk(const std::string& path);
 

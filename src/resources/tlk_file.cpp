@@ -26,6 +26,9 @@ struct tlk_source {
     explicit tlk_source(const std::string& path) : file(path) {}
     Res_io::mapped_file file;
     long long text_area = 0;  // S
+    std::size_t count = 0;    // n
+    // Every entry's text lies inside the file, so the load made no note.
+    bool ranges_inside = false;
 
     std::string_view bytes() const { return file.bytes(); }
 };
@@ -139,6 +142,8 @@ decoded decode_source(const std::string& path, std::shared_ptr<tlk_source> src, 
                                         static_cast<int>(off), static_cast<int>(len),
                                         static_cast<int>(buf.size())));
     }
+    src->count = static_cast<std::size_t>(n);
+    src->ranges_inside = !any_outside;
     d.entries = table::of_source(std::move(src), static_cast<std::size_t>(n));
     return d;
 }
@@ -157,6 +162,16 @@ std::pair<std::string_view, std::string_view> source_text_and_sound(const tlk_so
         return {std::string_view(), sound};
     }
     return {buf.substr(static_cast<std::size_t>(pos), static_cast<std::size_t>(len)), sound};
+}
+
+// Whether two 8-byte NUL-padded sound names read the same: the same bytes, or
+// the same bytes before the first NUL of each.
+bool same_sound(const unsigned char* a, const unsigned char* b) {
+    if (std::memcmp(a, b, 8) == 0) {
+        return true;
+    }
+    const std::size_t n = sound_length(a);
+    return n == sound_length(b) && std::memcmp(a, b, n) == 0;
 }
 
 }  // namespace
@@ -189,9 +204,33 @@ std::vector<std::size_t> differing_entries(const table& a, const table& b, std::
             t->source()->file.prefetch(0, t->source()->bytes().size());
         }
     }
+    // An entry neither table has decoded is compared where both files hold
+    // it, field by field; when every text range of both lies inside its file,
+    // texts of different lengths differ without a look at their bytes.
+    const tlk_source* sa = a.source().get();
+    const tlk_source* sb = b.source().get();
+    const bool in_place = sa != nullptr && sb != nullptr && sa->ranges_inside && sb->ranges_inside;
+    const auto* ba =
+        in_place ? reinterpret_cast<const unsigned char*>(sa->bytes().data()) : nullptr;
+    const auto* bb =
+        in_place ? reinterpret_cast<const unsigned char*>(sb->bytes().data()) : nullptr;
     std::vector<std::size_t> out;
     for (std::size_t i = first; i <= last && i < a.size() && i < b.size(); ++i) {
-        if (a.text_and_sound(i) != b.text_and_sound(i)) {
+        if (in_place && !a.is_decoded(i) && !b.is_decoded(i)) {
+            if (sa == sb) {
+                continue;  // the same bytes
+            }
+            const unsigned char* ea = ba + header_size + entry_size * static_cast<long long>(i);
+            const unsigned char* eb = bb + header_size + entry_size * static_cast<long long>(i);
+            const std::uint32_t len = le32(ea + 22);
+            const bool same =
+                len == le32(eb + 22) && same_sound(ea + 2, eb + 2) &&
+                (len == 0 || std::memcmp(ba + sa->text_area + le_i32(ea + 18),
+                                         bb + sb->text_area + le_i32(eb + 18), len) == 0);
+            if (!same) {
+                out.push_back(i);
+            }
+        } else if (a.text_and_sound(i) != b.text_and_sound(i)) {
             out.push_back(i);
         }
     }
@@ -242,6 +281,27 @@ table load_read(const std::string& path, bool strict) {
 }
 
 }  // namespace
+
+table load_tlk_sharing(const std::string& path, std::initializer_list<const table*> loaded) {
+    const std::string p = Util::slashes(path);
+    for (const table* t : loaded) {
+        if (t == nullptr || t->source() == nullptr) {
+            continue;
+        }
+        // A table with a text outside its file gave notes when loaded (or
+        // was refused): such a file is loaded again, to give them again.
+        std::shared_ptr<const tlk_source> src = t->source();
+        if (!src->ranges_inside || !src->file.is_unchanged_file_at(p)) {
+            continue;
+        }
+        Stats::timer timer("unmarshal TLK");
+        const std::size_t n = src->count;
+        table shared = table::of_source(std::move(src), n);
+        finish(path, shared);
+        return shared;
+    }
+    return load_tlk(path);
+}
 
 table load_small_fast_tlk(const std::string& path) {
     return load_read(path, false);

@@ -170,10 +170,13 @@ void compare_bytes(const std::string& a, const std::string& b, const output& out
     }
 }
 
-void compare_tlks(const std::string& a, const std::string& b, const std::optional<long long>& min,
-                  const std::optional<long long>& max, bool use_strings, const output& out) {
-    Tlk::table from = Tlk::load_tlk(a);
-    Tlk::table to = Tlk::load_tlk(b);
+void compare_tlks(const Load::game& g, const std::string& a, const std::string& b,
+                  const std::optional<long long>& min, const std::optional<long long>& max,
+                  bool use_strings, const output& out) {
+    // A compared table is most often one of the game's own, loaded already.
+    const Tlk::table* loaded[] = {&g.dialog, g.dialogf ? &*g.dialogf : nullptr};
+    Tlk::table from = Tlk::load_tlk_sharing(a, {loaded[0], loaded[1]});
+    Tlk::table to = Tlk::load_tlk_sharing(b, {loaded[0], loaded[1]});
     if (from.size() != to.size()) {
         Util::log_and_print("WARNING: %s has %zu entries, %s has %zu entries\n", a.c_str(),
                             from.size(), b.c_str(), to.size());

@@ -37,8 +37,10 @@ void compare_bytes(const std::string& a, const std::string& b, const output& out
 // --tlkcmp-from/--tlkcmp-to: STRING_SET lines and a TRA list turning table a
 // into table b from min to max, to out; with use_strings
 // (--tlkcmp-use-strings) the lines name the old texts instead of the indices.
-void compare_tlks(const std::string& a, const std::string& b, const std::optional<long long>& min,
-                  const std::optional<long long>& max, bool use_strings, const output& out);
+// A table that is one of g's, unchanged on disk, is not loaded a second time.
+void compare_tlks(const Load::game& g, const std::string& a, const std::string& b,
+                  const std::optional<long long>& min, const std::optional<long long>& max,
+                  bool use_strings, const output& out);
 
 // A TRA text between tildes, unless it holds one: then the first delimiter
 // that lets it read back whole.

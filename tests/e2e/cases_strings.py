@@ -216,6 +216,11 @@ CASES = [
                 "\tSTRING_SET ~~~~~a ~b~ \"c\" %d% end~~~~~ @1000003\n\tSTRING_SET ~last~ @1000004\n"
                 "\n// TRA File\n@1000001 = ~Shout~ [B1]\n@1000003 = \"with ~tilde~\" []\n"
                 "@1000004 = ~LAST~ []\n"}),
+    dict(name="--tlkcmp of the game's own tables, announced as loaded again", game=small,
+         args=["--tlkcmp-from", "dialog.tlk", "--tlkcmp-to", "./dialogf.tlk"], stderr="",
+         stdout=head() + "[dialog.tlk] 5 string entries\n[./dialogf.tlk] 5 string entries\n"
+         "// TP2 File\n\tSTRING_SET 2 @1000002\n\tSTRING_SET 4 @1000004\n\n// TRA File\n"
+         "@1000002 = ~Au revoir~ []\n@1000004 = ~Shout~ [F1]\n"),
     dict(name="--tlkcmp of equal tables gives the headings only", game=small,
          setup=files(("a.tlk", CMP_A), ("b.tlk", CMP_A)),
          args=["--tlkcmp-from", "a.tlk", "--tlkcmp-to", "b.tlk", "--max", "99"],

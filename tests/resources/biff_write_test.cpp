@@ -56,7 +56,7 @@ TEST(Biff, save_biff_writes_the_canonical_archive_and_extends_the_key) {
     // Newest first, one entry per (name, type), then the new tilesets.
     std::vector<std::string> order;
     for (const Key::resource_entry& r : k.resources) {
-        order.push_back(r.name + "." + Key::ext_of_key(r.res_type) + "@" +
+        order.push_back(r.name.str() + "." + Key::ext_of_key(r.res_type) + "@" +
                         std::to_string(r.bif_index) + ":" + std::to_string(r.file_index) + "/" +
                         std::to_string(r.tileset_index));
     }

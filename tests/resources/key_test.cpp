@@ -283,6 +283,50 @@ TEST(Key, bif_of_resource_rejects_an_index_outside_the_table) {
     EXPECT_THROW(Key::bif_of_resource(k, "A", "ITM"), Util::Invalid_argument);
 }
 
+// A name is held in place up to 8 bytes and on the heap beyond (or with a NUL,
+// which would end it in place); either way it reads back whole, copies and
+// moves keep it, and only equal texts compare equal: an 8-byte name is not
+// the 9-byte name it begins.
+TEST(Key, names_read_back_as_made_however_held) {
+    const std::string names[] = {
+        "",         "A", "ABCDEFG", "ABCDEFGH", "ABCDEFGHI", "LONGERNAME2", std::string("A\0B", 3),
+        "\xC9T\xC9"};
+    for (const std::string& text : names) {
+        SCOPED_TRACE(Util::escaped(text));
+        const Key::res_name n(text);
+        EXPECT_EQ(n.view(), text);
+        EXPECT_EQ(n.size(), text.size());
+        Key::res_name copy = n;
+        Key::res_name moved = std::move(copy);
+        EXPECT_EQ(moved.str(), text);
+        copy = moved;  // assigned after a move
+        EXPECT_EQ(copy.view(), text);
+        for (const std::string& other : names) {
+            EXPECT_EQ(n == Key::res_name(other), text == other) << Util::escaped(other);
+        }
+    }
+}
+
+// A name longer than 8 (as --make-biff takes them) is found by its whole
+// name and written cut to 8 bytes, lower case.
+TEST(Key, long_names_are_found_whole_and_written_cut) {
+    Key::key k;
+    k.biffs.push_back({10, "DATA\\X.BIF", 1});
+    k.resources.push_back({"LONGNAME1", 1005, 0, 0, 0});
+    k.resources.push_back({"LONGNAME", 1005, 1, 0, 0});
+    Key::build_lookup(k);
+    EXPECT_EQ(Key::find_resource(k, "longname1", "itm").file_index, 0);
+    EXPECT_EQ(Key::find_resource(k, "LONGNAME", "ITM").file_index, 1);
+    EXPECT_EQ(Key::list_of_key_resources(k),
+              (std::vector<std::string>{"LONGNAME1.ITM", "LONGNAME.ITM"}));
+    std::string bytes = Key::marshal_key(k);
+    EXPECT_NE(bytes.find(std::string("longname\xED\x03", 10)), std::string::npos);
+    Key::key back = Key::decode_key("k", bytes);
+    ASSERT_EQ(back.resources.size(), 2u);
+    EXPECT_EQ(back.resources[0].name, "LONGNAME");
+    EXPECT_EQ(Key::find_resource(back, "LONGNAME", "ITM").file_index, 1);
+}
+
 // The lookup table against a scan of the resources: names of every length up
 // to 8 (and longer ones made in code), the same name under several types,
 // types that share an extension, unknown types, repeated pairs (the later
@@ -314,9 +358,9 @@ TEST(Key, lookup_finds_what_a_scan_finds) {
         {"", "ITM"}, {"R1", "0x4D2"}, {"NONE", "BCS"}, {"R1X", "TIS"}, {"R0", "ITM"}};
     for (int i = 0; i < 20000; i += 37) {
         const Key::resource_entry& r = k.resources[static_cast<std::size_t>(i)];
-        queries.push_back({r.name, Key::ext_of_key(r.res_type)});
-        queries.push_back({r.name, "SPL"});
-        queries.push_back({r.name + "Y", Key::ext_of_key(r.res_type)});
+        queries.push_back({r.name.str(), Key::ext_of_key(r.res_type)});
+        queries.push_back({r.name.str(), "SPL"});
+        queries.push_back({r.name.str() + "Y", Key::ext_of_key(r.res_type)});
     }
     for (const auto& [name, ext] : queries) {
         long long expected = scan(name, ext);

@@ -388,6 +388,90 @@ TEST(Tlk, differing_entries_reads_decoded_and_undecoded_entries_alike) {
     EXPECT_FALSE(b.is_decoded(600));
 }
 
+// Compared where both files hold them, entries differ by the text and sound
+// they read as, as decoded: bytes of a sound name after its NUL do not count,
+// texts of the same length are compared byte by byte, an empty text is empty
+// wherever it points, and a text outside its file reads as empty.
+TEST(Tlk, differing_entries_compares_the_entries_as_read) {
+    Tlk::table base;
+    for (int i = 0; i < 8; ++i) {
+        base.push_back({0, "SND", 0, 0, "text " + std::to_string(i)});
+    }
+    base[6].text = "";
+    const std::string from = Tlk::marshal_tlk(base);
+    auto at = [](std::size_t i, std::size_t field) { return 18 + 26 * i + field; };
+    std::string to = from;
+    to[at(0, 2 + 4)] = 'Z';               // after the sound's NUL: the same
+    to[at(1, 2 + 2)] = 'Z';               // SNZ
+    to[from.size() - 1] = 'X';            // the last text, its length kept
+    Util::write_int(to, at(3, 22), 4);    // "text" for "text 3"
+    Util::write_int(to, at(6, 18), 999);  // empty, pointing elsewhere
+    to[at(4, 10)] = 9;                    // the volume is not compared
+    std::string outside = to;
+    Util::write_int(outside, at(5, 18), 1 << 20);  // entry 5 outside its file
+    const struct {
+        const std::string& bytes;
+        std::vector<std::size_t> differing;
+    } rows[] = {{to, {1, 3, 7}}, {outside, {1, 3, 5, 7}}};
+    for (const auto& r : rows) {
+        scratch s;
+        capture c;
+        Tlk::table a = Tlk::load_small_fast_tlk(s.write("a.tlk", from));
+        Tlk::table b = Tlk::load_small_fast_tlk(s.write("b.tlk", r.bytes));
+        EXPECT_EQ(Tlk::differing_entries(a, b, 0, 7), r.differing);
+        std::vector<std::size_t> decoded;
+        for (std::size_t i = 0; i < 8; ++i) {
+            if (a[i].text != b[i].text || a[i].sound != b[i].sound) {
+                decoded.push_back(i);
+            }
+        }
+        EXPECT_EQ(decoded, r.differing);
+    }
+}
+
+// A table the run has loaded is not loaded again from the same file while
+// the file is as it was: the new table reads the file's bytes (not what was
+// changed in the loaded one since) and is announced as a load is. A file
+// replaced or rewritten meanwhile, another file, or one with a text outside
+// it (whose notes are given again) is loaded afresh.
+TEST(Tlk, a_table_loaded_already_is_shared_while_its_file_is_unchanged) {
+    scratch s;
+    Tlk::table model = generated(2 * Tlk::table::block_size);
+    const std::string path = s.write("dialog.tlk", Tlk::marshal_tlk(model));
+    capture c;
+    Tlk::table game = Tlk::load_tlk(path);
+    game[3].text = "changed in memory";
+    const std::string before = c.log();
+    Tlk::table again = Tlk::load_tlk_sharing(s.path("./dialog.tlk"), {nullptr, &game});
+    EXPECT_EQ(c.log(), before + "[" + s.path("./dialog.tlk") + "] 512 string entries\n");
+    EXPECT_EQ(again.source(), game.source());
+    EXPECT_EQ(again, model);
+    EXPECT_EQ(Tlk::differing_entries(game, again, 0, model.size() - 1),
+              (std::vector<std::size_t>{3}));
+
+    const std::string other = s.write("other.tlk", Tlk::marshal_tlk(generated(3)));
+    EXPECT_EQ(Tlk::load_tlk_sharing(other, {&game}), generated(3));
+
+    // Replaced by a rename, then rewritten in place.
+    const std::string next = s.write("next.tlk", Tlk::marshal_tlk(generated(5)));
+    ASSERT_EQ(std::rename(next.c_str(), path.c_str()), 0);
+    Tlk::table renamed = Tlk::load_tlk_sharing(path, {&game});
+    EXPECT_NE(renamed.source(), game.source());
+    EXPECT_EQ(renamed, generated(5));
+    s.write("dialog.tlk", Tlk::marshal_tlk(generated(7)));
+    EXPECT_EQ(Tlk::load_tlk_sharing(path, {&renamed}), generated(7));
+    EXPECT_EQ(renamed, generated(5));
+
+    std::string bad = Tlk::marshal_tlk(generated(4));
+    Util::write_int(bad, 18 + 26 * 1 + 22, 100000);
+    const std::string bad_path = s.write("bad.tlk", bad);
+    Tlk::table first = Tlk::load_tlk(bad_path);
+    const std::size_t notes = c.log().size();
+    Tlk::table second = Tlk::load_tlk_sharing(bad_path, {&first});
+    EXPECT_NE(second.source(), first.source());
+    EXPECT_NE(c.log().find("error with string entry 1", notes), std::string::npos);
+}
+
 // Sound names are read up to the first NUL of their 8 bytes, whatever follows.
 TEST(Tlk, sound_names_end_at_their_first_nul) {
     const std::string sounds[] = {"", "A", "ABCDEFG", "ABCDEFGH", "\x80\xFF", "\x01\x7F\x80"};
