@@ -205,8 +205,7 @@ std::vector<operation> make_operations() {
     ops.push_back({32, [](const run& r) { return !r.c.process_script.empty(); },
                    [](run& r) {
                        process_script(r.session, *r.game, r.c.process_script, r.opts.tp(),
-                                      r.backup.get(),
-                                      st().pause_at_exit, Tp::handle_tp);
+                                      r.backup.get(), st().pause_at_exit, Tp::handle_tp);
                    },
                    always_writes});
     ops.push_back({33, [](const run& r) { return !r.c.effect_files.empty(); },

@@ -41,8 +41,7 @@ private:
 
 void run_script_line(Tp::install_session& session, Load::game& g, const std::string& text,
                      std::deque<std::string>& lines, const Tp::tp_options& options,
-                     Util::backup_writer* backup,
-                     const tp_runner& run) {
+                     Util::backup_writer* backup, const tp_runner& run) {
     const script_line l = parse_script_line(text);
     // Each line starts afresh from the run's options: its own language and
     // components, and none of the answering options.
@@ -166,8 +165,8 @@ void install_tp2_files(Tp::install_session& session, Load::game& g,
 }
 
 void process_script(Tp::install_session& session, Load::game& g, const std::string& file,
-                    const Tp::tp_options& options, Util::backup_writer* backup,
-                    bool& pause_at_exit, const tp_runner& run) {
+                    const Tp::tp_options& options, Util::backup_writer* backup, bool& pause_at_exit,
+                    const tp_runner& run) {
     pause_at_exit = false;
     load_log(session.log);
     std::deque<std::string> queued;

@@ -71,8 +71,8 @@ void install_tp2_files(Tp::install_session& session, Load::game& g,
 // answering options off. The run does not pause at exit. The string tables
 // are saved through backup.
 void process_script(Tp::install_session& session, Load::game& g, const std::string& file,
-                    const Tp::tp_options& options, Util::backup_writer* backup,
-                    bool& pause_at_exit, const tp_runner& run);
+                    const Tp::tp_options& options, Util::backup_writer* backup, bool& pause_at_exit,
+                    const tp_runner& run);
 
 // Runs the commands queued for exit, each announced as "Executing: [%s]", and
 // empties the queue.

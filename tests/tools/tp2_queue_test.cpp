@@ -159,8 +159,8 @@ TEST_F(Tp2Queue, the_pause_is_asked_for_unless_an_answer_option_was_given) {
 TEST_F(Tp2Queue, a_failure_names_the_file_and_stops_the_queue) {
     fail_in_ = "a.tp2";
     Capture::screen screen;
-    EXPECT_THROW(Main::install_tp2_files(session_, game_, {"a.tp2", "b.tp2"}, {}, {}, opts_, nullptr, pause_,
-                                         recorder()),
+    EXPECT_THROW(Main::install_tp2_files(session_, game_, {"a.tp2", "b.tp2"}, {}, {}, opts_,
+                                         nullptr, pause_, recorder()),
                  Util::Failure);
     EXPECT_EQ(calls_.size(), 1u);
     EXPECT_NE(screen.text().find("ERROR: problem parsing TP file [a.tp2]: Failure(\"boom\")\n"),
@@ -170,9 +170,9 @@ TEST_F(Tp2Queue, a_failure_names_the_file_and_stops_the_queue) {
 
     // A file that does not parse fails the same way, after the parser's line.
     write("b.tp2", "BACKUP");
-    EXPECT_THROW(
-        Main::install_tp2_files(session_, game_, {"b.tp2"}, {}, {}, opts_, nullptr, pause_, recorder()),
-        Parsing::Parse_error);
+    EXPECT_THROW(Main::install_tp2_files(session_, game_, {"b.tp2"}, {}, {}, opts_, nullptr, pause_,
+                                         recorder()),
+                 Parsing::Parse_error);
     EXPECT_NE(screen.text().find("ERROR: parsing [b.tp2]: Parsing.Parse_error\n"
                                  "ERROR: problem parsing TP file [b.tp2]: Parsing.Parse_error\n"),
               std::string::npos)
@@ -228,8 +228,9 @@ TEST_F(Tp2Queue, a_script_line_runs_the_exit_commands_after_its_file) {
 TEST_F(Tp2Queue, a_malformed_script_line_fails_without_naming_a_file) {
     write("install.txt", "a.tp2 0 7\n");
     Capture::screen screen;
-    EXPECT_THROW(Main::process_script(session_, game_, "install.txt", opts_, nullptr, pause_, recorder()),
-                 Util::Failure);
+    EXPECT_THROW(
+        Main::process_script(session_, game_, "install.txt", opts_, nullptr, pause_, recorder()),
+        Util::Failure);
     EXPECT_TRUE(calls_.empty());
     EXPECT_EQ(screen.text().find("problem parsing TP file"), std::string::npos);
     // An unreadable script installs nothing.

@@ -28,8 +28,8 @@ void include_files(tp_run& run, const text_list& files, bool reparse) {
     // Each file runs before the next is read, so a file may define an inlined
     // file that a later one of the list is.
     for (const std::string& name : names) {
-        process_actions(run, included_actions(run.session(), name, reparse,
-                                              run.handlers.options.flags));
+        process_actions(run,
+                        included_actions(run.session(), name, reparse, run.handlers.options.flags));
     }
 }
 
