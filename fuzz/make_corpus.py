@@ -43,6 +43,10 @@ from quenkfix import backup, bcs, biff, cre, eff, itm, key, sample, spl, tlk, tp
 from quenkfix.effects import feature  # noqa: E402
 
 PREFIX = "gen-"
+# Some cases write their game folder's path into a file (an absolute COPY
+# target): the seeds spell the work folder so, not by its random name, which
+# would change them at every run.
+WORK = "/tmp/quenk-corpus"
 LIMIT = 32
 MAX_SIZE = 8 * 1024       # most formats
 MAX_ARCHIVE = 16 * 1024   # archives and string tables
@@ -83,14 +87,14 @@ def label_of(text):
     return re.sub(r"[^A-Za-z0-9._-]+", "_", text).strip("_")[:60]
 
 
-def harvest(pool, folder, source):
+def harvest(pool, folder, source, tmp):
     for root, _, names in os.walk(folder):
         for name in sorted(names):
             path = os.path.join(root, name)
             if os.path.islink(path) or not os.path.isfile(path):
                 continue
             with open(path, "rb") as f:
-                data = f.read()
+                data = f.read().replace(tmp.encode(), WORK.encode())
             rel = os.path.relpath(path, folder)
             pool.add(kind_of(name, data), label_of(source + "-" + rel), data)
 
@@ -103,10 +107,10 @@ def fixture_scripts(pool, tmp):
         out = os.path.join(tmp, "fix", name)
         os.makedirs(out)
         subprocess.run([sys.executable, script, out], check=True, stdout=subprocess.DEVNULL)
-        harvest(pool, out, "fix-" + name)
+        harvest(pool, out, "fix-" + name, tmp)
     out = os.path.join(tmp, "fix", "cre")
     cre.write_all(out)
-    harvest(pool, out, "fix-cre")
+    harvest(pool, out, "fix-cre", tmp)
 
 
 def load_module(path):
@@ -129,7 +133,7 @@ def e2e_folders(pool, tmp):
                     case["game"](folder)
                 if case.get("setup"):
                     case["setup"](folder)
-            harvest(pool, folder, "e2e-%s%d" % (table, i))
+            harvest(pool, folder, "e2e-%s%d" % (table, i), tmp)
     # The crash sweeps' game and its waiting mod.
     crash = load_module(os.path.join(TESTS, "e2e", "crash_safety.py"))
     folder = os.path.join(tmp, "e2e", "crash_safety")
@@ -137,11 +141,11 @@ def e2e_folders(pool, tmp):
     for writer in ("write_game", "write_waiting_mod"):
         if hasattr(crash, writer):
             getattr(crash, writer)(folder)
-    harvest(pool, folder, "e2e-crash")
+    harvest(pool, folder, "e2e-crash", tmp)
     folder = os.path.join(tmp, "sample")
     sample.write(folder)
     shutil.copytree(os.path.join(ROOT, "sample", "mod"), folder, dirs_exist_ok=True)
-    harvest(pool, folder, "sample")
+    harvest(pool, folder, "sample", tmp)
 
 
 def made_here(pool):
