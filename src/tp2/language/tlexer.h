@@ -25,7 +25,8 @@ namespace Tlexer {
 //   ALIAS(word, kind)  another keyword for the token before it
 // token_kind, token_name and the keyword table are all made from this list.
 // The grammar's token numbers follow token_kind, so tp2.y declares the same
-// tokens in the same order.
+// tokens in the same order. fuzz/tp2_grammar.dict lists the keywords again
+// for the fuzzer; a lexer test names any it lacks.
 // clang-format off
 #define QUENK_TP2_TOKENS(TOKEN, WORD, ALIAS) \
     TOKEN(STRING) TOKEN(SOUND) TOKEN(INLINED_FILE) TOKEN(STRING_REF) TOKEN(TRANS_REF) \

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <set>
 #include <string>
 
@@ -332,6 +334,52 @@ TEST(Tlexer, keyword_table_holds_every_keyword_once_under_its_token) {
     }
     EXPECT_EQ(own, Tlexer::own_keyword_count);
     EXPECT_EQ(aliases, Tlexer::alias_count);
+}
+
+// The grammar's fuzz dictionary is typed by hand beside the marks, so a
+// keyword added to or dropped from the list must be mirrored there: say which.
+TEST(Tlexer, grammar_fuzz_dictionary_holds_exactly_the_listed_keywords) {
+    const std::string path = std::string(QUENK_TEST_DATA) + "/../fuzz/tp2_grammar.dict";
+    std::ifstream in(path);
+    ASSERT_TRUE(in) << "cannot read " << path;
+    // A keyword's line is the word and a blank in quotes; the marks' lines
+    // hold no such word.
+    std::set<std::string> in_dictionary;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.size() < 4 || line.front() != '"' || !line.ends_with(" \"")) {
+            continue;
+        }
+        const std::string word = line.substr(1, line.size() - 3);
+        if (std::all_of(word.begin(), word.end(), [](char c) {
+                return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+            })) {
+            in_dictionary.insert(word);
+        }
+    }
+    std::set<std::string> listed_keywords;
+    for (const listed& entry : token_list) {
+        if (entry.keyword) {
+            listed_keywords.insert(entry.text);
+        }
+    }
+    std::string missing;
+    for (const std::string& word : listed_keywords) {
+        if (in_dictionary.count(word) == 0) {
+            missing += "\n\"" + word + " \"";
+        }
+    }
+    std::string stale;
+    for (const std::string& word : in_dictionary) {
+        if (listed_keywords.count(word) == 0) {
+            stale += "\n\"" + word + " \"";
+        }
+    }
+    EXPECT_EQ(missing, "")
+        << "fuzz/tp2_grammar.dict lacks keywords of QUENK_TP2_TOKENS; add these lines:" << missing;
+    EXPECT_EQ(stale, "")
+        << "fuzz/tp2_grammar.dict holds words QUENK_TP2_TOKENS no longer lists; remove these lines:"
+        << stale;
 }
 
 TEST(Tlexer, a_nested_lex_leaves_the_outer_position_alone) {
