@@ -330,6 +330,17 @@ def as_dcompile_game(text):
                   text)
 
 
+def d_pick(entry, flags):
+    """fuzz_d's first byte for an entry and its flag bits: the target takes
+    the entry as the byte's value modulo 3, so the flags added to the entry
+    would move a seed to another; bits above them, which it reads for
+    nothing else, bring the value back to the entry's."""
+    pick = entry + flags
+    while pick % 3 != entry:
+        pick += 32
+    return pick
+
+
 def text_of(data):
     return data.decode("latin-1")
 
@@ -415,8 +426,9 @@ def seeds_of(pool):
     # D: the first byte picks the entry (0 D, 1 TRA, 2 log) and adds a game
     # (4), modder mode (8) and the recording of literal texts (16).
     ds = spread(pool.get("d"))
-    t["d"] = (cycled([0, 4, 12, 20, 28], ds) + cycled([1, 9, 17], spread(pool.get("tra"), 20))
-              + cycled([2, 6, 10], spread(pool.get("log"), 16)))
+    t["d"] = (cycled([d_pick(0, f) for f in (0, 4, 12, 20, 28)], ds)
+              + cycled([d_pick(1, f) for f in (0, 8, 16)], spread(pool.get("tra"), 20))
+              + cycled([d_pick(2, f) for f in (0, 4, 8)], spread(pool.get("log"), 16)))
     # fuzz_dcompile's first byte: modder mode and debug messages.
     t["dcompile"] = cycled([0, 1, 2, 3], spread(
         ds + [(n + "-ab", enc(as_dcompile_game(text_of(d)))) for n, d in ds], 40))
