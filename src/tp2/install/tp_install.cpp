@@ -153,12 +153,11 @@ struct round_outcome {
     bool answered = false;  // a line was read
 };
 
-// One round of the SUBCOMPONENT question.
-round_outcome subcomp_round(install_state& st, group_question& q) {
+// The members of the group that the question shows; a member whose predicate
+// no longer holds is uninstalled instead. forced: one of them must be chosen.
+std::vector<component_ref> shown_members(install_state& st, group_question& q, bool& forced) {
     tp_run& run = st.run;
     Load::game& game = run.game;
-    round_outcome out;
-    bool forced = false;
     std::vector<component_ref> shown;
     for (const auto& [i, m] : component_numbers(run.tp)) {
         if (subcomp_group(*m) != q.group) {
@@ -178,11 +177,14 @@ round_outcome subcomp_round(install_state& st, group_question& q) {
         forced = forced || subcomp_forced(*m);
         shown.push_back(c);
     }
-    if (shown.empty()) {
-        out.accepted = true;
-        return out;
-    }
-    const bool still_installed = q.was_installed && !q.uninstalled;
+    return shown;
+}
+
+// Puts the question with its numbered members; returns the first member
+// installed, or null.
+const component_ref* put_group_question(Load::game& game, const group_question& q,
+                                        const std::vector<component_ref>& shown, bool forced,
+                                        bool still_installed) {
     const long long ending =
         still_installed
             ? (forced ? prompt_forced_group_installed_choices : prompt_group_installed_choices)
@@ -202,6 +204,52 @@ round_outcome subcomp_round(install_state& st, group_question& q) {
             Util::log_and_print("\n");
         }
     }
+    return installed_member;
+}
+
+// The member the player typed the number of: installed again when it is
+// installed, else installed once the others are uninstalled. Whether the
+// answer is accepted (a number naming no member is not).
+bool install_chosen(install_state& st, const group_question& q,
+                    const std::vector<component_ref>& shown, const std::string& typed) {
+    tp_run& run = st.run;
+    long long k = 0;
+    if (!Util::int_of_string_opt(typed, k) || k < 1 || k > static_cast<long long>(shown.size())) {
+        return false;
+    }
+    const component_ref& chosen = shown[static_cast<std::size_t>(k - 1)];
+    if (chosen.installed) {
+        return handle_letter(st, answer::install, chosen);
+    }
+    Util::log_or_print("Uninstalling All Other Subcomponents of [%s]\n", q.name.c_str());
+    for (const component_ref& m : shown) {
+        if (m.installed) {
+            component_ref listed = m;
+            listed.temporarily = run.session().log.temporarily_uninstalled(run.tp2_name, m.number);
+            handle_letter(st, answer::uninstall, listed);
+        }
+    }
+    Util::log_or_print("Done Uninstalling All Other Subcomponents of [%s]\n", q.name.c_str());
+    component_ref fresh = chosen;
+    fresh.installed = false;
+    fresh.temporarily = false;
+    handle_letter(st, answer::yes, fresh);
+    return true;
+}
+
+// One round of the SUBCOMPONENT question.
+round_outcome subcomp_round(install_state& st, group_question& q) {
+    tp_run& run = st.run;
+    round_outcome out;
+    bool forced = false;
+    const std::vector<component_ref> shown = shown_members(st, q, forced);
+    if (shown.empty()) {
+        out.accepted = true;
+        return out;
+    }
+    const bool still_installed = q.was_installed && !q.uninstalled;
+    const component_ref* installed_member =
+        put_group_question(run.game, q, shown, forced, still_installed);
     const std::string typed = Util::uppercase(read_answer(run.session().engine));
     out.answered = true;
     answer a = answer_of(typed);
@@ -226,29 +274,7 @@ round_outcome subcomp_round(install_state& st, group_question& q) {
     if (a == answer::uninstall) {
         return out;
     }
-    long long k = 0;
-    if (!Util::int_of_string_opt(typed, k) || k < 1 || k > static_cast<long long>(shown.size())) {
-        return out;
-    }
-    const component_ref& chosen = shown[static_cast<std::size_t>(k - 1)];
-    if (chosen.installed) {
-        out.accepted = handle_letter(st, answer::install, chosen);
-        return out;
-    }
-    Util::log_or_print("Uninstalling All Other Subcomponents of [%s]\n", q.name.c_str());
-    for (const component_ref& m : shown) {
-        if (m.installed) {
-            component_ref listed = m;
-            listed.temporarily = run.session().log.temporarily_uninstalled(run.tp2_name, m.number);
-            handle_letter(st, answer::uninstall, listed);
-        }
-    }
-    Util::log_or_print("Done Uninstalling All Other Subcomponents of [%s]\n", q.name.c_str());
-    component_ref fresh = chosen;
-    fresh.installed = false;
-    fresh.temporarily = false;
-    handle_letter(st, answer::yes, fresh);
-    out.accepted = true;
+    out.accepted = install_chosen(st, q, shown, typed);
     return out;
 }
 
