@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/context.h"
 #include "foundation/util.h"
 #include "resources/load.h"
 #include "strings/dc.h"
