@@ -348,67 +348,73 @@ void backup_writer::prepare_from(std::size_t at) {
         if (d.done.count(key) != 0 || d.pending.count(key) != 0) {
             continue;
         }
-        target_probe p;
-        try {
-            p = probe_target(*paths_, path, game_only);
-        } catch (const Error&) {
-            continue;  // refused when it is opened, with its message
-        }
-        if (!p.exists || !S_ISREG(p.st.st_mode)) {
-            continue;
-        }
-        auto [name, record] = copy_name_for(path, true, /*alone=*/false);
-        // A stale file of that name stays for the path's own backup to replace.
-        if (in_folder(dir_, name)) {
-            continue;
-        }
-        details::prepared r;
-        r.path = path;
-        r.target = p.target;
-        r.copy = name;
-        r.line = uninstall_list_line(path, name, record);
-        r.st = p.st;
-        const std::string dest = dir_ + "/" + name;
-        try {
-            const own_record_write record_write;
-            // A second name of the old file, where the file is nobody else's.
-            if (p.st.st_nlink == 1 && p.st.st_dev == d.dev && d.dev != 0) {
-                fault_before(dest);
-                const bool linked = ::link(p.target.c_str(), dest.c_str()) == 0;
-                fault_after();
-                if (linked) {
-                    paths_->note_created(dest);
-                    r.linked = true;
-                }
-            }
-            if (!r.linked) {
-                copy_bytes(p.target, path, p.st, probe_target(*paths_, dest, false),
-                           /*durable=*/false);
-                bytes += static_cast<long long>(p.st.st_size);
-            }
-        } catch (const Error&) {
-            continue;  // backed up on its own when it is opened, failure and all
-        }
-        d.pending_names[uppercase(name)] = key;
-        made.push_back(key);
-        d.pending.emplace(key, std::move(r));
+        prepare_one(path, key, game_only, bytes, made);
     }
     d.next = j;
     if (made.empty()) {
         return;
     }
-    auto drop_made = [&]() {
-        for (const std::string& key : made) {
-            auto it = d.pending.find(key);
-            ::unlink((dir_ + "/" + it->second.copy).c_str());
-            paths_->note_removed(dir_ + "/" + it->second.copy);
-            d.pending_names.erase(uppercase(it->second.copy));
-            d.pending.erase(it);
+    list_prepared(made);
+}
+
+// The copy of one path of the batch, made ahead and pending, its key added
+// to made; a path that cannot be copied ahead is left for its own backup.
+void backup_writer::prepare_one(const std::string& path, const std::string& key, bool game_only,
+                                long long& bytes, std::vector<std::string>& made) {
+    details& d = *d_;
+    target_probe p;
+    try {
+        p = probe_target(*paths_, path, game_only);
+    } catch (const Error&) {
+        return;  // refused when it is opened, with its message
+    }
+    if (!p.exists || !S_ISREG(p.st.st_mode)) {
+        return;
+    }
+    auto [name, record] = copy_name_for(path, true, /*alone=*/false);
+    // A stale file of that name stays for the path's own backup to replace.
+    if (in_folder(dir_, name)) {
+        return;
+    }
+    details::prepared r;
+    r.path = path;
+    r.target = p.target;
+    r.copy = name;
+    r.line = uninstall_list_line(path, name, record);
+    r.st = p.st;
+    const std::string dest = dir_ + "/" + name;
+    try {
+        const own_record_write record_write;
+        // A second name of the old file, where the file is nobody else's.
+        if (p.st.st_nlink == 1 && p.st.st_dev == d.dev && d.dev != 0) {
+            fault_before(dest);
+            const bool linked = ::link(p.target.c_str(), dest.c_str()) == 0;
+            fault_after();
+            if (linked) {
+                paths_->note_created(dest);
+                r.linked = true;
+            }
         }
-    };
+        if (!r.linked) {
+            copy_bytes(p.target, path, p.st, probe_target(*paths_, dest, false),
+                       /*durable=*/false);
+            bytes += static_cast<long long>(p.st.st_size);
+        }
+    } catch (const Error&) {
+        return;  // backed up on its own when it is opened, failure and all
+    }
+    d.pending_names[uppercase(name)] = key;
+    made.push_back(key);
+    d.pending.emplace(key, std::move(r));
+}
+
+// The lines of the copies just made, written after the copies are on disk and
+// on disk themselves before any of the paths changes.
+void backup_writer::list_prepared(const std::vector<std::string>& made) {
+    details& d = *d_;
     // The copies are on disk before a line names them.
     if (!sync_file_system(dir_)) {
-        drop_made();
+        drop_unlisted(made);
         return;
     }
     std::string text;
@@ -427,6 +433,19 @@ void backup_writer::prepare_from(std::size_t at) {
     }
     for (const std::string& key : made) {
         d.tail.emplace_back(key, d.pending[key].line);
+    }
+}
+
+// Copies made ahead that no line names yet go: each path is backed up on its
+// own when it is opened.
+void backup_writer::drop_unlisted(const std::vector<std::string>& made) {
+    details& d = *d_;
+    for (const std::string& key : made) {
+        auto it = d.pending.find(key);
+        ::unlink((dir_ + "/" + it->second.copy).c_str());
+        paths_->note_removed(dir_ + "/" + it->second.copy);
+        d.pending_names.erase(uppercase(it->second.copy));
+        d.pending.erase(it);
     }
 }
 

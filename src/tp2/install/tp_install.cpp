@@ -17,6 +17,7 @@
 #include "tp2/install/tp_modules.h"
 #include "tp2/install/tp_options.h"
 #include "tp2/install/tp_questions.h"
+#include "tp2/install/tp_subcomp.h"
 #include "tp2/patch/engine.h"
 #include "tp2/patch/eval.h"
 
@@ -136,120 +137,6 @@ void note_asked(install_state& st, const Dlg::tlk_string& group) {
     if (!group_asked(st, group)) {
         st.asked_subcomp_groups.push_back(group);
     }
-}
-
-// The SUBCOMPONENT question of one group, across its rounds.
-struct group_question {
-    const Dlg::tlk_string& group;
-    std::string name;    // the group's text
-    bool was_installed;  // a member was installed when the question began
-    // A member was removed because its predicate no longer holds: the group
-    // is not installed when the question comes again.
-    bool uninstalled = false;
-};
-
-struct round_outcome {
-    bool accepted = false;  // the question is done
-    bool answered = false;  // a line was read
-};
-
-// One round of the SUBCOMPONENT question.
-round_outcome subcomp_round(install_state& st, group_question& q) {
-    tp_run& run = st.run;
-    Load::game& game = run.game;
-    round_outcome out;
-    bool forced = false;
-    std::vector<component_ref> shown;
-    for (const auto& [i, m] : component_numbers(run.tp)) {
-        if (subcomp_group(*m) != q.group) {
-            continue;
-        }
-        const component_ref c = component_now(run, *m, i, text_of(game, m->mod_name));
-        if (!subcomp_predicate(run, *m)) {
-            if (c.installed) {
-                Util::log_and_print(
-                    "Uninstalling the component %s because its predicate is no longer true.\n",
-                    c.name.c_str());
-                handle_letter(st, answer::uninstall, c);
-                q.uninstalled = true;
-            }
-            continue;
-        }
-        forced = forced || subcomp_forced(*m);
-        shown.push_back(c);
-    }
-    if (shown.empty()) {
-        out.accepted = true;
-        return out;
-    }
-    const bool still_installed = q.was_installed && !q.uninstalled;
-    const long long ending =
-        still_installed
-            ? (forced ? prompt_forced_group_installed_choices : prompt_group_installed_choices)
-            : (forced ? prompt_forced_group_choices : prompt_group_choices);
-    Util::log_and_print("\n%s%s%s\n", get_trans(game, prompt_install_component).c_str(),
-                        q.name.c_str(), get_trans(game, ending).c_str());
-    const component_ref* installed_member = nullptr;
-    for (std::size_t k = 0; k < shown.size(); ++k) {
-        const component_ref& m = shown[k];
-        Util::log_and_print("%2d] %s", static_cast<int>(k + 1), m.name.c_str());
-        if (m.installed) {
-            Util::log_and_print("%s\n", get_trans(game, prompt_currently_installed).c_str());
-            if (installed_member == nullptr) {
-                installed_member = &m;
-            }
-        } else {
-            Util::log_and_print("\n");
-        }
-    }
-    const std::string typed = Util::uppercase(read_answer(run.session().engine));
-    out.answered = true;
-    answer a = answer_of(typed);
-    if (installed_member != nullptr && installed_member->temporarily && a == answer::no) {
-        a = answer::reinstall;
-    }
-    if (a == answer::no && (still_installed || !forced)) {
-        out.accepted = true;
-        return out;
-    }
-    if (a == answer::quit) {
-        out.accepted = handle_letter(st, answer::quit, shown.front());
-        return out;
-    }
-    if (a == answer::reinstall || (a == answer::uninstall && !forced)) {
-        if (installed_member != nullptr) {
-            handle_letter(st, a, *installed_member);
-            out.accepted = true;
-        }
-        return out;
-    }
-    if (a == answer::uninstall) {
-        return out;
-    }
-    long long k = 0;
-    if (!Util::int_of_string_opt(typed, k) || k < 1 || k > static_cast<long long>(shown.size())) {
-        return out;
-    }
-    const component_ref& chosen = shown[static_cast<std::size_t>(k - 1)];
-    if (chosen.installed) {
-        out.accepted = handle_letter(st, answer::install, chosen);
-        return out;
-    }
-    Util::log_or_print("Uninstalling All Other Subcomponents of [%s]\n", q.name.c_str());
-    for (const component_ref& m : shown) {
-        if (m.installed) {
-            component_ref listed = m;
-            listed.temporarily = run.session().log.temporarily_uninstalled(run.tp2_name, m.number);
-            handle_letter(st, answer::uninstall, listed);
-        }
-    }
-    Util::log_or_print("Done Uninstalling All Other Subcomponents of [%s]\n", q.name.c_str());
-    component_ref fresh = chosen;
-    fresh.installed = false;
-    fresh.temporarily = false;
-    handle_letter(st, answer::yes, fresh);
-    out.accepted = true;
-    return out;
 }
 
 void ask_about_module_with_subcomp(install_state& st, const Dlg::tlk_string& group) {

@@ -1,11 +1,10 @@
-// Carrying out one answer for one component (install with backups and
-// rollback, reinstall, uninstall, skip, quit) and the re-install pass.
+// Carrying out one answer for one component: install with backups and
+// rollback, reinstall, uninstall, skip, quit.
 #include <climits>
 #include <deque>
 #include <optional>
 
 #include "dialogues/dc_compile.h"
-#include "dialogues/tra_load.h"
 #include "foundation/failure.h"
 #include "foundation/files.h"
 #include "foundation/stop.h"
@@ -283,53 +282,67 @@ private:
     tp_run& run_;
 };
 
-bool install_path(install_state& st, const component_ref& c) {
+// A component installed already goes before it is installed again; installing
+// stops when it could not go.
+void remove_old_installation(install_state& st, const component_ref& c) {
     tp_run& run = st.run;
     Load::game& game = run.game;
     const std::string& name = c.name;
-    const tp_mod& mod = c.mod;
     const long long n = c.number;
+    bool removed = true;
+    try {
+        Util::log_and_print("\n%s%s%s\n", get_trans(game, prompt_removing_old).c_str(),
+                            name.c_str(), get_trans(game, prompt_removing_old_first).c_str());
+        uninstall_or_fail(st, n);
+        Util::log_and_print("\n%s [%s]\n\n", get_trans(game, prompt_removed_old).c_str(),
+                            name.c_str());
+    } catch (...) {
+        Util::rethrow_unless_failure();
+        Util::log_and_print("WARNING: unable to uninstall: %s\n",
+                            Util::printable_current().c_str());
+        removed = false;
+    }
+    refuse_when_blocked(run, name);
+    // Installing over a component that is still in place would start its
+    // backup folder afresh: the list of what to restore and the copies of
+    // the original files would be replaced by the modded ones.
+    if (!removed && run.session().log.already_installed(run.tp2_name, n) &&
+        !run.session().log.temporarily_uninstalled(run.tp2_name, n)) {
+        Util::failwith("cannot reinstall [%s]: its old installation could not be removed",
+                       name.c_str());
+    }
+}
+
+// The checks before a component starts: nothing of this run left stuck, its
+// old installation gone, a backup folder to keep its backups in.
+void check_before_start(install_state& st, const component_ref& c) {
+    tp_run& run = st.run;
+    const std::string& name = c.name;
     refuse_when_blocked(run, name);
     if (c.installed) {
-        bool removed = true;
-        try {
-            Util::log_and_print("\n%s%s%s\n", get_trans(game, prompt_removing_old).c_str(),
-                                name.c_str(), get_trans(game, prompt_removing_old_first).c_str());
-            uninstall_or_fail(st, n);
-            Util::log_and_print("\n%s [%s]\n\n", get_trans(game, prompt_removed_old).c_str(),
-                                name.c_str());
-        } catch (...) {
-            Util::rethrow_unless_failure();
-            Util::log_and_print("WARNING: unable to uninstall: %s\n",
-                                Util::printable_current().c_str());
-            removed = false;
-        }
-        refuse_when_blocked(run, name);
-        // Installing over a component that is still in place would start its
-        // backup folder afresh: the list of what to restore and the copies of
-        // the original files would be replaced by the modded ones.
-        if (!removed && run.session().log.already_installed(run.tp2_name, n) &&
-            !run.session().log.temporarily_uninstalled(run.tp2_name, n)) {
-            Util::failwith("cannot reinstall [%s]: its old installation could not be removed",
-                           name.c_str());
-        }
+        remove_old_installation(st, c);
     }
     // An empty BACKUP would put the backup folder at the root of the file
     // system ("/<n>").
     if (run.tp.backup_dir.empty()) {
         Util::failwith("%s has an empty BACKUP folder", run.tp2_name.c_str());
     }
-    const int number = component_int(n);
+}
+
+// The journal's entry for installing component n.
+pending_work installing_work(const tp_run& run, const tp_mod& mod, long long n) {
     pending_work work;
     work.what = pending_work::kind::installing;
     work.tp2 = Util::uppercase(run.tp2_name);
     work.backup = run.tp.backup_dir;
     work.component = n;
     work.logged_or_permanent = !has_no_log_record(mod);
-    put_right_stale_list(st, work, name);
-    const std::string unsetstr = Util::record_path(run.tp.backup_dir, n, "UNSETSTR");
-    const std::string args = Util::record_path(run.tp.backup_dir, n, "ARGS");
-    const std::string readln = Util::record_path(run.tp.backup_dir, n, "READLN");
+    return work;
+}
+
+// The component's backup folder, made ready before its journal entry.
+void prepare_backup_folder(const tp_run& run, long long n, const std::string& name,
+                           const std::string& unsetstr) {
     // A string record of an earlier installation that is no longer there
     // would be taken for this one's.
     if (Util::file_size(unsetstr) >= 0) {
@@ -344,6 +357,111 @@ bool install_path(install_state& st, const component_ref& c) {
         Util::failwith("cannot install [%s]: its backup folder [%s] cannot be made", name.c_str(),
                        folder.c_str());
     }
+}
+
+// Opens the component's backups: every write from here on is backed up and
+// listed for its uninstall.
+void open_component_backups(tp_run& run, component_run& component, int number,
+                            const std::string& name, const std::string& unsetstr) {
+    Load::game& game = run.game;
+    component.open_backup(run.tp.backup_dir, number, *game.paths);
+    if (!component.writer->has_list()) {
+        Util::failwith("cannot install [%s]: its uninstall list cannot be written", name.c_str());
+    }
+    component.strset_record = unsetstr;
+}
+
+// What the component's actions see when they start: the --args values, its
+// number, whether the player answers, the TP2 file's flags and, replayed,
+// the recorded READLN answers.
+void start_component(tp_run& run, component_run& component, long long n, const std::string& name,
+                     const std::string& args, const std::string& readln) {
+    Load::game& game = run.game;
+    handle_args(run, args);
+    Util::log_and_print("\n%s [%s]\n", get_trans(game, prompt_installing).c_str(), name.c_str());
+    Var::set_int32("COMPONENT_NUMBER", static_cast<std::int32_t>(n));
+    Var::set_int32("INTERACTIVE", run.interactive ? 1 : 0);
+    preprocess_tp_flags(run);
+    if (!run.interactive && Util::file_exists(readln)) {
+        try {
+            const auto replies = read_readln_record(read_record(readln));
+            component.readln_replies.assign(replies.begin(), replies.end());
+        } catch (const Util::Error& err) {
+            Util::log_and_print("WARNING: Unable to read readln references from [%s]: %s\n",
+                                readln.c_str(), err.printable().c_str());
+        }
+    }
+}
+
+// The actions done: the READLN answers and the string changes recorded, the
+// uninstall list closed.
+void close_component(tp_run& run, component_run& component, const std::string& readln,
+                     const std::string& unsetstr) {
+    Load::game& game = run.game;
+    if (run.interactive) {
+        // The component keeps the newest reply first.
+        write_record(readln,
+                     readln_record_bytes(std::vector<readln_reply>(
+                         component.readln_replies.rbegin(), component.readln_replies.rend())));
+    }
+    component.readln_replies.clear();
+    Util::set_silent_mode(false);
+    Util::log_and_print("\n\n");
+    record_strset_uninstall_info(game, unsetstr);
+    component.strset_record.clear();
+    component.close_backup();
+}
+
+// The failure ending, once the component no longer runs: it is rolled back;
+// when the rollback could not finish, the run stops here.
+void end_failed_component(install_state& st, const pending_work& work, const std::string& name,
+                          const component_run& component, const std::string& why) {
+    tp_run& run = st.run;
+    Load::game& game = run.game;
+    Util::set_silent_mode(false);
+    Util::set_exit_status(1);
+    Util::log_and_print("\n%s%s%s\n", get_trans(game, prompt_error_installing).c_str(),
+                        name.c_str(), get_trans(game, prompt_rolling_back).c_str());
+    Dc::clear_state();
+    const bool back = roll_back(st, work, component.tables);
+    run.session().log.print();
+    if (!back) {
+        run.session().journal.blocked = true;
+        // The run stops with its own failure: the one that made the
+        // component fail is said here or never.
+        Util::log_and_print("ERROR: %s\n", why.c_str());
+        Util::log_and_print(
+            "ERROR: [%s] could not be rolled back completely:\n%sNothing more is installed "
+            "or uninstalled in this run. Mend what is named above (free some space, or make "
+            "the file writable) and run again: the next run finishes the rollback first.\n",
+            name.c_str(), run.session().journal.stuck_text().c_str());
+        throw Util::Stopped("Failure(\"a component could not be rolled back\")");
+    }
+}
+
+// The line the end of the run says for an installed component, newest first.
+void note_installed(tp_run& run, const std::string& name) {
+    Load::game& game = run.game;
+    std::vector<std::string>& installed = run.session().installer.installed_this_run;
+    installed.insert(
+        installed.begin(),
+        Util::sprintf("\n%s [%s]\n", get_trans(game, prompt_installed).c_str(), name.c_str()));
+}
+
+bool install_path(install_state& st, const component_ref& c) {
+    tp_run& run = st.run;
+    Load::game& game = run.game;
+    const std::string& name = c.name;
+    const tp_mod& mod = c.mod;
+    const long long n = c.number;
+    check_before_start(st, c);
+    const int number = component_int(n);
+    const pending_work work = installing_work(run, mod, n);
+    put_right_stale_list(st, work, name);
+    const std::string unsetstr = Util::record_path(run.tp.backup_dir, n, "UNSETSTR");
+    const std::string args = Util::record_path(run.tp.backup_dir, n, "ARGS");
+    const std::string readln = Util::record_path(run.tp.backup_dir, n, "READLN");
+    prepare_backup_folder(run, n, name, unsetstr);
     // From here until the component is committed, a stop anywhere is rolled
     // back by the next run.
     run.session().journal.begin(work);
@@ -352,41 +470,11 @@ bool install_path(install_state& st, const component_ref& c) {
     std::optional<running_component> running;
     try {
         running.emplace(run, component);
-        component.open_backup(run.tp.backup_dir, number, *game.paths);
-        if (!component.writer->has_list()) {
-            Util::failwith("cannot install [%s]: its uninstall list cannot be written",
-                           name.c_str());
-        }
-        component.strset_record = unsetstr;
-        handle_args(run, args);
-        Util::log_and_print("\n%s [%s]\n", get_trans(game, prompt_installing).c_str(),
-                            name.c_str());
-        Var::set_int32("COMPONENT_NUMBER", static_cast<std::int32_t>(n));
-        Var::set_int32("INTERACTIVE", run.interactive ? 1 : 0);
-        preprocess_tp_flags(run);
-        if (!run.interactive && Util::file_exists(readln)) {
-            try {
-                const auto replies = read_readln_record(read_record(readln));
-                component.readln_replies.assign(replies.begin(), replies.end());
-            } catch (const Util::Error& err) {
-                Util::log_and_print("WARNING: Unable to read readln references from [%s]: %s\n",
-                                    readln.c_str(), err.printable().c_str());
-            }
-        }
+        open_component_backups(run, component, number, name, unsetstr);
+        start_component(run, component, n, name, args, readln);
         process_actions(run, mod.mod_actions);
         Util::check_stop();
-        if (run.interactive) {
-            // The component keeps the newest reply first.
-            write_record(readln,
-                         readln_record_bytes(std::vector<readln_reply>(
-                             component.readln_replies.rbegin(), component.readln_replies.rend())));
-        }
-        component.readln_replies.clear();
-        Util::set_silent_mode(false);
-        Util::log_and_print("\n\n");
-        record_strset_uninstall_info(game, unsetstr);
-        component.strset_record.clear();
-        component.close_backup();
+        close_component(run, component, readln, unsetstr);
         running.reset();
         commit_component(st, work, name);
     } catch (...) {
@@ -396,31 +484,10 @@ bool install_path(install_state& st, const component_ref& c) {
         component.strset_record.clear();
         component.close_backup();
         running.reset();
-        Util::set_silent_mode(false);
-        Util::set_exit_status(1);
-        Util::log_and_print("\n%s%s%s\n", get_trans(game, prompt_error_installing).c_str(),
-                            name.c_str(), get_trans(game, prompt_rolling_back).c_str());
-        Dc::clear_state();
-        const bool back = roll_back(st, work, component.tables);
-        run.session().log.print();
-        if (!back) {
-            run.session().journal.blocked = true;
-            // The run stops with its own failure: the one that made the
-            // component fail is said here or never.
-            Util::log_and_print("ERROR: %s\n", why.c_str());
-            Util::log_and_print(
-                "ERROR: [%s] could not be rolled back completely:\n%sNothing more is installed "
-                "or uninstalled in this run. Mend what is named above (free some space, or make "
-                "the file writable) and run again: the next run finishes the rollback first.\n",
-                name.c_str(), run.session().journal.stuck_text().c_str());
-            throw Util::Stopped("Failure(\"a component could not be rolled back\")");
-        }
+        end_failed_component(st, work, name, component, why);
         throw;
     }
-    std::vector<std::string>& installed = run.session().installer.installed_this_run;
-    installed.insert(
-        installed.begin(),
-        Util::sprintf("\n%s [%s]\n", get_trans(game, prompt_installed).c_str(), name.c_str()));
+    note_installed(run, name);
     return true;
 }
 
@@ -502,109 +569,6 @@ bool handle_letter(install_state& st, answer a, const component_ref& c) {
             break;
     }
     return false;
-}
-
-namespace {
-
-// The first requirement that keeps a component from being reinstalled: the
-// line to print, or nothing.
-std::optional<std::string> reinstall_blocker(const tp_run& run, const tp_mod& mod,
-                                             const log_entry& e, const std::string& shown) {
-    switch (first_unmet_requirement(run, mod)) {
-        case unmet::deprecated:
-            return Util::sprintf("\n[%s] component %lld %s is deprecated, *not* Re-Installing.\n",
-                                 e.tp2.c_str(), e.component, shown.c_str());
-        case unmet::requirement:
-            return Util::sprintf(
-                "\n[%s] component %lld %s fails component requirements, *not* "
-                "Re-Installing.\n",
-                e.tp2.c_str(), e.component, shown.c_str());
-        case unmet::none:
-            break;
-    }
-    return std::nullopt;
-}
-
-}  // namespace
-
-std::vector<log_entry> process(Load::game& game, const tp_handlers& handlers,
-                               const std::vector<log_entry>& log) {
-    std::vector<log_entry> kept;
-    std::vector<log_entry> added;
-    for (const log_entry& e : log) {
-        if (e.status != mod_status::Temporarily_Uninstalled) {
-            kept.push_back(e);
-            continue;
-        }
-        const std::string shown = e.name ? "~" + *e.name + "~" : "";
-        bool pushed = false;
-        try {
-            Util::log_and_print(
-                "\n%s%s%s %lld %s\n", get_trans(game, prompt_reinstalling).c_str(), e.tp2.c_str(),
-                get_trans(game, prompt_reinstalling_component).c_str(), e.component, shown.c_str());
-            const tp_file tp = handle_tp2_filename(e.tp2);
-            auto& missing = game.ok_missing_list;
-            for (const tp_flag& flag : tp.flags) {
-                if (const auto* a = flag.get_if<Flag::ALLOW_MISSING>()) {
-                    missing.insert(missing.begin(), a->files.begin(), a->files.end());
-                }
-            }
-            Dc::clear_state();
-            Dc::push_trans();
-            pushed = true;
-            init_default_strings();
-            Var::set_string("TP2_AUTHOR", tp.author);
-            Var::set_string("TP2_FILE_NAME", tp.tp_filename);
-            tp_run run(game, tp, e.tp2, handlers);
-            run.interactive = false;
-            if (e.language >= 0 && e.language < static_cast<long long>(tp.languages.size())) {
-                const tp_lang& lang = tp.languages[static_cast<std::size_t>(e.language)];
-                run.language = &lang;
-                run.language_index = e.language;
-                Util::log_and_print("%s [%s]\n",
-                                    get_trans(game, prompt_reinstalling_language).c_str(),
-                                    lang.lang_name.c_str());
-                Var::set_string("LANGUAGE", lang.lang_dir);
-                Var::set_string("TP2_FILE_NAME", e.tp2);
-                for (const std::string& tra : lang.lang_tra_files) {
-                    Dc::handle_tra_filename(Util::slashes(tra));
-                }
-            }
-            const tp_mod& mod = get_nth_module(tp, e.component, true);
-            const std::string name = text_of(game, mod.mod_name);
-            install_state st(run);
-            log_entry next = e;
-            const component_ref c{mod, e.component, name};
-            if (auto line = reinstall_blocker(run, mod, e, shown)) {
-                Util::log_and_print("%s", line->c_str());
-                handle_letter(st, answer::uninstall, c);
-                next.status = mod_status::Permanently_Uninstalled;
-            } else {
-                handle_letter(st, answer::reinstall, c);
-                next.status = mod_status::Installed;
-            }
-            Dc::clear_state();
-            pushed = false;
-            Dc::pop_trans();
-            added.push_back(next);
-        } catch (...) {
-            Util::rethrow_unless_failure();
-            const std::string what = Util::printable_current();
-            if (pushed) {
-                Dc::clear_state();
-                Dc::pop_trans();
-            }
-            Util::log_and_print(
-                "ERROR Re-Installing [%s] component %lld %s\nTry to re-install it manually.\n%s\n",
-                e.tp2.c_str(), e.component, shown.c_str(), what.c_str());
-            Util::set_exit_status(1);
-            log_entry failed = e;
-            failed.status = mod_status::Permanently_Uninstalled;
-            kept.push_back(failed);
-        }
-    }
-    kept.insert(kept.end(), added.begin(), added.end());
-    return kept;
 }
 
 }  // namespace Tp

@@ -172,12 +172,8 @@ std::vector<chain_member> chain_of(const installation_log& logged, const std::st
     return chain;
 }
 
-}  // namespace
-
-bool uninstall(Load::game& game, const std::string& tp2, int n, const uninstall_options& options,
-               const tp_handlers& handlers) {
-    Util::log_or_print("uninstall: %s %d\n", tp2.c_str(), n);
-    install_session& session = handlers.session();
+// Whether component n of tp2 may be uninstalled now; says why not.
+bool may_uninstall(const install_session& session, const std::string& tp2, int n) {
     if (!session.log.already_installed(tp2, n)) {
         Util::log_and_print(
             "Internal Error: trying to uninstall non-installed mod component [%s] %d\n",
@@ -191,15 +187,14 @@ bool uninstall(Load::game& game, const std::string& tp2, int n, const uninstall_
             tp2.c_str(), n);
         return false;
     }
-    if (session.log.temporarily_uninstalled(tp2, n)) {
-        Util::log_or_print("uninstall: %s %d already temporarily uninstalled\n", tp2.c_str(), n);
-        temp_to_perm_uninstalled(tp2, n, game, handlers);
-        session.log.checkpoint(game, writer_of(options.running),
-                               handlers.options.install.quick_log);
-        return true;
-    }
-    const std::vector<chain_member> chain = chain_of(session.log, tp2, n);
-    auto& log = session.log.entries;
+    return true;
+}
+
+// Whether every member of the chain can be uninstalled without putting back
+// strings that this run does not save; says which cannot. Checked before
+// anything changes.
+bool strings_kept(Load::game& game, const std::vector<chain_member>& chain,
+                  const std::vector<log_entry>& log, const tp_handlers& handlers) {
     for (const chain_member& m : chain) {
         const log_entry& e = log[m.index];
         if (m.tree && strings_would_be_lost(game, m.tree->backup_dir, static_cast<int>(e.component),
@@ -213,6 +208,52 @@ bool uninstall(Load::game& game, const std::string& tp2, int n, const uninstall_
             return false;
         }
     }
+    return true;
+}
+
+// One member of the chain uninstalled, its status changed in the log once its
+// files are back. False when it could not be: the chain stops.
+bool uninstall_member(Load::game& game, log_entry& e, const chain_member& m, bool target,
+                      const uninstall_options& options, const tp_handlers& handlers) {
+    install_session& session = handlers.session();
+    try {
+        const tp_file& tree = m.get();
+        const pending_work work{
+            pending_work::kind::uninstalling, e.tp2, tree.backup_dir, e.component,
+            pending_work::phase::files,       target};
+        uninstall_options one = options;
+        one.interactive = target && options.interactive;
+        if (!uninstall_journaled(game, tree, e, work, one, handlers)) {
+            return false;
+        }
+        e.status =
+            target ? mod_status::Permanently_Uninstalled : mod_status::Temporarily_Uninstalled;
+        note_uninstalled(session, game, work, options, handlers.options.install.quick_log);
+    } catch (const Util::Error& err) {
+        if (target) {
+            Util::log_and_print(
+                "ERROR: This Mod is too old (or too new) to uninstall that component for "
+                "you.\nUpgrade to the newest versions of this mod and that one and try "
+                "again.\n");
+        } else {
+            Util::log_and_print(
+                "ERROR: This Mod is too old (or too new) to uninstall that component for "
+                "you.\nUpgrade to the newest versions of this mod and that one and try "
+                "again.\n[%s]\n",
+                err.printable().c_str());
+        }
+        return false;
+    }
+    return true;
+}
+
+// The chain run over the log, newest first: every later component taken off
+// for a while, then the target for good.
+bool run_chain(Load::game& game, const std::string& tp2, int n,
+               const std::vector<chain_member>& chain, const uninstall_options& options,
+               const tp_handlers& handlers) {
+    install_session& session = handlers.session();
+    auto& log = session.log.entries;
     // Statuses change in place, each only once its component's files are back,
     // so a failure half-way leaves the log telling what is installed.
     bool success = true;
@@ -239,39 +280,35 @@ bool uninstall(Load::game& game, const std::string& tp2, int n, const uninstall_
                                static_cast<int>(e.component));
         }
         const chain_member& m = chain[next++];
-        try {
-            const tp_file& tree = m.get();
-            const pending_work work{
-                pending_work::kind::uninstalling, e.tp2, tree.backup_dir, e.component,
-                pending_work::phase::files,       target};
-            uninstall_options one = options;
-            one.interactive = target && options.interactive;
-            if (!uninstall_journaled(game, tree, e, work, one, handlers)) {
-                return false;
-            }
-            e.status =
-                target ? mod_status::Permanently_Uninstalled : mod_status::Temporarily_Uninstalled;
-            note_uninstalled(session, game, work, options, handlers.options.install.quick_log);
-        } catch (const Util::Error& err) {
-            if (target) {
-                Util::log_and_print(
-                    "ERROR: This Mod is too old (or too new) to uninstall that component for "
-                    "you.\nUpgrade to the newest versions of this mod and that one and try "
-                    "again.\n");
-            } else {
-                Util::log_and_print(
-                    "ERROR: This Mod is too old (or too new) to uninstall that component for "
-                    "you.\nUpgrade to the newest versions of this mod and that one and try "
-                    "again.\n[%s]\n",
-                    err.printable().c_str());
-            }
-            success = false;
-        }
+        success = uninstall_member(game, e, m, target, options, handlers);
         if (target || !success) {
             break;
         }
     }
     return success;
+}
+
+}  // namespace
+
+bool uninstall(Load::game& game, const std::string& tp2, int n, const uninstall_options& options,
+               const tp_handlers& handlers) {
+    Util::log_or_print("uninstall: %s %d\n", tp2.c_str(), n);
+    install_session& session = handlers.session();
+    if (!may_uninstall(session, tp2, n)) {
+        return false;
+    }
+    if (session.log.temporarily_uninstalled(tp2, n)) {
+        Util::log_or_print("uninstall: %s %d already temporarily uninstalled\n", tp2.c_str(), n);
+        temp_to_perm_uninstalled(tp2, n, game, handlers);
+        session.log.checkpoint(game, writer_of(options.running),
+                               handlers.options.install.quick_log);
+        return true;
+    }
+    const std::vector<chain_member> chain = chain_of(session.log, tp2, n);
+    if (!strings_kept(game, chain, session.log.entries, handlers)) {
+        return false;
+    }
+    return run_chain(game, tp2, n, chain, options, handlers);
 }
 
 void temp_to_perm_uninstalled(const std::string& tp2, int n, Load::game& game,

@@ -225,12 +225,12 @@ void save_string_tables(install_session& session, Load::game& game, const string
     }
 }
 
-restore_outcome restore_files(Case_ins::resolver& paths, const std::string& folder,
-                              const std::string& tp2_name, int n,
-                              const uninstall_options& options) {
-    const bool quiet = options.quiet;
-    restore_outcome out;
-    std::string list_path = Util::sprintf("%s/UNINSTALL.%d", folder.c_str(), n);
+namespace {
+
+// The component's uninstall list, parsed whole before anything is put back;
+// out notes whether there is one and how many lines it has.
+Util::uninstall_list read_list(Case_ins::resolver& paths, const std::string& list_path,
+                               restore_outcome& out) {
     std::string text;
     if (Util::file_size(list_path) >= 0) {
         text = Util::read_whole_file(paths.resolve(list_path));
@@ -238,13 +238,143 @@ restore_outcome restore_files(Case_ins::resolver& paths, const std::string& fold
     }
     Util::uninstall_list list = Util::parse_uninstall_list(text);
     out.lines = static_cast<int>(list.lines.size());
-    auto say = [quiet](const char* fmt, const std::string& a) {
+    return list;
+}
+
+// One restore's walk over the lines of its list, newest first.
+struct restore_pass {
+    Case_ins::resolver& paths;
+    const std::string& folder;
+    int n;
+    const uninstall_options& options;
+    restore_outcome& out;
+    const bool quiet = options.quiet;
+    // Copy names already given back in this restore, upper-cased: an old list
+    // naming two paths of one base name shares one copy, and the second path
+    // must not be taken for a new file and deleted.
+    std::set<std::string> used{};
+    // The folders of the files put back or deleted: on disk together at the
+    // end, before anything may rely on them.
+    std::set<std::string> changed{};
+
+    void say(const char* fmt, const std::string& a) const {
         if (quiet) {
             Util::log_only(fmt, a.c_str());
         } else {
             Util::log_or_print(fmt, a.c_str());
         }
-    };
+    }
+
+    // Whether the line names a copy this restore may give back.
+    bool copy_known(const Util::uninstall_line& line, const std::string& key) const {
+        bool unknown = !plain_name(line.copy) || used.count(key) != 0 ||
+                       (!line.explicit_copy && Util::is_record_name(line.copy, n));
+        if (unknown) {
+            Util::log_and_print("WARNING: no backup copy known for [%s]: left as it is\n",
+                                line.path.c_str());
+            return false;
+        }
+        return true;
+    }
+
+    // The file the line's path names, when it may be changed.
+    bool find_target(const Util::uninstall_line& line, std::string& target) {
+        // The file the component wrote there, found as the writer found it:
+        // in the spelling the disk holds, through the links.
+        try {
+            target = paths.write_target(line.path);
+        } catch (const Util::Error& e) {
+            Util::log_and_print("ERROR: cannot put back [%s]: %s\n", line.path.c_str(),
+                                e.printable().c_str());
+            ++out.failed;
+            return false;
+        }
+        // An edited list, or a link made since: nothing outside the game is
+        // deleted or replaced.
+        if (!paths.inside_game(target)) {
+            Util::log_and_print("WARNING: [%s] is outside the game folder: left as it is\n",
+                                line.path.c_str());
+            return false;
+        }
+        return true;
+    }
+
+    // The backed-up copy becomes the file again, unless the file holds its bytes.
+    void restore_copy(const Util::uninstall_line& line, const std::string& key,
+                      const std::string& copy, const std::string& target) {
+        say("  Restoring backed-up [%s]\n", copy);
+        used.insert(key);
+        try {
+            if (!same_contents(paths, copy, target)) {
+                // Replaces the file whole, so a failure leaves the game
+                // file; where it can, the copy itself becomes the file
+                // again, which needs no room on a full disk. Nothing
+                // ever writes into the copy.
+                changed.insert(folder_of(target));
+                Util::put_back_copy(writer_of(options.running), copy, line.path);
+            }
+        } catch (const Util::Error& e) {
+            Util::log_and_print("ERROR: cannot put back [%s]: %s\n", line.path.c_str(),
+                                e.printable().c_str());
+            ++out.failed;
+            out.not_back.push_back(Util::sprintf("[%s] cannot be put back: %s", line.path.c_str(),
+                                                 reason_of(e).c_str()));
+        }
+    }
+
+    // A file the component made, with no copy to give back, goes.
+    void delete_made(const Util::uninstall_line& line, const std::string& target) {
+        say("  Deleting [%s] (to restore original game condition)\n", line.path);
+        // Through a link, the file the component made goes and the link
+        // stays, as it was before.
+        changed.insert(folder_of(target));
+        std::string why;
+        if (!unlink_noisy(line.path, target, false, &why)) {
+            ++out.failed;
+            out.not_back.push_back(
+                Util::sprintf("[%s] cannot be deleted: %s", line.path.c_str(), why.c_str()));
+        }
+    }
+
+    void restore_line(const Util::uninstall_line& line) {
+        std::string key = Util::uppercase(line.copy);
+        if (!copy_known(line, key)) {
+            return;
+        }
+        std::string target;
+        if (!find_target(line, target)) {
+            return;
+        }
+        std::string copy = folder + "/" + line.copy;
+        Util::remove_stale_temps(folder_of(target));
+        if (Util::file_exists(copy)) {
+            restore_copy(line, key, copy, target);
+        } else if (!options.sure_of_copies) {
+            if (Util::file_size(line.path) >= 0) {
+                Util::log_and_print("WARNING: no backup copy of [%s]: left as it is\n",
+                                    line.path.c_str());
+            }
+        } else {
+            delete_made(line, target);
+        }
+    }
+
+    // What was put back is on disk before the copies may go: one wait per
+    // file system rather than one per file.
+    void sync_changed() const {
+        Util::sync_folders(std::vector<std::string>(changed.begin(), changed.end()));
+    }
+};
+
+}  // namespace
+
+restore_outcome restore_files(Case_ins::resolver& paths, const std::string& folder,
+                              const std::string& tp2_name, int n,
+                              const uninstall_options& options) {
+    const bool quiet = options.quiet;
+    restore_outcome out;
+    std::string list_path = Util::sprintf("%s/UNINSTALL.%d", folder.c_str(), n);
+    const Util::uninstall_list list = read_list(paths, list_path, out);
     if (quiet) {
         Util::log_only("Will uninstall %3d files for [%s] component %d.\n", out.lines,
                        tp2_name.c_str(), n);
@@ -260,83 +390,11 @@ restore_outcome restore_files(Case_ins::resolver& paths, const std::string& fold
                             list_path.c_str());
     }
     Util::remove_stale_temps(folder + "/");
-    // Copy names already given back in this restore, upper-cased: an old list
-    // naming two paths of one base name shares one copy, and the second path
-    // must not be taken for a new file and deleted.
-    std::set<std::string> used;
-    // The folders of the files put back or deleted: on disk together at the
-    // end, before anything may rely on them.
-    std::set<std::string> changed;
+    restore_pass pass{paths, folder, n, options, out};
     for (auto it = list.lines.rbegin(); it != list.lines.rend(); ++it) {
-        const Util::uninstall_line& line = *it;
-        std::string key = Util::uppercase(line.copy);
-        bool unknown = !plain_name(line.copy) || used.count(key) != 0 ||
-                       (!line.explicit_copy && Util::is_record_name(line.copy, n));
-        if (unknown) {
-            Util::log_and_print("WARNING: no backup copy known for [%s]: left as it is\n",
-                                line.path.c_str());
-            continue;
-        }
-        // The file the component wrote there, found as the writer found it:
-        // in the spelling the disk holds, through the links.
-        std::string target;
-        try {
-            target = paths.write_target(line.path);
-        } catch (const Util::Error& e) {
-            Util::log_and_print("ERROR: cannot put back [%s]: %s\n", line.path.c_str(),
-                                e.printable().c_str());
-            ++out.failed;
-            continue;
-        }
-        // An edited list, or a link made since: nothing outside the game is
-        // deleted or replaced.
-        if (!paths.inside_game(target)) {
-            Util::log_and_print("WARNING: [%s] is outside the game folder: left as it is\n",
-                                line.path.c_str());
-            continue;
-        }
-        std::string copy = folder + "/" + line.copy;
-        Util::remove_stale_temps(folder_of(target));
-        if (Util::file_exists(copy)) {
-            say("  Restoring backed-up [%s]\n", copy);
-            used.insert(key);
-            try {
-                if (!same_contents(paths, copy, target)) {
-                    // Replaces the file whole, so a failure leaves the game
-                    // file; where it can, the copy itself becomes the file
-                    // again, which needs no room on a full disk. Nothing
-                    // ever writes into the copy.
-                    changed.insert(folder_of(target));
-                    Util::put_back_copy(writer_of(options.running), copy, line.path);
-                }
-            } catch (const Util::Error& e) {
-                Util::log_and_print("ERROR: cannot put back [%s]: %s\n", line.path.c_str(),
-                                    e.printable().c_str());
-                ++out.failed;
-                out.not_back.push_back(Util::sprintf("[%s] cannot be put back: %s",
-                                                     line.path.c_str(), reason_of(e).c_str()));
-            }
-        } else if (!options.sure_of_copies) {
-            if (Util::file_size(line.path) >= 0) {
-                Util::log_and_print("WARNING: no backup copy of [%s]: left as it is\n",
-                                    line.path.c_str());
-            }
-        } else {
-            say("  Deleting [%s] (to restore original game condition)\n", line.path);
-            // Through a link, the file the component made goes and the link
-            // stays, as it was before.
-            changed.insert(folder_of(target));
-            std::string why;
-            if (!unlink_noisy(line.path, target, false, &why)) {
-                ++out.failed;
-                out.not_back.push_back(
-                    Util::sprintf("[%s] cannot be deleted: %s", line.path.c_str(), why.c_str()));
-            }
-        }
+        pass.restore_line(*it);
     }
-    // What was put back is on disk before the copies may go: one wait per
-    // file system rather than one per file.
-    Util::sync_folders(std::vector<std::string>(changed.begin(), changed.end()));
+    pass.sync_changed();
     return out;
 }
 
