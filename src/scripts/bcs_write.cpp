@@ -197,12 +197,26 @@ char* put_rect(char* p, const rect& r) {
     return put(p, "] ");
 }
 
+// Whether every field is as an object without a value leaves it: most
+// actions name one object of their three, or none.
+bool blank(const object_param& o) {
+    const auto& id = o.identifiers;
+    return (o.ea | o.faction | o.team | o.general | o.race | o.subrace | o.klass | o.specific |
+            o.gender | o.align | id[0] | id[1] | id[2] | id[3] | id[4] | o.avclass | o.classmsk) ==
+               0 &&
+           o.name.empty() && o.rectangle == rect{};
+}
+
 void write_object(Load::script_style style, sink& g, const object_param& o) {
     const auto& id = o.identifiers;
     char* p = nullptr;
     switch (style) {
         case Load::script_style::BG:
         case Load::script_style::IWD1:
+            if (blank(o)) {
+                g.done(put(g.room(record_room), "OB\n0 0 0 0 0 0 0 0 0 0 0 0 \"\"OB\n"));
+                return;
+            }
             p = put(g.room(record_room), "OB\n");
             p = put_numbers(p, {o.ea, o.general, o.race, o.klass, o.specific, o.gender, o.align,
                                 id[0], id[1], id[2], id[3], id[4]});
