@@ -159,6 +159,15 @@ public:
     }
     // Strings are written between double quotes, without escapes.
     void quoted(const std::string& text) {
+        if (text.size() <= capacity / 2) {
+            char* p = room(text.size() + 2);
+            *p++ = '"';
+            std::memcpy(p, text.data(), text.size());
+            p += text.size();
+            *p++ = '"';
+            done(p);
+            return;
+        }
         char* p = room(1);
         *p = '"';
         done(p + 1);
