@@ -48,6 +48,23 @@ void add_action(driver& drv, std::int32_t list, std::string_view name, std::int3
     drv.action(l.back(), name, drv.arg_lists[args]);
     drv.arg_lists.release(args);
 }
+// The value of a bracket's number.
+grammar_value number_value(std::int32_t n) {
+    grammar_value v;
+    v.n = n;
+    return v;
+}
+// The list with the item at its end.
+std::int32_t add_item(driver& drv, std::int32_t list, const grammar_value& item) {
+    drv.bracket_lists[list].push_back(driver::bracket_item_of(item));
+    return list;
+}
+// The node of a bracket of the items of list (freed after).
+std::int32_t bracket(driver& drv, std::int32_t list, std::int32_t rect) {
+    const std::int32_t n = drv.bracket(drv.bracket_lists[list], rect);
+    drv.bracket_lists.release(list);
+    return n;
+}
 // The action compiled into a slot of the pool.
 std::int32_t compiled_action(driver& drv, std::string_view name, std::int32_t args) {
     const std::int32_t n = drv.action_pool.claim();
@@ -127,8 +144,10 @@ arg: SYMBOL                             { $$.n = drv.arg(with_text(arg_form::sym
    | TILDE_STRING opt_sound TILDE_STRING opt_sound
                                         { $$.n = drv.arg(integer(drv.text($1.view(), $2.view(), $3.view(), $4.view())), 0); }
    | TRANS_REF                          { $$.n = drv.arg(integer(drv.trans_ref($1.n)), 0); }
-   | "[" bracket_items "]"              { $$.n = drv.bracket(drv.bracket_lists[$2.n], 0); drv.bracket_lists.release($2.n); }
-   | "[" bracket_items "]" rect         { $$.n = drv.bracket(drv.bracket_lists[$2.n], $4.n); drv.bracket_lists.release($2.n); }
+   | "[" "]"                            { $$.n = bracket(drv, drv.bracket_lists.fresh(), 0); }
+   | "[" "]" rect                       { $$.n = bracket(drv, drv.bracket_lists.fresh(), $3.n); }
+   | "[" items "]"                      { $$.n = bracket(drv, $2.n, 0); }
+   | "[" items "]" rect                 { $$.n = bracket(drv, $2.n, $4.n); }
    ;
 
 /* The inner argument's node; an empty call means the script's own object. */
@@ -136,20 +155,14 @@ call: "(" ")"                           { $$.n = drv.arg(with_text(arg_form::sym
     | "(" arg ")"                       { $$.n = $2.n; }
     ;
 
-bracket_items: %empty                   { $$.n = drv.bracket_lists.fresh(); }
-             | bracket_item more_items  { $$ = $2; auto& l = drv.bracket_lists[$2.n];
-                                          l.insert(l.begin(), drv.bracket_item_of($1)); }
-             ;
-
-more_items: %empty                      { $$.n = drv.bracket_lists.fresh(); }
-          | more_items "." bracket_item { $$ = $1; drv.bracket_lists[$1.n].push_back(drv.bracket_item_of($3)); }
-          ;
-
-/* A number, or a name (its text). */
-bracket_item: INTEGER                   { $$ = {}; $$.n = $1.n; }
-            | ANYONE                    { $$ = {}; $$.n = 0; }
-            | SYMBOL                    { $$ = $1; }
-            ;
+/* A bracket's items in a list: each a number, or a name (its text). */
+items: INTEGER                          { $$.n = add_item(drv, drv.bracket_lists.fresh(), number_value($1.n)); }
+     | ANYONE                           { $$.n = add_item(drv, drv.bracket_lists.fresh(), number_value(0)); }
+     | SYMBOL                           { $$.n = add_item(drv, drv.bracket_lists.fresh(), $1); }
+     | items "." INTEGER                { $$.n = add_item(drv, $1.n, number_value($3.n)); }
+     | items "." ANYONE                 { $$.n = add_item(drv, $1.n, number_value(0)); }
+     | items "." SYMBOL                 { $$.n = add_item(drv, $1.n, $3); }
+     ;
 
 response_list: %empty                   { $$.n = drv.response_lists.fresh(); }
              | response_list RESPONSE INTEGER action_list
