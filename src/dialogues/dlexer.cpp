@@ -15,7 +15,17 @@ namespace {
 using Lexing::block_comment;
 using Lexing::error_at_end;
 using Lexing::invalid_character;
-using Lexing::width;
+
+// A token of len characters at p, on one line. The token stays in the text:
+// the near text of a message is made from it only when one is printed.
+void width(Util::lexbuf& lb, std::size_t p, std::size_t len) {
+    lb.near_from = p;
+    lb.pos = p + len;
+    Util::parse_context& c = Util::the_context();
+    c.lb = &lb;
+    c.delta = static_cast<int>(len);
+    c.col += c.delta;
+}
 
 bool is_digit(char c) {
     return c >= '0' && c <= '9';
@@ -99,10 +109,10 @@ const keyword_table& keywords() {
 // after a fresh start (delta 0), counted a line at a time rather than a
 // character at a time, since most of a D file is such texts.
 void spanning(Util::lexbuf& lb, std::size_t from, std::size_t len) {
-    lb.lexeme.assign(lb.text, from, len);
+    lb.near_from = from;
     Util::parse_context& c = Util::the_context();
     c.lb = &lb;
-    const char* const begin = lb.lexeme.data();
+    const char* const begin = lb.text.data() + from;
     const char* const end = begin + len;
     const void* first = std::memchr(begin, '\n', len);
     const auto lines =
@@ -138,7 +148,7 @@ bool number(Util::lexbuf& lb, std::size_t p, token_kind kind, token& t) {
         return false;
     }
     width(lb, p, q - p);
-    if (!Util::int_of_string_opt(lb.lexeme.substr(1), t.number)) {
+    if (!Util::int_of_string_opt(s.substr(p + 1, q - p - 1), t.number)) {
         throw Util::Failure("int_of_string");
     }
     t.kind = kind;

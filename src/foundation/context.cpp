@@ -13,13 +13,29 @@ namespace {
 std::vector<parse_context> stack;
 std::unordered_map<std::string, std::string> inlined(15);
 
+void keep_innermost() {
+    context_detail::innermost = stack.empty() ? nullptr : &stack.back();
+}
+
 }  // namespace
+
+namespace context_detail {
+
+parse_context* innermost = nullptr;
+
+void no_context() {
+    log_and_print("ERROR: no current parsing context\n");
+    throw Failure("no current parsing context");
+}
+
+}  // namespace context_detail
 
 void push_context(const std::string& filename, const lexbuf& lb) {
     parse_context c;
     c.filename = filename;
     c.lb = &lb;
     stack.push_back(std::move(c));
+    keep_innermost();
 }
 
 void pop_context() {
@@ -28,14 +44,7 @@ void pop_context() {
         return;
     }
     stack.pop_back();
-}
-
-parse_context& the_context() {
-    if (stack.empty()) {
-        log_and_print("ERROR: no current parsing context\n");
-        throw Failure("no current parsing context");
-    }
-    return stack.back();
+    keep_innermost();
 }
 
 std::size_t context_depth() {
@@ -44,6 +53,7 @@ std::size_t context_depth() {
 
 void reset_contexts() {
     stack.clear();
+    keep_innermost();
 }
 
 std::unique_ptr<lexbuf> lex_init_from_string(const std::string& filename, std::string text) {
@@ -65,19 +75,8 @@ std::unique_ptr<lexbuf> lex_init_from_internal_string(const std::string& name, s
     c.delta = 0;
     c.warn_only = true;
     stack.push_back(std::move(c));
+    keep_innermost();
     return lb;
-}
-
-void newline() {
-    parse_context& c = the_context();
-    c.line += 1;
-    c.col = 1;
-    c.delta = 0;
-}
-
-void tab() {
-    parse_context& c = the_context();
-    c.col = c.col - (c.col % 8) + 8;
 }
 
 void adj(const lexbuf& lb) {

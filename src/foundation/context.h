@@ -40,8 +40,21 @@ struct parse_context {
 
 void push_context(const std::string& filename, const lexbuf& lb);
 void pop_context();
-parse_context& the_context();
 std::size_t context_depth();
+
+namespace context_detail {
+// The innermost context (null when none), kept by push and pop beside the
+// stack, so that a lexer reaches it at every token without a call.
+extern parse_context* innermost;
+[[noreturn]] void no_context();
+}  // namespace context_detail
+
+inline parse_context& the_context() {
+    if (context_detail::innermost == nullptr) {
+        context_detail::no_context();
+    }
+    return *context_detail::innermost;
+}
 
 // Pops the context it pushed (or adopted) when it goes out of scope.
 class context_guard {
@@ -61,8 +74,16 @@ std::unique_ptr<lexbuf> lex_init_from_string(const std::string& filename, std::s
 std::unique_ptr<lexbuf> lex_init_from_internal_string(const std::string& name, std::string text);
 
 // Lexer position operations on the innermost context.
-void newline();
-void tab();
+inline void newline() {
+    parse_context& c = the_context();
+    c.line += 1;
+    c.col = 1;
+    c.delta = 0;
+}
+inline void tab() {
+    parse_context& c = the_context();
+    c.col = c.col - (c.col % 8) + 8;
+}
 void adj(const lexbuf& lb);      // after setting lb.lexeme
 void str_adj(const lexbuf& lb);  // for tokens that may span lines
 std::string strip(const std::string& text);

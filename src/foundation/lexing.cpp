@@ -1,10 +1,26 @@
 #include "foundation/lexing.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "foundation/failure.h"
 
 namespace Lexing {
+
+namespace {
+
+// A run of blanks of len characters at from: left in the text, its near text
+// cut from it only if a message is printed before the next token.
+void blank_run(Util::lexbuf& lb, std::size_t from, std::size_t len) {
+    lb.near_from = from;
+    lb.pos = from + len;
+    Util::parse_context& c = Util::the_context();
+    c.lb = &lb;
+    c.delta = static_cast<int>(len);
+    c.col += c.delta;
+}
+
+}  // namespace
 
 void width(Util::lexbuf& lb, std::size_t from, std::size_t len) {
     lb.lexeme.assign(lb.text, from, len);
@@ -13,10 +29,28 @@ void width(Util::lexbuf& lb, std::size_t from, std::size_t len) {
     lb.pos = from + len;
 }
 
+// As Util::str_adj moves the context over the token, counted a line at a
+// time; the token stays in the text, its near text cut only when printed.
 void width_lines(Util::lexbuf& lb, std::size_t from, std::size_t len) {
-    lb.lexeme.assign(lb.text, from, len);
-    lb.near_from = std::string::npos;
-    Util::str_adj(lb);
+    lb.near_from = from;
+    Util::parse_context& c = Util::the_context();
+    c.lb = &lb;
+    const char* const begin = lb.text.data() + from;
+    const char* const end = begin + len;
+    const void* first = std::memchr(begin, '\n', len);
+    if (first == nullptr) {
+        c.col += static_cast<int>(len);
+        c.delta += static_cast<int>(len);
+    } else {
+        const auto lines = std::count(static_cast<const char*>(first), end, '\n');
+        const char* last = end;
+        while (*--last != '\n') {
+        }
+        const auto after = static_cast<int>(end - last - 1);
+        c.line += static_cast<int>(lines);
+        c.col = 1 + after;
+        c.delta = after;
+    }
     lb.pos = from + len;
 }
 
@@ -93,7 +127,7 @@ bool skip_layout(Util::lexbuf& lb) {
                 while (q < n && (s[q] == ' ' || s[q] == '\f' || s[q] == '\r')) {
                     ++q;
                 }
-                width(lb, p, q - p);
+                blank_run(lb, p, q - p);
                 continue;
             }
             case '\t':

@@ -17,7 +17,9 @@
 //                                       are Util::flags, a value of the run's options
 //   Util::set_screen        util.h      where screen output goes: a seam that the
 //                                       tests' captures set and put back themselves
-//   parse contexts          context.h   one parse each; none between parses
+//   parse contexts          context.h   one parse each; none between parses (the
+//                                       innermost also reached by a pointer that
+//                                       push and pop keep, for the lexers)
 //   Util::inlined_files()   context.h   the run: in-memory files (the built-in TP2
 //                                       library, INLINED_FILE)
 //   Parsing::depth          parsing.h   one parse: parses running inside each other

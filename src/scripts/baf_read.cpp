@@ -17,52 +17,20 @@ int yylex(grammar_value* value, driver& drv) {
         return e == 1 ? T::TOK_START_FILE : e == 2 ? T::TOK_START_TRIGGERS : T::TOK_START_ACTIONS;
     }
     using K = Baflexer::token_kind;
+    // The parser's token of each kind of the lexer's, in the kinds' order.
+    static constexpr parser::token::token_kind_type token_of[] = {
+        T::TOK_END_OF_TEXT,  T::TOK_LPAREN,  T::TOK_RPAREN,   T::TOK_LBRACKET,
+        T::TOK_RBRACKET,     T::TOK_PERIOD,  T::TOK_COMMA,    T::TOK_ACTIONOVERRIDE,
+        T::TOK_NOT,          T::TOK_IF,      T::TOK_THEN,     T::TOK_END,
+        T::TOK_RESPONSE,     T::TOK_ANYONE,  T::TOK_STRING,   T::TOK_SYMBOL,
+        T::TOK_TILDE_STRING, T::TOK_INTEGER, T::TOK_TRANS_REF};
+    static_assert(sizeof token_of / sizeof token_of[0] == std::size_t(K::TRANS_REF) + 1);
     const Baflexer::token t = Baflexer::initial(*drv.lb);
-    switch (t.kind) {
-        case K::EOF_:
-            return T::TOK_END_OF_TEXT;
-        case K::LPAREN:
-            return T::TOK_LPAREN;
-        case K::RPAREN:
-            return T::TOK_RPAREN;
-        case K::LBRACKET:
-            return T::TOK_LBRACKET;
-        case K::RBRACKET:
-            return T::TOK_RBRACKET;
-        case K::PERIOD:
-            return T::TOK_PERIOD;
-        case K::COMMA:
-            return T::TOK_COMMA;
-        case K::ACTIONOVERRIDE:
-            return T::TOK_ACTIONOVERRIDE;
-        case K::NOT:
-            return T::TOK_NOT;
-        case K::IF:
-            return T::TOK_IF;
-        case K::THEN:
-            return T::TOK_THEN;
-        case K::END:
-            return T::TOK_END;
-        case K::RESPONSE:
-            return T::TOK_RESPONSE;
-        case K::ANYONE:
-            return T::TOK_ANYONE;
-        case K::STRING:
-        case K::SYMBOL:
-        case K::TILDE_STRING:
-            value->text = t.text.data();
-            value->size = static_cast<std::uint32_t>(t.text.size());
-            return t.kind == K::STRING   ? T::TOK_STRING
-                   : t.kind == K::SYMBOL ? T::TOK_SYMBOL
-                                         : T::TOK_TILDE_STRING;
-        case K::INTEGER:
-            value->n = t.number;
-            return T::TOK_INTEGER;
-        case K::TRANS_REF:
-            value->n = t.number;
-            return T::TOK_TRANS_REF;
-    }
-    return T::TOK_END_OF_TEXT;
+    // A kind without a text or a number leaves them empty and 0.
+    value->text = t.text.data();
+    value->size = static_cast<std::uint32_t>(t.text.size());
+    value->n = t.number;
+    return token_of[static_cast<std::size_t>(t.kind)];
 }
 
 }  // namespace grammar

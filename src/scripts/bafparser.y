@@ -33,6 +33,45 @@ baf_arg with_text(arg_form form, std::string_view text) {
     a.text = text;
     return a;
 }
+// The trigger compiled at the end of its list, from the argument list args
+// (freed after).
+void add_trigger(driver& drv, std::int32_t list, bool negated, std::string_view name,
+                 std::int32_t args) {
+    std::vector<Bcs::trigger>& l = drv.trigger_lists[list];
+    l.emplace_back();
+    drv.trigger(l.back(), negated, name, drv.arg_lists[args]);
+    drv.arg_lists.release(args);
+}
+void add_action(driver& drv, std::int32_t list, std::string_view name, std::int32_t args) {
+    std::vector<Bcs::action>& l = drv.action_lists[list];
+    l.emplace_back();
+    drv.action(l.back(), name, drv.arg_lists[args]);
+    drv.arg_lists.release(args);
+}
+// The value of a bracket's number.
+grammar_value number_value(std::int32_t n) {
+    grammar_value v;
+    v.n = n;
+    return v;
+}
+// The list with the item at its end.
+std::int32_t add_item(driver& drv, std::int32_t list, const grammar_value& item) {
+    drv.bracket_lists[list].push_back(driver::bracket_item_of(item));
+    return list;
+}
+// The node of a bracket of the items of list (freed after).
+std::int32_t bracket(driver& drv, std::int32_t list, std::int32_t rect) {
+    const std::int32_t n = drv.bracket(drv.bracket_lists[list], rect);
+    drv.bracket_lists.release(list);
+    return n;
+}
+// The action compiled into a slot of the pool.
+std::int32_t compiled_action(driver& drv, std::string_view name, std::int32_t args) {
+    const std::int32_t n = drv.action_pool.claim();
+    drv.action(drv.action_pool[n], name, drv.arg_lists[args]);
+    drv.arg_lists.release(args);
+    return n;
+}
 }  // namespace
 }
 }
@@ -56,112 +95,99 @@ start: START_FILE cr_list               { }
    the parse's pools, where the lists, arguments, triggers and actions are
    built. Lists are built left to right; each keeps its elements in text
    order, and each trigger and action is compiled as soon as it has been
-   read. A whole file's blocks go straight into the script. */
+   read, in place at the end of its list. A whole file's blocks go straight
+   into the script. The parser's own work is paid per reduction, so optional
+   parts are spelt out in their parent's alternatives rather than reduced
+   from nothing, and an element joins its list in the rule that reads it. */
 cr_list: %empty                         { }
-       | cr_list cr                     { }
-       ;
-
-cr: IF trigger_list THEN response_list END
-                                        { drv.script.push_back({drv.trigger_lists.take($2.n),
-                                                                drv.response_lists.take($4.n)});
+       | cr_list IF trigger_list THEN response_list END
+                                        { drv.script.push_back({drv.trigger_lists.take($3.n),
+                                                                drv.response_lists.take($5.n)});
                                           drv.store.clear(); }
-  ;
+       ;
 
 trigger_list: %empty                    { $$.n = drv.trigger_lists.fresh(); drv.trigger_lists[$$.n].reserve(4); }
-            | trigger_list trigger      { $$ = $1; drv.trigger_lists[$1.n].push_back(std::move(drv.trigger_pool[$2.n]));
-                                          drv.trigger_pool.release($2.n); }
+            | trigger_list SYMBOL "(" ")"
+                                        { $$ = $1; add_trigger(drv, $1.n, false, $2.view(), drv.arg_lists.fresh()); }
+            | trigger_list SYMBOL "(" args ")"
+                                        { $$ = $1; add_trigger(drv, $1.n, false, $2.view(), $4.n); }
+            | trigger_list "!" SYMBOL "(" ")"
+                                        { $$ = $1; add_trigger(drv, $1.n, true, $3.view(), drv.arg_lists.fresh()); }
+            | trigger_list "!" SYMBOL "(" args ")"
+                                        { $$ = $1; add_trigger(drv, $1.n, true, $3.view(), $5.n); }
             ;
 
-trigger: opt_not SYMBOL "(" arg_list ")"
-                                        { $$.n = drv.trigger_pool.claim();
-                                          drv.trigger(drv.trigger_pool[$$.n], $1.n != 0, $2.view(), drv.arg_lists[$4.n]);
-                                          drv.arg_lists.release($4.n); }
-       ;
-
-arg_list: %empty                        { $$.n = drv.arg_lists.fresh(); }
-        | arg more_args                 { $$ = $2; auto& l = drv.arg_lists[$2.n];
-                                          l.insert(l.begin(), $1.n); }
-        ;
-
-more_args: %empty                       { $$.n = drv.arg_lists.fresh(); }
-         | more_args "," arg            { $$ = $1; drv.arg_lists[$1.n].push_back($3.n); }
-         ;
+/* One or more arguments, in a list of their nodes. */
+args: arg                               { $$.n = drv.arg_lists.fresh(); drv.arg_lists[$$.n].push_back($1.n); }
+    | args "," arg                      { $$ = $1; drv.arg_lists[$1.n].push_back($3.n); }
+    ;
 
 opt_sound: %empty                       { $$ = {}; }
          | "[" SYMBOL "]"               { $$ = $2; }
          ;
 
-/* 0 without a rectangle, else the rectangle's place in the pool plus one. */
-opt_rect: %empty                        { $$.n = 0; }
-        | "[" INTEGER "." INTEGER "." INTEGER "." INTEGER "]"
+/* The rectangle's place in the pool plus one (0 stands for none). */
+rect: "[" INTEGER "." INTEGER "." INTEGER "." INTEGER "]"
                                         { $$.n = drv.rects.add(Bcs::rect{$2.n, $4.n, $6.n, $8.n}) + 1; }
-        ;
+    ;
 
 /* Each is its node in the store. */
-arg: SYMBOL opt_call opt_rect           { $$.n = $2.n != 0 ? drv.compound($1.view(), $2.n - 1, $3.n)
-                                                           : drv.arg(with_text(arg_form::symbol, $1.view()), $3.n); }
-   | INTEGER opt_rect                   { $$.n = drv.arg(integer($1.n), $2.n); }
-   | STRING opt_rect                    { $$.n = drv.arg(with_text(arg_form::string, $1.view()), $2.n); }
+arg: SYMBOL                             { $$.n = drv.arg(with_text(arg_form::symbol, $1.view()), 0); }
+   | SYMBOL rect                        { $$.n = drv.arg(with_text(arg_form::symbol, $1.view()), $2.n); }
+   | SYMBOL call                        { $$.n = drv.compound($1.view(), $2.n, 0); }
+   | SYMBOL call rect                   { $$.n = drv.compound($1.view(), $2.n, $3.n); }
+   | INTEGER                            { $$.n = drv.arg(integer($1.n), 0); }
+   | INTEGER rect                       { $$.n = drv.arg(integer($1.n), $2.n); }
+   | STRING                             { $$.n = drv.arg(with_text(arg_form::string, $1.view()), 0); }
+   | STRING rect                        { $$.n = drv.arg(with_text(arg_form::string, $1.view()), $2.n); }
    | TILDE_STRING opt_sound             { $$.n = drv.arg(integer(drv.text($1.view(), $2.view(), $1.view(), $2.view())), 0); }
    | TILDE_STRING opt_sound TILDE_STRING opt_sound
                                         { $$.n = drv.arg(integer(drv.text($1.view(), $2.view(), $3.view(), $4.view())), 0); }
    | TRANS_REF                          { $$.n = drv.arg(integer(drv.trans_ref($1.n)), 0); }
-   | "[" bracket_items "]" opt_rect     { $$.n = drv.bracket(drv.bracket_lists[$2.n], $4.n); drv.bracket_lists.release($2.n); }
+   | "[" "]"                            { $$.n = bracket(drv, drv.bracket_lists.fresh(), 0); }
+   | "[" "]" rect                       { $$.n = bracket(drv, drv.bracket_lists.fresh(), $3.n); }
+   | "[" items "]"                      { $$.n = bracket(drv, $2.n, 0); }
+   | "[" items "]" rect                 { $$.n = bracket(drv, $2.n, $4.n); }
    ;
 
-/* An empty call means the script's own object. 0 without a call, else the
-   inner argument's node plus one. */
-opt_call: %empty                        { $$.n = 0; }
-        | "(" ")"                       { $$.n = drv.arg(with_text(arg_form::symbol, "Myself"), 0) + 1; }
-        | "(" arg ")"                   { $$.n = $2.n + 1; }
-        ;
+/* The inner argument's node; an empty call means the script's own object. */
+call: "(" ")"                           { $$.n = drv.arg(with_text(arg_form::symbol, "Myself"), 0); }
+    | "(" arg ")"                       { $$.n = $2.n; }
+    ;
 
-bracket_items: %empty                   { $$.n = drv.bracket_lists.fresh(); }
-             | bracket_item more_items  { $$ = $2; auto& l = drv.bracket_lists[$2.n];
-                                          l.insert(l.begin(), drv.bracket_item_of($1)); }
-             ;
-
-more_items: %empty                      { $$.n = drv.bracket_lists.fresh(); }
-          | more_items "." bracket_item { $$ = $1; drv.bracket_lists[$1.n].push_back(drv.bracket_item_of($3)); }
-          ;
-
-/* A number, or a name (its text). */
-bracket_item: INTEGER                   { $$ = {}; $$.n = $1.n; }
-            | ANYONE                    { $$ = {}; $$.n = 0; }
-            | SYMBOL                    { $$ = $1; }
-            ;
-
-opt_not: %empty                         { $$.n = 0; }
-       | "!"                            { $$.n = 1; }
-       ;
+/* A bracket's items in a list: each a number, or a name (its text). */
+items: INTEGER                          { $$.n = add_item(drv, drv.bracket_lists.fresh(), number_value($1.n)); }
+     | ANYONE                           { $$.n = add_item(drv, drv.bracket_lists.fresh(), number_value(0)); }
+     | SYMBOL                           { $$.n = add_item(drv, drv.bracket_lists.fresh(), $1); }
+     | items "." INTEGER                { $$.n = add_item(drv, $1.n, number_value($3.n)); }
+     | items "." ANYONE                 { $$.n = add_item(drv, $1.n, number_value(0)); }
+     | items "." SYMBOL                 { $$.n = add_item(drv, $1.n, $3); }
+     ;
 
 response_list: %empty                   { $$.n = drv.response_lists.fresh(); }
-             | response_list response   { $$ = $1; drv.response_lists[$1.n].push_back(
-                                                       {$2.n, drv.action_lists.take(static_cast<std::int32_t>($2.size))}); }
+             | response_list RESPONSE INTEGER action_list
+                                        { $$ = $1; drv.response_lists[$1.n].push_back(
+                                                       {$3.n, drv.action_lists.take($4.n)}); }
              ;
-
-/* The weight, and in size the action list's place in the pool. */
-response: RESPONSE INTEGER action_list  { $$ = {}; $$.n = $2.n; $$.size = static_cast<std::uint32_t>($3.n); }
-        ;
-
-action_list: %empty                     { $$.n = drv.action_lists.fresh(); drv.action_lists[$$.n].reserve(4); }
-           | action_list action_stmt    { $$ = $1; drv.action_lists[$1.n].push_back(std::move(drv.action_pool[$2.n]));
-                                          drv.action_pool.release($2.n); }
-           ;
 
 /* The closing parenthesis of ActionOverride may be left out. */
 opt_rparen: %empty
           | ")"
           ;
 
-action_stmt: action                     { $$ = $1; }
-           | ACTIONOVERRIDE "(" arg "," action opt_rparen
-                                        { $$ = $5; drv.action_override($3.n, drv.action_pool[$5.n]); }
+action_list: %empty                     { $$.n = drv.action_lists.fresh(); drv.action_lists[$$.n].reserve(4); }
+           | action_list SYMBOL "(" ")" { $$ = $1; add_action(drv, $1.n, $2.view(), drv.arg_lists.fresh()); }
+           | action_list SYMBOL "(" args ")"
+                                        { $$ = $1; add_action(drv, $1.n, $2.view(), $4.n); }
+           | action_list ACTIONOVERRIDE "(" arg "," action opt_rparen
+                                        { $$ = $1; drv.action_override($4.n, drv.action_pool[$6.n]);
+                                          drv.action_lists[$1.n].push_back(std::move(drv.action_pool[$6.n]));
+                                          drv.action_pool.release($6.n); }
            ;
 
-action: SYMBOL "(" arg_list ")"         { $$.n = drv.action_pool.claim();
-                                          drv.action(drv.action_pool[$$.n], $1.view(), drv.arg_lists[$3.n]);
-                                          drv.arg_lists.release($3.n); }
+/* The action inside ActionOverride, compiled before its actor is known. */
+action: SYMBOL "(" ")"                  { $$.n = compiled_action(drv, $1.view(), drv.arg_lists.fresh()); }
+      | SYMBOL "(" args ")"             { $$.n = compiled_action(drv, $1.view(), $3.n); }
       ;
 
 %%

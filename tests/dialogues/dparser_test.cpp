@@ -504,6 +504,12 @@ TEST_F(DparserTest, refused_texts_and_their_messages) {
         {"BEGIN x IF ~~ a SAY ~s~ IF ~~ EXIT", "syntax error\n"},
         {"APPEND x\n  IF a SAY END END", "PARSE ERROR at line 2 column 8-10\nNear Text: SAY\n"},
         {"REPLACE_SAY x 1 !2 ~t~", "cannot set strings at this point: no game loaded"},
+        // The near text of each form of token, cut from the text when printed.
+        {"BEGIN x ~two\nlines~", "PARSE ERROR at line 2 column 1-6\nNear Text: ~two\nlines~\n"},
+        {"BEGIN x ~~~~~a\nb~~~~~", "at line 2 column 1-6\nNear Text: ~~~~~a\nb~~~~~\n"},
+        {"BEGIN x #12", "at line 1 column 8-10\nNear Text: #12\n\tsyntax error\n"},
+        {"BEGIN x [snd]", "at line 1 column 8-12\nNear Text: [snd]\n\tsyntax error\n"},
+        {"BEGIN x @3 y", "at line 1 column 8-9\nNear Text: @3\n\tsyntax error\n"},
     };
     for (const row& r : rows) {
         Capture::screen screen;

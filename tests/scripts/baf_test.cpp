@@ -153,6 +153,13 @@ TEST_F(Baf, rejects_what_the_grammar_does_not_allow) {
         // The token read last, where it stands in the text.
         {"IF\n  True()\n  Foo(3)\nTHEN END", 1,
          "PARSE ERROR at line 3 column 8-8\nNear Text: )\n\t[Foo] not found in TRIGGER.IDS\n"},
+        // A string's near text and place, the lines inside it counted; on one
+        // line its width adds to the blanks' before it.
+        {"IF \"multi\nline\" THEN", 1,
+         "PARSE ERROR at line 2 column 1-5\nNear Text: \"multi\nline\"\n\tsyntax error\n"},
+        {"IF  \"ab\" THEN", 1, "PARSE ERROR at line 1 column 3-7\nNear Text: \"ab\"\n"},
+        {"IF True() THEN RESPONSE #1 ~~~~~a\nb~~~~~ END", 1,
+         "PARSE ERROR at line 2 column 1-6\nNear Text: ~~~~~a\nb~~~~~\n"},
         {"IF /* open /* twice */ THEN END", 1, "\tunterminated comment\n"},
         {"RandomFly(); ", 3, "\tinvalid character [;]\n"},
     };

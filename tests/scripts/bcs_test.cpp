@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "foundation/context.h"
 #include "foundation/failure.h"
+#include "foundation/util.h"
 #include "scripts/bcsparser.h"
 #include "support/capture.h"
 #include "support/pyfix.h"
@@ -144,6 +146,44 @@ TEST(Bcs, writes_nul_bytes_inside_strings) {
     const std::string text = write(script_style::BG, {{{}, {{1, {a}}}}});
     EXPECT_NE(text.find(std::string("\"a\0b\"", 5)), std::string::npos);
     EXPECT_EQ(read(text)[0].responses[0].actions[0].str1, a.str1);
+}
+
+TEST(Bcs, writes_every_number_as_printf_does) {
+    // Numbers are formatted by hand: each digit count, both signs, the limits.
+    for (std::int32_t v : {0, 7, -7, 10, 99, -99, 100, 12345, 999999, 1000000, 16511, 1999999999,
+                           INT32_MAX, INT32_MIN, -1000000000}) {
+        SCOPED_TRACE(v);
+        Bcs::action a;
+        a.id = v;
+        a.int3 = v;
+        a.actor.ea = v;
+        a.actor.identifiers[4] = v;
+        const std::string n = Util::sprintf("%d", int(v));
+        const std::string ob = "OB\n" + n + " 0 0 0 0 0 0 0 0 0 0 " + n + " \"\"OB\n";
+        EXPECT_EQ(write(script_style::BG, {{{}, {{v, {a}}}}}),
+                  "SC\nCR\nCO\nCO\nRS\nRE\n" + n + "AC\n" + n + ob + empty_ob + empty_ob +
+                      "0 0 0 0 " + n + "\"\" \"\" AC\nRE\nRS\nCR\nSC\n");
+        EXPECT_EQ(read(write(script_style::PST, {{{}, {{v, {a}}}}}))[0].responses[0].actions[0], a);
+    }
+}
+
+TEST(Bcs, writes_texts_and_scripts_longer_than_its_buffer) {
+    // A name far longer than the writer's buffer, and many blocks, in every layout.
+    Bcs::trigger t;
+    t.str1 = "s";
+    Bcs::action a;
+    a.str2 = "x";
+    a.obj2.name = "Imoen";
+    Bcs::script s(100, Bcs::condition_response{{t}, {{5, {a, a}}}});
+    t.object.name = std::string(20000, 'n');
+    t.str1 = std::string(17000, 's');
+    s.insert(s.begin() + 50, Bcs::condition_response{{t, t}, {{5, {a}}}});
+    for (auto style : {script_style::BG, script_style::IWD2, script_style::PST}) {
+        SCOPED_TRACE(int(style));
+        const std::string text = write(style, s);
+        EXPECT_EQ(read(text), s);
+        EXPECT_EQ(write(style, read(text)), text);
+    }
 }
 
 TEST(Bcs, reads_what_the_layout_leaves_open) {
