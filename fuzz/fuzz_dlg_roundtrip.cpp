@@ -136,7 +136,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Dlg::reset_tra();
     Dlg::reset_local_strings();
     Dc::reset();
-    Dc::clear_state();
     Util::set_modder_mode(false);
     Dlg::emit_options o;
     o.comments = (bits & 1) != 0;
@@ -185,6 +184,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Load::create_dialog_search(g);
     Dc::st().next_strref = static_cast<long long>(g.dialog.size());
     std::string got;
+    Dc::compilation c;
     try {
         if (trans) {
             Dc::add_trans_strings(parse("fuzz.tra", tra_text, Dparser::tra_file));
@@ -193,16 +193,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (Dc::d_action& a : parse("fuzz.d", d_text, d_file)) {
             actions.emplace_back("fuzz.d", std::move(a));
         }
-        Dc::dc(g, actions);
-        auto it = Dc::available_dlgs().find("FUZZ");
-        if (it == Dc::available_dlgs().end() || Dc::available_dlgs().size() != 1) {
+        Dc::dc(c, g, actions);
+        auto it = c.dialogues.find("FUZZ");
+        if (it == c.dialogues.end() || c.dialogues.size() != 1) {
             fail("compiling gave other dialogues", "", d_text, tra_text);
         }
         got = bytes_of(it->second);
     } catch (const Util::Error& e) {
         fail("compiling failed", e.printable(), d_text, tra_text);
     }
-    Dc::clear_state();
+    c.clear();
     if (got != expected) {
         fail("the dialogue changed", "", d_text, tra_text);
     }

@@ -1,7 +1,6 @@
 #include "dialogues/run_state.h"
 
 #include "dialogues/d_action.h"
-#include "dialogues/dc_compile.h"
 #include "dialogues/dlg.h"
 #include "dialogues/dlg_emit.h"
 #include "scripts/run_state.h"
@@ -10,7 +9,6 @@ namespace Dlg {
 
 void reset_run() {
     Bcs::reset_run();
-    Dc::clear_state();
     Dc::reset_chain_counters();
     reset();
     reset_tra();

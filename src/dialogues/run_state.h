@@ -2,11 +2,16 @@
 // The dialogue layer's state, for a single run, and its one reset (which resets
 // the layers below too); see foundation/run_state.h for the convention.
 //
-//   the D compiler's table  dc_compile.h    one component, or the command line's D
-//                                           files: the statements queued and the
-//                                           dialogues loaded; Dc::clear_state ends it
-//   the checked texts       dparser.h       as long as the table: trigger and action
-//                                           texts checked, with their printed form
+//   a compilation           dc_compile.h    Dc::compilation, one per compile: made by
+//                                           COMPILE (tp2/install/action_compile.cpp),
+//                                           COMPILE_D_TO_DLG (Dc::handle_d_buffer) and
+//                                           the command line's D files (driver
+//                                           operations) and handed to what the compile
+//                                           runs: the statements queued, the dialogues
+//                                           loaded, and the trigger and action texts
+//                                           checked, with their printed form
+//                                           (checked_texts.h; a parse handed none
+//                                           keeps its own)
 //   the label counters      d_action.h      the run: labels CHAIN3 and chains make up
 //   the origins             dlg.h           the run: where each state is entered
 //                                           from, for the emitter's "// from:" lists,

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dialogues/d_files.h"
+#include "dialogues/dc_compile.h"
 #include "dialogues/tra_load.h"
 #include "driver/main.h"
 #include "driver/out.h"
@@ -82,11 +83,12 @@ void load_tra_list(run& r) {
 // folder once the TRA list is loaded.
 void compile_d_files(run& r) {
     Load::game& g = *r.game;
+    Dc::compilation c;
     for (const std::string& f : r.c.d_files) {
-        Dc::handle_d_filename(g, f);
+        Dc::handle_d_filename(c, g, f);
     }
     Dc::st().loading_game = nullptr;
-    Dc::emit_dlg_files(r.backup.get(), g, theout().dir);
+    Dc::emit_dlg_files(c, r.backup.get(), g, theout().dir);
 }
 
 // The operations that write files whenever they run.

@@ -4,7 +4,6 @@
 #include <deque>
 #include <optional>
 
-#include "dialogues/dc_compile.h"
 #include "dialogues/tra_load.h"
 #include "foundation/failure.h"
 #include "foundation/files.h"
@@ -400,7 +399,6 @@ bool install_path(install_state& st, const component_ref& c) {
         Util::set_exit_status(1);
         Util::log_and_print("\n%s%s%s\n", get_trans(game, prompt_error_installing).c_str(),
                             name.c_str(), get_trans(game, prompt_rolling_back).c_str());
-        Dc::clear_state();
         const bool back = roll_back(st, work, component.tables);
         run.session().log.print();
         if (!back) {
@@ -549,7 +547,6 @@ std::vector<log_entry> process(Load::game& game, const tp_handlers& handlers,
                     missing.insert(missing.begin(), a->files.begin(), a->files.end());
                 }
             }
-            Dc::clear_state();
             Dc::push_trans();
             pushed = true;
             init_default_strings();
@@ -583,7 +580,6 @@ std::vector<log_entry> process(Load::game& game, const tp_handlers& handlers,
                 handle_letter(st, answer::reinstall, c);
                 next.status = mod_status::Installed;
             }
-            Dc::clear_state();
             pushed = false;
             Dc::pop_trans();
             added.push_back(next);
@@ -591,7 +587,6 @@ std::vector<log_entry> process(Load::game& game, const tp_handlers& handlers,
             Util::rethrow_unless_failure();
             const std::string what = Util::printable_current();
             if (pushed) {
-                Dc::clear_state();
                 Dc::pop_trans();
             }
             Util::log_and_print(

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "dialogues/dc_compile.h"
+#include "dialogues/d_action.h"
 #include "support/fresh_run.h"
 #include "tp2/install/install_session.h"
 #include "tp2/install/tp_journal.h"
@@ -20,9 +20,9 @@ namespace {
 
 TEST(RunState, the_reset_puts_back_what_the_installer_keeps) {
     Tp::reset_run();
-    Dc::available_dlgs()["X"] = Dlg::dlg{};
+    const std::string first_label = Dc::chain_label();
     Tp::reset_run();
-    EXPECT_TRUE(Dc::available_dlgs().empty());
+    EXPECT_EQ(Dc::chain_label(), first_label);
 }
 
 TEST(RunState, a_new_session_holds_nothing_of_an_earlier_run) {

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "dialogues/dc_compile.h"
+#include "dialogues/d_action.h"
 #include "strings/dc.h"
 #include "support/fresh_run.h"
 #include "tp2/patch/engine.h"
@@ -19,10 +19,10 @@ namespace {
 TEST(RunState, the_reset_puts_back_what_the_patch_engine_keeps) {
     Tp::reset_patch_run();
     Dc::st().next_strref = 5;
-    Dc::available_dlgs()["X"] = Dlg::dlg{};
+    const std::string first_label = Dc::chain_label();
     Tp::reset_patch_run();
     EXPECT_EQ(Dc::st().next_strref, 0);
-    EXPECT_TRUE(Dc::available_dlgs().empty());
+    EXPECT_EQ(Dc::chain_label(), first_label);
 }
 
 TEST(RunState, new_engine_tables_hold_nothing_of_an_earlier_run_and_read_standard_input) {
