@@ -30,6 +30,7 @@
 #include "dialogues/dlg_emit.h"
 #include "dialogues/dparser.h"
 #include "dialogues/emit_options.h"
+#include "dialogues/origins.h"
 #include "foundation/context.h"
 #include "foundation/failure.h"
 #include "foundation/parsing.h"
@@ -133,7 +134,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const unsigned bits = data[0];
     const std::string_view in(reinterpret_cast<const char*>(data) + 1, size - 1);
     Dlg::reset();
-    Dlg::reset_tra();
     Dlg::reset_local_strings();
     Dc::reset();
     Util::set_modder_mode(false);
@@ -149,8 +149,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool transitive = (bits & 64) != 0 && o.comments;
 
     Dlg::dlg read;
+    Dlg::origins from;
     try {
-        read = Dlg::load_dlg("FUZZ", in);
+        read = Dlg::load_dlg("FUZZ", in, &from);
     } catch (const Util::Error&) {
         return 0;
     }
@@ -158,14 +159,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::string d_text;
     std::string tra_text;
+    Dlg::tra_numbers numbers;
+    Dlg::tra_out tra_to{tra_text, numbers};
     try {
-        Dlg::emit_d(o, read, "fuzz.d", dialog(), female ? &dialogf() : nullptr, d_text,
-                    trans ? &tra_text : nullptr, std::nullopt, Dlg::keep_action_text, transitive,
-                    false, [&read](const std::string&, const std::string& name) {
-                        Dlg::dlg other = read;
-                        other.name = name;
-                        return other;
-                    });
+        Dlg::emit_d(
+            o, read, "fuzz.d", dialog(), female ? &dialogf() : nullptr, d_text,
+            trans ? &tra_to : nullptr, std::nullopt, Dlg::keep_action_text, transitive, false,
+            [&read](const std::string&, const std::string& name) {
+                Dlg::dlg other = read;
+                other.name = name;
+                return other;
+            },
+            &from);
     } catch (const Util::Failure& e) {
         // Refusals: a text D cannot hold, and a link that --transitive would
         // follow to a name no resource can have.

@@ -131,10 +131,9 @@ void handle_d_filename(compilation& c, Load::game& g, const std::string& file) {
 }
 
 std::string handle_dlg_buffer(Load::game& g, const std::string& name, const std::string& bytes) {
-    // Read while the command line's settings hold (they decide whether the
-    // origins of transitions are recorded). The strict reader, because the D
-    // text is usually compiled back over the dialogue: a damaged file must
-    // stop the change instead of coming back empty.
+    // The strict reader, because the D text is usually compiled back over the
+    // dialogue: a damaged file must stop the change instead of coming back
+    // empty. Its origins are of no use: the D text has no "// from:" lists.
     Dlg::dlg d = Dlg::load_dlg_strict(name, bytes);
     std::string text;
     Dlg::emit_d(plain_emit(), d, name, g.dialog, g.dialogf ? &*g.dialogf : nullptr, text, nullptr);

@@ -2,7 +2,6 @@
 
 #include "dialogues/d_action.h"
 #include "dialogues/dlg.h"
-#include "dialogues/dlg_emit.h"
 #include "scripts/run_state.h"
 
 namespace Dlg {
@@ -11,7 +10,6 @@ void reset_run() {
     Bcs::reset_run();
     Dc::reset_chain_counters();
     reset();
-    reset_tra();
 }
 
 }  // namespace Dlg

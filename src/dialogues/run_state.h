@@ -13,10 +13,17 @@
 //                                           (checked_texts.h; a parse handed none
 //                                           keeps its own)
 //   the label counters      d_action.h      the run: labels CHAIN3 and chains make up
-//   the origins             dlg.h           the run: where each state is entered
-//                                           from, for the emitter's "// from:" lists,
-//                                           and whether reads record them (--nofrom)
-//   the TRA numbers         dlg_emit.h      one emission: the @N handed out so far
+//   the origins             origins.h       Dlg::origins, the run's (Main::run::origins):
+//                                           where each state is entered from, for the
+//                                           "// from:" lists; handed to the reads that
+//                                           record (a reader's parameter, null unless
+//                                           the run's emit options keep the lists,
+//                                           --nofrom) and to the emissions that list
+//                                           them (the decompile, the comparison)
+//   the TRA numbers         dlg_emit.h      Dlg::tra_numbers, one decompile's (a local
+//                                           of tools/convert.cpp's dlg_to_d, handed to
+//                                           each emission in its Dlg::tra_out): the @N
+//                                           handed out so far
 
 namespace Dlg {
 
