@@ -105,8 +105,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::vector<Dc::pending_action> actions;
         {
             Util::context_guard adopted;
-            for (Dc::d_action& a : Dparser::d_file(Dlexer::initial, *lb, &g,
-                                                   Bafparser::unresolved_text::fail, &c.checked)) {
+            for (Dc::d_action& a :
+                 Dparser::d_file(Dlexer::initial, *lb, &g, Bafparser::unresolved_text::fail, &c)) {
                 actions.emplace_back("FUZZ", std::move(a));
             }
         }

@@ -101,9 +101,8 @@ Dlg::dlg as_d_keeps_it(Dlg::dlg d) {
     return d;
 }
 
-template <class T>
-T parse(const std::string& name, const std::string& text,
-        T (*entry)(Dparser::lexer, Util::lexbuf&)) {
+template <class F>
+auto parse(const std::string& name, const std::string& text, F&& entry) {
     std::unique_ptr<Util::lexbuf> lb = Util::lex_init_from_string(name, text);
     Util::context_guard adopted;
     return entry(Dlexer::initial, *lb);
@@ -111,8 +110,9 @@ T parse(const std::string& name, const std::string& text,
 
 // The D compiler's texts are checked against no game: a check that cannot
 // run keeps each trigger and action as written, which the round trip compares.
-std::vector<Dc::d_action> d_file(Dparser::lexer lex, Util::lexbuf& lb) {
-    return Dparser::d_file(lex, lb, nullptr);
+// The parse joins the compilation, whose counters make its labels.
+std::vector<Dc::d_action> d_file(Dc::compilation& c, Dparser::lexer lex, Util::lexbuf& lb) {
+    return Dparser::d_file(lex, lb, nullptr, Bafparser::unresolved_text::fail, &c);
 }
 
 [[noreturn]] void fail(const char* what, const std::string& detail, const std::string& d,
@@ -195,7 +195,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             Dc::add_trans_strings(parse("fuzz.tra", tra_text, Dparser::tra_file));
         }
         std::vector<Dc::pending_action> actions;
-        for (Dc::d_action& a : parse("fuzz.d", d_text, d_file)) {
+        for (Dc::d_action& a : parse("fuzz.d", d_text, [&c](Dparser::lexer lex, Util::lexbuf&lb) {
+                 return d_file(c, lex, lb);
+             })) {
             actions.emplace_back("fuzz.d", std::move(a));
         }
         Dc::dc(c, g, actions);

@@ -30,7 +30,7 @@ namespace {
 // The statements of a D text, its trigger and action texts checked against g,
 // with those the compilation checked before.
 std::vector<d_action> d_statements(compilation& c, Util::lexbuf& lb, Load::game& g) {
-    return Dparser::d_file(Dlexer::initial, lb, &g, Bafparser::unresolved_text::fail, &c.checked);
+    return Dparser::d_file(Dlexer::initial, lb, &g, Bafparser::unresolved_text::fail, &c);
 }
 
 // The emitter's settings as the D text of an in-memory DLG needs them, whatever
@@ -140,8 +140,9 @@ std::string handle_dlg_buffer(Load::game& g, const std::string& name, const std:
     return text;
 }
 
-std::string handle_d_buffer(Load::game& g, const std::string& name, const std::string& text) {
-    compilation c;
+std::string handle_d_buffer(label_counters& labels, Load::game& g, const std::string& name,
+                            const std::string& text) {
+    compilation c(labels);
     std::vector<d_action> statements = Util::parse_buffer<std::vector<d_action>>(
         name, text, "parsing .d files", [&](Util::lexbuf& lb) { return d_statements(c, lb, g); });
     if (statements.size() != 1 || !std::holds_alternative<Create>(statements[0])) {

@@ -16,6 +16,7 @@ struct game;
 namespace Dc {
 
 struct compilation;
+class label_counters;
 
 // A D file parsed, its trigger and action texts checked against g; its
 // statements, each paired with the file name, join the pending list of c. A
@@ -26,8 +27,10 @@ void handle_d_filename(compilation& c, Load::game& g, const std::string& file);
 std::string handle_dlg_buffer(Load::game& g, const std::string& name, const std::string& bytes);
 // A D text that creates exactly one dialogue, compiled into DLG bytes; anything
 // else fails with "COMPILE_D_TO_DLG -- must simply define a DLG" before the
-// compiler runs. A compilation of its own, gone either way.
-std::string handle_d_buffer(Load::game& g, const std::string& name, const std::string& text);
+// compiler runs. A compilation of its own, gone either way, with the run's
+// label counters.
+std::string handle_d_buffer(label_counters& labels, Load::game& g, const std::string& name,
+                            const std::string& text);
 // Compiles the D statements queued in c and writes every dialogue of the
 // compilation as folder/NAME.dlg through the backed-up writer w. c is emptied
 // at the end, also after a failure.

@@ -21,7 +21,7 @@ void process_chain(compilation& comp, chain_info c) {
         std::string next_label = c.exit_label;
         if (i + 1 < c.lines.size()) {
             next_dlg = c.lines[i + 1].first;
-            next_label = chain_label();
+            next_label = comp.labels().chain_label();
         }
         append_state(comp, speaker, Dlg::make_state(std::move(text), label, next_dlg, next_label));
         label = std::move(next_label);
@@ -61,7 +61,7 @@ void process_one_chain3(compilation& comp, Load::game& game, chain3_info& c) {
     std::vector<std::pair<std::string, std::string>> targets;
     targets.reserve(lines.size());
     for (const chain_line& l : lines) {
-        targets.emplace_back(l.speaker, chain_label());
+        targets.emplace_back(l.speaker, comp.labels().chain_label());
     }
     if (!c.variable) {
         targets.front() = {c.dlg, c.label};

@@ -37,14 +37,24 @@ namespace Dc {
 // (D file name, statement), in the order they were queued.
 using pending_action = std::pair<std::string, d_action>;
 
-// One compilation: what its D files queued, the dialogues it works on and the
-// trigger and action texts its parses checked.
+// One compilation: what its D files queued, the dialogues it works on, the
+// trigger and action texts its parses checked, and the counters its parses
+// and chains make labels with.
 struct compilation {
+    compilation() = default;
+    // With the run's counters, which the compilation does not own.
+    explicit compilation(label_counters& run_labels) : run_labels(&run_labels) {}
+
     std::vector<pending_action> pending;
     // The dialogues of this compilation by upper-case name; the name order is
     // the order in which their strings and labels are resolved.
     std::map<std::string, Dlg::dlg> dialogues;
     Dparser::checked_texts checked;
+    // The run's counters, or null: the compilation's own.
+    label_counters* run_labels = nullptr;
+    label_counters own_labels;
+
+    label_counters& labels() { return run_labels != nullptr ? *run_labels : own_labels; }
 
     // Empties all three.
     void clear() {

@@ -215,11 +215,11 @@ void only_one(const char* what) {
 template <class T>
 T run(lexer lex, Util::lexbuf& lb, entry start, T driver::*result, Load::game* game = nullptr,
       Bafparser::unresolved_text unresolved = Bafparser::unresolved_text::fail,
-      checked_texts* checked = nullptr) {
+      Dc::compilation* joins = nullptr) {
     driver drv(lex, lb, start);
     drv.game = game;
     drv.unresolved = unresolved;
-    drv.checked = checked;
+    drv.joins = joins;
     grammar::parser p(drv);
     Parsing::run(p);
     return std::move(drv.*result);
@@ -246,12 +246,12 @@ Bafparser::text_parser* driver::scripts() {
 
 std::string driver::verify_trigger_list(std::string_view text) {
     return verify(&Bafparser::text_parser::trigger_list, "trigger", text, scripts(), text_buffer_,
-                  checked != nullptr ? *checked : own_checked_);
+                  checked());
 }
 
 std::string driver::verify_action_list(std::string_view text) {
     return verify(&Bafparser::text_parser::action_list, "action", text, scripts(), text_buffer_,
-                  checked != nullptr ? *checked : own_checked_);
+                  checked());
 }
 
 long long driver::integer(const std::string& text) {
@@ -291,7 +291,7 @@ std::vector<Dlg::state> driver::process_say_list(std::optional<long long> weight
     states.reserve(says.size());
     for (std::size_t i = 0; i < says.size(); ++i) {
         if (i + 1 < says.size()) {
-            std::string next = Dc::chain_label();
+            std::string next = labels().chain_label();
             states.push_back(Dlg::make_state(std::move(says[i]), label, unit(), next));
             label = std::move(next);
         } else {
@@ -346,8 +346,8 @@ std::vector<Dc::chain_line> driver::spoken_by(const std::string& speaker, bool i
     std::vector<Dc::chain_line> out;
     out.reserve(lines.size());
     for (const chain_line_src& l : lines) {
-        out.push_back(Dc::chain_line{speaker, l.condition, l.action, l.text, Dc::get_c3du_counter(),
-                                     if_file_exists});
+        out.push_back(Dc::chain_line{speaker, l.condition, l.action, l.text,
+                                     labels().next_line_number(), if_file_exists});
     }
     return out;
 }
@@ -422,8 +422,8 @@ void driver::finish_d_file(std::vector<Dc::d_action> statements) {
 }
 
 std::vector<Dc::d_action> d_file(lexer lex, Util::lexbuf& lb, Load::game* game,
-                                 Bafparser::unresolved_text unresolved, checked_texts* checked) {
-    return run(lex, lb, entry::d_file, &driver::actions, game, unresolved, checked);
+                                 Bafparser::unresolved_text unresolved, Dc::compilation* joins) {
+    return run(lex, lb, entry::d_file, &driver::actions, game, unresolved, joins);
 }
 
 Dc::trans_pairs tra_file(lexer lex, Util::lexbuf& lb) {

@@ -139,7 +139,6 @@ private:
     std::size_t used_ = 0;
 };
 
-
 struct from_origin {
     std::string dlg;
     long long state;

@@ -1,6 +1,5 @@
 #include "dialogues/run_state.h"
 
-#include "dialogues/d_action.h"
 #include "dialogues/dlg.h"
 #include "scripts/run_state.h"
 
@@ -8,7 +7,6 @@ namespace Dlg {
 
 void reset_run() {
     Bcs::reset_run();
-    Dc::reset_chain_counters();
     reset();
 }
 

@@ -12,7 +12,14 @@
 //                                           checked, with their printed form
 //                                           (checked_texts.h; a parse handed none
 //                                           keeps its own)
-//   the label counters      d_action.h      the run: labels CHAIN3 and chains make up
+//   the label counters      d_action.h      Dc::label_counters, the run's (in its
+//                                           session's Tp::engine_state::chain_labels):
+//                                           labels CHAIN3 and chains make up, numbered
+//                                           on over the run's compilations; handed to
+//                                           each compilation when it is made, and
+//                                           reached by its parses through it (a
+//                                           compilation or parse handed none keeps
+//                                           its own)
 //   the origins             origins.h       Dlg::origins, the run's (Main::run::origins):
 //                                           where each state is entered from, for the
 //                                           "// from:" lists; handed to the reads that

@@ -83,7 +83,7 @@ void load_tra_list(run& r) {
 // folder once the TRA list is loaded.
 void compile_d_files(run& r) {
     Load::game& g = *r.game;
-    Dc::compilation c;
+    Dc::compilation c(r.session.engine.chain_labels);
     for (const std::string& f : r.c.d_files) {
         Dc::handle_d_filename(c, g, f);
     }

@@ -39,8 +39,8 @@ protected:
 };
 
 // The states of the one dialogue a D text compiles into.
-std::size_t states_compiled(Load::game& g, const std::string& text) {
-    const std::string bytes = Dc::handle_d_buffer(g, "x.d", text);
+std::size_t states_compiled(Dc::label_counters& labels, Load::game& g, const std::string& text) {
+    const std::string bytes = Dc::handle_d_buffer(labels, g, "x.d", text);
     return Dlg::load_dlg_strict("x", bytes).states.size();
 }
 
@@ -74,21 +74,22 @@ TEST_F(DHandlers, a_d_text_must_create_exactly_one_dialogue_before_the_compiler_
         "",
     };
     Load::game g = Load::load_null_game({});
+    Dc::label_counters labels;
     Capture::screen screen;
     // After each failure the next text compiles alone: nothing of the failed
     // one (FOO created twice, a state appended) is left to meet it.
     for (const std::string& text : not_one) {
         try {
-            Dc::handle_d_buffer(g, "x.d", text);
+            Dc::handle_d_buffer(labels, g, "x.d", text);
             ADD_FAILURE() << "accepted: " << text;
         } catch (const Util::Failure& e) {
             EXPECT_EQ(e.printable(), "Failure(\"COMPILE_D_TO_DLG -- must simply define a DLG\")");
         }
-        EXPECT_EQ(states_compiled(g, one_state), 1u) << text;
+        EXPECT_EQ(states_compiled(labels, g, one_state), 1u) << text;
     }
     // A text that does not parse fails with the parser's error.
-    EXPECT_THROW(Dc::handle_d_buffer(g, "x.d", "BEGIN"), Parsing::Parse_error);
-    EXPECT_EQ(states_compiled(g, one_state), 1u);
+    EXPECT_THROW(Dc::handle_d_buffer(labels, g, "x.d", "BEGIN"), Parsing::Parse_error);
+    EXPECT_EQ(states_compiled(labels, g, one_state), 1u);
 }
 
 TEST_F(DHandlers, d_files_queue_their_statements_paired_with_the_file_name) {

@@ -126,7 +126,10 @@ protected:
         std::unique_ptr<Util::lexbuf> lb = Util::lex_init_from_string("x.d", text);
         Util::context_guard adopted;
         std::vector<Dc::pending_action> out;
-        for (Dc::d_action& a : Dparser::d_file(Dlexer::initial, *lb, nullptr)) {
+        // Joins the compilation, whose counters the compiler's labels take
+        // up after the parser's.
+        for (Dc::d_action& a : Dparser::d_file(Dlexer::initial, *lb, nullptr,
+                                               Bafparser::unresolved_text::fail, &comp)) {
             out.emplace_back("x.d", std::move(a));
         }
         return out;

@@ -22,10 +22,8 @@ namespace {
 
 TEST(RunState, the_reset_puts_back_what_the_dialogue_layer_keeps) {
     Dlg::reset_run();
-    const std::string first_label = Dc::chain_label();
     Dc::st().next_strref = 5;
     Dlg::reset_run();
-    EXPECT_EQ(Dc::chain_label(), first_label);
     EXPECT_EQ(Dc::st().next_strref, 0);
 }
 
@@ -46,6 +44,22 @@ TEST(RunState, new_origins_hold_nothing_of_an_earlier_run) {
     const Dlg::origins fresh;
     EXPECT_TRUE(Dlg::from_table_find_all(fresh, "B", 0).empty());
     EXPECT_TRUE(Dlg::emit_options{}.emit_from);
+}
+
+// Labels number on over the counters a compilation is handed (the run's), and
+// start afresh with new ones; a compilation handed none keeps its own.
+TEST(RunState, labels_number_on_over_the_counters_of_the_run) {
+    Dc::label_counters run;
+    const std::string first_label = run.chain_label();
+    EXPECT_EQ(first_label, "!chain_1");
+    Dc::compilation joined(run);
+    EXPECT_EQ(joined.labels().chain_label(), "!chain_2");
+    EXPECT_EQ(run.chain_label(), "!chain_3");
+    Dc::compilation alone;
+    EXPECT_EQ(alone.labels().chain_label(), first_label);
+    EXPECT_EQ(Dc::label_counters{}.chain_label(), first_label);
+    EXPECT_EQ(run.next_line_number(), 0);
+    EXPECT_EQ(run.next_line_number(), 1);
 }
 
 // The D compiler's table lives in its compilation: one starts empty, and

@@ -423,7 +423,7 @@ void run_action(tp_run& run, const Act::COMPILE& a) {
     trans_copy table;
     // The statements queued by the files before a failing one go with it,
     // never to be compiled by the next COMPILE.
-    Dc::compilation c;
+    Dc::compilation c(run.session().engine.chain_labels);
     load_using(run, tras);
     for (const std::string& f : expanded) {
         handle_one_d_file(run, a, c, f);
