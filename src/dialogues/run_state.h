@@ -26,11 +26,16 @@
 //                                           record (a reader's parameter, null unless
 //                                           the run's emit options keep the lists,
 //                                           --nofrom) and to the emissions that list
-//                                           them (the decompile, the comparison)
+//                                           them (the decompile, the comparison); the
+//                                           compiler's and the patches' reads, which
+//                                           run after those, record none
 //   the TRA numbers         dlg_emit.h      Dlg::tra_numbers, one decompile's (a local
 //                                           of tools/convert.cpp's dlg_to_d, handed to
 //                                           each emission in its Dlg::tra_out): the @N
 //                                           handed out so far
+//
+// None of them is a global: the reset puts back the layers below and the
+// local strings recorded (Dlg::reset).
 
 namespace Dlg {
 
