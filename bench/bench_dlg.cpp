@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dialogues/dlg.h"
+#include "dialogues/origins.h"
 #include "foundation/util.h"
 
 namespace {
@@ -70,12 +71,14 @@ const corpus& the_corpus() {
 
 void BM_read_2000_dlg(benchmark::State& state) {
     const corpus& c = the_corpus();
+    // Read as a decompile reads, recording the origins.
+    Dlg::origins from;
     for (auto _ : state) {
         for (int k = 0; k < dialogues; ++k) {
-            benchmark::DoNotOptimize(Dlg::load_dlg_strict(c.models[k].name, c.files[k]));
+            benchmark::DoNotOptimize(Dlg::load_dlg_strict(c.models[k].name, c.files[k], &from));
         }
         state.PauseTiming();
-        Dlg::reset();  // origins would otherwise pile up across iterations
+        from = Dlg::origins{};  // origins would otherwise pile up across iterations
         state.ResumeTiming();
     }
     state.SetBytesProcessed(static_cast<long long>(state.iterations() * c.bytes));

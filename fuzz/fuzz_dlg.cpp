@@ -5,6 +5,7 @@
 #include <string>
 
 #include "dialogues/dlg.h"
+#include "dialogues/origins.h"
 #include "foundation/failure.h"
 #include "foundation/util.h"
 
@@ -17,9 +18,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)sink;
     Dlg::reset();
     std::string_view in(reinterpret_cast<const char*>(data), size);
-    Dlg::load_dlg("fuzz", in);
+    Dlg::origins from;
+    Dlg::load_dlg("fuzz", in, &from);
     try {
-        Dlg::dlg d = Dlg::load_dlg_strict("fuzz", in);
+        Dlg::dlg d = Dlg::load_dlg_strict("fuzz", in, &from);
         std::string first, second, third;
         Dlg::save_dlg(d, first);
         // Blank actions and stray journal-kind bits are dropped on the first

@@ -30,6 +30,7 @@
 #include "dialogues/dlg_emit.h"
 #include "dialogues/dparser.h"
 #include "dialogues/emit_options.h"
+#include "dialogues/origins.h"
 #include "foundation/context.h"
 #include "foundation/failure.h"
 #include "foundation/parsing.h"
@@ -100,9 +101,8 @@ Dlg::dlg as_d_keeps_it(Dlg::dlg d) {
     return d;
 }
 
-template <class T>
-T parse(const std::string& name, const std::string& text,
-        T (*entry)(Dparser::lexer, Util::lexbuf&)) {
+template <class F>
+auto parse(const std::string& name, const std::string& text, F&& entry) {
     std::unique_ptr<Util::lexbuf> lb = Util::lex_init_from_string(name, text);
     Util::context_guard adopted;
     return entry(Dlexer::initial, *lb);
@@ -110,8 +110,9 @@ T parse(const std::string& name, const std::string& text,
 
 // The D compiler's texts are checked against no game: a check that cannot
 // run keeps each trigger and action as written, which the round trip compares.
-std::vector<Dc::d_action> d_file(Dparser::lexer lex, Util::lexbuf& lb) {
-    return Dparser::d_file(lex, lb, nullptr);
+// The parse joins the compilation, whose counters make its labels.
+std::vector<Dc::d_action> d_file(Dc::compilation& c, Dparser::lexer lex, Util::lexbuf& lb) {
+    return Dparser::d_file(lex, lb, nullptr, Bafparser::unresolved_text::fail, &c);
 }
 
 [[noreturn]] void fail(const char* what, const std::string& detail, const std::string& d,
@@ -133,10 +134,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const unsigned bits = data[0];
     const std::string_view in(reinterpret_cast<const char*>(data) + 1, size - 1);
     Dlg::reset();
-    Dlg::reset_tra();
     Dlg::reset_local_strings();
     Dc::reset();
-    Dc::clear_state();
     Util::set_modder_mode(false);
     Dlg::emit_options o;
     o.comments = (bits & 1) != 0;
@@ -150,8 +149,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool transitive = (bits & 64) != 0 && o.comments;
 
     Dlg::dlg read;
+    Dlg::origins from;
     try {
-        read = Dlg::load_dlg("FUZZ", in);
+        read = Dlg::load_dlg("FUZZ", in, &from);
     } catch (const Util::Error&) {
         return 0;
     }
@@ -159,14 +159,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::string d_text;
     std::string tra_text;
+    Dlg::tra_numbers numbers;
+    Dlg::tra_out tra_to{tra_text, numbers};
     try {
-        Dlg::emit_d(o, read, "fuzz.d", dialog(), female ? &dialogf() : nullptr, d_text,
-                    trans ? &tra_text : nullptr, std::nullopt, Dlg::keep_action_text, transitive,
-                    false, [&read](const std::string&, const std::string& name) {
-                        Dlg::dlg other = read;
-                        other.name = name;
-                        return other;
-                    });
+        Dlg::emit_d(
+            o, read, "fuzz.d", dialog(), female ? &dialogf() : nullptr, d_text,
+            trans ? &tra_to : nullptr, std::nullopt, Dlg::keep_action_text, transitive, false,
+            [&read](const std::string&, const std::string& name) {
+                Dlg::dlg other = read;
+                other.name = name;
+                return other;
+            },
+            &from);
     } catch (const Util::Failure& e) {
         // Refusals: a text D cannot hold, and a link that --transitive would
         // follow to a name no resource can have.
@@ -185,24 +189,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Load::create_dialog_search(g);
     Dc::st().next_strref = static_cast<long long>(g.dialog.size());
     std::string got;
+    Dc::compilation c;
     try {
         if (trans) {
             Dc::add_trans_strings(parse("fuzz.tra", tra_text, Dparser::tra_file));
         }
         std::vector<Dc::pending_action> actions;
-        for (Dc::d_action& a : parse("fuzz.d", d_text, d_file)) {
+        for (Dc::d_action& a : parse("fuzz.d", d_text, [&c](Dparser::lexer lex, Util::lexbuf&lb) {
+                 return d_file(c, lex, lb);
+             })) {
             actions.emplace_back("fuzz.d", std::move(a));
         }
-        Dc::dc(g, actions);
-        auto it = Dc::available_dlgs().find("FUZZ");
-        if (it == Dc::available_dlgs().end() || Dc::available_dlgs().size() != 1) {
+        Dc::dc(c, g, actions);
+        auto it = c.dialogues.find("FUZZ");
+        if (it == c.dialogues.end() || c.dialogues.size() != 1) {
             fail("compiling gave other dialogues", "", d_text, tra_text);
         }
         got = bytes_of(it->second);
     } catch (const Util::Error& e) {
         fail("compiling failed", e.printable(), d_text, tra_text);
     }
-    Dc::clear_state();
+    c.clear();
     if (got != expected) {
         fail("the dialogue changed", "", d_text, tra_text);
     }

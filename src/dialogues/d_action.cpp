@@ -4,18 +4,6 @@
 
 namespace Dc {
 
-namespace {
-
-// The numbers of the labels CHAIN3 and the chains make up. Lifetime: the run,
-// so labels made by two components never meet.
-struct label_counters {
-    long long c3du = 0;
-    long long chain_label = 0;
-};
-label_counters counters;
-
-}  // namespace
-
 std::string action_to_str(const d_action& a) {
     // Keep in the order of d_action's alternatives.
     static const char* const names[] = {"CREATE",
@@ -38,18 +26,9 @@ std::string action_to_str(const d_action& a) {
     return names[a.index()];
 }
 
-long long get_c3du_counter() {
-    return counters.c3du++;
-}
-
-std::string chain_label() {
-    ++counters.chain_label;
-    return Util::sprintf("!chain_%lld", counters.chain_label);
-}
-
-void reset_chain_counters() {
-    counters.c3du = 0;
-    counters.chain_label = 0;
+std::string label_counters::chain_label() {
+    ++chain_label_;
+    return Util::sprintf("!chain_%lld", chain_label_);
 }
 
 }  // namespace Dc

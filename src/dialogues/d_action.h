@@ -137,11 +137,20 @@ using d_action =
 // The kind's name: "CREATE", "APPEND", ..., "CHAIN3".
 std::string action_to_str(const d_action& a);
 
-// The next chain-line number (the counter is read, then incremented; from 0).
-long long get_c3du_counter();
-// A fresh state label "!chain_%d"; the first is !chain_1.
-std::string chain_label();
-// Both counters back to their start; for tests (a run never resets them).
-void reset_chain_counters();
+// The numbers of the labels CHAIN3 and the chains make up, and of their lines.
+// The run owns one (Tp::engine_state::chain_labels, of the run's session), so
+// labels stay unique in every compilation and the messages naming them number
+// them as the run goes on; a compilation or parse handed none keeps its own.
+class label_counters {
+public:
+    // The next chain-line number (read, then incremented; from 0).
+    long long next_line_number() { return c3du_++; }
+    // A fresh state label "!chain_%d"; the first is !chain_1.
+    std::string chain_label();
+
+private:
+    long long c3du_ = 0;
+    long long chain_label_ = 0;
+};
 
 }  // namespace Dc

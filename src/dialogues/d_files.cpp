@@ -27,9 +27,10 @@ namespace Dc {
 
 namespace {
 
-// The statements of a D text, its trigger and action texts checked against g.
-std::vector<d_action> d_statements(Util::lexbuf& lb, Load::game& g) {
-    return Dparser::d_file(Dlexer::initial, lb, &g);
+// The statements of a D text, its trigger and action texts checked against g,
+// with those the compilation checked before.
+std::vector<d_action> d_statements(compilation& c, Util::lexbuf& lb, Load::game& g) {
+    return Dparser::d_file(Dlexer::initial, lb, &g, Bafparser::unresolved_text::fail, &c);
 }
 
 // The emitter's settings as the D text of an in-memory DLG needs them, whatever
@@ -83,8 +84,8 @@ void reported(const std::string& path, const std::function<void()>& step) {
 // each is written as soon as it has its bytes and its states are let go, so
 // one dialogue's bytes are held at a time; the "saved" lines all come first,
 // as they did when every dialogue had its bytes before the first write.
-void save_all(Util::backup_writer* w, const std::string& folder) {
-    auto& table = available_dlgs();
+void save_all(compilation& c, Util::backup_writer* w, const std::string& folder) {
+    auto& table = c.dialogues;
     const auto path_of = [&](const std::string& name) { return folder + "/" + name + ".dlg"; };
     std::string bytes;
     auto bad = std::find_if(table.begin(), table.end(),
@@ -116,75 +117,70 @@ void save_all(Util::backup_writer* w, const std::string& folder) {
 
 }  // namespace
 
-void handle_d_filename(Load::game& g, const std::string& file) {
+void handle_d_filename(compilation& c, Load::game& g, const std::string& file) {
     try {
         std::vector<d_action> statements = Util::parse_file<std::vector<d_action>>(
-            file, "parsing .d files", [&g](Util::lexbuf& lb) { return d_statements(lb, g); });
-        std::vector<pending_action>& pending = pending_d_actions();
+            file, "parsing .d files", [&](Util::lexbuf& lb) { return d_statements(c, lb, g); });
         for (d_action& a : statements) {
-            pending.emplace_back(file, std::move(a));
+            c.pending.emplace_back(file, std::move(a));
         }
     } catch (...) {
-        clear_state();
+        c.clear();
         throw;
     }
 }
 
 std::string handle_dlg_buffer(Load::game& g, const std::string& name, const std::string& bytes) {
-    // Read while the command line's settings hold (they decide whether the
-    // origins of transitions are recorded). The strict reader, because the D
-    // text is usually compiled back over the dialogue: a damaged file must
-    // stop the change instead of coming back empty.
+    // The strict reader, because the D text is usually compiled back over the
+    // dialogue: a damaged file must stop the change instead of coming back
+    // empty. Its origins are of no use: the D text has no "// from:" lists.
     Dlg::dlg d = Dlg::load_dlg_strict(name, bytes);
     std::string text;
     Dlg::emit_d(plain_emit(), d, name, g.dialog, g.dialogf ? &*g.dialogf : nullptr, text, nullptr);
     return text;
 }
 
-std::string handle_d_buffer(Load::game& g, const std::string& name, const std::string& text) {
-    try {
-        std::vector<d_action> statements = Util::parse_buffer<std::vector<d_action>>(
-            name, text, "parsing .d files", [&g](Util::lexbuf& lb) { return d_statements(lb, g); });
-        if (statements.size() != 1 || !std::holds_alternative<Create>(statements[0])) {
-            throw Util::Failure("COMPILE_D_TO_DLG -- must simply define a DLG");
-        }
-        const std::string dlg_name = std::get<Create>(statements[0]).dlg.name;
-        std::vector<pending_action> one;
-        one.emplace_back(name, std::move(statements[0]));
-        dc(g, std::move(one));
-        auto found = available_dlgs().find(dlg_name);
-        if (found == available_dlgs().end()) {
-            throw Util::Not_found();
-        }
-        std::string bytes;
-        Dlg::save_dlg(found->second, bytes);
-        clear_state();
-        return bytes;
-    } catch (...) {
-        clear_state();
-        throw;
+std::string handle_d_buffer(label_counters& labels, Load::game& g, const std::string& name,
+                            const std::string& text) {
+    compilation c(labels);
+    std::vector<d_action> statements = Util::parse_buffer<std::vector<d_action>>(
+        name, text, "parsing .d files", [&](Util::lexbuf& lb) { return d_statements(c, lb, g); });
+    if (statements.size() != 1 || !std::holds_alternative<Create>(statements[0])) {
+        throw Util::Failure("COMPILE_D_TO_DLG -- must simply define a DLG");
     }
+    const std::string dlg_name = std::get<Create>(statements[0]).dlg.name;
+    std::vector<pending_action> one;
+    one.emplace_back(name, std::move(statements[0]));
+    dc(c, g, std::move(one));
+    auto found = c.dialogues.find(dlg_name);
+    if (found == c.dialogues.end()) {
+        throw Util::Not_found();
+    }
+    std::string bytes;
+    Dlg::save_dlg(found->second, bytes);
+    return bytes;
 }
 
-void emit_dlg_files(Util::backup_writer* w, Load::game& g, const std::string& folder) {
-    if (pending_d_actions().empty()) {
-        clear_state();
+void emit_dlg_files(compilation& c, Util::backup_writer* w, Load::game& g,
+                    const std::string& folder) {
+    if (c.pending.empty()) {
+        c.clear();
         return;
     }
     try {
-        Stats::time("process .D files", [&] { dc(g, std::move(pending_d_actions())); });
+        Stats::time("process .D files", [&] { dc(c, g, std::move(c.pending)); });
         // A dialogue's name comes from D source and becomes a file name: one
         // that could leave the folder stops the save before anything is
         // written.
-        for (const auto& entry : available_dlgs()) {
+        for (const auto& entry : c.dialogues) {
             Resref::check_resource_name(entry.first, "D source", 255);
         }
-        Stats::time("saving files", [&] { save_all(w, folder); });
+        Stats::time("saving files", [&] { save_all(c, w, folder); });
     } catch (...) {
-        clear_state();
+        c.clear();
         throw;
     }
-    clear_state();
+    c.clear();
 }
 
 }  // namespace Dc

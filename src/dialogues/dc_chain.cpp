@@ -13,7 +13,7 @@
 
 namespace Dc {
 
-void process_chain(chain_info c) {
+void process_chain(compilation& comp, chain_info c) {
     std::string label = c.label;
     for (std::size_t i = 0; i < c.lines.size(); ++i) {
         auto& [speaker, text] = c.lines[i];
@@ -21,9 +21,9 @@ void process_chain(chain_info c) {
         std::string next_label = c.exit_label;
         if (i + 1 < c.lines.size()) {
             next_dlg = c.lines[i + 1].first;
-            next_label = chain_label();
+            next_label = comp.labels().chain_label();
         }
-        append_state(speaker, Dlg::make_state(std::move(text), label, next_dlg, next_label));
+        append_state(comp, speaker, Dlg::make_state(std::move(text), label, next_dlg, next_label));
         label = std::move(next_label);
     }
 }
@@ -44,7 +44,7 @@ std::optional<std::string> join_lf(const std::optional<std::string>& first,
 }
 
 // Takes the lines' texts out of c.
-void process_one_chain3(Load::game& game, chain3_info& c) {
+void process_one_chain3(compilation& comp, Load::game& game, chain3_info& c) {
     // Lines of speakers whose dialogue the game lacks are left out.
     std::vector<chain_line> lines;
     for (chain_line& l : c.lines) {
@@ -61,7 +61,7 @@ void process_one_chain3(Load::game& game, chain3_info& c) {
     std::vector<std::pair<std::string, std::string>> targets;
     targets.reserve(lines.size());
     for (const chain_line& l : lines) {
-        targets.emplace_back(l.speaker, chain_label());
+        targets.emplace_back(l.speaker, comp.labels().chain_label());
     }
     if (!c.variable) {
         targets.front() = {c.dlg, c.label};
@@ -126,7 +126,7 @@ void process_one_chain3(Load::game& game, chain3_info& c) {
             s.trigger = *c.trigger;
             s.weight = c.weight;
         }
-        append_state(line.speaker, std::move(s));
+        append_state(comp, line.speaker, std::move(s));
     }
 
     if (c.variable) {
@@ -138,15 +138,15 @@ void process_one_chain3(Load::game& game, chain3_info& c) {
         entry->trigger = Util::sprintf("Global(\"%s\",\"GLOBAL\",0)%s", v.c_str(), also.c_str());
         entry->action =
             join_lf(Util::sprintf("SetGlobal(\"%s\",\"GLOBAL\",1)", v.c_str()), first_do);
-        extend_states(game, false, c.dlg, {c.label}, 0, {entry});
+        extend_states(comp, game, false, c.dlg, {c.label}, 0, {entry});
     }
 }
 
 }  // namespace
 
-void process_chain3(Load::game& game, chain3_info c) {
+void process_chain3(compilation& comp, Load::game& game, chain3_info c) {
     if (!c.all_suffixes) {
-        process_one_chain3(game, c);
+        process_one_chain3(comp, game, c);
         return;
     }
     // Every tail of the line list, the shortest first, as a chain of its own;
@@ -164,12 +164,12 @@ void process_chain3(Load::game& game, chain3_info c) {
             Util::log_and_print("Processing the one long %lld\n", static_cast<long long>(k));
         }
         if (k == n) {
-            process_one_chain3(game, c);
+            process_one_chain3(comp, game, c);
             break;
         }
         chain3_info tail = c;
         tail.lines.assign(c.lines.begin() + static_cast<std::ptrdiff_t>(n - k), c.lines.end());
-        process_one_chain3(game, tail);
+        process_one_chain3(comp, game, tail);
     }
 }
 

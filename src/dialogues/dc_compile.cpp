@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "dialogues/dc_compile_detail.h"
-#include "dialogues/dparser.h"
 #include "foundation/context.h"
 #include "foundation/failure.h"
 #include "foundation/regex.h"
@@ -21,40 +20,10 @@
 
 namespace Dc {
 
-namespace {
-
-// The D compiler's table. Lifetime: one component (COMPILE and the D texts of
-// its patches), or the D files of the command line; clear_state ends it.
-struct compile_state {
-    std::vector<pending_action> pending;
-    std::map<std::string, Dlg::dlg> dialogues;
-};
-
-compile_state& compiling() {
-    static compile_state s;
-    return s;
-}
-
-}  // namespace
-
-std::vector<pending_action>& pending_d_actions() {
-    return compiling().pending;
-}
-
-std::map<std::string, Dlg::dlg>& available_dlgs() {
-    return compiling().dialogues;
-}
-
-void clear_state() {
-    pending_d_actions().clear();
-    available_dlgs().clear();
-    Dparser::forget_checked_texts();
-}
-
 namespace detail {
 
-Dlg::dlg& table_dlg(const std::string& name) {
-    auto& table = available_dlgs();
+Dlg::dlg& table_dlg(compilation& c, const std::string& name) {
+    auto& table = c.dialogues;
     auto it = table.find(name);
     if (it == table.end()) {
         throw Util::Not_found();
@@ -74,9 +43,9 @@ Dlg::state& state_at(Dlg::dlg& d, long long n) {
 using detail::state_at;
 using detail::table_dlg;
 
-void make_available(const std::string& who, Load::game& game, const std::string& name,
-                    bool if_file_exists) {
-    auto& table = available_dlgs();
+void make_available(compilation& c, const std::string& who, Load::game& game,
+                    const std::string& name, bool if_file_exists) {
+    auto& table = c.dialogues;
     if (table.count(name) != 0) {
         return;
     }
@@ -101,22 +70,23 @@ void make_available(const std::string& who, Load::game& game, const std::string&
     table.emplace(name, std::move(d));
 }
 
-void append_state(const std::string& name, Dlg::state s) {
-    table_dlg(name).states.push_back(std::move(s));
+void append_state(compilation& c, const std::string& name, Dlg::state s) {
+    table_dlg(c, name).states.push_back(std::move(s));
 }
 
 namespace {
 
-long long resolve(Load::game& game, const std::string& dlg, const std::string& label) {
-    return resolve_label({dlg, label}, game);
+long long resolve(const compilation& c, Load::game& game, const std::string& dlg,
+                  const std::string& label) {
+    return resolve_label(c, {dlg, label}, game);
 }
 
 std::string join_crlf(const std::string& added, const std::optional<std::string>& old) {
     return old ? added + "\r\n" + *old : added;
 }
 
-void replace_states(Load::game& game, const Replace& a) {
-    Dlg::dlg& d = table_dlg(a.dlg);
+void replace_states(compilation& c, Load::game& game, const Replace& a) {
+    Dlg::dlg& d = table_dlg(c, a.dlg);
     // Weights that differ from a triggered state's place among the triggered
     // states are the dialogue's own choice; REPLACE keeps them.
     long long non_trivial = 0;
@@ -131,7 +101,7 @@ void replace_states(Load::game& game, const Replace& a) {
         ++ordinal;
     }
     for (const Dlg::state& fresh : a.states) {
-        long long n = resolve(game, a.dlg, fresh.label);
+        long long n = resolve(c, game, a.dlg, fresh.label);
         const auto size = static_cast<long long>(d.states.size());
         if (n < 0 || n >= size) {
             Util::log_or_print("WARNING: REPLACE %lld out of range 0-%lld\n", n, size);
@@ -163,10 +133,10 @@ void replace_states(Load::game& game, const Replace& a) {
     }
 }
 
-void add_trans_trigger(Load::game& game, const Add_trans_trigger& a) {
-    Dlg::dlg& d = table_dlg(a.dlg);
+void add_trans_trigger(compilation& c, Load::game& game, const Add_trans_trigger& a) {
+    Dlg::dlg& d = table_dlg(c, a.dlg);
     for (const std::string& label : a.labels) {
-        Dlg::state& s = state_at(d, resolve(game, a.dlg, label));
+        Dlg::state& s = state_at(d, resolve(c, game, a.dlg, label));
         std::vector<Dlg::trans_ptr> chosen;
         if (a.trans.empty()) {
             chosen = s.trans;
@@ -188,10 +158,10 @@ void add_trans_trigger(Load::game& game, const Add_trans_trigger& a) {
     }
 }
 
-void add_trans_action(Load::game& game, const Add_trans_action& a) {
-    Dlg::dlg& d = table_dlg(a.dlg);
+void add_trans_action(compilation& c, Load::game& game, const Add_trans_action& a) {
+    Dlg::dlg& d = table_dlg(c, a.dlg);
     for (const std::string& label : a.labels) {
-        Dlg::state& s = state_at(d, resolve(game, a.dlg, label));
+        Dlg::state& s = state_at(d, resolve(c, game, a.dlg, label));
         std::vector<Dlg::trans_ptr> chosen;
         if (a.trans.empty()) {
             chosen = s.trans;
@@ -262,7 +232,7 @@ void replace_text_in(Dlg::dlg& d, const Regex::pattern& p, const std::string& te
     }
 }
 
-void replace_trigger_text(Load::game& game, const Replace_trigger_text& a) {
+void replace_trigger_text(compilation& c, Load::game& game, const Replace_trigger_text& a) {
     const Regex::pattern p = Regex::regexp(a.pattern);
     std::vector<std::string> names{a.dlg};
     if (a.name_is_pattern) {
@@ -270,13 +240,13 @@ void replace_trigger_text(Load::game& game, const Replace_trigger_text& a) {
     }
     for (const std::string& name : names) {
         if (a.name_is_pattern) {
-            make_available("REPLACE_TRIGGER_TEXT", game, name, false);
+            make_available(c, "REPLACE_TRIGGER_TEXT", game, name, false);
         }
-        replace_text_in(table_dlg(name), p, a.replacement, true);
+        replace_text_in(table_dlg(c, name), p, a.replacement, true);
     }
 }
 
-void replace_action_text(Load::game& game, const Replace_action_text& a) {
+void replace_action_text(compilation& c, Load::game& game, const Replace_action_text& a) {
     const Regex::pattern p = Regex::regexp(a.pattern);
     std::vector<std::string> names = a.dlgs;
     if (a.names_are_patterns) {
@@ -284,21 +254,21 @@ void replace_action_text(Load::game& game, const Replace_action_text& a) {
     }
     for (const std::string& name : names) {
         if (a.names_are_patterns) {
-            make_available("REPLACE_ACTION_TEXT", game, name, false);
+            make_available(c, "REPLACE_ACTION_TEXT", game, name, false);
         }
-        replace_text_in(table_dlg(name), p, a.replacement, false);
+        replace_text_in(table_dlg(c, name), p, a.replacement, false);
     }
 }
 
 }  // namespace
 
-void extend_states(Load::game& game, bool top, const std::string& dlg,
+void extend_states(compilation& c, Load::game& game, bool top, const std::string& dlg,
                    const std::vector<std::string>& labels, long long position,
                    const std::vector<Dlg::trans_ptr>& transitions) {
     const char* kind = top ? "EXTEND_TOP" : "EXTEND_BOTTOM";
-    Dlg::dlg& d = table_dlg(dlg);
+    Dlg::dlg& d = table_dlg(c, dlg);
     for (const std::string& label : labels) {
-        long long n = resolve(game, dlg, label);
+        long long n = resolve(c, game, dlg, label);
         const auto size = static_cast<long long>(d.states.size());
         if (n < 0 || n >= size) {
             Util::log_or_print("WARNING: %s state #%lld out of range 0-%lld, SKIPPED\n", kind, n,
@@ -329,51 +299,51 @@ void extend_states(Load::game& game, bool top, const std::string& dlg,
     }
 }
 
-void process_action(Load::game& game, const d_action& action) {
+void process_action(compilation& c, Load::game& game, const d_action& action) {
     std::visit(
         [&](const auto& a) {
             using T = std::decay_t<decltype(a)>;
             if constexpr (std::is_same_v<T, Create> || std::is_same_v<T, Append_early>) {
                 // Done in the phases before.
             } else if constexpr (std::is_same_v<T, Append>) {
-                Dlg::dlg& d = table_dlg(a.dlg);
+                Dlg::dlg& d = table_dlg(c, a.dlg);
                 d.states.insert(d.states.end(), a.states.begin(), a.states.end());
             } else if constexpr (std::is_same_v<T, Extend_bottom>) {
-                extend_states(game, false, a.dlg, a.labels, a.position, a.transitions);
+                extend_states(c, game, false, a.dlg, a.labels, a.position, a.transitions);
             } else if constexpr (std::is_same_v<T, Extend_top>) {
-                extend_states(game, true, a.dlg, a.labels, a.position, a.transitions);
+                extend_states(c, game, true, a.dlg, a.labels, a.position, a.transitions);
             } else if constexpr (std::is_same_v<T, Replace>) {
-                replace_states(game, a);
+                replace_states(c, game, a);
             } else if constexpr (std::is_same_v<T, Replace_say>) {
-                Dlg::dlg& d = table_dlg(a.dlg);
-                state_at(d, resolve(game, a.dlg, a.label)).say = a.text;
+                Dlg::dlg& d = table_dlg(c, a.dlg);
+                state_at(d, resolve(c, game, a.dlg, a.label)).say = a.text;
             } else if constexpr (std::is_same_v<T, Set_weight>) {
-                Dlg::dlg& d = table_dlg(a.dlg);
-                state_at(d, resolve(game, a.dlg, a.label)).weight = a.weight;
+                Dlg::dlg& d = table_dlg(c, a.dlg);
+                state_at(d, resolve(c, game, a.dlg, a.label)).weight = a.weight;
             } else if constexpr (std::is_same_v<T, Replace_state_trigger>) {
-                Dlg::dlg& d = table_dlg(a.dlg);
+                Dlg::dlg& d = table_dlg(c, a.dlg);
                 for (const std::string& label : a.labels) {
-                    state_at(d, resolve(game, a.dlg, label)).trigger = a.trigger;
+                    state_at(d, resolve(c, game, a.dlg, label)).trigger = a.trigger;
                 }
             } else if constexpr (std::is_same_v<T, Add_state_trigger>) {
-                Dlg::dlg& d = table_dlg(a.dlg);
+                Dlg::dlg& d = table_dlg(c, a.dlg);
                 for (const std::string& label : a.labels) {
-                    Dlg::state& s = state_at(d, resolve(game, a.dlg, label));
+                    Dlg::state& s = state_at(d, resolve(c, game, a.dlg, label));
                     s.trigger = a.trigger + "\r\n" + s.trigger;
                 }
             } else if constexpr (std::is_same_v<T, Add_trans_trigger>) {
-                add_trans_trigger(game, a);
+                add_trans_trigger(c, game, a);
             } else if constexpr (std::is_same_v<T, Add_trans_action>) {
-                add_trans_action(game, a);
+                add_trans_action(c, game, a);
             } else if constexpr (std::is_same_v<T, Replace_trigger_text>) {
-                replace_trigger_text(game, a);
+                replace_trigger_text(c, game, a);
             } else if constexpr (std::is_same_v<T, Replace_action_text>) {
-                replace_action_text(game, a);
+                replace_action_text(c, game, a);
             } else if constexpr (std::is_same_v<T, Chain>) {
-                process_chain(a.chain);
+                process_chain(c, a.chain);
             } else {
                 static_assert(std::is_same_v<T, Chain3>);
-                process_chain3(game, a.chain);
+                process_chain3(c, game, a.chain);
             }
         },
         action);
@@ -462,36 +432,36 @@ d_action preprocess_ife(Load::game& game, const d_action& action) {
 namespace {
 
 // The dialogues a statement reads or changes, loaded in the third phase.
-void make_named_available(Load::game& game, const d_action& action) {
+void make_named_available(compilation& c, Load::game& game, const d_action& action) {
     const std::string who = action_to_str(action);
     std::visit(
         [&](const auto& a) {
             using T = std::decay_t<decltype(a)>;
             if constexpr (std::is_same_v<T, Create>) {
             } else if constexpr (std::is_same_v<T, Append> || std::is_same_v<T, Append_early>) {
-                make_available(who, game, a.dlg, a.if_file_exists);
+                make_available(c, who, game, a.dlg, a.if_file_exists);
             } else if constexpr (std::is_same_v<T, Replace_action_text>) {
                 if (!a.names_are_patterns) {
                     for (const std::string& n : a.dlgs) {
-                        make_available(who, game, n, false);
+                        make_available(c, who, game, n, false);
                     }
                 }
             } else if constexpr (std::is_same_v<T, Replace_trigger_text>) {
                 if (!a.name_is_pattern) {
-                    make_available(who, game, a.dlg, false);
+                    make_available(c, who, game, a.dlg, false);
                 }
             } else if constexpr (std::is_same_v<T, Chain>) {
-                make_available(who, game, a.chain.dlg, false);
+                make_available(c, who, game, a.chain.dlg, false);
                 for (const auto& line : a.chain.lines) {
-                    make_available(who, game, line.first, false);
+                    make_available(c, who, game, line.first, false);
                 }
             } else if constexpr (std::is_same_v<T, Chain3>) {
-                make_available(who, game, a.chain.dlg, a.chain.if_file_exists);
+                make_available(c, who, game, a.chain.dlg, a.chain.if_file_exists);
                 for (const chain_line& line : a.chain.lines) {
-                    make_available(who, game, line.speaker, line.speaker_if_file_exists);
+                    make_available(c, who, game, line.speaker, line.speaker_if_file_exists);
                 }
             } else {
-                make_available(who, game, a.dlg, false);
+                make_available(c, who, game, a.dlg, false);
             }
         },
         action);
@@ -528,8 +498,8 @@ void resolve_strings(Load::game& game, Dlg::dlg& d) {
 
 }  // namespace
 
-void dc(Load::game& game, std::vector<pending_action> actions) {
-    auto& table = available_dlgs();
+void dc(compilation& c, Load::game& game, std::vector<pending_action> actions) {
+    auto& table = c.dialogues;
     detail::phase_cache ife_cache;
     {
         // Kept in place, in order: the statements are dialogues' worth of
@@ -555,11 +525,11 @@ void dc(Load::game& game, std::vector<pending_action> actions) {
                 [&](d_action& a) { filter_ife(game, a, ife_cache); });
 
     each_action("preprocessing CREATE", actions, [&](d_action& a) {
-        auto* c = std::get_if<Create>(&a);
-        if (c == nullptr) {
+        auto* cr = std::get_if<Create>(&a);
+        if (cr == nullptr) {
             return;
         }
-        const std::string& name = c->dlg.name;
+        const std::string& name = cr->dlg.name;
         Util::log_or_print("Adding %s to internal list of available DLGs\n", name.c_str());
         if (table.count(name) != 0) {
             Util::log_and_print("BEGIN %s when %s is already loaded/created\n", name.c_str(),
@@ -572,31 +542,31 @@ void dc(Load::game& game, std::vector<pending_action> actions) {
         // The states move to the table; the later phases find the dialogue
         // there by the name the statement keeps.
         std::string key = name;
-        table.emplace(key, std::move(c->dlg));
-        c->dlg = Dlg::dlg{std::move(key), {}, 0};
+        table.emplace(key, std::move(cr->dlg));
+        cr->dlg = Dlg::dlg{std::move(key), {}, 0};
     });
 
     each_action("preprocessing APPEND_EARLY", actions, [&](d_action& a) {
         if (auto* e = std::get_if<Append_early>(&a)) {
-            make_available("APPEND_EARLY", game, e->dlg, e->if_file_exists);
-            Dlg::dlg& d = table_dlg(e->dlg);
+            make_available(c, "APPEND_EARLY", game, e->dlg, e->if_file_exists);
+            Dlg::dlg& d = table_dlg(c, e->dlg);
             // Nothing reads the statement's states after this phase.
             d.states.insert(d.states.end(), std::make_move_iterator(e->states.begin()),
                             std::make_move_iterator(e->states.end()));
         }
     });
     each_action("preprocessing APPEND_EARLY", actions,
-                [&](d_action& a) { make_named_available(game, a); });
+                [&](d_action& a) { make_named_available(c, game, a); });
 
     detail::phase_cache copy_cache;
     each_action("processing COPY_TRANS", actions, [&](d_action& a) {
         auto expand = [&](std::vector<Dlg::trans_ptr>& ts) {
-            ts = detail::pctta(game, ts, copy_cache);
+            ts = detail::pctta(c, game, ts, copy_cache);
         };
         // A created dialogue is treated in the table, where it also holds the
         // states APPEND_EARLY gave it.
-        if (auto* c = std::get_if<Create>(&a)) {
-            for (Dlg::state& s : table_dlg(c->dlg.name).states) {
+        if (auto* cr = std::get_if<Create>(&a)) {
+            for (Dlg::state& s : table_dlg(c, cr->dlg.name).states) {
                 expand(s.trans);
             }
             return;
@@ -611,20 +581,20 @@ void dc(Load::game& game, std::vector<pending_action> actions) {
         // The states and texts of APPEND and the chains move into the
         // dialogues: nothing reads the statement after this phase.
         if (auto* ap = std::get_if<Append>(&a)) {
-            Dlg::dlg& d = table_dlg(ap->dlg);
+            Dlg::dlg& d = table_dlg(c, ap->dlg);
             d.states.insert(d.states.end(), std::make_move_iterator(ap->states.begin()),
                             std::make_move_iterator(ap->states.end()));
             return;
         }
-        if (auto* c = std::get_if<Chain>(&a)) {
-            process_chain(std::move(c->chain));
+        if (auto* ch = std::get_if<Chain>(&a)) {
+            process_chain(c, std::move(ch->chain));
             return;
         }
         if (auto* c3 = std::get_if<Chain3>(&a)) {
-            process_chain3(game, std::move(c3->chain));
+            process_chain3(c, game, std::move(c3->chain));
             return;
         }
-        process_action(game, a);
+        process_action(c, game, a);
     });
     // What the statements still hold lives on in the dialogues, or nowhere.
     actions = std::vector<pending_action>();
@@ -643,7 +613,7 @@ void dc(Load::game& game, std::vector<pending_action> actions) {
                 }
             }
             Stats::timer t("resolve labels");
-            detail::resolve_symbolic_labels(d, game, label_cache);
+            detail::resolve_symbolic_labels(c, d, game, label_cache);
         } catch (const std::exception&) {
             Util::log_and_print("ERROR: %s [%s]: %s\n", "postprocessing", name.c_str(),
                                 Util::printable_current().c_str());

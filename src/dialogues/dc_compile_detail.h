@@ -15,6 +15,10 @@ namespace Load {
 struct game;
 }
 
+namespace Dc {
+struct compilation;
+}
+
 namespace Dc::detail {
 
 struct phase_cache {
@@ -31,16 +35,17 @@ struct phase_cache {
 };
 
 bool d_file_exists(Load::game& game, const std::string& name, phase_cache& cache);
-long long resolve_label(const std::pair<std::string, std::string>& target, Load::game& game,
-                        phase_cache& cache);
-std::vector<Dlg::trans_ptr> pctta(Load::game& game, const std::vector<Dlg::trans_ptr>& ts,
-                                  phase_cache& cache);
+long long resolve_label(const compilation& c, const std::pair<std::string, std::string>& target,
+                        Load::game& game, phase_cache& cache);
+std::vector<Dlg::trans_ptr> pctta(const compilation& c, Load::game& game,
+                                  const std::vector<Dlg::trans_ptr>& ts, phase_cache& cache);
 std::vector<Dlg::trans_ptr> prife(Load::game& game, const std::vector<Dlg::trans_ptr>& ts,
                                   phase_cache& cache);
-void resolve_symbolic_labels(Dlg::dlg& d, Load::game& game, phase_cache& cache);
+void resolve_symbolic_labels(const compilation& c, Dlg::dlg& d, Load::game& game,
+                             phase_cache& cache);
 
 // The table's dialogue of that name; Not_found when it is not there.
-Dlg::dlg& table_dlg(const std::string& name);
+Dlg::dlg& table_dlg(compilation& c, const std::string& name);
 // The state of a table dialogue at a resolved number, or the failure
 // Invalid_argument("index out of bounds") for a number outside it.
 Dlg::state& state_at(Dlg::dlg& d, long long n);

@@ -77,11 +77,11 @@ bool external_found(Load::game& game, const std::string& name, phase_cache& cach
 
 }  // namespace
 
-long long resolve_label(const std::pair<std::string, std::string>& target, Load::game& game,
-                        phase_cache& cache) {
+long long resolve_label(const compilation& c, const std::pair<std::string, std::string>& target,
+                        Load::game& game, phase_cache& cache) {
     const auto& [name, label] = target;
     long long number = 0;
-    auto& table = available_dlgs();
+    const auto& table = c.dialogues;
     auto it = table.find(name);
     if (it != table.end()) {
         const Dlg::dlg& d = it->second;
@@ -123,11 +123,12 @@ long long resolve_label(const std::pair<std::string, std::string>& target, Load:
     cannot_resolve();
 }
 
-void resolve_symbolic_labels(Dlg::dlg& d, Load::game& game, phase_cache& cache) {
+void resolve_symbolic_labels(const compilation& c, Dlg::dlg& d, Load::game& game,
+                             phase_cache& cache) {
     for (Dlg::state& s : d.states) {
         for (const Dlg::trans_ptr& t : s.trans) {
             if (const auto* sym = std::get_if<Dlg::Symbolic>(&t->next)) {
-                long long n = resolve_label({sym->dlg, sym->label}, game, cache);
+                long long n = resolve_label(c, {sym->dlg, sym->label}, game, cache);
                 t->next = Dlg::Absolute{sym->dlg, n};
             }
         }
@@ -136,23 +137,24 @@ void resolve_symbolic_labels(Dlg::dlg& d, Load::game& game, phase_cache& cache) 
 
 namespace {
 
-const Dlg::dlg& locate(Load::game& game, const std::string& name, phase_cache& cache) {
-    auto& table = available_dlgs();
+const Dlg::dlg& locate(const compilation& comp, Load::game& game, const std::string& name,
+                       phase_cache& cache) {
+    const auto& table = comp.dialogues;
     auto it = table.find(name);
     if (it != table.end()) {
         return it->second;
     }
     auto c = cache.game_dlgs.find(name);
     if (c == cache.game_dlgs.end()) {
-        c = cache.game_dlgs.emplace(name, locate_dlg(game, name)).first;
+        c = cache.game_dlgs.emplace(name, locate_dlg(comp, game, name)).first;
     }
     return c->second;
 }
 
 }  // namespace
 
-std::vector<Dlg::trans_ptr> pctta(Load::game& game, const std::vector<Dlg::trans_ptr>& ts,
-                                  phase_cache& cache) {
+std::vector<Dlg::trans_ptr> pctta(const compilation& comp, Load::game& game,
+                                  const std::vector<Dlg::trans_ptr>& ts, phase_cache& cache) {
     std::vector<Dlg::trans_ptr> out;
     out.reserve(ts.size());
     try {
@@ -162,8 +164,8 @@ std::vector<Dlg::trans_ptr> pctta(Load::game& game, const std::vector<Dlg::trans
                 out.push_back(t);
                 continue;
             }
-            const Dlg::dlg& d = locate(game, c->dlg, cache);
-            long long n = resolve_label({c->dlg, c->label}, game, cache);
+            const Dlg::dlg& d = locate(comp, game, c->dlg, cache);
+            long long n = resolve_label(comp, {c->dlg, c->label}, game, cache);
             if (n < 0 || n >= static_cast<long long>(d.states.size())) {
                 Util::log_and_print(
                     "ERROR: COPY_TRANS %s state #%lld out of range 0-%lld, SKIPPED\n",
@@ -197,8 +199,8 @@ std::vector<Dlg::trans_ptr> prife(Load::game& game, const std::vector<Dlg::trans
 
 }  // namespace detail
 
-Dlg::dlg locate_dlg(Load::game& game, const std::string& name) {
-    auto& table = available_dlgs();
+Dlg::dlg locate_dlg(const compilation& c, Load::game& game, const std::string& name) {
+    const auto& table = c.dialogues;
     auto it = table.find(name);
     if (it != table.end()) {
         return it->second;
@@ -212,24 +214,27 @@ bool d_file_exists(Load::game& game, const std::string& name) {
     return Load::file_exists_in_game(game, name + ".DLG");
 }
 
-long long resolve_label(const std::pair<std::string, std::string>& target, Load::game& game) {
+long long resolve_label(const compilation& c, const std::pair<std::string, std::string>& target,
+                        Load::game& game) {
     detail::phase_cache cache;
-    return detail::resolve_label(target, game, cache);
+    return detail::resolve_label(c, target, game, cache);
 }
 
-void resolve_symbolic_labels(Dlg::dlg& d, Load::game& game) {
+void resolve_symbolic_labels(const compilation& c, Dlg::dlg& d, Load::game& game) {
     detail::phase_cache cache;
-    detail::resolve_symbolic_labels(d, game, cache);
+    detail::resolve_symbolic_labels(c, d, game, cache);
 }
 
-std::vector<Dlg::trans_ptr> expand_copy_trans(Load::game& game, const Dlg::trans_ptr& t) {
+std::vector<Dlg::trans_ptr> expand_copy_trans(const compilation& c, Load::game& game,
+                                              const Dlg::trans_ptr& t) {
     detail::phase_cache cache;
-    return detail::pctta(game, {t}, cache);
+    return detail::pctta(c, game, {t}, cache);
 }
 
-std::vector<Dlg::trans_ptr> pctta(Load::game& game, const std::vector<Dlg::trans_ptr>& ts) {
+std::vector<Dlg::trans_ptr> pctta(const compilation& c, Load::game& game,
+                                  const std::vector<Dlg::trans_ptr>& ts) {
     detail::phase_cache cache;
-    return detail::pctta(game, ts, cache);
+    return detail::pctta(c, game, ts, cache);
 }
 
 std::vector<Dlg::trans_ptr> filter_ife_trans(Load::game& game, const Dlg::trans_ptr& t) {

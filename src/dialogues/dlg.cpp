@@ -11,6 +11,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "dialogues/origins.h"
 #include "foundation/failure.h"
 #include "foundation/fields.h"
 #include "foundation/stats.h"
@@ -37,138 +38,6 @@ constexpr long long is_exit = 0x8;
 constexpr long long has_journal = 0x10;
 constexpr long long unsolved_bit = 0x40;
 constexpr long long solved_bit = 0x100;
-
-// The origins of a run, kept small because a run that reads thousands of
-// dialogues keeps every origin until it ends: the dialogue names once each,
-// one 16-byte record per origin in the order of recording, each linked to the
-// record before it for the same target, and an open-addressing table from
-// (target name, target state) to the newest record of that target.
-class origin_table {
-public:
-    // source from id_of.
-    void add(std::string_view target, long long target_state, std::uint32_t source, long long state,
-             long long trans) {
-        if (2 * (used_ + 1) > slots_.size()) {
-            grow();
-        }
-        const std::uint64_t k = key(id_of(target), target_state);
-        slot& s = slots_[slot_of(k)];
-        if (s.newest == 0) {
-            s.key = k;
-            ++used_;
-        }
-        // State and transition numbers count records of 16 and 32 bytes in a
-        // file held in memory, so they fit in 32 bits.
-        records_.push_back({source, s.newest, static_cast<std::uint32_t>(state),
-                            static_cast<std::uint32_t>(trans)});
-        s.newest = static_cast<std::uint32_t>(records_.size());
-    }
-
-    // f(source, state, transition) for each origin of the target, newest first.
-    template <class F>
-    void each(const std::string& target, long long target_state, F&& f) {
-        std::uint32_t id = 0;
-        if (slots_.empty() || !find_id(target, id)) {
-            return;
-        }
-        for (std::uint32_t r = slots_[slot_of(key(id, target_state))].newest; r != 0;) {
-            const record& x = records_[r - 1];
-            f(x.source, names_[x.source], static_cast<long long>(x.state),
-              static_cast<long long>(x.trans));
-            r = x.previous;
-        }
-    }
-
-    // Names come in runs (the transitions of a dialogue, the states printed
-    // of one), so the last one is remembered.
-    std::uint32_t id_of(std::string_view name) {
-        if (last_ < names_.size() && names_[last_] == name) {
-            return last_;
-        }
-        auto it = ids_.find(name);
-        if (it == ids_.end()) {
-            it = ids_.emplace(std::string(name), static_cast<std::uint32_t>(names_.size())).first;
-            names_.emplace_back(name);
-        }
-        last_ = it->second;
-        return it->second;
-    }
-
-private:
-    struct record {
-        std::uint32_t source;    // index into names_
-        std::uint32_t previous;  // the record before it for the same target, 1-based; 0: none
-        std::uint32_t state;
-        std::uint32_t trans;
-    };
-    struct slot {
-        std::uint64_t key = 0;
-        std::uint32_t newest = 0;  // 1-based record index; 0: a free slot
-    };
-
-    static std::uint64_t key(std::uint32_t id, long long state) {
-        // Target states are read as 32-bit values.
-        return static_cast<std::uint64_t>(id) << 32 |
-               static_cast<std::uint32_t>(static_cast<std::int32_t>(state));
-    }
-
-    bool find_id(const std::string& name, std::uint32_t& id) {
-        if (last_ < names_.size() && names_[last_] == name) {
-            id = last_;
-            return true;
-        }
-        auto it = ids_.find(name);
-        if (it == ids_.end()) {
-            return false;
-        }
-        last_ = id = it->second;
-        return true;
-    }
-
-    // The slot holding k, or the free slot where it goes.
-    std::size_t slot_of(std::uint64_t k) const {
-        const std::size_t mask = slots_.size() - 1;
-        std::uint64_t h = k * 0x9E3779B97F4A7C15ULL;
-        std::size_t i = static_cast<std::size_t>(h ^ (h >> 32)) & mask;
-        while (slots_[i].newest != 0 && slots_[i].key != k) {
-            i = (i + 1) & mask;
-        }
-        return i;
-    }
-
-    void grow() {
-        std::vector<slot> old = std::move(slots_);
-        slots_.assign(old.empty() ? 1024 : 2 * old.size(), slot{});
-        for (const slot& s : old) {
-            if (s.newest != 0) {
-                slots_[slot_of(s.key)] = s;
-            }
-        }
-    }
-
-    // Looked up by views, without making a string of each name.
-    struct name_hash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view s) const {
-            return std::hash<std::string_view>()(s);
-        }
-    };
-    std::vector<std::string> names_;
-    std::unordered_map<std::string, std::uint32_t, name_hash, std::equal_to<>> ids_;
-    std::uint32_t last_ = 0;
-    std::vector<record> records_;
-    std::vector<slot> slots_;
-    std::size_t used_ = 0;
-};
-
-struct module_state {
-    origin_table from_table;
-    // Whether reads record origins: the run's --nofrom, copied here by the
-    // driver, since dialogues are read from places no options reach (the D
-    // compiler, the loaders).
-    bool record_origins = true;
-};
-module_state the_state;
 
 // An origin of the dialogue being read, from its state and transition; the
 // target's name is at most 8 characters.
@@ -382,7 +251,7 @@ private:
         }
         if ((flags & is_exit) == 0) {
             const long long target_state = Util::int_of_str_off(buf_, o + 28);
-            if (origins != nullptr && the_state.record_origins) {
+            if (origins != nullptr) {
                 pending_origin& p = origins->emplace_back();
                 p.target_size = target_name(o + 20, p.target.data());
                 p.target_state = target_state;
@@ -445,28 +314,30 @@ private:
 
 // Origins are recorded only once the whole dialogue has been read, so a file
 // that fails to read leaves no origins pointing at states it does not have.
-void record(const std::string& source, const std::vector<pending_origin>& origins) {
-    if (origins.empty()) {
+void record(origins& from, const std::string& source, const std::vector<pending_origin>& read) {
+    if (read.empty()) {
         return;
     }
-    const std::uint32_t id = the_state.from_table.id_of(source);
-    for (const pending_origin& p : origins) {
-        the_state.from_table.add(p.target_name(), p.target_state, id, p.state, p.trans);
+    const std::uint32_t id = from.id_of(source);
+    for (const pending_origin& p : read) {
+        from.add(p.target_name(), p.target_state, id, p.state, p.trans);
     }
 }
 
 // The lenient read into d (see reader::read): the empty dialogue for any
-// fault, with the fault's message unless quiet; the origins recorded when
-// record_origins is set.
+// fault, with the fault's message unless quiet; the origins recorded in from
+// when given.
 void read_leniently(const std::string& name, std::string_view contents, bool quiet, bool keep,
-                    bool record_origins, dlg& d) {
+                    origins* from, dlg& d) {
     Stats::timer t("unmarshal DLG");
     std::string upper = Util::uppercase(name);
     try {
-        std::vector<pending_origin> origins;
+        std::vector<pending_origin> read;
         reader(upper, contents, {.strict = false, .quiet = quiet, .keep = keep})
-            .read(d, record_origins ? &origins : nullptr);
-        record(upper, origins);
+            .read(d, from != nullptr ? &read : nullptr);
+        if (from != nullptr) {
+            record(*from, upper, read);
+        }
         return;
     } catch (const read_failure& f) {
         if (!quiet) {
@@ -540,34 +411,36 @@ bool operator==(const state& a, const state& b) {
     return true;
 }
 
-dlg load_dlg_strict(const std::string& name, std::string_view contents) {
+dlg load_dlg_strict(const std::string& name, std::string_view contents, origins* from) {
     dlg d;
     {
         Stats::timer t("unmarshal DLG");
-        std::vector<pending_origin> origins;
+        std::vector<pending_origin> read;
         const std::string upper = Util::uppercase(name);
-        reader(upper, contents, {.strict = true}).read(d, &origins);
-        record(upper, origins);
+        reader(upper, contents, {.strict = true}).read(d, from != nullptr ? &read : nullptr);
+        if (from != nullptr) {
+            record(*from, upper, read);
+        }
     }
     Util::log_or_print("[%s.DLG] loaded\n", name.c_str());
     return d;
 }
 
-dlg load_dlg(const std::string& name, std::string_view contents) {
+dlg load_dlg(const std::string& name, std::string_view contents, origins* from) {
     dlg d;
-    read_leniently(name, contents, false, true, true, d);
+    read_leniently(name, contents, false, true, from, d);
     Util::log_or_print("[%s.DLG] loaded\n", name.c_str());
     return d;
 }
 
-void preview_dlg(const std::string& name, std::string_view contents) {
+void preview_dlg(const std::string& name, std::string_view contents, origins* from) {
     dlg none;
-    read_leniently(name, contents, false, false, true, none);
+    read_leniently(name, contents, false, false, from, none);
     Util::log_or_print("[%s.DLG] loaded\n", name.c_str());
 }
 
 void reread_dlg(const std::string& name, std::string_view contents, dlg& d) {
-    read_leniently(name, contents, true, true, false, d);
+    read_leniently(name, contents, true, true, nullptr, d);
 }
 
 long long tlk_ify(const tlk_string& text) {
@@ -806,20 +679,17 @@ trans_ptr make_trans_of_next(trans_next next) {
     return t;
 }
 
-bool& emit_from() {
-    return the_state.record_origins;
-}
-
-std::vector<from_origin> from_table_find_all(const std::string& dlg, long long state) {
+std::vector<from_origin> from_table_find_all(const origins& from, const std::string& dlg,
+                                             long long state) {
     std::vector<from_origin> out;
-    the_state.from_table.each(
-        dlg, state, [&](std::uint32_t, const std::string& source, long long s, long long t) {
-            out.push_back({source, s, t});
-        });
+    from.each(dlg, state, [&](std::uint32_t, const std::string& source, long long s, long long t) {
+        out.push_back({source, s, t});
+    });
     return out;
 }
 
-void origins_once(const std::string& dlg, long long state, std::vector<origin_ref>& out) {
+void origins_once(const origins& from, const std::string& dlg, long long state,
+                  std::vector<origin_ref>& out) {
     out.clear();
     // Most states have a few origins: a look through those kept finds the
     // repeats, a set takes over for a state entered from many transitions.
@@ -831,29 +701,28 @@ void origins_once(const std::string& dlg, long long state, std::vector<origin_re
     };
     std::array<seen_origin, short_list> seen;
     std::set<seen_origin> many;
-    the_state.from_table.each(
-        dlg, state, [&](std::uint32_t id, const std::string& source, long long s, long long t) {
-            const seen_origin o{id, s, t};
-            const std::size_t n = out.size();
-            if (n < short_list) {
-                if (std::find(seen.begin(), seen.begin() + n, o) != seen.begin() + n) {
-                    return;
-                }
-                seen[n] = o;
-            } else {
-                if (many.empty()) {
-                    many.insert(seen.begin(), seen.end());
-                }
-                if (!many.insert(o).second) {
-                    return;
-                }
-            }
-            out.push_back({&source, s, t});
-        });
+    from.each(dlg, state,
+              [&](std::uint32_t id, const std::string& source, long long s, long long t) {
+                  const seen_origin o{id, s, t};
+                  const std::size_t n = out.size();
+                  if (n < short_list) {
+                      if (std::find(seen.begin(), seen.begin() + n, o) != seen.begin() + n) {
+                          return;
+                      }
+                      seen[n] = o;
+                  } else {
+                      if (many.empty()) {
+                          many.insert(seen.begin(), seen.end());
+                      }
+                      if (!many.insert(o).second) {
+                          return;
+                      }
+                  }
+                  out.push_back({&source, s, t});
+              });
 }
 
 void reset() {
-    the_state = module_state{};
     reset_local_strings();
 }
 

@@ -88,19 +88,25 @@ struct dlg {
     long long flags = 0;
 };
 
+class origins;
+
 // Reading. Both readers upper-case the name, run under the timer
-// "unmarshal DLG" and print "[NAME.DLG] loaded" with the name as given.
+// "unmarshal DLG" and print "[NAME.DLG] loaded" with the name as given. With
+// from, a successful read records there, for each transition that does not
+// end the dialogue, (target dialogue, target state) -> (source dialogue,
+// source state, transition index); the run hands it to the reads whose
+// dialogues it may print with "// from:" lists, unless --nofrom.
 //
 // The strict reader fails with a Failure naming the dialogue and the fault
 // (wrong signature, too small, a state or a trigger or action text that lies
 // outside the file): use it wherever the dialogue will be changed and written
 // back, so a damaged file is never replaced by an empty or gutted dialogue.
-dlg load_dlg_strict(const std::string& name, std::string_view contents);
+dlg load_dlg_strict(const std::string& name, std::string_view contents, origins* from = nullptr);
 // The reader for tools that only show a dialogue: any fault gives the empty
 // dialogue (this name, no states, flags 0), after a WARNING for a file too
 // small and an ERROR for a state that cannot be read; a text outside the file
 // reads as "" with a WARNING.
-dlg load_dlg(const std::string& name, std::string_view contents);
+dlg load_dlg(const std::string& name, std::string_view contents, origins* from = nullptr);
 // For a tool that prints many dialogues and needs the origins of all before
 // it prints the first, without holding them all: preview_dlg does what
 // load_dlg does (its messages, the "loaded" line, the origins) without
@@ -108,7 +114,7 @@ dlg load_dlg(const std::string& name, std::string_view contents);
 // load_dlg gives for the same bytes, silently and without recording its
 // origins again. It reuses the states and transitions d holds, which nothing
 // else may share, so that one dlg serves for one dialogue after another.
-void preview_dlg(const std::string& name, std::string_view contents);
+void preview_dlg(const std::string& name, std::string_view contents, origins* from);
 void reread_dlg(const std::string& name, std::string_view contents, dlg& d);
 
 // Appends the DLG V1.0 bytes of the dialogue to the buffer, and sets every
@@ -143,33 +149,7 @@ state make_state_trans(tlk_string say, std::string label, std::vector<trans_ptr>
 state make_state(tlk_string say, std::string label, std::string dlg_name, std::string target_label);
 trans_ptr make_trans_of_next(trans_next next);
 
-// Origins of transitions: while emit_from() is true (the default; --nofrom
-// clears it) every successful read records, for each transition that does not
-// end the dialogue, (target dialogue, target state) -> (source dialogue, source
-// state, transition index). Entries are never removed during a run.
-struct from_origin {
-    std::string dlg;
-    long long state;
-    long long trans;
-    bool operator==(const from_origin&) const = default;
-};
-// Whether reads record origins, for the run: the driver sets it from the
-// run's emit options once the command line is read, so that --nofrom both
-// stops the recording and the "// from:" lists (emit_options::emit_from).
-bool& emit_from();
-// The origins recorded for a state, newest first.
-std::vector<from_origin> from_table_find_all(const std::string& dlg, long long state);
-// The origins recorded for a state, newest first, an origin recorded more than
-// once only where it was recorded last, into out (emptied first, so that a
-// caller can keep one vector for every state). The names stay valid until the
-// next dialogue is read.
-struct origin_ref {
-    const std::string* dlg;
-    long long state;
-    long long trans;
-};
-void origins_once(const std::string& dlg, long long state, std::vector<origin_ref>& out);
-// emit_from() true and no origins.
+// The local strings recorded (strings/local_strings.h) forgotten.
 void reset();
 
 }  // namespace Dlg

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "dialogues/emit_options.h"
+#include "dialogues/origins.h"
 #include "foundation/failure.h"
 #include "foundation/stats.h"
 #include "foundation/util.h"
@@ -22,8 +23,6 @@ namespace Dlg {
 namespace {
 
 using namespace std::string_view_literals;
-
-tra_numbers the_tra;
 
 using target = std::pair<std::string, long long>;
 
@@ -177,15 +176,17 @@ private:
 class emitter {
 public:
     emitter(const emit_options& options, const dlg& main, const Tlk::table& dialog,
-            const Tlk::table* dialogf, std::string& out, std::string* tra,
+            const Tlk::table* dialogf, std::string& out, tra_out* tra,
             std::optional<long long> single_state, const action_rewriter& reprint, bool transitive,
-            bool toplevel, const dlg_loader& load)
+            bool toplevel, const dlg_loader& load, const origins* from)
         : options_(options),
           main_(main),
           dialog_(dialog),
           dialogf_(dialogf),
           out_(out),
-          tra_(tra),
+          tra_(tra != nullptr ? &tra->text : nullptr),
+          numbers_(tra != nullptr ? &tra->numbers : nullptr),
+          from_(from),
           single_state_(single_state),
           reprint_(reprint),
           transitive_(transitive),
@@ -348,11 +349,12 @@ private:
             keyed += ' ';
             keyed += value;
         }
+        tra_numbers& numbers = *numbers_;
         auto [it, fresh] =
-            the_tra.tra_texts.try_emplace(o.emit_transref ? keyed : value, the_tra.tra_counter + 1);
+            numbers.tra_texts.try_emplace(o.emit_transref ? keyed : value, numbers.tra_counter + 1);
         const long long k = it->second;
         if (fresh) {
-            the_tra.tra_counter = k;
+            numbers.tra_counter = k;
             *tra_ += Util::sprintf("@%-3lld = ", k);
             if (o.emit_transref) {
                 *tra_ += '#';
@@ -492,7 +494,10 @@ private:
             append_number(text, i);
             if (o.emit_from && o.comments) {
                 text += " // from:"sv;
-                origins_once(d.name, i, origins_);
+                origins_.clear();
+                if (from_ != nullptr) {
+                    origins_once(*from_, d.name, i, origins_);
+                }
                 for (const origin_ref& f : origins_) {
                     text += ' ';
                     if (*f.dlg != d.name) {
@@ -612,6 +617,8 @@ private:
     const Tlk::table* dialogf_;
     std::string& out_;
     std::string* tra_;
+    tra_numbers* numbers_;
+    const origins* from_;
     std::optional<long long> single_state_;
     const action_rewriter& reprint_;
     bool transitive_;
@@ -640,37 +647,29 @@ std::string keep_action_text(const std::string& action, const string_printer&) {
     return action;
 }
 
-dlg_loader loader_of(Load::game& game) {
-    return [&game](const std::string& requester, const std::string& name) {
+dlg_loader loader_of(Load::game& game, origins* from) {
+    return [&game, from](const std::string& requester, const std::string& name) {
         Load::resource r = Load::load_resource(requester, game, true, name, "DLG");
-        return load_dlg(name, r.contents);
+        return load_dlg(name, r.contents, from);
     };
 }
 
-tra_numbers& tra_state() {
-    return the_tra;
-}
-
-void reset_tra() {
-    the_tra = tra_numbers{};
-}
-
 void emit_d(const emit_options& options, const dlg& d, const std::string& output_name,
-            const Tlk::table& dialog, const Tlk::table* dialogf, std::string& buffer,
-            std::string* tra, std::optional<long long> single_state, const action_rewriter& reprint,
-            bool transitive, bool toplevel, const dlg_loader& load) {
+            const Tlk::table& dialog, const Tlk::table* dialogf, std::string& buffer, tra_out* tra,
+            std::optional<long long> single_state, const action_rewriter& reprint, bool transitive,
+            bool toplevel, const dlg_loader& load, const origins* from) {
     Stats::timer timer("emit D");
     // Printed straight into the buffers, which are cut back on a failure.
     const std::size_t kept = buffer.size();
-    const std::size_t kept_tra = tra == nullptr ? 0 : tra->size();
+    const std::size_t kept_tra = tra == nullptr ? 0 : tra->text.size();
     try {
         emitter(options, d, dialog, dialogf, buffer, tra, single_state, reprint, transitive,
-                toplevel, load)
+                toplevel, load, from)
             .run();
     } catch (...) {
         buffer.resize(kept);
         if (tra != nullptr) {
-            tra->resize(kept_tra);
+            tra->text.resize(kept_tra);
         }
         throw;
     }
@@ -681,7 +680,7 @@ void emit_d(const emit_options& options, const dlg& d, const std::string& output
 
 void dlg_compare(const emit_options& options, std::string& buffer, const dlg& first,
                  const dlg& second, const Tlk::table& dialog, const Tlk::table* dialogf,
-                 const action_rewriter& reprint) {
+                 const action_rewriter& reprint, const origins* from) {
     if (first.states.size() != second.states.size()) {
         throw Util::Failure("different number of states");
     }
@@ -689,7 +688,7 @@ void dlg_compare(const emit_options& options, std::string& buffer, const dlg& fi
     for (std::size_t i = 0; i < first.states.size(); ++i) {
         if (!(first.states[i] == second.states[i])) {
             emit_d(options, second, "", dialog, dialogf, out, nullptr, static_cast<long long>(i),
-                   reprint, false, false);
+                   reprint, false, false, nullptr, from);
         }
     }
     out += "\nEND\n";

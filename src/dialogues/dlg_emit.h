@@ -6,9 +6,9 @@
 // dialogue into another.
 //
 // What it prints is shaped by the emit options it is given (comments, texts,
-// "// from:" lists, selected states). The @N numbers keep growing over every dialogue emitted in
-// one run: a text met again, in any dialogue, reuses its number and is not
-// written to a TRA text a second time.
+// "// from:" lists, selected states). The @N numbers keep growing over every
+// dialogue emitted with the same numbering (tra_out): a text met again, in any
+// of them, reuses its number and is not written to a TRA text a second time.
 
 #include <functional>
 #include <optional>
@@ -17,6 +17,7 @@
 
 #include "dialogues/dlg.h"
 #include "dialogues/emit_options.h"
+#include "dialogues/origins.h"
 #include "resources/tlk.h"
 
 namespace Load {
@@ -38,26 +39,30 @@ std::string keep_action_text(const std::string& action, const string_printer& pr
 // states that --transitive follows into other dialogues; requester names the
 // dialogue being printed in the lookup's messages.
 using dlg_loader = std::function<dlg(const std::string& requester, const std::string& name)>;
-// Reads NAME.DLG from game, overrides allowed.
-dlg_loader loader_of(Load::game& game);
+// Reads NAME.DLG from game, overrides allowed, recording its origins in from
+// when given.
+dlg_loader loader_of(Load::game& game, origins* from);
 
 // The @N numbering of TRA texts: the last number given and each text written
-// to its number.
+// to its number. A decompile keeps one for all the dialogues it prints.
 struct tra_numbers {
     long long tra_counter = 0;
     std::unordered_map<std::string, long long> tra_texts =
         std::unordered_map<std::string, long long>(511);
 };
-tra_numbers& tra_state();
-// Numbering from 1 again, for tests.
-void reset_tra();
+// Where an emission's TRA entries go: the text they are appended to, and the
+// numbering they take and carry on.
+struct tra_out {
+    std::string& text;
+    tra_numbers& numbers;
+};
 
 // Appends the D text of d to buffer, under the timer "emit D".
 //   options        the comments, texts and states to print
 //   output_name    named in the closing log line
 //   dialog/dialogf the game's string tables, for the texts (dialogf may be null)
-//   tra            when given, texts become @N references and their entries
-//                  are appended to it
+//   tra            when given, texts become @N references, numbered by its
+//                  numbers, and their entries are appended to its text
 //   single_state   when given, only that state, without the header and the
 //                  closing log line
 //   reprint        reprints action texts when there is a TRA text, so that the
@@ -65,18 +70,20 @@ void reset_tra();
 //   transitive     after each state, the states of other dialogues it leads to
 //                  (each printed once, commented out), read through load
 //   toplevel       only the states that have a trigger
-// On a failure the buffer is left as it was.
+//   from           the origins the "// from:" lists show (none: the lists are
+//                  empty)
+// On a failure the buffer and the TRA text are left as they were.
 void emit_d(const emit_options& options, const dlg& d, const std::string& output_name,
-            const Tlk::table& dialog, const Tlk::table* dialogf, std::string& buffer,
-            std::string* tra, std::optional<long long> single_state = std::nullopt,
+            const Tlk::table& dialog, const Tlk::table* dialogf, std::string& buffer, tra_out* tra,
+            std::optional<long long> single_state = std::nullopt,
             const action_rewriter& reprint = keep_action_text, bool transitive = false,
-            bool toplevel = false, const dlg_loader& load = nullptr);
+            bool toplevel = false, const dlg_loader& load = nullptr, const origins* from = nullptr);
 
 // Appends a REPLACE statement for the first dialogue that holds every state of
 // the second that differs from the first's; Failure("different number of
 // states") when the two do not have the same number of states.
 void dlg_compare(const emit_options& options, std::string& buffer, const dlg& first,
                  const dlg& second, const Tlk::table& dialog, const Tlk::table* dialogf,
-                 const action_rewriter& reprint = keep_action_text);
+                 const action_rewriter& reprint = keep_action_text, const origins* from = nullptr);
 
 }  // namespace Dlg

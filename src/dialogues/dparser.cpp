@@ -90,67 +90,42 @@ std::string reprinted(std::vector<T> (Bafparser::text_parser::*entry)(Util::lexb
     return out;
 }
 
-// Trigger and action texts checked before, with what they printed back as:
-// D files repeat the same conditions and actions again and again. Only a
-// check that said nothing and resolved no ~text~ or @N is remembered, and
-// only while what a check reads stays the same: the game, its IDS maps, the
-// script style and the modes that decide what a check says or looks at (the
-// presence checks are not among them: they run when a script is written).
-class checked_texts {
-public:
-    const std::string* find(bool action, std::string_view text, const Load::game& g) {
-        if (game_ != &g || dir_ != g.game_dir || generation_ != Bcs::ids_generation() ||
-            style_ != g.script_style || modder_ != Util::modder_mode() ||
-            vexil_ != g.flags.debug_vexil) {
-            clear();
-            game_ = &g;
-            dir_ = g.game_dir;
-            generation_ = Bcs::ids_generation();
-            style_ = g.script_style;
-            modder_ = Util::modder_mode();
-            vexil_ = g.flags.debug_vexil;
-            return nullptr;
-        }
-        const auto& table = texts_[action ? 1 : 0];
-        auto it = table.find(text);
-        return it == table.end() ? nullptr : &it->second;
-    }
-    void add(bool action, std::string_view text, const std::string& printed) {
-        auto& table = texts_[action ? 1 : 0];
-        // A bound on what a long COMPILE keeps.
-        if (table.size() >= limit) {
-            table.clear();
-        }
-        table.emplace(std::string(text), printed);
-    }
-    void clear() {
-        texts_[0].clear();
-        texts_[1].clear();
-        game_ = nullptr;
-    }
+}  // namespace
 
-private:
-    // Looked up by the view of the text in the parser's pool, without a copy.
-    struct text_hash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view s) const {
-            return std::hash<std::string_view>{}(s);
-        }
-    };
-    static constexpr std::size_t limit = std::size_t(1) << 16;
-    std::unordered_map<std::string, std::string, text_hash, std::equal_to<>> texts_[2];
-    const Load::game* game_ = nullptr;
-    std::string dir_;
-    std::uint64_t generation_ = 0;
-    Load::script_style style_ = Load::script_style::NONE;
-    bool modder_ = false;
-    bool vexil_ = false;
-};
-
-checked_texts& checked() {
-    static checked_texts memo;
-    return memo;
+const std::string* checked_texts::find(bool action, std::string_view text, const Load::game& g) {
+    if (game_ != &g || dir_ != g.game_dir || generation_ != Bcs::ids_generation() ||
+        style_ != g.script_style || modder_ != Util::modder_mode() ||
+        vexil_ != g.flags.debug_vexil) {
+        clear();
+        game_ = &g;
+        dir_ = g.game_dir;
+        generation_ = Bcs::ids_generation();
+        style_ = g.script_style;
+        modder_ = Util::modder_mode();
+        vexil_ = g.flags.debug_vexil;
+        return nullptr;
+    }
+    const auto& table = texts_[action ? 1 : 0];
+    auto it = table.find(text);
+    return it == table.end() ? nullptr : &it->second;
 }
+
+void checked_texts::add(bool action, std::string_view text, const std::string& printed) {
+    auto& table = texts_[action ? 1 : 0];
+    // A bound on what a long COMPILE keeps.
+    if (table.size() >= limit) {
+        table.clear();
+    }
+    table.emplace(std::string(text), printed);
+}
+
+void checked_texts::clear() {
+    texts_[0].clear();
+    texts_[1].clear();
+    game_ = nullptr;
+}
+
+namespace {
 
 // Parses the text with a BAF entry inside a warning-only context that starts
 // at the current token; any failure keeps the text as written. The text is
@@ -159,11 +134,11 @@ checked_texts& checked() {
 // fresh one).
 template <class T>
 std::string verify(std::vector<T> (Bafparser::text_parser::*entry)(Util::lexbuf&), const char* what,
-                   std::string_view text, Bafparser::text_parser* scripts,
-                   driver::text_buffer& buf) {
+                   std::string_view text, Bafparser::text_parser* scripts, driver::text_buffer& buf,
+                   checked_texts& checked) {
     const bool action = std::is_same_v<T, Bcs::action>;
     if (scripts != nullptr) {
-        if (const std::string* known = checked().find(action, text, scripts->game())) {
+        if (const std::string* known = checked.find(action, text, scripts->game())) {
             return *known;
         }
     }
@@ -213,7 +188,7 @@ std::string verify(std::vector<T> (Bafparser::text_parser::*entry)(Util::lexbuf&
     try {
         std::string out = reprinted(entry, *lb, scripts);
         if (Util::messages_asked() == said && scripts->last_read_no_texts()) {
-            checked().add(action, text, out);
+            checked.add(action, text, out);
         }
         return out;
     } catch (const Util::Error&) {
@@ -239,20 +214,18 @@ void only_one(const char* what) {
 
 template <class T>
 T run(lexer lex, Util::lexbuf& lb, entry start, T driver::*result, Load::game* game = nullptr,
-      Bafparser::unresolved_text unresolved = Bafparser::unresolved_text::fail) {
+      Bafparser::unresolved_text unresolved = Bafparser::unresolved_text::fail,
+      Dc::compilation* joins = nullptr) {
     driver drv(lex, lb, start);
     drv.game = game;
     drv.unresolved = unresolved;
+    drv.joins = joins;
     grammar::parser p(drv);
     Parsing::run(p);
     return std::move(drv.*result);
 }
 
 }  // namespace
-
-void forget_checked_texts() {
-    checked().clear();
-}
 
 std::string driver::unit() {
     if (!current_unit) {
@@ -272,11 +245,13 @@ Bafparser::text_parser* driver::scripts() {
 }
 
 std::string driver::verify_trigger_list(std::string_view text) {
-    return verify(&Bafparser::text_parser::trigger_list, "trigger", text, scripts(), text_buffer_);
+    return verify(&Bafparser::text_parser::trigger_list, "trigger", text, scripts(), text_buffer_,
+                  checked());
 }
 
 std::string driver::verify_action_list(std::string_view text) {
-    return verify(&Bafparser::text_parser::action_list, "action", text, scripts(), text_buffer_);
+    return verify(&Bafparser::text_parser::action_list, "action", text, scripts(), text_buffer_,
+                  checked());
 }
 
 long long driver::integer(const std::string& text) {
@@ -316,7 +291,7 @@ std::vector<Dlg::state> driver::process_say_list(std::optional<long long> weight
     states.reserve(says.size());
     for (std::size_t i = 0; i < says.size(); ++i) {
         if (i + 1 < says.size()) {
-            std::string next = Dc::chain_label();
+            std::string next = labels().chain_label();
             states.push_back(Dlg::make_state(std::move(says[i]), label, unit(), next));
             label = std::move(next);
         } else {
@@ -371,8 +346,8 @@ std::vector<Dc::chain_line> driver::spoken_by(const std::string& speaker, bool i
     std::vector<Dc::chain_line> out;
     out.reserve(lines.size());
     for (const chain_line_src& l : lines) {
-        out.push_back(Dc::chain_line{speaker, l.condition, l.action, l.text, Dc::get_c3du_counter(),
-                                     if_file_exists});
+        out.push_back(Dc::chain_line{speaker, l.condition, l.action, l.text,
+                                     labels().next_line_number(), if_file_exists});
     }
     return out;
 }
@@ -447,8 +422,8 @@ void driver::finish_d_file(std::vector<Dc::d_action> statements) {
 }
 
 std::vector<Dc::d_action> d_file(lexer lex, Util::lexbuf& lb, Load::game* game,
-                                 Bafparser::unresolved_text unresolved) {
-    return run(lex, lb, entry::d_file, &driver::actions, game, unresolved);
+                                 Bafparser::unresolved_text unresolved, Dc::compilation* joins) {
+    return run(lex, lb, entry::d_file, &driver::actions, game, unresolved, joins);
 }
 
 Dc::trans_pairs tra_file(lexer lex, Util::lexbuf& lb) {

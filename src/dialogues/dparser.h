@@ -20,7 +20,9 @@
 #include <utility>
 #include <vector>
 
+#include "dialogues/checked_texts.h"
 #include "dialogues/d_action.h"
+#include "dialogues/dc_compile.h"
 #include "dialogues/dlexer.h"
 #include "dialogues/dparser_types.h"
 #include "foundation/context.h"
@@ -41,16 +43,15 @@ using lexer = Dlexer::token (*)(Util::lexbuf&);
 // Parsing::Parse_error.
 // unresolved: what a ~text~ of a trigger or action text that no string
 // reference can be found for gives, as in the BAF compiler.
+// joins: the compilation the file's statements are for, whose checked texts
+// the parse consults and adds to and whose counters make its labels; null:
+// the parse keeps its own.
 std::vector<Dc::d_action> d_file(
     lexer lex, Util::lexbuf& lb, Load::game* game,
-    Bafparser::unresolved_text unresolved = Bafparser::unresolved_text::fail);
+    Bafparser::unresolved_text unresolved = Bafparser::unresolved_text::fail,
+    Dc::compilation* joins = nullptr);
 Dc::trans_pairs tra_file(lexer lex, Util::lexbuf& lb);
 std::vector<log_line> log_file(lexer lex, Util::lexbuf& lb);
-
-// Trigger and action texts that check as they did before print back as they
-// did then, without a parse: the texts checked are remembered (see
-// dparser.cpp) until this, which the end of a D compilation calls.
-void forget_checked_texts();
 
 struct driver {
     driver(lexer lex, Util::lexbuf& lb, entry start) : lex(lex), lb(lb), start(start) {}
@@ -63,6 +64,11 @@ struct driver {
     // kept as written, with a warning.
     Load::game* game = nullptr;
     Bafparser::unresolved_text unresolved = Bafparser::unresolved_text::fail;
+    // The compilation the parse is for, whose checked texts and label
+    // counters it uses; null: the parse's own.
+    Dc::compilation* joins = nullptr;
+    checked_texts& checked() { return joins != nullptr ? joins->checked : own_checked_; }
+    Dc::label_counters& labels() { return joins != nullptr ? joins->labels() : own_labels_; }
 
     std::optional<std::string> current_unit;
     std::vector<Dc::d_action> extra_actions;  // oldest first; the file gets them newest first
@@ -141,6 +147,8 @@ struct driver {
 private:
     std::unique_ptr<Bafparser::text_parser> scripts_;
     text_buffer text_buffer_;
+    checked_texts own_checked_;
+    Dc::label_counters own_labels_;
     std::tuple<Parsing::pool<std::string>, Parsing::pool<std::vector<std::string>>,
                Parsing::pool<std::vector<long long>>, Parsing::pool<std::vector<Dc::d_action>>,
                Parsing::pool<Dc::d_action>, Parsing::pool<header>,

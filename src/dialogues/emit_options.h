@@ -9,7 +9,7 @@
 namespace Dlg {
 
 struct emit_options {
-    bool emit_from = true;  // also records transition origins when a DLG is read
+    bool emit_from = true;  // cleared by --nofrom: no lists, and the reads record no origins
     bool comments = true;
     bool emit_text = false;
     bool emit_transref = false;

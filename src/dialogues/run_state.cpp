@@ -1,19 +1,13 @@
 #include "dialogues/run_state.h"
 
-#include "dialogues/d_action.h"
-#include "dialogues/dc_compile.h"
 #include "dialogues/dlg.h"
-#include "dialogues/dlg_emit.h"
 #include "scripts/run_state.h"
 
 namespace Dlg {
 
 void reset_run() {
     Bcs::reset_run();
-    Dc::clear_state();
-    Dc::reset_chain_counters();
     reset();
-    reset_tra();
 }
 
 }  // namespace Dlg

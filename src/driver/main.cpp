@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <optional>
 
-#include "dialogues/dlg.h"
 #include "driver/file_args.h"
 #include "driver/out.h"
 #include "foundation/failure.h"
@@ -235,8 +234,6 @@ void main() {
         Util::catch_stop_signals();
     }
     set_string_outputs(r.c.tlkout, r.c.ftlkout);
-    // Dialogues record the origins of their transitions unless --nofrom.
-    Dlg::emit_from() = r.opts.emit.emit_from;
 
     load_game(r);
     // Nothing is written before the game is loaded: the "--backup" writer

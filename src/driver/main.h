@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "dialogues/origins.h"
 #include "driver/options.h"
 #include "foundation/files.h"
 #include "tp2/install/install_session.h"
@@ -37,6 +38,11 @@ struct run {
     // The installer's state of the run (the journal, the installation log),
     // handed to every TP2 file the run installs.
     Tp::install_session session;
+    // Where the transitions of the dialogues the run reads for printing lead,
+    // for the "// from:" lists: the comparison of dialogues and the decompile
+    // share them, and run before anything compiles or installs, whose reads
+    // therefore record none.
+    Dlg::origins origins;
 };
 
 // One operation of the fixed run order. writes: whether it writes files into

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dialogues/d_files.h"
+#include "dialogues/dc_compile.h"
 #include "dialogues/tra_load.h"
 #include "driver/main.h"
 #include "driver/out.h"
@@ -82,11 +83,12 @@ void load_tra_list(run& r) {
 // folder once the TRA list is loaded.
 void compile_d_files(run& r) {
     Load::game& g = *r.game;
+    Dc::compilation c(r.session.engine.chain_labels);
     for (const std::string& f : r.c.d_files) {
-        Dc::handle_d_filename(g, f);
+        Dc::handle_d_filename(c, g, f);
     }
     Dc::st().loading_game = nullptr;
-    Dc::emit_dlg_files(r.backup.get(), g, theout().dir);
+    Dc::emit_dlg_files(c, r.backup.get(), g, theout().dir);
 }
 
 // The operations that write files whenever they run.
@@ -118,9 +120,10 @@ std::vector<operation> make_operations() {
                    always_writes});
     ops.push_back({6, [](const run& r) { return r.c.cmp_from && r.c.cmp_to; },
                    [](run& r) { compare_bytes(*r.c.cmp_from, *r.c.cmp_to, output_of(r)); }});
-    ops.push_back(
-        {7, [](const run& r) { return r.c.dcmp_from && r.c.dcmp_to; },
-         [](run& r) { compare_dlgs(*r.game, *r.c.dcmp_from, *r.c.dcmp_to, r.opts.emit); }});
+    ops.push_back({7, [](const run& r) { return r.c.dcmp_from && r.c.dcmp_to; },
+                   [](run& r) {
+                       compare_dlgs(*r.game, *r.c.dcmp_from, *r.c.dcmp_to, r.opts.emit, r.origins);
+                   }});
     ops.push_back(
         {8, [](const run& r) { return r.c.bcmp_from && r.c.bcmp_to; },
          [](run& r) { compare_bcs(*r.game, *r.c.bcmp_from, *r.c.bcmp_to, output_of(r)); }});
@@ -169,7 +172,7 @@ std::vector<operation> make_operations() {
                                                 .full_from = r.c.full_from,
                                                 .creator = r.program_path,
                                                 .emit = r.opts.emit};
-                       dlg_to_d(*r.game, r.c.dlg_files, o, output_of(r));
+                       dlg_to_d(*r.game, r.c.dlg_files, o, output_of(r), r.origins);
                    },
                    always_writes});
     ops.push_back({23, [](const run&) { return true; }, [](run& r) { load_tra_list(r); }});

@@ -10,7 +10,9 @@
 //                            below read (options.h, each layer's part handed down by
 //                            const reference), the option table and the game, made
 //                            by Main::main for the run and gone with it (but for the
-//                            game, kept in Main::st())
+//                            game, kept in Main::st()); and the run's origins of
+//                            dialogue transitions (dialogues/origins.h), which the
+//                            comparison of dialogues and the decompile share
 
 namespace Main {
 

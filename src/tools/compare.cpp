@@ -38,10 +38,10 @@ Load::resource load_named(const char* who, Load::game& g, const std::string& fil
     return Load::load_resource(who, g, true, name, ext);
 }
 
-Dlg::dlg load_named_dlg(Load::game& g, const std::string& file) {
+Dlg::dlg load_named_dlg(Load::game& g, const std::string& file, Dlg::origins* from) {
     Load::resource res = load_named("DLG compare command", g, file);
     // A path names the dialogue by its last part, as the game would.
-    return Dlg::load_dlg(Util::leaf_name(Util::split(file).first), res.contents);
+    return Dlg::load_dlg(Util::leaf_name(Util::split(file).first), res.contents, from);
 }
 
 bool is_regular_file(const std::string& path) {
@@ -109,12 +109,13 @@ std::vector<std::string> folder_entries(const std::string& folder) {
 }  // namespace
 
 void compare_dlgs(Load::game& g, const std::string& a, const std::string& b,
-                  const Dlg::emit_options& emit) {
-    Dlg::dlg first = load_named_dlg(g, a);
-    Dlg::dlg second = load_named_dlg(g, b);
+                  const Dlg::emit_options& emit, Dlg::origins& origins) {
+    Dlg::origins* recorded = emit.emit_from ? &origins : nullptr;
+    Dlg::dlg first = load_named_dlg(g, a, recorded);
+    Dlg::dlg second = load_named_dlg(g, b, recorded);
     std::string buffer;
     Dlg::dlg_compare(emit, buffer, first, second, g.dialog, g.dialogf ? &*g.dialogf : nullptr,
-                     reprint_d_action_for(g));
+                     reprint_d_action_for(g), &origins);
     print_stdout(buffer);
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "dialogues/emit_options.h"
+#include "dialogues/origins.h"
 #include "resources/load.h"
 #include "tools/output.h"
 
@@ -14,9 +15,10 @@ namespace Main {
 
 // --dcmp-from/--dcmp-to: a REPLACE statement holding every state of dialogue b
 // that differs from a's, printed with the emitter's settings emit, on standard
-// output whatever --out says. Failures end the run.
+// output whatever --out says; its "// from:" lists show the run's origins,
+// which the two reads join unless emit says no lists. Failures end the run.
 void compare_dlgs(Load::game& g, const std::string& a, const std::string& b,
-                  const Dlg::emit_options& emit);
+                  const Dlg::emit_options& emit, Dlg::origins& origins);
 
 // --bcmp-from/--bcmp-to: writes the diff from script a to script b into
 // b + ".patch" and prints the TP2 text that applies it to out. A failure is

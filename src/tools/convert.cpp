@@ -85,16 +85,16 @@ bool hold_dialogues(const output& o) {
 }
 
 dlg_job make_job(Load::game& g, const std::string& name, const std::string& ext, const output& o,
-                 bool hold) {
+                 bool hold, Dlg::origins* recorded) {
     try {
         Load::resource res = Load::load_resource("DLG decompile command", g, true, name, ext);
         dlg_job j;
         const std::string base = Util::leaf_name(name);
         try {
             if (hold) {
-                j.d = Dlg::load_dlg(base, res.contents);
+                j.d = Dlg::load_dlg(base, res.contents, recorded);
             } else {
-                Dlg::preview_dlg(base, res.contents);
+                Dlg::preview_dlg(base, res.contents, recorded);
             }
         } catch (const std::exception& e) {
             Util::log_and_print("ERROR: problem loading [%s]: %s\n", name.c_str(),
@@ -122,11 +122,16 @@ dlg_job make_job(Load::game& g, const std::string& name, const std::string& ext,
 }
 
 // What one job after another reuses, so that it is not allocated again for
-// each: the dialogue read again, the D and TRA texts.
+// each: the dialogue read again, the D and TRA texts; and what they share: the
+// TRA numbering and the run's origins, which the reads join when recorded is
+// set.
 struct job_buffers {
     Dlg::dlg d;
     std::string text;
     std::string tra;
+    Dlg::tra_numbers numbering;
+    Dlg::origins& origins;
+    Dlg::origins* recorded;
 };
 
 void emit_job(Load::game& g, const d_output_options& c, const output& out, const dlg_job& j,
@@ -161,9 +166,10 @@ void emit_job(Load::game& g, const d_output_options& c, const output& out, const
             text += Util::sprintf("// dialog   : %s\n", g.dialog_path.c_str());
             text += Util::sprintf("// dialogF  : %s\n\n", g.dialogf_path.c_str());
         }
+        Dlg::tra_out tra_to{tra, b.numbering};
         Dlg::emit_d(c.emit, d, j.d_path, g.dialog, g.dialogf ? &*g.dialogf : nullptr, text,
-                    c.trans ? &tra : nullptr, std::nullopt, reprint, c.transitive, c.toplevel,
-                    Dlg::loader_of(g));
+                    c.trans ? &tra_to : nullptr, std::nullopt, reprint, c.transitive, c.toplevel,
+                    Dlg::loader_of(g, b.recorded), &b.origins);
         if (tra_file) {
             tra_file->write(tra);
             tra_file->commit();
@@ -235,28 +241,28 @@ void list_effects(Load::game& g, const std::vector<std::string>& entries, const 
 }
 
 void dlg_to_d(Load::game& g, const std::vector<std::pair<std::string, std::string>>& dlg_files,
-              const d_output_options& o, const output& out) {
+              const d_output_options& o, const output& out, Dlg::origins& origins) {
     // Two lines per dialogue: into a file or a pipe they go in blocks.
     const Util::screen_batch lines;
     const Dlg::action_rewriter reprint = reprint_d_action_for(g);
     // Every dialogue is read before the first is printed, so that each D file
     // lists the origins in all of them; what the printing needs of the others
-    // is only those origins, and the TRA numbers (Dlg::tra_state()), so each
-    // is read again when printed and one dialogue is held at a time.
+    // is only those origins, and the TRA numbers, so each is read again when
+    // printed and one dialogue is held at a time.
+    Dlg::origins* recorded = o.emit.emit_from ? &origins : nullptr;
     const bool hold = hold_dialogues(out);
     std::vector<dlg_job> jobs;
     jobs.reserve(dlg_files.size());
     for (auto it = dlg_files.rbegin(); it != dlg_files.rend(); ++it) {
-        jobs.push_back(make_job(g, it->first, it->second, out, hold));
+        jobs.push_back(make_job(g, it->first, it->second, out, hold, recorded));
     }
     const int passes = o.transitive || o.full_from ? 2 : 1;
-    // The second pass numbers the texts as the first did, so its TRA files
-    // hold the same entries instead of only those not yet numbered.
-    const Dlg::tra_numbers numbering = Dlg::tra_state();
-    job_buffers buffers;
+    job_buffers buffers{{}, {}, {}, {}, origins, recorded};
     for (int pass = 0; pass < passes; ++pass) {
+        // The second pass numbers the texts as the first did, so its TRA
+        // files hold the same entries instead of only those not yet numbered.
         if (pass > 0) {
-            Dlg::tra_state() = numbering;
+            buffers.numbering = Dlg::tra_numbers{};
         }
         for (const dlg_job& j : jobs) {
             emit_job(g, o, out, j, reprint, buffers);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dialogues/emit_options.h"
+#include "dialogues/origins.h"
 #include "resources/load.h"
 #include "scripts/bcs_options.h"
 #include "tools/output.h"
@@ -45,8 +46,9 @@ struct d_output_options {
 // that the second pass prints the origins that reading the other dialogues
 // recorded. Failures are printed with the file they concern and end the run.
 // For TRA output the action texts are reprinted through the game's script
-// printer.
+// printer. The "// from:" lists show the run's origins, which every dialogue
+// read joins unless o.emit says no lists.
 void dlg_to_d(Load::game& g, const std::vector<std::pair<std::string, std::string>>& dlg_files,
-              const d_output_options& o, const output& out);
+              const d_output_options& o, const output& out, Dlg::origins& origins);
 
 }  // namespace Main

@@ -35,12 +35,14 @@ std::vector<Dc::d_action> d_entry(Util::lexbuf& lb) {
 
 class DHandlers : public Support::fresh_run {
 protected:
-    // A statement waiting from an earlier file, to see the state cleared.
-    static void seed_pending() {
-        Dc::pending_d_actions().emplace_back("old.d", Dc::Create{Dlg::dlg{"OLD", {}, 0}});
-    }
     Load::game game_ = Load::load_null_game({});
 };
+
+// The states of the one dialogue a D text compiles into.
+std::size_t states_compiled(Dc::label_counters& labels, Load::game& g, const std::string& text) {
+    const std::string bytes = Dc::handle_d_buffer(labels, g, "x.d", text);
+    return Dlg::load_dlg_strict("x", bytes).states.size();
+}
 
 TEST_F(DHandlers, parse_buffer_returns_the_result_and_reports_a_failure_where_it_lies) {
     Capture::screen screen;
@@ -72,21 +74,22 @@ TEST_F(DHandlers, a_d_text_must_create_exactly_one_dialogue_before_the_compiler_
         "",
     };
     Load::game g = Load::load_null_game({});
+    Dc::label_counters labels;
     Capture::screen screen;
+    // After each failure the next text compiles alone: nothing of the failed
+    // one (FOO created twice, a state appended) is left to meet it.
     for (const std::string& text : not_one) {
-        seed_pending();
         try {
-            Dc::handle_d_buffer(g, "x.d", text);
+            Dc::handle_d_buffer(labels, g, "x.d", text);
             ADD_FAILURE() << "accepted: " << text;
         } catch (const Util::Failure& e) {
             EXPECT_EQ(e.printable(), "Failure(\"COMPILE_D_TO_DLG -- must simply define a DLG\")");
         }
-        EXPECT_TRUE(Dc::pending_d_actions().empty()) << text;
+        EXPECT_EQ(states_compiled(labels, g, one_state), 1u) << text;
     }
-    // A text that does not parse fails with the parser's error, state cleared.
-    seed_pending();
-    EXPECT_THROW(Dc::handle_d_buffer(g, "x.d", "BEGIN"), Parsing::Parse_error);
-    EXPECT_TRUE(Dc::pending_d_actions().empty());
+    // A text that does not parse fails with the parser's error.
+    EXPECT_THROW(Dc::handle_d_buffer(labels, g, "x.d", "BEGIN"), Parsing::Parse_error);
+    EXPECT_EQ(states_compiled(labels, g, one_state), 1u);
 }
 
 TEST_F(DHandlers, d_files_queue_their_statements_paired_with_the_file_name) {
@@ -95,25 +98,27 @@ TEST_F(DHandlers, d_files_queue_their_statements_paired_with_the_file_name) {
                            << "APPEND ~FOO~\nIF ~~ THEN BEGIN b SAY #2 IF ~~ THEN EXIT END\nEND\n";
     std::ofstream("broken.d") << "APPEND";
     Capture::screen screen;
-    Dc::handle_d_filename(game_, "two.d");
-    ASSERT_EQ(Dc::pending_d_actions().size(), 2u);
-    EXPECT_EQ(Dc::pending_d_actions()[0].first, "two.d");
-    EXPECT_TRUE(std::holds_alternative<Dc::Create>(Dc::pending_d_actions()[0].second));
-    EXPECT_TRUE(std::holds_alternative<Dc::Append>(Dc::pending_d_actions()[1].second));
+    Dc::compilation c;
+    Dc::handle_d_filename(c, game_, "two.d");
+    ASSERT_EQ(c.pending.size(), 2u);
+    EXPECT_EQ(c.pending[0].first, "two.d");
+    EXPECT_TRUE(std::holds_alternative<Dc::Create>(c.pending[0].second));
+    EXPECT_TRUE(std::holds_alternative<Dc::Append>(c.pending[1].second));
     // A file that fails drops everything queued so far.
-    EXPECT_THROW(Dc::handle_d_filename(game_, "broken.d"), Parsing::Parse_error);
-    EXPECT_TRUE(Dc::pending_d_actions().empty());
+    EXPECT_THROW(Dc::handle_d_filename(c, game_, "broken.d"), Parsing::Parse_error);
+    EXPECT_TRUE(c.pending.empty());
     EXPECT_NE(screen.text().find("ERROR: parsing [broken.d]: Parsing.Parse_error\n"),
               std::string::npos);
-    EXPECT_THROW(Dc::handle_d_filename(game_, "missing.d"), Util::Sys_error);
+    EXPECT_THROW(Dc::handle_d_filename(c, game_, "missing.d"), Util::Sys_error);
 }
 
 TEST_F(DHandlers, nothing_queued_writes_nothing_and_clears_the_compilation) {
     Support::temp_cwd cwd;
     Load::game g = Load::load_null_game({});
-    Dc::available_dlgs()["LEFT"] = Dlg::dlg{"LEFT", {}, 0};
-    Dc::emit_dlg_files(nullptr, g, ".");
-    EXPECT_TRUE(Dc::available_dlgs().empty());
+    Dc::compilation c;
+    c.dialogues["LEFT"] = Dlg::dlg{"LEFT", {}, 0};
+    Dc::emit_dlg_files(c, nullptr, g, ".");
+    EXPECT_TRUE(c.dialogues.empty());
     EXPECT_FALSE(Util::file_exists("LEFT.dlg"));
 }
 

@@ -117,13 +117,19 @@ protected:
         game.override_dirs = {Pyfix::of("dialogues/dc_fixtures.py").path()};
         Load::create_dialog_search(game);
         Dc::st().next_strref = 100;
+        comp = Dc::compilation{};
     }
+
+    Dc::compilation comp;
 
     std::vector<Dc::pending_action> parse(const std::string& text) {
         std::unique_ptr<Util::lexbuf> lb = Util::lex_init_from_string("x.d", text);
         Util::context_guard adopted;
         std::vector<Dc::pending_action> out;
-        for (Dc::d_action& a : Dparser::d_file(Dlexer::initial, *lb, nullptr)) {
+        // Joins the compilation, whose counters the compiler's labels take
+        // up after the parser's.
+        for (Dc::d_action& a : Dparser::d_file(Dlexer::initial, *lb, nullptr,
+                                               Bafparser::unresolved_text::fail, &comp)) {
             out.emplace_back("x.d", std::move(a));
         }
         return out;
@@ -134,7 +140,7 @@ protected:
     std::string compile(const std::vector<Dc::pending_action>& actions) {
         Capture::screen screen;
         try {
-            Dc::dc(game, actions);
+            Dc::dc(comp, game, actions);
         } catch (const std::exception&) {
             return screen.text() + "FAILED: " + Util::printable_current();
         }
@@ -143,7 +149,7 @@ protected:
     std::string compile(const std::string& text) { return compile(parse(text)); }
 
     std::string dlg(const std::string& name) {
-        auto& table = Dc::available_dlgs();
+        auto& table = comp.dialogues;
         auto it = table.find(name);
         return it == table.end() ? "(not available)" : show(it->second);
     }
@@ -240,7 +246,7 @@ TEST_F(DcompTest, extend_puts_transitions_where_the_position_says) {
             std::string(r.statement).find(" 2") != std::string::npos ? "2" : "0";
         std::string replies;
         for (const Dlg::trans_ptr& t :
-             Dc::available_dlgs().at("FIVE").states[std::stoul(extended)].trans) {
+             comp.dialogues.at("FIVE").states[std::stoul(extended)].trans) {
             const long long n = std::get<Dlg::Tlk_index>(*t->reply).index;
             replies += (replies.empty() ? "" : " ") + (n == 77 ? "N" : std::to_string(n));
         }
@@ -632,7 +638,7 @@ INTERJECT_COPY_TRANS4 FIVE 0 V == B ~b~ == FIVE ~f~ END
 CHAIN3 IF ~Talk()~ THEN B c ~c1~ == FIVE ~c2~ EXTERN B t
 )");
     EXPECT_EQ(lines_with(out, "ERROR"), "");
-    for (auto& [name, d] : Dc::available_dlgs()) {
+    for (auto& [name, d] : comp.dialogues) {
         std::string bytes;
         Dlg::save_dlg(d, bytes);
         Dlg::dlg back = Dlg::load_dlg_strict(name, bytes);

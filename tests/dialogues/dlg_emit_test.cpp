@@ -30,7 +30,7 @@ protected:
     // Reads a fixture dialogue (recording its origins) without its log line.
     Dlg::dlg read(const std::string& name) {
         Capture::screen quiet;
-        return Dlg::load_dlg(name, fixtures().read(Util::lowercase(name) + ".dlg"));
+        return Dlg::load_dlg(name, fixtures().read(Util::lowercase(name) + ".dlg"), &from_);
     }
 
     // The D text, with what the emitter printed on the screen in printed_.
@@ -40,11 +40,18 @@ protected:
                      const Dlg::action_rewriter& reprint = Dlg::keep_action_text) {
         Capture::screen screen;
         std::string out;
-        Dlg::emit_d(opts_, d, "out.d", dialog_, &dialogf_, out, tra, single, reprint, transitive,
-                    toplevel, [this](const std::string& requester, const std::string& name) {
-                        loads_.push_back(requester + ">" + name);
-                        return read(name);
-                    });
+        std::optional<Dlg::tra_out> to;
+        if (tra != nullptr) {
+            to.emplace(Dlg::tra_out{*tra, numbers_});
+        }
+        Dlg::emit_d(
+            opts_, d, "out.d", dialog_, &dialogf_, out, to ? &*to : nullptr, single, reprint,
+            transitive, toplevel,
+            [this](const std::string& requester, const std::string& name) {
+                loads_.push_back(requester + ">" + name);
+                return read(name);
+            },
+            &from_);
         printed_ = screen.text();
         return out;
     }
@@ -52,6 +59,8 @@ protected:
     Tlk::table dialog_;
     Tlk::table dialogf_;
     Dlg::emit_options opts_;  // the run's, fresh for each test
+    Dlg::origins from_;       // what the reads of the test recorded
+    Dlg::tra_numbers numbers_;
     std::string printed_;
     std::vector<std::string> loads_;
 };
@@ -178,7 +187,7 @@ TEST_F(DlgEmitTest, comments_and_invalid_references_read_back) {
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.d);
-        Dlg::reset_tra();
+        numbers_ = Dlg::tra_numbers{};
         opts_.comments = r.comments;
         opts_.emit_text = r.text;
         opts_.emit_transref = r.transref;
@@ -313,7 +322,7 @@ TEST_F(DlgEmitTest, tra_output_numbers_each_text_once_across_dialogues) {
               "@2   = #2 /* ~Goodbye.~ ~Farewell, lady.~ */\n"
               "@3   = #1 /* ~Hello there.~ [HELLO1] */\n"
               "@4   = #6 /* ~Hello there.~ [HELLO1] */\n");
-    EXPECT_EQ(Dlg::tra_state().tra_counter, 4);
+    EXPECT_EQ(numbers_.tra_counter, 4);
 }
 
 TEST_F(DlgEmitTest, tra_numbers_journal_then_action_strings_then_reply) {
@@ -487,9 +496,10 @@ TEST_F(DlgEmitTest, failures_name_the_state_and_transition_and_leave_the_buffer)
         Dlg::dlg d = says({1, 2});
         r.spoil(d);
         std::string out = "kept", tra = "kept";
+        Dlg::tra_out to{tra, numbers_};
         Capture::screen screen;
         try {
-            Dlg::emit_d(opts_, d, "x", dialog_, nullptr, out, &tra);
+            Dlg::emit_d(opts_, d, "x", dialog_, nullptr, out, &to);
             ADD_FAILURE() << "no failure";
         } catch (const Util::Failure& f) {
             EXPECT_EQ(f.text(), r.failure);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "dialogues/origins.h"
 #include "foundation/failure.h"
 #include "foundation/fields.h"
 #include "foundation/util.h"
@@ -16,6 +17,8 @@ protected:
     static std::string fixture(const std::string& name) {
         return Pyfix::of("dialogues/dlg_fixtures.py").read(name);
     }
+    // The origins the reads of a test record.
+    Dlg::origins from_;
 };
 
 std::string saved(Dlg::dlg d) {
@@ -119,30 +122,35 @@ TEST_F(DlgTest, follows_entries_to_shared_and_displaced_texts) {
 }
 
 TEST_F(DlgTest, upper_cases_targets_and_records_their_origins) {
-    Dlg::dlg d = Dlg::load_dlg("lowTarget", fixture("lowtarget.dlg"));
+    Dlg::dlg d = Dlg::load_dlg("lowTarget", fixture("lowtarget.dlg"), &from_);
     EXPECT_EQ(d.name, "LOWTARGET");
     EXPECT_EQ(absolute(d.states[0].trans[0]), (Dlg::Absolute{"FOO", 3}));
-    Dlg::load_dlg("second", fixture("lowtarget.dlg"));
+    Dlg::load_dlg("second", fixture("lowtarget.dlg"), &from_);
     // Newest first; exits record nothing.
-    EXPECT_EQ(Dlg::from_table_find_all("FOO", 3),
-              (std::vector<Dlg::from_origin>{{"SECOND", 0, 0}, {"LOWTARGET", 0, 0}}));
-    Dlg::load_dlg("basic", fixture("basic.dlg"));
-    EXPECT_EQ(Dlg::from_table_find_all("BASIC", 0),
+    const std::vector<Dlg::from_origin> two{{"SECOND", 0, 0}, {"LOWTARGET", 0, 0}};
+    EXPECT_EQ(Dlg::from_table_find_all(from_, "FOO", 3), two);
+    Dlg::load_dlg("basic", fixture("basic.dlg"), &from_);
+    EXPECT_EQ(Dlg::from_table_find_all(from_, "BASIC", 0),
               (std::vector<Dlg::from_origin>{{"BASIC", 2, 0}}));
 
-    Dlg::reset();
-    Dlg::emit_from() = false;
-    Dlg::load_dlg("lowtarget", fixture("lowtarget.dlg"));
-    EXPECT_TRUE(Dlg::from_table_find_all("FOO", 3).empty());
+    // Reads handed no origins (--nofrom, or reads nothing prints) record none.
+    Dlg::load_dlg("third", fixture("lowtarget.dlg"));
+    Dlg::load_dlg_strict("fourth", fixture("lowtarget.dlg"));
+    EXPECT_EQ(Dlg::from_table_find_all(from_, "FOO", 3), two);
+    Dlg::origins fresh;
+    Dlg::load_dlg("lowtarget", fixture("lowtarget.dlg"), &fresh);
+    EXPECT_EQ(Dlg::from_table_find_all(fresh, "FOO", 3),
+              (std::vector<Dlg::from_origin>{{"LOWTARGET", 0, 0}}));
 }
 
 // The origins recorded for every target the dialogue names.
-std::vector<std::vector<Dlg::from_origin>> origins_of_targets(const Dlg::dlg& d) {
+std::vector<std::vector<Dlg::from_origin>> origins_of_targets(const Dlg::origins& from,
+                                                              const Dlg::dlg& d) {
     std::vector<std::vector<Dlg::from_origin>> out;
     for (const Dlg::state& s : d.states) {
         for (const Dlg::trans_ptr& t : s.trans) {
             if (const auto* a = std::get_if<Dlg::Absolute>(&t->next)) {
-                out.push_back(Dlg::from_table_find_all(a->dlg, a->state));
+                out.push_back(Dlg::from_table_find_all(from, a->dlg, a->state));
             }
         }
     }
@@ -163,19 +171,21 @@ TEST_F(DlgTest, a_preview_and_a_second_read_give_what_one_read_gives) {
         Dlg::reset();
         std::string messages;
         Dlg::dlg once;
+        Dlg::origins read_once;
         {
             Capture::screen screen;
-            once = Dlg::load_dlg("x", bytes);
+            once = Dlg::load_dlg("x", bytes, &read_once);
             messages = screen.text();
         }
-        const auto origins = origins_of_targets(once);
+        const auto origins = origins_of_targets(read_once, once);
         Dlg::reset();
+        Dlg::origins previewed;
         {
             Capture::screen screen;
-            Dlg::preview_dlg("x", bytes);
+            Dlg::preview_dlg("x", bytes, &previewed);
             EXPECT_EQ(screen.text(), messages);
         }
-        EXPECT_EQ(origins_of_targets(once), origins);
+        EXPECT_EQ(origins_of_targets(previewed, once), origins);
 
         // A transition that someone else holds is left as it is.
         Dlg::trans_ptr held;
@@ -189,7 +199,7 @@ TEST_F(DlgTest, a_preview_and_a_second_read_give_what_one_read_gives) {
             Dlg::reread_dlg("x", bytes, reused);
             EXPECT_EQ(screen.text(), "");
         }
-        EXPECT_EQ(origins_of_targets(once), origins);  // none recorded twice
+        EXPECT_EQ(origins_of_targets(previewed, once), origins);  // none recorded twice
         EXPECT_EQ(reused.name, once.name);
         EXPECT_EQ(reused.flags, once.flags);
         EXPECT_EQ(reused.states, once.states);
@@ -209,21 +219,21 @@ TEST_F(DlgTest, keeps_origins_of_many_targets_and_lists_each_once) {
     many.states.push_back(Dlg::make_state_trans(Dlg::Tlk_index{1}, "0", ts));
     const std::string bytes = saved(many);
     Capture::screen screen;
-    Dlg::load_dlg("many", bytes);
+    Dlg::load_dlg("many", bytes, &from_);
     for (int k = 0; k < 2000; ++k) {
-        ASSERT_EQ(Dlg::from_table_find_all("T" + std::to_string(k % 7), k),
+        ASSERT_EQ(Dlg::from_table_find_all(from_, "T" + std::to_string(k % 7), k),
                   (std::vector<Dlg::from_origin>{{"MANY", 0, k}}))
             << k;
     }
-    EXPECT_TRUE(Dlg::from_table_find_all("T1", 0).empty());
-    EXPECT_TRUE(Dlg::from_table_find_all("NONE", 0).empty());
+    EXPECT_TRUE(Dlg::from_table_find_all(from_, "T1", 0).empty());
+    EXPECT_TRUE(Dlg::from_table_find_all(from_, "NONE", 0).empty());
 
     // An origin read again is listed once, where it was recorded last; past
     // sixteen origins the repeats are still found.
     const std::string low = fixture("lowtarget.dlg");
-    auto once = [] {
+    auto once = [this] {
         std::vector<Dlg::origin_ref> refs;
-        Dlg::origins_once("FOO", 3, refs);
+        Dlg::origins_once(from_, "FOO", 3, refs);
         std::string names;
         for (const Dlg::origin_ref& r : refs) {
             names += *r.dlg + ":" + std::to_string(r.state) + "." + std::to_string(r.trans) + " ";
@@ -231,14 +241,14 @@ TEST_F(DlgTest, keeps_origins_of_many_targets_and_lists_each_once) {
         return names;
     };
     for (const char* name : {"a", "b", "a"}) {
-        Dlg::load_dlg(name, low);
+        Dlg::load_dlg(name, low, &from_);
     }
     EXPECT_EQ(once(), "A:0.0 B:0.0 ");
     for (int k = 0; k < 20; ++k) {
-        Dlg::load_dlg("n" + std::to_string(k), low);
+        Dlg::load_dlg("n" + std::to_string(k), low, &from_);
     }
-    Dlg::load_dlg("b", low);
-    Dlg::load_dlg("n3", low);
+    Dlg::load_dlg("b", low, &from_);
+    Dlg::load_dlg("n3", low, &from_);
     std::string want = "N3:0.0 B:0.0 ";
     for (int k = 19; k >= 0; --k) {
         if (k != 3) {
@@ -322,12 +332,13 @@ TEST_F(DlgTest, every_truncation_fails_strictly_and_reads_safely) {
     std::string bytes = fixture("basic.dlg");
     Capture::screen screen;
     for (std::size_t len = 0; len < bytes.size(); ++len) {
-        EXPECT_THROW(Dlg::load_dlg_strict("basic", bytes.substr(0, len)), Util::Failure) << len;
+        EXPECT_THROW(Dlg::load_dlg_strict("basic", bytes.substr(0, len), &from_), Util::Failure)
+            << len;
     }
     // Failed reads leave no origins behind.
-    EXPECT_TRUE(Dlg::from_table_find_all("BASIC", 1).empty());
+    EXPECT_TRUE(Dlg::from_table_find_all(from_, "BASIC", 1).empty());
     for (std::size_t len = 0; len < bytes.size(); ++len) {
-        Dlg::load_dlg("basic", bytes.substr(0, len));
+        Dlg::load_dlg("basic", bytes.substr(0, len), &from_);
     }
 }
 

@@ -1,5 +1,5 @@
-// The dialogue layer's one reset: the D compiler's table, the label counters,
-// the origins, the emitter's numbers and options, and the layers below.
+// The dialogue layer's one reset: the label counters and the layers below; and
+// the objects that hold the rest, which start afresh.
 #include "dialogues/run_state.h"
 
 #include <gtest/gtest.h>
@@ -7,7 +7,11 @@
 #include "dialogues/d_action.h"
 #include "dialogues/dc_compile.h"
 #include "dialogues/dlg.h"
+#include "dialogues/emit_options.h"
+#include "dialogues/origins.h"
+#include "resources/load.h"
 #include "strings/dc.h"
+#include "support/capture.h"
 #include "support/fresh_run.h"
 
 void Support::reset_run_state() {
@@ -18,16 +22,65 @@ namespace {
 
 TEST(RunState, the_reset_puts_back_what_the_dialogue_layer_keeps) {
     Dlg::reset_run();
-    const std::string first_label = Dc::chain_label();
-    Dc::available_dlgs()["X"] = Dlg::dlg{};
-    Dlg::emit_from() = false;  // the origins are recorded again
     Dc::st().next_strref = 5;
     Dlg::reset_run();
-    EXPECT_TRUE(Dc::available_dlgs().empty());
-    EXPECT_TRUE(Dc::pending_d_actions().empty());
-    EXPECT_EQ(Dc::chain_label(), first_label);
-    EXPECT_TRUE(Dlg::emit_from());
     EXPECT_EQ(Dc::st().next_strref, 0);
+}
+
+// The origins live in the run's object: a new one holds nothing of an earlier
+// run, and a run's emit options record them unless told otherwise.
+TEST(RunState, new_origins_hold_nothing_of_an_earlier_run) {
+    Dlg::dlg a{"A", {}, 0};
+    a.states.push_back(Dlg::make_state_trans(Dlg::Tlk_index{1}, "0",
+                                             {Dlg::make_trans_of_next(Dlg::Absolute{"B", 0})}));
+    std::string bytes;
+    {
+        Capture::screen quiet;
+        Dlg::save_dlg(a, bytes);
+        Dlg::origins earlier;
+        Dlg::load_dlg("A", bytes, &earlier);
+        ASSERT_EQ(Dlg::from_table_find_all(earlier, "B", 0).size(), 1u);
+    }
+    const Dlg::origins fresh;
+    EXPECT_TRUE(Dlg::from_table_find_all(fresh, "B", 0).empty());
+    EXPECT_TRUE(Dlg::emit_options{}.emit_from);
+}
+
+// Labels number on over the counters a compilation is handed (the run's), and
+// start afresh with new ones; a compilation handed none keeps its own.
+TEST(RunState, labels_number_on_over_the_counters_of_the_run) {
+    Dc::label_counters run;
+    const std::string first_label = run.chain_label();
+    EXPECT_EQ(first_label, "!chain_1");
+    Dc::compilation joined(run);
+    EXPECT_EQ(joined.labels().chain_label(), "!chain_2");
+    EXPECT_EQ(run.chain_label(), "!chain_3");
+    Dc::compilation alone;
+    EXPECT_EQ(alone.labels().chain_label(), first_label);
+    EXPECT_EQ(Dc::label_counters{}.chain_label(), first_label);
+    EXPECT_EQ(run.next_line_number(), 0);
+    EXPECT_EQ(run.next_line_number(), 1);
+}
+
+// The D compiler's table lives in its compilation: one starts empty, and
+// clear empties all it holds, the texts checked included.
+TEST(RunState, a_compilation_holds_nothing_of_another_and_clear_empties_it) {
+    Load::game g = Load::load_null_game({});
+    Dc::compilation used;
+    used.pending.emplace_back("a.d", Dc::Create{Dlg::dlg{"A", {}, 0}});
+    used.dialogues["X"] = Dlg::dlg{};
+    EXPECT_EQ(used.checked.find(false, "True()", g), nullptr);  // binds it to g
+    used.checked.add(false, "True()", "True()\n");
+    ASSERT_NE(used.checked.find(false, "True()", g), nullptr);
+
+    const Dc::compilation fresh;
+    EXPECT_TRUE(fresh.pending.empty());
+    EXPECT_TRUE(fresh.dialogues.empty());
+
+    used.clear();
+    EXPECT_TRUE(used.pending.empty());
+    EXPECT_TRUE(used.dialogues.empty());
+    EXPECT_EQ(used.checked.find(false, "True()", g), nullptr);
 }
 
 }  // namespace

@@ -213,9 +213,10 @@ std::string load_game_text(tp_run& run, const char* who, const std::string& file
     return Load::load_resource(who, run.game, true, name, ext).contents;
 }
 
-// COMPILE of one file. A D file's statements are queued; a BAF file is
+// COMPILE of one file. A D file's statements are queued in c; a BAF file is
 // compiled into override/<base>.bcs; other files are passed over.
-void handle_one_d_file(tp_run& run, const Act::COMPILE& a, const std::string& file) {
+void handle_one_d_file(tp_run& run, const Act::COMPILE& a, Dc::compilation& c,
+                       const std::string& file) {
     trans_copy table;
     std::optional<loading_game> loading;
     try {
@@ -262,7 +263,7 @@ void handle_one_d_file(tp_run& run, const Act::COMPILE& a, const std::string& fi
                 }
             }
         } else if (ext == "D") {
-            Dc::handle_d_filename(run.game, name);
+            Dc::handle_d_filename(c, run.game, name);
         }
     } catch (const std::exception&) {
         Util::log_and_print("ERROR: compiling [%s]!\n", file.c_str());
@@ -420,19 +421,15 @@ void run_action(tp_run& run, const Act::COMPILE& a) {
     Util::log_and_print("%s...\n", line.c_str());
 
     trans_copy table;
-    try {
-        load_using(run, tras);
-        for (const std::string& f : expanded) {
-            handle_one_d_file(run, a, f);
-        }
-        Util::log_or_print("Processing %d dialogues/scripts ...\n", static_cast<int>(files.size()));
-        Dc::emit_dlg_files(run.writer(), run.game, "override");
-    } catch (...) {
-        // Statements queued by the files before the failing one would
-        // otherwise be compiled by the next COMPILE, in another component.
-        Dc::clear_state();
-        throw;
+    // The statements queued by the files before a failing one go with it,
+    // never to be compiled by the next COMPILE.
+    Dc::compilation c(run.session().engine.chain_labels);
+    load_using(run, tras);
+    for (const std::string& f : expanded) {
+        handle_one_d_file(run, a, c, f);
     }
+    Util::log_or_print("Processing %d dialogues/scripts ...\n", static_cast<int>(files.size()));
+    Dc::emit_dlg_files(c, run.writer(), run.game, "override");
 }
 
 void run_action(tp_run& run, const Act::EXTEND_TOP& a) {

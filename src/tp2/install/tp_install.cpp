@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <exception>
 
-#include "dialogues/dc_compile.h"
 #include "dialogues/tra_load.h"
 #include "foundation/context.h"
 #include "foundation/failure.h"
@@ -78,7 +77,6 @@ bool handle_error_generic(install_state& st, bool auto_skip, const std::string& 
     Load::game& game = st.run.game;
     Util::set_exit_status(1);
     Util::log_and_print("ERROR: %s\n", what.c_str());
-    Dc::clear_state();
     if (Util::log_channel() != nullptr) {
         Util::log_and_print("%s %s %s %s\n", get_trans(game, prompt_please_email).c_str(),
                             Util::log_file_name().c_str(), get_trans(game, prompt_email_to).c_str(),
@@ -123,7 +121,6 @@ void ask_about_module(install_state& st, const tp_mod& mod, long long n, const s
                                                                 : prompt_not_installed_choices)
                                     .c_str());
             const bool done = handle_letter(st, answer_of(read_answer(run.session().engine)), c);
-            Dc::clear_state();
             return done;
         });
     }
@@ -225,7 +222,6 @@ void handle_component(install_state& st, long long n, const tp_mod& mod) {
             }
         }
     }
-    Dc::clear_state();
     const auto group = subcomp_group(mod);
     const component_ref c{mod, n, name, installed, temporarily};
     switch (d) {

@@ -4,7 +4,6 @@
 #include <deque>
 #include <optional>
 
-#include "dialogues/dc_compile.h"
 #include "foundation/failure.h"
 #include "foundation/files.h"
 #include "foundation/stop.h"
@@ -422,7 +421,6 @@ void end_failed_component(install_state& st, const pending_work& work, const std
     Util::set_exit_status(1);
     Util::log_and_print("\n%s%s%s\n", get_trans(game, prompt_error_installing).c_str(),
                         name.c_str(), get_trans(game, prompt_rolling_back).c_str());
-    Dc::clear_state();
     const bool back = roll_back(st, work, component.tables);
     run.session().log.print();
     if (!back) {

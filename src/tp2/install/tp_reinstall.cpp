@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "dialogues/dc_compile.h"
 #include "dialogues/tra_load.h"
 #include "foundation/failure.h"
 #include "foundation/files.h"
@@ -69,7 +68,6 @@ std::vector<log_entry> process(Load::game& game, const tp_handlers& handlers,
                     missing.insert(missing.begin(), a->files.begin(), a->files.end());
                 }
             }
-            Dc::clear_state();
             Dc::push_trans();
             pushed = true;
             init_default_strings();
@@ -103,7 +101,6 @@ std::vector<log_entry> process(Load::game& game, const tp_handlers& handlers,
                 handle_letter(st, answer::reinstall, c);
                 next.status = mod_status::Installed;
             }
-            Dc::clear_state();
             pushed = false;
             Dc::pop_trans();
             added.push_back(next);
@@ -111,7 +108,6 @@ std::vector<log_entry> process(Load::game& game, const tp_handlers& handlers,
             Util::rethrow_unless_failure();
             const std::string what = Util::printable_current();
             if (pushed) {
-                Dc::clear_state();
                 Dc::pop_trans();
             }
             Util::log_and_print(

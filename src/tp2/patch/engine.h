@@ -17,6 +17,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "dialogues/d_action.h"
 #include "foundation/util.h"
 #include "tp2/language/tp.h"
 #include "tp2/patch/component.h"
@@ -46,6 +47,10 @@ struct engine_state {
     // Reads one line from standard input (without its line feed); tests set
     // their own.
     std::function<std::string()> read_line;
+    // The labels the D compilations of the run make up (COMPILE,
+    // COMPILE_D_TO_DLG, the command line's D files), numbered on over all of
+    // them.
+    Dc::label_counters chain_labels;
 };
 
 // The parsed contents of an included file: the cached ones unless reparse,

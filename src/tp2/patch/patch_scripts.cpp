@@ -10,6 +10,7 @@
 #include "scripts/bafparser.h"
 #include "scripts/bcs_print.h"
 #include "scripts/script_files.h"
+#include "tp2/patch/engine.h"
 #include "tp2/patch/patch_cases.h"
 #include "tp2/patch/patch_text.h"
 #include "xdiff/diff.h"
@@ -147,7 +148,7 @@ std::string carry_out(const patch_context& ctx, std::string contents,
 
 std::string carry_out(const patch_context& ctx, std::string contents,
                       const Pat::COMPILE_D_TO_DLG&) {
-    return Dc::handle_d_buffer(ctx.game, ctx.file, contents);
+    return Dc::handle_d_buffer(ctx.interp.state().chain_labels, ctx.game, ctx.file, contents);
 }
 
 std::string carry_out(const patch_context& ctx, std::string contents,

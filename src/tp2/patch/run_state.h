@@ -3,7 +3,10 @@
 // the layers below too); see foundation/run_state.h for the convention.
 //
 //   Tp::engine_state      engine.h         the run: action and patch macros, the
-//                                          patch files parsed, and a seam: reading
+//                                          patch files parsed, the counters of the
+//                                          labels the run's D compilations make up
+//                                          (chain_labels, also for the command
+//                                          line's D files), and a seam: reading
 //                                          a line; an object of the installer's
 //                                          session (tp2/install/install_session.h),
 //                                          reached through patch_interpreter::state

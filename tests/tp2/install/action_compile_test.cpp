@@ -256,10 +256,14 @@ TEST_F(Compile_actions, failing_file_stops_the_action_and_drops_queued_statement
     EXPECT_TRUE(logged("[a.d] parsed\n"));
     EXPECT_FALSE(printed("never.d")) << screen_;
     EXPECT_FALSE(fs::exists("override/A.dlg"));
-    EXPECT_TRUE(Dc::pending_d_actions().empty());
     EXPECT_EQ(Dc::st().loading_game, nullptr);
     EXPECT_EQ(Dc::st().trans_strings.size(), depth);
     EXPECT_FALSE(fs::exists("override/broken.bcs"));
+    // The next COMPILE compiles its own statements only: a.d's are gone.
+    write("b.d", "BEGIN ~B~\n");
+    EXPECT_EQ(run("COMPILE ~b.d~"), "");
+    EXPECT_TRUE(fs::exists("override/B.dlg"));
+    EXPECT_FALSE(fs::exists("override/A.dlg"));
 }
 
 TEST_F(Compile_actions, extend_top_and_bottom_order_the_blocks) {

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "dialogues/dc_compile.h"
+#include "strings/dc.h"
 #include "support/fresh_run.h"
 #include "tp2/install/install_session.h"
 #include "tp2/install/tp_journal.h"
@@ -20,9 +20,9 @@ namespace {
 
 TEST(RunState, the_reset_puts_back_what_the_installer_keeps) {
     Tp::reset_run();
-    Dc::available_dlgs()["X"] = Dlg::dlg{};
+    Dc::st().next_strref = 5;  // the layers below are reset too
     Tp::reset_run();
-    EXPECT_TRUE(Dc::available_dlgs().empty());
+    EXPECT_EQ(Dc::st().next_strref, 0);
 }
 
 TEST(RunState, a_new_session_holds_nothing_of_an_earlier_run) {
@@ -33,13 +33,15 @@ TEST(RunState, a_new_session_holds_nothing_of_an_earlier_run) {
     earlier.installer.if_eval_read_pass = false;
     earlier.installer.string_table_saves = 4;
     earlier.engine.patch_macros["m"] = Tp::patch_macro{};
-    const Tp::install_session session;
+    const std::string first_label = earlier.engine.chain_labels.chain_label();
+    Tp::install_session session;
     EXPECT_TRUE(session.log.entries.empty());
     EXPECT_FALSE(session.journal.blocked);
     EXPECT_TRUE(session.installer.installed_this_run.empty());
     EXPECT_TRUE(session.installer.if_eval_read_pass);
     EXPECT_EQ(session.installer.string_table_saves, 0);
     EXPECT_TRUE(session.engine.patch_macros.empty());
+    EXPECT_EQ(session.engine.chain_labels.chain_label(), first_label);
 }
 
 }  // namespace

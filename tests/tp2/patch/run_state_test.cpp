@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include "dialogues/dc_compile.h"
 #include "strings/dc.h"
 #include "support/fresh_run.h"
 #include "tp2/patch/engine.h"
@@ -19,19 +18,21 @@ namespace {
 TEST(RunState, the_reset_puts_back_what_the_patch_engine_keeps) {
     Tp::reset_patch_run();
     Dc::st().next_strref = 5;
-    Dc::available_dlgs()["X"] = Dlg::dlg{};
     Tp::reset_patch_run();
     EXPECT_EQ(Dc::st().next_strref, 0);
-    EXPECT_TRUE(Dc::available_dlgs().empty());
 }
 
 TEST(RunState, new_engine_tables_hold_nothing_of_an_earlier_run_and_read_standard_input) {
     Tp::engine_state earlier;
     earlier.action_macros["m"] = Tp::action_macro{};
     earlier.patch_include_cache["a.tpp"] = {};
-    const Tp::engine_state engine;
+    // The labels of the run's D compilations number on in its engine state.
+    const std::string first_label = earlier.chain_labels.chain_label();
+    EXPECT_NE(earlier.chain_labels.chain_label(), first_label);
+    Tp::engine_state engine;
     EXPECT_TRUE(engine.action_macros.empty());
     EXPECT_TRUE(engine.patch_include_cache.empty());
+    EXPECT_EQ(engine.chain_labels.chain_label(), first_label);
     ASSERT_TRUE(engine.read_line);
     EXPECT_EQ(*engine.read_line.target<std::string (*)()>(), &Tp::read_stdin_line);
 }
