@@ -313,41 +313,91 @@ table load_big_slow_tlk(const std::string& path) {
     return load_read(path, true);
 }
 
-std::string marshal_tlk(const table& t) {
+namespace {
+
+// The entry area goes out in pieces of about this size, and the texts
+// through the writer's own buffer: a large table is never held whole in
+// memory a second time.
+constexpr std::size_t entry_chunk = 64 * 1024;
+
+// The size of the texts, checked to fit the format's 32-bit offsets.
+std::size_t text_bytes(const table& t) {
     // Entries not decoded yet are written from the file's bytes as they are.
     std::size_t texts = 0;
     t.for_each_field(
         [&](int, std::string_view, int, int, std::string_view text) { texts += text.size(); });
-    long long n = static_cast<long long>(t.size());
-    long long s = header_size + entry_size * n;
+    const long long s = header_size + entry_size * static_cast<long long>(t.size());
     if (s + static_cast<long long>(texts) > 0xFFFFFFFFLL) {
         Util::failwith("cannot write a TLK file larger than 4 GB");
     }
-    std::string out;
-    out.reserve(static_cast<std::size_t>(s) + texts);
-    out += "TLK V1  ";
-    out += Util::str_of_short(0);
-    out += Util::str_of_int(n);
-    out += Util::str_of_int(s);
+    return texts;
+}
+
+void put_u16(std::string& out, int v) {
+    const auto u = static_cast<std::uint16_t>(v);
+    out += static_cast<char>(u & 0xFF);
+    out += static_cast<char>(u >> 8);
+}
+
+void put_32(std::string& out, long long v) {
+    Util::put_u32(out, static_cast<std::uint32_t>(v));
+}
+
+// Hands the file's bytes to put in order: the header and entries in chunks,
+// then each text.
+template <class Put>
+void put_tlk(const table& t, Put put) {
+    const long long n = static_cast<long long>(t.size());
+    std::string chunk;
+    chunk.reserve(entry_chunk + static_cast<std::size_t>(entry_size));
+    chunk += "TLK V1  ";
+    put_u16(chunk, 0);
+    put_32(chunk, n);
+    put_32(chunk, header_size + entry_size * n);
     long long off = 0;
     t.for_each_field(
         [&](int flags, std::string_view sound, int volume, int pitch, std::string_view text) {
-            out += Util::str_of_short(flags);
-            out += Util::str_to_exact_size(std::string(sound), 8);
-            out += Util::str_of_int(volume);
-            out += Util::str_of_int(pitch);
-            out += Util::str_of_int(off);
-            out += Util::str_of_int(static_cast<long long>(text.size()));
+            put_u16(chunk, flags);
+            const std::size_t name = std::min<std::size_t>(sound.size(), 8);
+            chunk.append(sound.data(), name);
+            chunk.append(8 - name, '\0');
+            put_32(chunk, volume);
+            put_32(chunk, pitch);
+            put_32(chunk, off);
+            put_32(chunk, static_cast<long long>(text.size()));
             off += static_cast<long long>(text.size());
+            if (chunk.size() >= entry_chunk) {
+                put(std::string_view(chunk));
+                chunk.clear();
+            }
         });
-    t.for_each_field([&](int, std::string_view, int, int, std::string_view text) { out += text; });
+    if (!chunk.empty()) {
+        put(std::string_view(chunk));
+    }
+    t.for_each_field([&](int, std::string_view, int, int, std::string_view text) {
+        if (!text.empty()) {
+            put(text);
+        }
+    });
+}
+
+}  // namespace
+
+std::string marshal_tlk(const table& t) {
+    const std::size_t texts = text_bytes(t);
+    std::string out;
+    out.reserve(
+        static_cast<std::size_t>(header_size + entry_size * static_cast<long long>(t.size())) +
+        texts);
+    put_tlk(t, [&](std::string_view bytes) { out += bytes; });
     return out;
 }
 
 void write_tlk(Util::backup_writer* w, const table& t, const std::string& path, bool durable) {
     Stats::timer timer("marshal and save TLK");
     Util::out_file out = Util::open_for_writing(w, path, true);
-    out.write(marshal_tlk(t));
+    text_bytes(t);
+    put_tlk(t, [&](std::string_view bytes) { out.write(bytes); });
     out.commit(durable);
 }
 
