@@ -376,10 +376,9 @@ key decode_key(const std::string& file_name, std::string_view contents) {
                                           std::uint32_t(p[12]) << 16 | std::uint32_t(p[13]) << 24;
             char chars[8];
             std::memcpy(chars, &nw.word, 8);
-            k.resources.push_back({res_name::of_padded(chars), type,
-                                   static_cast<int>(locator & 0x3FFF),
-                                   static_cast<int>((locator >> 14) & 0x3F),
-                                   static_cast<int>(locator >> 20)});
+            k.resources.push_back(
+                {res_name::of_padded(chars), type, static_cast<int>(locator & 0x3FFF),
+                 static_cast<int>((locator >> 14) & 0x3F), static_cast<int>(locator >> 20)});
             if (nw.suspect) {
                 check_resource_name(k.resources.back().name.str(), where);
             }
