@@ -167,7 +167,12 @@ std::pair<std::string_view, std::string_view> source_text_and_sound(const tlk_so
 // Whether two 8-byte NUL-padded sound names read the same: the same bytes, or
 // the same bytes before the first NUL of each.
 bool same_sound(const unsigned char* a, const unsigned char* b) {
-    if (std::memcmp(a, b, 8) == 0) {
+    // As words: the library's memcmp is a call per entry.
+    std::uint64_t wa;
+    std::uint64_t wb;
+    std::memcpy(&wa, a, 8);
+    std::memcpy(&wb, b, 8);
+    if (wa == wb) {
         return true;
     }
     const std::size_t n = sound_length(a);
@@ -215,13 +220,27 @@ std::vector<std::size_t> differing_entries(const table& a, const table& b, std::
     const auto* bb =
         in_place ? reinterpret_cast<const unsigned char*>(sb->bytes().data()) : nullptr;
     std::vector<std::size_t> out;
-    for (std::size_t i = first; i <= last && i < a.size() && i < b.size(); ++i) {
-        if (in_place && !a.is_decoded(i) && !b.is_decoded(i)) {
-            if (sa == sb) {
-                continue;  // the same bytes
+    const std::size_t both = std::min(a.size(), b.size());
+    const std::size_t end = last < both ? last + 1 : both;
+    // Block by block: an entry is decoded or not with its whole block.
+    for (std::size_t i = first; i < end;) {
+        const std::size_t block_end =
+            std::min(end, (i / table::block_size + 1) * table::block_size);
+        if (!in_place || a.is_decoded(i) || b.is_decoded(i)) {
+            for (; i < block_end; ++i) {
+                if (a.text_and_sound(i) != b.text_and_sound(i)) {
+                    out.push_back(i);
+                }
             }
-            const unsigned char* ea = ba + header_size + entry_size * static_cast<long long>(i);
-            const unsigned char* eb = bb + header_size + entry_size * static_cast<long long>(i);
+            continue;
+        }
+        if (sa == sb) {
+            i = block_end;  // the same bytes
+            continue;
+        }
+        const unsigned char* ea = ba + header_size + entry_size * static_cast<long long>(i);
+        const unsigned char* eb = bb + header_size + entry_size * static_cast<long long>(i);
+        for (; i < block_end; ++i, ea += entry_size, eb += entry_size) {
             const std::uint32_t len = le32(ea + 22);
             const bool same =
                 len == le32(eb + 22) && same_sound(ea + 2, eb + 2) &&
@@ -230,8 +249,6 @@ std::vector<std::size_t> differing_entries(const table& a, const table& b, std::
             if (!same) {
                 out.push_back(i);
             }
-        } else if (a.text_and_sound(i) != b.text_and_sound(i)) {
-            out.push_back(i);
         }
     }
     return out;
