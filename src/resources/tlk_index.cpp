@@ -42,7 +42,11 @@ void text_index::reserve(std::size_t n) {
 
 void text_index::make_room(std::size_t more) const {
     const std::size_t n = bindings_.size() + more;
-    bindings_.reserve(n);
+    // Grown as push_back would grow it: bindings placed a few at a time must
+    // not copy the whole list each time.
+    if (n > bindings_.capacity()) {
+        bindings_.reserve(std::max(n, 2 * bindings_.capacity()));
+    }
     std::size_t slots = 16;
     while (slots < 2 * n) {
         slots *= 2;
@@ -90,8 +94,13 @@ void text_index::bind_later() const {
     for (const later& l : later_) {
         bind_hash(l.hash, l.strref);
     }
-    // Placed: the list's memory goes too.
-    std::vector<later>().swap(later_);
+    // Placed: a long list's memory goes too (a short one is kept for the
+    // next, as when strings are added and searched one at a time).
+    if (later_.capacity() > 4096) {
+        std::vector<later>().swap(later_);
+    } else {
+        later_.clear();
+    }
 }
 
 void text_index::forget_from(std::size_t n) {
