@@ -147,8 +147,7 @@ std::uint64_t bytes_equal(std::uint64_t w, unsigned char c) {
 // number, and whether they hold a path separator or "..", which
 // check_resource_name then reports.
 struct name_word {
-    std::uint64_t word;     // in memory order, for the hash
-    std::uint64_t letters;  // byte i in bits 8i..8i+7
+    std::uint64_t word;  // in memory order, for the hash
     std::size_t len;
     bool suspect;
 };
@@ -179,13 +178,18 @@ name_word read_name(const unsigned char* p) {
         }
         w = up;
     }
-    const std::uint64_t dots = bytes_equal(w, '.');
-    const bool suspect = (bytes_equal(w, '/') | bytes_equal(w, '\\') | (dots & (dots >> 8))) != 0;
+    // '.' and '/' differ in their lowest bit only: one test finds both, and
+    // a name with neither (nearly every one) needs no closer look.
+    bool suspect = (zero_bytes((w ^ (byte_ones * '.')) & ~byte_ones) | bytes_equal(w, '\\')) != 0;
+    if (suspect) {
+        const std::uint64_t dots = bytes_equal(w, '.');
+        suspect = (bytes_equal(w, '/') | bytes_equal(w, '\\') | (dots & (dots >> 8))) != 0;
+    }
     std::uint64_t word = w;
     if constexpr (std::endian::native == std::endian::big) {
         word = __builtin_bswap64(w);
     }
-    return {word, w, len, suspect};
+    return {word, len, suspect};
 }
 
 }  // namespace
@@ -207,10 +211,11 @@ void lookup_table::start(std::size_t count) {
         n *= 2;
     }
     slots_.assign(n, slot{});
+    mask_ = n - 1;
 }
 
-void lookup_table::place(const std::vector<resource_entry>& resources, std::size_t i,
-                         std::uint64_t hv) {
+void lookup_table::place_probing(const std::vector<resource_entry>& resources, std::size_t i,
+                                 std::uint64_t hv) {
     const std::size_t mask = slots_.size() - 1;
     const resource_entry& r = resources[i];
     const auto tag = static_cast<std::uint32_t>(hv >> 32);
@@ -239,20 +244,28 @@ namespace {
 // per entry would cost more than the rest of its hash.
 class ext_words {
 public:
-    std::uint64_t of(int type) {
-        cached& c = cache_[static_cast<unsigned>(type) % 64];
-        if (c.type != type) {
-            c.type = type;
-            c.word = word_of(ext_of_key(type));
-        }
-        return c.word;
-    }
+    std::uint64_t of(int type) { return at(type).word; }
+    // The inner half of combine() for a name of len bytes (at most 8), which
+    // depends on the type and the length alone.
+    std::uint64_t inner(int type, std::size_t len) { return at(type).inner[len]; }
 
 private:
     struct cached {
         int type = -1;
         std::uint64_t word = 0;
+        std::uint64_t inner[9] = {};
     };
+    cached& at(int type) {
+        cached& c = cache_[static_cast<unsigned>(type) % 64];
+        if (c.type != type) {
+            c.type = type;
+            c.word = word_of(ext_of_key(type));
+            for (std::size_t len = 0; len < 9; ++len) {
+                c.inner[len] = mix(c.word + len);
+            }
+        }
+        return c;
+    }
     cached cache_[64];
 };
 
@@ -345,48 +358,38 @@ key decode_key(const std::string& file_name, std::string_view contents) {
     k.lookup.start(m);
     ext_words exts;
     // The whole table lies inside the file (check_table), so its fields are
-    // read without a test each: this loop runs for every resource of a game,
-    // and places each one in the lookup table as it goes. The name and hash
-    // of an entry a few places ahead are taken, and its slot fetched, while
-    // this one is stored: the table is larger than the caches.
+    // read without a test each: this loop runs for every resource of a game.
+    // In batches: each entry of a batch is read, stored and hashed, and its
+    // slot fetched; then the batch is placed in the lookup table, by when
+    // the slots have arrived (the table is larger than the caches).
     const unsigned char* entries =
         reinterpret_cast<const unsigned char*>(contents.data()) + res_off;
-    struct pending {
-        name_word nw;
-        std::uint64_t hash;
-    };
-    auto prepare = [&](std::uint32_t i) {
-        const unsigned char* p = entries + std::size_t(i) * resource_entry_size;
-        const name_word nw = read_name(p);
-        const int type = static_cast<int>(std::uint32_t(p[8]) | std::uint32_t(p[9]) << 8);
-        const std::uint64_t hv = combine(nw.word, nw.len, exts.of(type));
-        k.lookup.prefetch(hv);
-        return pending{nw, hv};
-    };
-    constexpr std::uint32_t ahead = 16;
-    pending ring[ahead];
-    for (std::uint32_t i = 0; i < ahead && i < m; ++i) {
-        ring[i] = prepare(i);
-    }
-    for (std::uint32_t i = 0; i < m; ++i) {
-        const pending cur = ring[i % ahead];
-        if (i + ahead < m) {
-            ring[i % ahead] = prepare(i + ahead);
+    constexpr std::uint32_t batch = 16;
+    std::uint64_t hashes[batch];
+    for (std::uint32_t first = 0; first < m; first += batch) {
+        const std::uint32_t end = m - first < batch ? m : first + batch;
+        for (std::uint32_t i = first; i < end; ++i) {
+            const unsigned char* p = entries + std::size_t(i) * resource_entry_size;
+            const name_word nw = read_name(p);
+            const int type = static_cast<int>(std::uint32_t(p[8]) | std::uint32_t(p[9]) << 8);
+            const std::uint32_t locator = std::uint32_t(p[10]) | std::uint32_t(p[11]) << 8 |
+                                          std::uint32_t(p[12]) << 16 | std::uint32_t(p[13]) << 24;
+            char chars[8];
+            std::memcpy(chars, &nw.word, 8);
+            k.resources.push_back(
+                {res_name::of_padded(chars), type, static_cast<int>(locator & 0x3FFF),
+                 static_cast<int>((locator >> 14) & 0x3F), static_cast<int>(locator >> 20)});
+            if (nw.suspect) {
+                check_resource_name(k.resources.back().name.str(), where);
+            }
+            // combine(), its inner half taken from the type's cache.
+            const std::uint64_t hv = mix(nw.word ^ exts.inner(type, nw.len));
+            hashes[i - first] = hv;
+            k.lookup.prefetch(hv);
         }
-        const unsigned char* p = entries + std::size_t(i) * resource_entry_size;
-        const std::uint32_t locator = std::uint32_t(p[10]) | std::uint32_t(p[11]) << 8 |
-                                      std::uint32_t(p[12]) << 16 | std::uint32_t(p[13]) << 24;
-        char chars[8];
-        std::memcpy(chars, &cur.nw.word, 8);
-        k.resources.push_back({res_name::of_padded(chars),
-                               static_cast<int>(std::uint32_t(p[8]) | std::uint32_t(p[9]) << 8),
-                               static_cast<int>(locator & 0x3FFF),
-                               static_cast<int>((locator >> 14) & 0x3F),
-                               static_cast<int>(locator >> 20)});
-        if (cur.nw.suspect) {
-            check_resource_name(k.resources.back().name.str(), where);
+        for (std::uint32_t i = first; i < end; ++i) {
+            k.lookup.place(k.resources, i, hashes[i - first]);
         }
-        k.lookup.place(k.resources, i, cur.hash);
     }
 
     k.biffs.reserve(n);

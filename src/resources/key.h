@@ -150,7 +150,10 @@ struct resource_entry {
 class lookup_table {
 public:
     void build(const std::vector<resource_entry>& resources);
-    void clear() { slots_.clear(); }
+    void clear() {
+        slots_.clear();
+        mask_ = 0;
+    }
     // The index of (name, ext), compared exactly, or -1.
     long long find(const std::vector<resource_entry>& resources, std::string_view name,
                    std::string_view ext) const;
@@ -159,10 +162,18 @@ public:
     // empty table for count entries, then each entry placed, in order, with
     // the hash of its name and extension.
     void start(std::size_t count);
-    void place(const std::vector<resource_entry>& resources, std::size_t i, std::uint64_t hv);
+    void place(const std::vector<resource_entry>& resources, std::size_t i, std::uint64_t hv) {
+        // Most entries find their first slot free.
+        slot& sl = slots_[static_cast<std::size_t>(hv) & mask_];
+        if (sl.entry == 0) {
+            sl = {static_cast<std::uint32_t>(hv >> 32), static_cast<std::uint32_t>(i + 1)};
+            return;
+        }
+        place_probing(resources, i, hv);
+    }
     // Fetches the first slot of hash hv into the caches, ahead of its place().
     void prefetch(std::uint64_t hv) const {
-        __builtin_prefetch(&slots_[static_cast<std::size_t>(hv) & (slots_.size() - 1)], 1);
+        __builtin_prefetch(&slots_[static_cast<std::size_t>(hv) & mask_], 1);
     }
     static std::uint64_t hash(std::string_view name, std::string_view ext);
 
@@ -171,7 +182,10 @@ private:
         std::uint32_t tag = 0;    // the hash's upper half
         std::uint32_t entry = 0;  // the index + 1; 0: free
     };
+    void place_probing(const std::vector<resource_entry>& resources, std::size_t i,
+                       std::uint64_t hv);
     std::vector<slot> slots_;
+    std::size_t mask_ = 0;  // slots_.size() - 1 once started
 };
 
 struct key {

@@ -328,7 +328,9 @@ std::string marshal_tlk(const table& t);
 // in the message.
 void save_tlk(Util::backup_writer* w, const std::string& name, const table& t,
               const std::string& path);
-// The same without the message; durable: on disk before it returns.
+// The same without the message; durable: on disk before it returns. The
+// bytes go out in bounded chunks, never held whole; the file is replaced only
+// once all are written.
 void write_tlk(Util::backup_writer* w, const table& t, const std::string& path, bool durable);
 
 // The game's search table over its dialog table: a text to the strrefs whose
@@ -340,6 +342,8 @@ class text_index {
 public:
     void clear();
     void reserve(std::size_t n);
+    // Hashes text now; the binding is placed at the next search, so a run
+    // that appends strings and searches no more never grows the table.
     void bind(std::string_view text, int strref);
     // Drops the bindings of strrefs from n on, as when the table is cut to n
     // entries: strrefs appended there later are found only as bound then.
@@ -349,7 +353,9 @@ public:
     // searched (most runs never search): entries t has not decoded yet are
     // read then from the file's bytes, which do not change.
     void bind_table(const table& t);
-    std::size_t size() const { return bindings_.size() + pending_count() - forgotten_; }
+    std::size_t size() const {
+        return bindings_.size() + pending_count() + later_.size() - forgotten_;
+    }
     // Calls f with the strrefs bound to text, newest binding first, until f
     // returns true; whether it did.
     template <class F>
@@ -395,16 +401,28 @@ private:
     void rehash(std::size_t slots) const;
     void bind_hash(std::uint64_t h, int strref) const;
     std::size_t pending_count() const { return pending_ ? pending_->count : 0; }
-    // Hashes and binds the pending texts.
+    // Hashes and binds the pending texts, then places the later bindings.
     void settle() const {
         if (pending_) {
             bind_pending();
         }
+        if (!later_.empty()) {
+            bind_later();
+        }
     }
     void bind_pending() const;
+    void bind_later() const;
+    // Room for more bindings, rehashing once.
+    void make_room(std::size_t more) const;
     mutable std::vector<binding> bindings_;
     mutable std::vector<head> heads_;
     mutable std::shared_ptr<const pending> pending_;
+    // Bindings made since the last search, oldest first, after every other.
+    struct later {
+        std::uint64_t hash;
+        int strref;
+    };
+    mutable std::vector<later> later_;
     std::size_t forgotten_ = 0;  // bindings marked forgotten
 };
 

@@ -167,7 +167,12 @@ std::pair<std::string_view, std::string_view> source_text_and_sound(const tlk_so
 // Whether two 8-byte NUL-padded sound names read the same: the same bytes, or
 // the same bytes before the first NUL of each.
 bool same_sound(const unsigned char* a, const unsigned char* b) {
-    if (std::memcmp(a, b, 8) == 0) {
+    // As words: the library's memcmp is a call per entry.
+    std::uint64_t wa;
+    std::uint64_t wb;
+    std::memcpy(&wa, a, 8);
+    std::memcpy(&wb, b, 8);
+    if (wa == wb) {
         return true;
     }
     const std::size_t n = sound_length(a);
@@ -215,13 +220,27 @@ std::vector<std::size_t> differing_entries(const table& a, const table& b, std::
     const auto* bb =
         in_place ? reinterpret_cast<const unsigned char*>(sb->bytes().data()) : nullptr;
     std::vector<std::size_t> out;
-    for (std::size_t i = first; i <= last && i < a.size() && i < b.size(); ++i) {
-        if (in_place && !a.is_decoded(i) && !b.is_decoded(i)) {
-            if (sa == sb) {
-                continue;  // the same bytes
+    const std::size_t both = std::min(a.size(), b.size());
+    const std::size_t end = last < both ? last + 1 : both;
+    // Block by block: an entry is decoded or not with its whole block.
+    for (std::size_t i = first; i < end;) {
+        const std::size_t block_end =
+            std::min(end, (i / table::block_size + 1) * table::block_size);
+        if (!in_place || a.is_decoded(i) || b.is_decoded(i)) {
+            for (; i < block_end; ++i) {
+                if (a.text_and_sound(i) != b.text_and_sound(i)) {
+                    out.push_back(i);
+                }
             }
-            const unsigned char* ea = ba + header_size + entry_size * static_cast<long long>(i);
-            const unsigned char* eb = bb + header_size + entry_size * static_cast<long long>(i);
+            continue;
+        }
+        if (sa == sb) {
+            i = block_end;  // the same bytes
+            continue;
+        }
+        const unsigned char* ea = ba + header_size + entry_size * static_cast<long long>(i);
+        const unsigned char* eb = bb + header_size + entry_size * static_cast<long long>(i);
+        for (; i < block_end; ++i, ea += entry_size, eb += entry_size) {
             const std::uint32_t len = le32(ea + 22);
             const bool same =
                 len == le32(eb + 22) && same_sound(ea + 2, eb + 2) &&
@@ -230,8 +249,6 @@ std::vector<std::size_t> differing_entries(const table& a, const table& b, std::
             if (!same) {
                 out.push_back(i);
             }
-        } else if (a.text_and_sound(i) != b.text_and_sound(i)) {
-            out.push_back(i);
         }
     }
     return out;
@@ -313,41 +330,91 @@ table load_big_slow_tlk(const std::string& path) {
     return load_read(path, true);
 }
 
-std::string marshal_tlk(const table& t) {
+namespace {
+
+// The entry area goes out in pieces of about this size, and the texts
+// through the writer's own buffer: a large table is never held whole in
+// memory a second time.
+constexpr std::size_t entry_chunk = 64 * 1024;
+
+// The size of the texts, checked to fit the format's 32-bit offsets.
+std::size_t text_bytes(const table& t) {
     // Entries not decoded yet are written from the file's bytes as they are.
     std::size_t texts = 0;
     t.for_each_field(
         [&](int, std::string_view, int, int, std::string_view text) { texts += text.size(); });
-    long long n = static_cast<long long>(t.size());
-    long long s = header_size + entry_size * n;
+    const long long s = header_size + entry_size * static_cast<long long>(t.size());
     if (s + static_cast<long long>(texts) > 0xFFFFFFFFLL) {
         Util::failwith("cannot write a TLK file larger than 4 GB");
     }
-    std::string out;
-    out.reserve(static_cast<std::size_t>(s) + texts);
-    out += "TLK V1  ";
-    out += Util::str_of_short(0);
-    out += Util::str_of_int(n);
-    out += Util::str_of_int(s);
+    return texts;
+}
+
+void put_u16(std::string& out, int v) {
+    const auto u = static_cast<std::uint16_t>(v);
+    out += static_cast<char>(u & 0xFF);
+    out += static_cast<char>(u >> 8);
+}
+
+void put_32(std::string& out, long long v) {
+    Util::put_u32(out, static_cast<std::uint32_t>(v));
+}
+
+// Hands the file's bytes to put in order: the header and entries in chunks,
+// then each text.
+template <class Put>
+void put_tlk(const table& t, Put put) {
+    const long long n = static_cast<long long>(t.size());
+    std::string chunk;
+    chunk.reserve(entry_chunk + static_cast<std::size_t>(entry_size));
+    chunk += "TLK V1  ";
+    put_u16(chunk, 0);
+    put_32(chunk, n);
+    put_32(chunk, header_size + entry_size * n);
     long long off = 0;
     t.for_each_field(
         [&](int flags, std::string_view sound, int volume, int pitch, std::string_view text) {
-            out += Util::str_of_short(flags);
-            out += Util::str_to_exact_size(std::string(sound), 8);
-            out += Util::str_of_int(volume);
-            out += Util::str_of_int(pitch);
-            out += Util::str_of_int(off);
-            out += Util::str_of_int(static_cast<long long>(text.size()));
+            put_u16(chunk, flags);
+            const std::size_t name = std::min<std::size_t>(sound.size(), 8);
+            chunk.append(sound.data(), name);
+            chunk.append(8 - name, '\0');
+            put_32(chunk, volume);
+            put_32(chunk, pitch);
+            put_32(chunk, off);
+            put_32(chunk, static_cast<long long>(text.size()));
             off += static_cast<long long>(text.size());
+            if (chunk.size() >= entry_chunk) {
+                put(std::string_view(chunk));
+                chunk.clear();
+            }
         });
-    t.for_each_field([&](int, std::string_view, int, int, std::string_view text) { out += text; });
+    if (!chunk.empty()) {
+        put(std::string_view(chunk));
+    }
+    t.for_each_field([&](int, std::string_view, int, int, std::string_view text) {
+        if (!text.empty()) {
+            put(text);
+        }
+    });
+}
+
+}  // namespace
+
+std::string marshal_tlk(const table& t) {
+    const std::size_t texts = text_bytes(t);
+    std::string out;
+    out.reserve(
+        static_cast<std::size_t>(header_size + entry_size * static_cast<long long>(t.size())) +
+        texts);
+    put_tlk(t, [&](std::string_view bytes) { out += bytes; });
     return out;
 }
 
 void write_tlk(Util::backup_writer* w, const table& t, const std::string& path, bool durable) {
     Stats::timer timer("marshal and save TLK");
     Util::out_file out = Util::open_for_writing(w, path, true);
-    out.write(marshal_tlk(t));
+    text_bytes(t);
+    put_tlk(t, [&](std::string_view bytes) { out.write(bytes); });
     out.commit(durable);
 }
 

@@ -30,12 +30,23 @@ void text_index::clear() {
     bindings_.clear();
     heads_.clear();
     pending_.reset();
+    later_.clear();
     forgotten_ = 0;
 }
 
 void text_index::reserve(std::size_t n) {
     settle();
     bindings_.reserve(n);
+    make_room(n > bindings_.size() ? n - bindings_.size() : 0);
+}
+
+void text_index::make_room(std::size_t more) const {
+    const std::size_t n = bindings_.size() + more;
+    // Grown as push_back would grow it: bindings placed a few at a time must
+    // not copy the whole list each time.
+    if (n > bindings_.capacity()) {
+        bindings_.reserve(std::max(n, 2 * bindings_.capacity()));
+    }
     std::size_t slots = 16;
     while (slots < 2 * n) {
         slots *= 2;
@@ -75,14 +86,29 @@ void text_index::bind_hash(std::uint64_t h, int strref) const {
 }
 
 void text_index::bind(std::string_view text, int strref) {
-    settle();
-    bind_hash(hash(text), strref);
+    later_.push_back({hash(text), strref});
+}
+
+void text_index::bind_later() const {
+    make_room(later_.size());
+    for (const later& l : later_) {
+        bind_hash(l.hash, l.strref);
+    }
+    // Placed: a long list's memory goes too (a short one is kept for the
+    // next, as when strings are added and searched one at a time).
+    if (later_.capacity() > 4096) {
+        std::vector<later>().swap(later_);
+    } else {
+        later_.clear();
+    }
 }
 
 void text_index::forget_from(std::size_t n) {
     if (pending_ && pending_->count > n) {
         settle();
     }
+    // A later binding not placed yet is simply dropped.
+    std::erase_if(later_, [n](const later& l) { return static_cast<std::size_t>(l.strref) >= n; });
     const auto past = [n](int strref) {
         return strref != forgotten && static_cast<std::size_t>(strref) >= n;
     };
@@ -125,14 +151,7 @@ void text_index::bind_table(const table& t) {
 void text_index::bind_pending() const {
     std::shared_ptr<const pending> p = std::move(pending_);
     pending_.reset();
-    std::size_t slots = 16;
-    while (slots < 2 * (bindings_.size() + p->count)) {
-        slots *= 2;
-    }
-    bindings_.reserve(bindings_.size() + p->count);
-    if (slots > heads_.size()) {
-        rehash(slots);
-    }
+    make_room(p->count + later_.size());
     for (std::size_t i = 0; i < p->count; ++i) {
         std::uint64_t h = p->from_source[i / table::block_size]
                               ? hash(table::source_entry(*p->src, i).text)

@@ -188,34 +188,52 @@ void compare_tlks(const Load::game& g, const std::string& a, const std::string& 
         differing = Tlk::differing_entries(from, to, static_cast<std::size_t>(r.lo),
                                            static_cast<std::size_t>(r.hi));
     }
-    // Numbers are written without a format: a large comparison prints
-    // thousands of lines.
-    auto tra_ref = [](std::size_t i) {
-        std::string ref = "@";
-        ref += std::to_string(i + 1000000);
-        return ref;
-    };
-    out.write("// TP2 File\n");
-    for (std::size_t i : differing) {
-        if (use_strings) {
-            const std::string old_text(from.text_and_sound(i).first);
-            out.write("\tSTRING_SET " + Tlk::quenk_quotify(old_text) + " " + tra_ref(i) + "\n");
-        } else {
-            std::string line = "\tSTRING_SET ";
-            line += std::to_string(i);
-            line += ' ';
-            line += tra_ref(i);
-            line += '\n';
-            out.write(line);
+    // A large comparison prints thousands of lines: they are gathered and
+    // written in large pieces, their numbers without a format.
+    std::string text;
+    auto spill = [&](bool all) {
+        if (all || text.size() >= 65536) {
+            out.write(text);
+            text.clear();
         }
+    };
+    auto tra_ref = [&](std::size_t i) {
+        text += '@';
+        text += std::to_string(i + 1000000);
+    };
+    text = "// TP2 File\n";
+    try {
+        for (std::size_t i : differing) {
+            text += "\tSTRING_SET ";
+            if (use_strings) {
+                text += Tlk::quenk_quotify(std::string(from.text_and_sound(i).first));
+            } else {
+                text += std::to_string(i);
+            }
+            text += ' ';
+            tra_ref(i);
+            text += '\n';
+            spill(false);
+        }
+    } catch (...) {
+        // The lines before a text that cannot be quoted are printed.
+        spill(true);
+        throw;
     }
+    spill(true);
     out.flush();
-    out.write("\n// TRA File\n");
+    text = "\n// TRA File\n";
     for (std::size_t i : differing) {
-        const auto [text, sound] = to.text_and_sound(i);
-        out.write(tra_ref(i) + " = " + tra_quote(std::string(text)) + " [" + std::string(sound) +
-                  "]\n");
+        const auto [t, sound] = to.text_and_sound(i);
+        tra_ref(i);
+        text += " = ";
+        text += tra_quote(std::string(t));
+        text += " [";
+        text += sound;
+        text += "]\n";
+        spill(false);
     }
+    spill(true);
 }
 
 }  // namespace Main

@@ -249,6 +249,53 @@ def contains(*parts):
     return lambda data: all(p in data for p in parts)
 
 
+STRAPP = ["--strapp", "Brand new", "--tlkout", "dialog.tlk"]
+
+
+def table_save_broken_everywhere():
+    """A program step, and the check of what it saw: the save of a new string
+    into dialog.tlk, run from the old table again and again, failed (as on a
+    full disk) at its first file operation, then its second, and so on, then
+    stopped after each (as a kill would), until a run ends by itself. A
+    failed run leaves the old table and no temporary file; a stopped one the
+    old table or the new one, whole."""
+    seen = []
+
+    def program(folder, quenk):
+        seen.clear()
+        old = read(folder, "dialog.tlk")
+        for fault in ("QUENK_FAULT_FAIL", "QUENK_FAULT_AFTER"):
+            for n in range(1, 50):
+                with open(os.path.join(folder, "dialog.tlk"), "wb") as f:
+                    f.write(old)
+                env = dict(os.environ, TERM="xterm", **{fault: str(n)})
+                p = subprocess.run([quenk] + STRAPP, cwd=folder, env=env,
+                                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL, timeout=120)
+                temps = [t for t in os.listdir(folder) if t.startswith(".quenk-tmp-")]
+                seen.append((fault, n, p.returncode, read(folder, "dialog.tlk"), temps))
+                if p.returncode == 0:
+                    break
+        seen.append(old)
+        # The case's own run saves from the old table too.
+        with open(os.path.join(folder, "dialog.tlk"), "wb") as f:
+            f.write(old)
+        return quenk
+
+    def check(folder, proc):
+        old = seen.pop()
+        new = read(folder, "dialog.tlk")
+        assert old != new and b"Brand new" in new
+        for fault, n, status, table, temps in seen:
+            where = "%s=%d" % (fault, n)
+            assert table in (old, new), where + ": dialog.tlk is neither table"
+            if fault == "QUENK_FAULT_FAIL":
+                assert status in (0, 1), where
+                assert status == 0 or (table == old and not temps), where
+        assert seen[-1][2] == 0 and seen[-1][3] == new, "the sweep never ended by itself"
+    return program, check
+
+
 YES_OTHER = ["--yes", "--tlkout", "dialog.tlk", "setup-other.tp2"]
 BROKEN_LOG = tp2log.log([("SETUP-A.TP2", 0, 0, "A")]) + b"~SETUP-A.TP2~ #0 oops #1\n"
 
@@ -415,3 +462,10 @@ CASES = [
          files={"override/str.txt": None, "str/backup/0/UNSETSTR.0": None,
                 "dialog.tlk": tlk.tlk(sample.game().dialog)}),
 ]
+
+_program, _check = table_save_broken_everywhere()
+CASES.append(
+    dict(name="a string table's save failed or stopped at any of its file operations leaves the "
+              "old table whole, or the new one", game=sample.write, program=_program,
+         args=STRAPP, check=_check, stdout_has=["[dialog.tlk] created, "]))
+

@@ -1,6 +1,9 @@
 #include "resources/tlk.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include "foundation/failure.h"
 #include "foundation/fields.h"
@@ -57,6 +60,64 @@ TEST(Tlk, saving_gives_the_canonical_bytes) {
     EXPECT_EQ(c.screen(), "[dialog.tlk] created, 10 string entries\n");
     EXPECT_EQ(slurp(s.path("out.tlk")), slurp(fixture("dialog.tlk")));
     EXPECT_EQ(mode_of(s.path("out.tlk")), default_mode());
+}
+
+// The table goes to its file in chunks and its texts through the writer's
+// buffer: wherever their boundaries fall (in the entry area, inside a text
+// longer than a chunk, between texts read in place and decoded ones), the
+// file is the independently written one.
+TEST(Tlk, a_table_written_in_chunks_is_the_table_whole) {
+    scratch s;
+    capture c;
+    const std::string chunks = slurp(fixture("chunks.tlk"));
+    ASSERT_GT(chunks.size(), 3u * 65536u);
+    Tlk::table loaded = Tlk::load_tlk(fixture("chunks.tlk"));
+    Tlk::table some_decoded = loaded;
+    (void)some_decoded[1000];
+    (void)some_decoded[2999];
+    Tlk::table again = Tlk::load_tlk(fixture("chunks.tlk"));
+    const Tlk::table all_decoded(again.begin(), again.end());
+    const Tlk::table none;
+    const std::string empty = slurp(fixture("empty.tlk"));
+    const struct {
+        const char* name;
+        const Tlk::table& t;
+        const std::string& bytes;
+    } rows[] = {{"nothing decoded", loaded, chunks},
+                {"some blocks decoded", some_decoded, chunks},
+                {"all decoded", all_decoded, chunks},
+                {"no entries", none, empty}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(Tlk::marshal_tlk(r.t), r.bytes);
+        // Over the file of the row before, then a new one.
+        Tlk::write_tlk(nullptr, r.t, s.path("out.tlk"), true);
+        EXPECT_EQ(slurp(s.path("out.tlk")), r.bytes);
+        Tlk::write_tlk(nullptr, r.t, s.path(std::string(r.name) + ".tlk"), false);
+        EXPECT_EQ(slurp(s.path(std::string(r.name) + ".tlk")), r.bytes);
+    }
+    EXPECT_FALSE(loaded.is_decoded(0));
+}
+
+// A write that fails part-way, some chunks already out (here at the file-size
+// limit, as on a full disk), leaves the old file whole and nothing beside it.
+TEST(Tlk, a_write_failing_part_way_leaves_the_old_file_whole) {
+    scratch s;
+    capture c;
+    const std::string old_bytes = slurp(fixture("dialog.tlk"));
+    const std::string path = s.write("dialog.tlk", old_bytes);
+    const Tlk::table t = Tlk::load_tlk(fixture("chunks.tlk"));
+    struct rlimit was {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &was), 0);
+    struct rlimit limit = was;
+    limit.rlim_cur = 100000;
+    void (*handler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    EXPECT_THROW(Tlk::write_tlk(nullptr, t, path, true), Util::Sys_error);
+    ::setrlimit(RLIMIT_FSIZE, &was);
+    std::signal(SIGXFSZ, handler);
+    EXPECT_EQ(slurp(path), old_bytes);
+    EXPECT_EQ(s.listing(), "dialog.tlk ");
 }
 
 TEST(Tlk, empty_table_gets_a_default_entry) {
@@ -537,18 +598,23 @@ TEST(Tlk, a_table_bound_late_answers_as_one_bound_at_once) {
 // only by the texts bound after it, so a text that was there before the cut
 // and is set there later is not found, whether the table was still pending.
 TEST(Tlk, strrefs_forgotten_at_a_cut_are_found_only_as_bound_again) {
-    for (bool searched_first : {false, true}) {
-        SCOPED_TRACE(searched_first);
+    // Searched before any binding, or between the two (a binding is placed
+    // in the table at the next search), or not at all.
+    for (int searched : {0, 1, 2}) {
+        SCOPED_TRACE(searched);
         Tlk::table t;
         for (const char* text : {"a", "b", "old"}) {
             t.push_back(Tlk::tlk_entry{0, "", 0, 0, text});
         }
         Tlk::text_index idx;
         idx.bind_table(t);
-        if (searched_first) {
+        if (searched == 1) {
             (void)answers(idx, {"a"});
         }
         for (const char* text : {"dropped", "b"}) {
+            if (searched == 2 && std::string_view(text) == "b") {
+                (void)answers(idx, {"a"});
+            }
             idx.bind(text, static_cast<int>(t.size()));
             t.push_back(Tlk::tlk_entry{0, "", 0, 0, text});
         }
