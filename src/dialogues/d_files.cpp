@@ -83,7 +83,7 @@ void reported(const std::string& path, const std::function<void()>& step) {
 // each is written as soon as it has its bytes and its states are let go, so
 // one dialogue's bytes are held at a time; the "saved" lines all come first,
 // as they did when every dialogue had its bytes before the first write.
-void save_all(Util::backup_writer* w, const std::string& folder) {
+void save_all(Case_ins::resolver& paths, Util::backup_writer* w, const std::string& folder) {
     auto& table = available_dlgs();
     const auto path_of = [&](const std::string& name) { return folder + "/" + name + ".dlg"; };
     std::string bytes;
@@ -106,7 +106,7 @@ void save_all(Util::backup_writer* w, const std::string& folder) {
         reported(path, [&] {
             bytes.clear();
             Dlg::save_dlg_quietly(d, bytes);
-            Util::out_file out = Util::open_for_writing(w, path, true);
+            Util::out_file out = Util::open_for_writing(paths, w, path, true);
             out.write(bytes);
             out.commit();
         });
@@ -119,7 +119,8 @@ void save_all(Util::backup_writer* w, const std::string& folder) {
 void handle_d_filename(Load::game& g, const std::string& file) {
     try {
         std::vector<d_action> statements = Util::parse_file<std::vector<d_action>>(
-            file, "parsing .d files", [&g](Util::lexbuf& lb) { return d_statements(lb, g); });
+            *g.paths, file, "parsing .d files",
+            [&g](Util::lexbuf& lb) { return d_statements(lb, g); });
         std::vector<pending_action>& pending = pending_d_actions();
         for (d_action& a : statements) {
             pending.emplace_back(file, std::move(a));
@@ -179,7 +180,7 @@ void emit_dlg_files(Util::backup_writer* w, Load::game& g, const std::string& fo
         for (const auto& entry : available_dlgs()) {
             Resref::check_resource_name(entry.first, "D source", 255);
         }
-        Stats::time("saving files", [&] { save_all(w, folder); });
+        Stats::time("saving files", [&] { save_all(*g.paths, w, folder); });
     } catch (...) {
         clear_state();
         throw;

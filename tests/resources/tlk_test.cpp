@@ -53,7 +53,8 @@ TEST(Tlk, saving_gives_the_canonical_bytes) {
     EXPECT_EQ(Tlk::marshal_tlk(t), slurp(fixture("dialog.tlk")));
     scratch s;
     capture c;
-    Tlk::save_tlk(nullptr, "dialog.tlk", t, s.path("out.tlk"));
+    Case_ins::resolver paths;
+    Tlk::save_tlk(paths, nullptr, "dialog.tlk", t, s.path("out.tlk"));
     EXPECT_EQ(c.screen(), "[dialog.tlk] created, 10 string entries\n");
     EXPECT_EQ(slurp(s.path("out.tlk")), slurp(fixture("dialog.tlk")));
     EXPECT_EQ(mode_of(s.path("out.tlk")), default_mode());
