@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/case_ins.h"
 #include "foundation/files.h"
 #include "foundation/util.h"
 #include "resources/biff.h"
@@ -19,6 +20,16 @@
 #include "resources/load.h"
 #include "resources/tlk.h"
 #include "scripts/bcs_ids.h"
+
+namespace {
+
+// The resolver of the games and files made here, as a run's would be.
+Case_ins::resolver& own_paths() {
+    static Case_ins::resolver paths;
+    return paths;
+}
+
+}  // namespace
 
 namespace {
 
@@ -77,13 +88,13 @@ public:
         std::vector<std::string> loose;
         for (const ids_file& f : files()) {
             loose.push_back("loose/" + f.name + ".IDS");
-            Util::write_file_atomically(loose.back(), text_of(f));
+            Util::write_file_atomically(own_paths(), loose.back(), text_of(f));
         }
-        Key::key k = Biff::save_biff(nullptr, Key::null_key(), "data/ids.bif", loose);
-        Key::save_key(nullptr, k, "chitin.key");
-        Util::write_file_atomically("dialog.tlk", Tlk::marshal_tlk(Tlk::table(1)));
+        Key::key k = Biff::save_biff(own_paths(), nullptr, Key::null_key(), "data/ids.bif", loose);
+        Key::save_key(own_paths(), nullptr, k, "chitin.key");
+        Util::write_file_atomically(own_paths(), "dialog.tlk", Tlk::marshal_tlk(Tlk::table(1)));
         std::filesystem::remove_all("loose");
-        game_ = Load::load_game({.game_paths = {"."}});
+        game_ = Load::load_game(own_paths(), {.game_paths = {"."}});
     }
     ~game_folder() { std::filesystem::remove_all(dir_); }
     Load::game& game() { return game_; }

@@ -18,6 +18,16 @@
 
 namespace {
 
+// The resolver of the games and files made here, as a run's would be.
+Case_ins::resolver& own_paths() {
+    static Case_ins::resolver paths;
+    return paths;
+}
+
+}  // namespace
+
+namespace {
+
 constexpr int override_files = 100000;
 const std::string game_dir = "/tmp/quenk-bench-override";
 
@@ -34,14 +44,14 @@ std::string file_name(int i) {
 const std::string& override_dir() {
     static const std::string dir = [] {
         std::string d = game_dir + "/override";
-        if (!Util::file_exists(game_dir + "/stamp")) {
-            Util::recursive_mkdir(d, 0777);
+        if (!Util::file_exists(own_paths(), game_dir + "/stamp")) {
+            Util::recursive_mkdir(own_paths(), d, 0777);
             for (int i = 0; i < override_files; ++i) {
                 std::ofstream(d + "/" + file_name(i)) << "ITM V1  " << i;
             }
             std::ofstream(game_dir + "/stamp") << "ok\n";
         }
-        Case_ins::forget();
+        own_paths().forget();
         return d;
     }();
     return dir;
@@ -49,6 +59,7 @@ const std::string& override_dir() {
 
 Load::game override_game() {
     Load::game g;
+    g.paths = &own_paths();
     g.game_dir = game_dir;
     g.override_dirs = {override_dir()};
     return g;
@@ -58,8 +69,8 @@ Load::game override_game() {
 void BM_override_index_build(benchmark::State& state) {
     const std::string& d = override_dir();
     for (auto _ : state) {
-        Case_ins::forget();
-        benchmark::DoNotOptimize(Util::file_size(d + "/f0000001.itm"));
+        own_paths().forget();
+        benchmark::DoNotOptimize(Util::file_size(own_paths(), d + "/f0000001.itm"));
     }
 }
 BENCHMARK(BM_override_index_build)->Unit(benchmark::kMillisecond);
@@ -79,10 +90,10 @@ void BM_override_lookup(benchmark::State& state) {
         }
         paths.push_back(d + "/" + n);
     }
-    Util::file_size(paths[0]);
+    Util::file_size(own_paths(), paths[0]);
     std::size_t k = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(Util::file_size(paths[k++ & 1023]));
+        benchmark::DoNotOptimize(Util::file_size(own_paths(), paths[k++ & 1023]));
     }
     state.SetLabel(mode == 0 ? "exact spelling" : mode == 1 ? "other letter case" : "absent");
 }
@@ -119,6 +130,7 @@ Tlk::table strings(int n) {
 // The text of a random existing string found through the search table.
 void BM_find_string_by_text(benchmark::State& state) {
     Load::game g;
+    g.paths = &own_paths();
     g.dialog = strings(90000);
     Load::create_dialog_search(g);
     std::mt19937 rng(8);
@@ -148,6 +160,7 @@ BENCHMARK(BM_find_string_by_scan)->Unit(benchmark::kMicrosecond);
 // does) and the hashing its first search does.
 void BM_create_dialog_search(benchmark::State& state) {
     Load::game g;
+    g.paths = &own_paths();
     g.dialog = strings(90000);
     for (auto _ : state) {
         Load::create_dialog_search(g);

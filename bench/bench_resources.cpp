@@ -10,11 +10,22 @@
 #include <random>
 #include <string>
 
+#include "foundation/case_ins.h"
 #include "foundation/files.h"
 #include "foundation/util.h"
 #include "resources/biff.h"
 #include "resources/key.h"
 #include "resources/tlk.h"
+
+namespace {
+
+// The resolver of the games and files made here, as a run's would be.
+Case_ins::resolver& own_paths() {
+    static Case_ins::resolver paths;
+    return paths;
+}
+
+}  // namespace
 
 namespace {
 
@@ -86,7 +97,7 @@ void BM_load_tlk(benchmark::State& state) {
     std::string path = temp_path("dialog.tlk");
     std::string bytes =
         make_tlk(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-    Util::write_file_atomically(path, bytes);
+    Util::write_file_atomically(own_paths(), path, bytes);
     for (auto _ : state) {
         Tlk::table t = Tlk::load_tlk(path);
         benchmark::DoNotOptimize(t);
@@ -107,7 +118,7 @@ void BM_load_tlk_and_use_every_entry(benchmark::State& state) {
     std::string path = temp_path("dialog.tlk");
     std::string bytes =
         make_tlk(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-    Util::write_file_atomically(path, bytes);
+    Util::write_file_atomically(own_paths(), path, bytes);
     for (auto _ : state) {
         Tlk::table t = Tlk::load_tlk(path);
         std::size_t chars = 0;
@@ -130,7 +141,7 @@ BENCHMARK(BM_load_tlk_and_use_every_entry)
 void BM_big_reader_on_small_table(benchmark::State& state) {
     quiet();
     std::string path = temp_path("small.tlk");
-    Util::write_file_atomically(path, make_tlk(90000, 100));
+    Util::write_file_atomically(own_paths(), path, make_tlk(90000, 100));
     for (auto _ : state) {
         Tlk::table t = Tlk::load_big_slow_tlk(path);
         benchmark::DoNotOptimize(t);
@@ -152,10 +163,10 @@ struct archive {
         ::mkdir(dir.c_str(), 0777);
         for (int i = 0; i < 2000; ++i) {
             std::string f = Util::sprintf("%s/r%04d.itm", dir.c_str(), i);
-            Util::write_file_atomically(f, std::string(16384, static_cast<char>(i)));
+            Util::write_file_atomically(own_paths(), f, std::string(16384, static_cast<char>(i)));
             files.push_back(f);
         }
-        Biff::save_biff(nullptr, Key::null_key(), path, files);
+        Biff::save_biff(own_paths(), nullptr, Key::null_key(), path, files);
         for (const std::string& f : files) {
             ::unlink(f.c_str());
         }

@@ -8,10 +8,21 @@
 #include <string>
 #include <vector>
 
+#include "foundation/case_ins.h"
 #include "foundation/stats.h"
 #include "foundation/util.h"
 #include "resources/load.h"
 #include "strings/dc.h"
+
+namespace {
+
+// The resolver of the games and files made here, as a run's would be.
+Case_ins::resolver& own_paths() {
+    static Case_ins::resolver paths;
+    return paths;
+}
+
+}  // namespace
 
 namespace {
 
@@ -26,6 +37,7 @@ std::string sentence(const char* kind, long long i) {
 // A game of n strings, its female table equal to its dialog table.
 Load::game make_game(long long n) {
     Load::game g;
+    g.paths = &own_paths();
     g.dialog.reserve(static_cast<std::size_t>(n));
     for (long long i = 0; i < n; ++i) {
         Tlk::tlk_entry e;

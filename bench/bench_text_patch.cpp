@@ -5,10 +5,21 @@
 
 #include <string>
 
+#include "foundation/case_ins.h"
 #include "foundation/var.h"
 #include "resources/load.h"
 #include "tp2/patch/engine.h"
 #include "tp2/patch/patch_text.h"
+
+namespace {
+
+// The resolver of the games and files made here, as a run's would be.
+Case_ins::resolver& own_paths() {
+    static Case_ins::resolver paths;
+    return paths;
+}
+
+}  // namespace
 
 namespace {
 
@@ -25,6 +36,7 @@ std::string table(int rows) {
 
 void run(benchmark::State& state, const tp_patch& patch) {
     Load::game game;
+    game.paths = &own_paths();
     engine_state engine;
     const patch_interpreter interp{patch_handlers{}, engine};
     const std::string contents = table(static_cast<int>(state.range(0)));

@@ -4,12 +4,23 @@
 #include <string>
 #include <vector>
 
+#include "foundation/case_ins.h"
 #include "foundation/failure.h"
 #include "foundation/var.h"
 #include "fuzz_common.h"
 #include "resources/load.h"
 #include "tp2/patch/engine.h"
 #include "tp2/patch/patch.h"
+
+namespace {
+
+// The resolver of the games and files made here, as a run's would be.
+Case_ins::resolver& own_paths() {
+    static Case_ins::resolver paths;
+    return paths;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace Tp;
@@ -19,6 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     static Load::game game;
+    game.paths = &own_paths();
     static engine_state engine;
     static const patch_interpreter interp{patch_handlers{}, engine};
     const tp_pe row = pe_literal(std::to_string(data[0] % 16));

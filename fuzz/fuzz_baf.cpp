@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/case_ins.h"
 #include "foundation/context.h"
 #include "foundation/failure.h"
 #include "foundation/parsing.h"
@@ -36,6 +37,16 @@
 #include "scripts/bcs_print.h"
 #include "scripts/bcsparser.h"
 #include "strings/dc.h"
+
+namespace {
+
+// The resolver of the games and files made here, as a run's would be.
+Case_ins::resolver& own_paths() {
+    static Case_ins::resolver paths;
+    return paths;
+}
+
+}  // namespace
 
 namespace {
 
@@ -84,7 +95,7 @@ Load::game make_game() {
     for (const auto& f : files) {
         std::ofstream(std::string(dir) + "/" + f[0], std::ios::binary) << f[1];
     }
-    return Load::load_null_game({.override_paths = {dir}});
+    return Load::load_null_game(own_paths(), {.override_paths = {dir}});
 }
 
 // The fuzzing process's one game, made at the first input.

@@ -10,11 +10,22 @@
 #include <cstdlib>
 #include <string>
 
+#include "foundation/case_ins.h"
 #include "foundation/failure.h"
 #include "foundation/fields.h"
 #include "fuzz_common.h"
 #include "resources/biff.h"
 #include "resources/cbif.h"
+
+namespace {
+
+// The resolver of the games and files made here, as a run's would be.
+Case_ins::resolver& own_paths() {
+    static Case_ins::resolver paths;
+    return paths;
+}
+
+}  // namespace
 
 namespace {
 
@@ -75,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::mem_file in(file);
     std::string out = out_dir() + "/out.bif";
     try {
-        Cbif::cbf2bif(in.path(), out);
+        Cbif::cbf2bif(own_paths(), in.path(), out);
     } catch (const Util::Error&) {
         if (entries_in(out_dir()) != 0) {
             std::abort();  // a failed conversion left a file behind

@@ -4,11 +4,22 @@
 #include <string>
 #include <vector>
 
+#include "foundation/case_ins.h"
 #include "foundation/failure.h"
 #include "fuzz_common.h"
 #include "resources/load.h"
 #include "tp2/patch/engine.h"
 #include "tp2/patch/patch.h"
+
+namespace {
+
+// The resolver of the games and files made here, as a run's would be.
+Case_ins::resolver& own_paths() {
+    static Case_ins::resolver paths;
+    return paths;
+}
+
+}  // namespace
 
 namespace {
 
@@ -42,6 +53,7 @@ const std::vector<tp_patch>& patches() {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::quiet();
     static Load::game game;
+    game.paths = &own_paths();
     static engine_state engine;
     static const patch_interpreter interp{patch_handlers{}, engine};
     // The first byte picks the version, so the fields are reached at all.

@@ -11,6 +11,7 @@
 
 #include "dialogues/dlexer.h"
 #include "dialogues/dparser.h"
+#include "foundation/case_ins.h"
 #include "foundation/context.h"
 #include "foundation/failure.h"
 #include "foundation/parsing.h"
@@ -22,8 +23,19 @@
 
 namespace {
 
+// The resolver of the games and files made here, as a run's would be.
+Case_ins::resolver& own_paths() {
+    static Case_ins::resolver paths;
+    return paths;
+}
+
+}  // namespace
+
+namespace {
+
 Load::game small_game() {
     Load::game g;
+    g.paths = &own_paths();
     for (int i = 0; i < 4; ++i) {
         Tlk::tlk_entry e;
         e.text = "s" + std::to_string(i);

@@ -17,6 +17,7 @@
 #include "dialogues/dlexer.h"
 #include "dialogues/dlg.h"
 #include "dialogues/dparser.h"
+#include "foundation/case_ins.h"
 #include "foundation/context.h"
 #include "foundation/failure.h"
 #include "foundation/parsing.h"
@@ -25,6 +26,16 @@
 #include "resources/load.h"
 #include "strings/dc.h"
 #include "strings/local_strings.h"
+
+namespace {
+
+// The resolver of the games and files made here, as a run's would be.
+Case_ins::resolver& own_paths() {
+    static Case_ins::resolver paths;
+    return paths;
+}
+
+}  // namespace
 
 namespace {
 
@@ -70,6 +81,7 @@ std::string make_override_folder() {
 
 Load::game small_game(const std::string& override_dir) {
     Load::game g;
+    g.paths = &own_paths();
     for (int i = 0; i < 4; ++i) {
         Tlk::tlk_entry e;
         e.text = "s" + std::to_string(i);

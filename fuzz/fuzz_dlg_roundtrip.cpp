@@ -31,6 +31,7 @@
 #include "dialogues/dparser.h"
 #include "dialogues/emit_options.h"
 #include "dialogues/origins.h"
+#include "foundation/case_ins.h"
 #include "foundation/context.h"
 #include "foundation/failure.h"
 #include "foundation/parsing.h"
@@ -39,6 +40,16 @@
 #include "resources/load.h"
 #include "strings/dc.h"
 #include "strings/local_strings.h"
+
+namespace {
+
+// The resolver of the games and files made here, as a run's would be.
+Case_ins::resolver& own_paths() {
+    static Case_ins::resolver paths;
+    return paths;
+}
+
+}  // namespace
 
 namespace {
 
@@ -182,6 +193,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     Load::game g;
+
+    g.paths = &own_paths();
     g.dialog = dialog();
     if (female) {
         g.dialogf = dialogf();

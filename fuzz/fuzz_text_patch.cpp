@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "foundation/case_ins.h"
 #include "foundation/failure.h"
 #include "foundation/var.h"
 #include "fuzz_common.h"
@@ -18,6 +19,16 @@
 #include "strings/dc.h"
 #include "tp2/patch/engine.h"
 #include "tp2/patch/patch_text.h"
+
+namespace {
+
+// The resolver of the games and files made here, as a run's would be.
+Case_ins::resolver& own_paths() {
+    static Case_ins::resolver paths;
+    return paths;
+}
+
+}  // namespace
 
 namespace {
 
@@ -48,6 +59,7 @@ std::string attempt(const patch_interpreter& interp, Load::game& game, const std
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::quiet();
     static Load::game game;
+    game.paths = &own_paths();
     Var::reset();
     Dc::reset();
     std::string_view input(reinterpret_cast<const char*>(data), size);

@@ -84,7 +84,8 @@ void reported(const std::string& path, const std::function<void()>& step) {
 // each is written as soon as it has its bytes and its states are let go, so
 // one dialogue's bytes are held at a time; the "saved" lines all come first,
 // as they did when every dialogue had its bytes before the first write.
-void save_all(compilation& c, Util::backup_writer* w, const std::string& folder) {
+void save_all(Case_ins::resolver& paths, compilation& c, Util::backup_writer* w,
+              const std::string& folder) {
     auto& table = c.dialogues;
     const auto path_of = [&](const std::string& name) { return folder + "/" + name + ".dlg"; };
     std::string bytes;
@@ -107,7 +108,7 @@ void save_all(compilation& c, Util::backup_writer* w, const std::string& folder)
         reported(path, [&] {
             bytes.clear();
             Dlg::save_dlg_quietly(d, bytes);
-            Util::out_file out = Util::open_for_writing(w, path, true);
+            Util::out_file out = Util::open_for_writing(paths, w, path, true);
             out.write(bytes);
             out.commit();
         });
@@ -120,7 +121,8 @@ void save_all(compilation& c, Util::backup_writer* w, const std::string& folder)
 void handle_d_filename(compilation& c, Load::game& g, const std::string& file) {
     try {
         std::vector<d_action> statements = Util::parse_file<std::vector<d_action>>(
-            file, "parsing .d files", [&](Util::lexbuf& lb) { return d_statements(c, lb, g); });
+            *g.paths, file, "parsing .d files",
+            [&](Util::lexbuf& lb) { return d_statements(c, lb, g); });
         for (d_action& a : statements) {
             c.pending.emplace_back(file, std::move(a));
         }
@@ -175,7 +177,7 @@ void emit_dlg_files(compilation& c, Util::backup_writer* w, Load::game& g,
         for (const auto& entry : c.dialogues) {
             Resref::check_resource_name(entry.first, "D source", 255);
         }
-        Stats::time("saving files", [&] { save_all(c, w, folder); });
+        Stats::time("saving files", [&] { save_all(*g.paths, c, w, folder); });
     } catch (...) {
         c.clear();
         throw;

@@ -12,30 +12,30 @@
 
 namespace Dc {
 
-trans_pairs get_tra_list_filename(const std::string& file) {
-    if (Util::file_size(file) < 0 && Util::inlined_files().count(file) == 0) {
+trans_pairs get_tra_list_filename(Case_ins::resolver& paths, const std::string& file) {
+    if (Util::file_size(paths, file) < 0 && Util::inlined_files().count(file) == 0) {
         return {};
     }
     trans_pairs pairs;
     if (Util::uppercase(Util::split(file).second) == "TRB") {
-        pairs = Stats::time("parsing .trb files", [&file] {
+        pairs = Stats::time("parsing .trb files", [&paths, &file] {
             auto in = Util::inlined_files().find(file);
             std::string bytes =
-                in != Util::inlined_files().end() ? in->second : Util::read_whole_file(file);
+                in != Util::inlined_files().end() ? in->second : Util::read_whole_file(paths, file);
             return pairs_of_trb(bytes, file);
         });
     } else {
-        pairs = Util::parse_file<trans_pairs>(file, "parsing .tra files", [](Util::lexbuf& lb) {
-            return Dparser::tra_file(Dlexer::initial, lb);
-        });
+        pairs = Util::parse_file<trans_pairs>(
+            paths, file, "parsing .tra files",
+            [](Util::lexbuf& lb) { return Dparser::tra_file(Dlexer::initial, lb); });
     }
     Util::log_or_print("[%s] has %d translation strings\n", file.c_str(),
                        static_cast<int>(pairs.size()));
     return pairs;
 }
 
-void handle_tra_filename(const std::string& file) {
-    trans_pairs pairs = get_tra_list_filename(file);
+void handle_tra_filename(Case_ins::resolver& paths, const std::string& file) {
+    trans_pairs pairs = get_tra_list_filename(paths, file);
     Stats::time("adding translation strings", [&] { add_trans_strings(pairs); });
 }
 

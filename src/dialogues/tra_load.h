@@ -6,12 +6,16 @@
 
 #include "strings/dc.h"
 
+namespace Case_ins {
+class resolver;
+}
+
 namespace Dc {
 
 // The (number, text) pairs of a TRA file, after "[%s] has %d translation
 // strings"; none for a file that is neither on disk nor in memory.
-trans_pairs get_tra_list_filename(const std::string& file);
+trans_pairs get_tra_list_filename(Case_ins::resolver& paths, const std::string& file);
 // The same pairs added to the current translation table.
-void handle_tra_filename(const std::string& file);
+void handle_tra_filename(Case_ins::resolver& paths, const std::string& file);
 
 }  // namespace Dc

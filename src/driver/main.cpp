@@ -39,7 +39,7 @@ void self_copy(const run& r, const std::string& target) {
     std::string bytes;
     try {
         Util::log_and_print("Auto-Updating on behalf of [%s]\n", target.c_str());
-        bytes = Util::read_whole_file(r.program_path);
+        bytes = Util::read_whole_file(*r.paths, r.program_path);
     } catch (const Util::Error&) {
         return;
     }
@@ -49,7 +49,7 @@ void self_copy(const run& r, const std::string& target) {
     bool ok = false;
     try {
         Util::backup_if_extant(r.backup.get(), target);
-        Util::write_file_atomically(target, bytes, /*executable=*/true);
+        Util::write_file_atomically(*r.paths, target, bytes, /*executable=*/true);
         ok = true;
     } catch (const Util::Error&) {
         ok = false;
@@ -104,8 +104,8 @@ Load::where where_of(const cells& c) {
 // Loads the game once and keeps it in the run for the operations.
 void load_game(run& r) {
     const Load::where w = where_of(r.c);
-    auto g =
-        std::make_shared<Load::game>(r.c.nogame ? Load::load_null_game(w) : Load::load_game(w));
+    auto g = std::make_shared<Load::game>(r.c.nogame ? Load::load_null_game(*r.paths, w)
+                                                     : Load::load_game(*r.paths, w));
     if (r.c.script_style != Load::script_style::NONE) {
         g->script_style = r.c.script_style;
     }
@@ -137,8 +137,8 @@ void end_phase(run& r) {
 
 // Setup-program mode, with what it sets in the option cells.
 void enter_setup_mode(run& r) {
-    setup_settings s = setup_mode(r.program_name, Myarg::st().words, r.opts.flags.log_append,
-                                  the_state.pause_at_exit);
+    setup_settings s = setup_mode(*r.paths, r.program_name, Myarg::st().words,
+                                  r.opts.flags.log_append, the_state.pause_at_exit);
     r.c.tlkout = std::move(s.tlkout);
     r.c.ftlkout = std::move(s.ftlkout);
     r.c.dialog_tlk_path = std::move(s.dialog_tlk_path);
@@ -186,10 +186,13 @@ std::string shell_quote(const std::string& word) {
 void main() {
     reset_theout();
     run r;
-    // However the run ends, its game outlives it (Main::state).
+    // However the run ends, its game and resolver outlive it (Main::state).
     struct keep_game {
         run& r;
-        ~keep_game() { the_state.ended_game = std::move(r.game); }
+        ~keep_game() {
+            the_state.ended_game = std::move(r.game);
+            the_state.ended_paths = std::move(r.paths);
+        }
     } keep{r};
     const auto& words = Myarg::st().words;
     r.program_path = words.empty() ? std::string() : words[0];
@@ -239,7 +242,7 @@ void main() {
     // Nothing is written before the game is loaded: the "--backup" writer
     // finds its files with the game's resolver, as every write of the run does.
     if (r.c.backup_dir) {
-        r.backup = Util::backup_writer::copies_only(*r.c.backup_dir, *r.game->paths);
+        r.backup = Util::backup_writer::copies_only(*r.c.backup_dir, *r.paths);
     }
 
     try {
@@ -297,8 +300,12 @@ int entry() {
     if (std::FILE* log = Util::log_channel()) {
         Stats::print(log, "\n\t\tQuenk Timings\n");
     }
+    // The run's resolver, kept past it (main makes one with every run).
+    if (!the_state.ended_paths) {
+        the_state.ended_paths = std::make_unique<Case_ins::resolver>();
+    }
     try {
-        run_at_exit_commands();
+        run_at_exit_commands(*the_state.ended_paths);
     } catch (const Util::Stopped&) {
         // A stop skips the commands still queued. A run stopped before them
         // has said so already.

@@ -10,6 +10,7 @@
 
 #include "dialogues/origins.h"
 #include "driver/options.h"
+#include "foundation/case_ins.h"
 #include "foundation/files.h"
 #include "tp2/install/install_session.h"
 
@@ -20,7 +21,8 @@ struct game;
 namespace Main {
 
 // Everything one run holds: the option cells, the options the layers read,
-// the table that fills both, the program's names and the game.
+// the table that fills both, the program's names, the game folder's path
+// resolver and the game.
 struct run {
     cells c;
     options opts;
@@ -28,6 +30,11 @@ struct run {
     std::string program_path;  // word 0, exactly as invoked
     std::string program_name;  // base name upper-cased, extension removed
     std::string usage_text;
+    // The path resolver of the game folder (the current folder): made with the
+    // run, before the game is loaded (the load itself looks for chitin.key and
+    // the tables through it), and referred to by the game. Every file call of
+    // the run resolves through it, so one index of each folder is kept.
+    std::unique_ptr<Case_ins::resolver> paths = std::make_unique<Case_ins::resolver>();
     // The game, loaded once the command line is read; each operation is
     // handed it from here.
     std::shared_ptr<Load::game> game;
@@ -68,6 +75,9 @@ struct state {
     // process's end reclaims its tables at once, where freeing them entry by
     // entry costs a short run a fifth of its time.
     std::shared_ptr<Load::game> ended_game;
+    // Its resolver, which the game refers to, kept with it for the same
+    // reason; the exit commands drop its indexes too.
+    std::unique_ptr<Case_ins::resolver> ended_paths;
 };
 state& st();
 

@@ -41,13 +41,13 @@ output output_of(const run& r) {
 }
 
 // The tlkout writability check.
-void check_tlkout(const std::string& f) {
-    if (Util::file_size(f) < 0) {
+void check_tlkout(Case_ins::resolver& paths, const std::string& f) {
+    if (Util::file_size(paths, f) < 0) {
         return;
     }
     try {
         // The file the save will replace, in whatever letter case it has.
-        std::string p = Case_ins::resolve(f);
+        std::string p = paths.resolve(f);
         if (::access(p.c_str(), W_OK) != 0) {
             Util::raise_sys_error(p);
         }
@@ -75,7 +75,7 @@ void check_tlkout(const std::string& f) {
 void load_tra_list(run& r) {
     Dc::st().loading_game = r.game.get();
     for (const std::string& f : r.c.tra_files) {
-        Dc::handle_tra_filename(f);
+        Dc::handle_tra_filename(*r.paths, f);
     }
 }
 
@@ -118,8 +118,9 @@ std::vector<operation> make_operations() {
     ops.push_back({5, [](const run& r) { return r.c.extract_kits > 0; },
                    [](run& r) { Kit::extract(*r.game, output_of(r), r.c.extract_kits); },
                    always_writes});
-    ops.push_back({6, [](const run& r) { return r.c.cmp_from && r.c.cmp_to; },
-                   [](run& r) { compare_bytes(*r.c.cmp_from, *r.c.cmp_to, output_of(r)); }});
+    ops.push_back(
+        {6, [](const run& r) { return r.c.cmp_from && r.c.cmp_to; },
+         [](run& r) { compare_bytes(*r.paths, *r.c.cmp_from, *r.c.cmp_to, output_of(r)); }});
     ops.push_back({7, [](const run& r) { return r.c.dcmp_from && r.c.dcmp_to; },
                    [](run& r) {
                        compare_dlgs(*r.game, *r.c.dcmp_from, *r.c.dcmp_to, r.opts.emit, r.origins);
@@ -179,11 +180,14 @@ std::vector<operation> make_operations() {
     ops.push_back({24, [](const run& r) { return r.c.testtrans; },
                    [](run& r) { Dc::test_trans(print_stdout, *r.game); }});
     ops.push_back({25, [](const run& r) { return r.c.trbify.has_value(); },
-                   [](run& r) { trbify(*r.c.trbify, output_of(r), r.opts.flags); }, always_writes});
-    ops.push_back(
-        {26, [](const run& r) { return r.c.untraify_d && r.c.untraify_tra; },
-         [](run& r) { untraify(*r.c.untraify_d, *r.c.untraify_tra, output_of(r), r.opts.flags); },
-         always_writes});
+                   [](run& r) { trbify(*r.paths, *r.c.trbify, output_of(r), r.opts.flags); },
+                   always_writes});
+    ops.push_back({26, [](const run& r) { return r.c.untraify_d && r.c.untraify_tra; },
+                   [](run& r) {
+                       untraify(*r.paths, *r.c.untraify_d, *r.c.untraify_tra, output_of(r),
+                                r.opts.flags);
+                   },
+                   always_writes});
     ops.push_back({27, [](const run& r) { return r.c.traify.has_value(); },
                    [](run& r) {
                        traify(*r.game, *r.c.traify, r.c.traify_num, r.c.traify_comment,
@@ -197,7 +201,7 @@ std::vector<operation> make_operations() {
     ops.push_back({29, [](const run&) { return true; }, [](run& r) { compile_d_files(r); },
                    [](const run& r) { return !r.c.d_files.empty(); }});
     ops.push_back({30, [](const run& r) { return r.c.tlkout.has_value(); },
-                   [](run& r) { check_tlkout(*r.c.tlkout); }});
+                   [](run& r) { check_tlkout(*r.paths, *r.c.tlkout); }});
     ops.push_back({31, [](const run& r) { return !r.c.tp2_files.empty(); },
                    [](run& r) {
                        install_tp2_files(r.session, *r.game, r.c.tp2_files, r.c.force_install,

@@ -4,14 +4,18 @@
 //
 //   Myarg::st()    myarg.h   the run: the command line and TERM, the next word
 //   Main::st()     main.h    the run: whether to wait for Enter at exit, and the
-//                            game of the run that ended, left to the process's end
+//                            game of the run that ended and its resolver, left to
+//                            the process's end (the exit commands drop its indexes)
 //   Main::theout() out.h     the run: the output destination (--out, --append)
 //   the run        main.h    Main::run: the option cells, the options the layers
 //                            below read (options.h, each layer's part handed down by
-//                            const reference), the option table and the game, made
-//                            by Main::main for the run and gone with it (but for the
-//                            game, kept in Main::st()); and the run's origins of
-//                            dialogue transitions (dialogues/origins.h), which the
+//                            const reference), the option table, the game folder's
+//                            path resolver (run::paths, made before the game loads
+//                            and handed to every file call, the game referring to
+//                            it) and the game, made by Main::main for the run and
+//                            gone with it (but for the game and its resolver, kept
+//                            in Main::st()); and the run's origins of dialogue
+//                            transitions (dialogues/origins.h), which the
 //                            comparison of dialogues and the decompile share
 
 namespace Main {

@@ -81,7 +81,7 @@ std::unique_ptr<backup_writer> backup_writer::component(const std::string& folde
     w->dir_ = component_folder(folder, n);
     w->paths_ = &paths;
     w->game_files_only_ = true;
-    recursive_mkdir(w->dir_, 0777);
+    recursive_mkdir(paths, w->dir_, 0777);
     // The folder's own records are never overwritten by a backup copy.
     for (const char* record : backup_record_names) {
         w->used_names_.insert(std::string(record) + "." + std::to_string(n));
@@ -171,7 +171,7 @@ bool backup_writer::name_on_disk(const std::string& name, bool alone) const {
     if (alone && d_->pending_names.count(uppercase(name)) != 0) {
         return false;
     }
-    return in_folder(dir_, name);
+    return in_folder(*paths_, dir_, name);
 }
 
 // The name of path's backup copy in the folder, and whether the list must
@@ -269,7 +269,8 @@ void backup_writer::backup_probed(const std::string& path, const target_probe& p
     if (exists) {
         try {
             const own_record_write record_write;
-            copy_large_file(nullptr, path, dir_ + "/" + name, /*durable=*/list_ != nullptr);
+            copy_large_file(*paths_, nullptr, path, dir_ + "/" + name,
+                            /*durable=*/list_ != nullptr);
         } catch (...) {
             log_and_print("ERROR: error copying [%s]\n", path.c_str());
             throw;
@@ -297,7 +298,7 @@ void backup_writer::back_up_late(const std::string& path) {
     }
     try {
         const own_record_write record_write;
-        copy_large_file(nullptr, path, dir_ + "/" + it->second.copy, /*durable=*/true);
+        copy_large_file(*paths_, nullptr, path, dir_ + "/" + it->second.copy, /*durable=*/true);
     } catch (...) {
         log_and_print("ERROR: error copying [%s]\n", path.c_str());
         throw;
@@ -373,7 +374,7 @@ void backup_writer::prepare_one(const std::string& path, const std::string& key,
     }
     auto [name, record] = copy_name_for(path, true, /*alone=*/false);
     // A stale file of that name stays for the path's own backup to replace.
-    if (in_folder(dir_, name)) {
+    if (in_folder(*paths_, dir_, name)) {
         return;
     }
     details::prepared r;
@@ -490,7 +491,7 @@ void backup_writer::give_up_prepared(const std::string& key) {
     d.pending_names.erase(uppercase(it->second.copy));
     d.pending.erase(it);
     rewrite_list(/*keep_prepared=*/true);
-    remove_file(copy);
+    remove_file(*paths_, copy);
 }
 
 // Replaces the list by one of the lines in the order of first opening, then,
@@ -608,7 +609,7 @@ void backup_writer::end_batch(bool raise) {
             throw;
         }
         for (const std::string& copy : copies) {
-            remove_file(copy);
+            remove_file(*paths_, copy);
         }
     } catch (const Error&) {
         if (raise) {
@@ -686,29 +687,31 @@ out_file open_for_writing_probed(backup_writer* w, bool backup, const std::strin
     return f;
 }
 
-out_file open_for_writing_internal(backup_writer* w, bool backup, const std::string& path,
-                                   bool bytes_mode) {
+out_file open_for_writing_internal(Case_ins::resolver& paths, backup_writer* w, bool backup,
+                                   const std::string& path, bool bytes_mode) {
     (void)bytes_mode;  // no line-end translation on this platform
     if (backup && w != nullptr) {
         check_stop();
     }
-    return open_for_writing_probed(w, backup, path, probe_target(w, path, game_files_only(w)));
+    return open_for_writing_probed(w, backup, path, probe_target(paths, path, game_files_only(w)));
 }
 
-out_file open_for_writing(backup_writer* w, const std::string& path, bool bytes_mode) {
-    return open_for_writing_internal(w, true, path, bytes_mode);
+out_file open_for_writing(Case_ins::resolver& paths, backup_writer* w, const std::string& path,
+                          bool bytes_mode) {
+    return open_for_writing_internal(paths, w, true, path, bytes_mode);
 }
 
-void write_file(backup_writer* w, const std::string& path, std::string_view bytes) {
-    out_file f = open_for_writing(w, path, true);
+void write_file(Case_ins::resolver& paths, backup_writer* w, const std::string& path,
+                std::string_view bytes) {
+    out_file f = open_for_writing(paths, w, path, true);
     f.write(bytes);
     f.commit();
 }
 
-void write_file_atomically(const std::string& path, const std::string& bytes, bool executable,
-                           bool durable) {
+void write_file_atomically(Case_ins::resolver& paths, const std::string& path,
+                           const std::string& bytes, bool executable, bool durable) {
     const own_record_write record_write;
-    out_file f = out_file::create(nullptr, path, true, executable);
+    out_file f = out_file::create(paths, nullptr, path, true, executable);
     f.write(bytes);
     f.commit(durable);
 }

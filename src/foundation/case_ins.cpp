@@ -419,51 +419,23 @@ void resolver::forget() {
     d_->cwd_known_ = false;
 }
 
-resolver& run_paths() {
-    static resolver paths;
-    return paths;
-}
-
-std::string resolve(const std::string& path) {
-    return run_paths().resolve(path);
-}
-
-bool known_missing(const std::string& resolved) {
-    return run_paths().known_missing(resolved);
-}
-
-void note_created(const std::string& path) {
-    run_paths().note_created(path);
-}
-
-void note_removed(const std::string& path) {
-    run_paths().note_removed(path);
-}
-
-void forget() {
-    run_paths().forget();
-}
-
-void reset() {
-    forget();
-}
-
 namespace {
 
-file_ptr open_stream(const std::string& path, const char* mode, bool creates) {
+file_ptr open_stream(resolver* paths, const std::string& path, const char* mode) {
     std::string p = Util::slashes(path);
     std::FILE* f = std::fopen(p.c_str(), mode);
     if (f == nullptr) {
         Util::raise_sys_error(p);
     }
-    if (creates) {
-        note_created(p);
+    if (paths != nullptr) {
+        paths->note_created(p);
     }
     return file_ptr(f);
 }
 
-file_ptr open_stream_gen(int flags, mode_t perm, const std::string& path, bool out) {
-    int fd = unix_openfile(path, flags, perm);
+file_ptr open_stream_gen(resolver& paths, int flags, mode_t perm, const std::string& path,
+                         bool out) {
+    int fd = unix_openfile(paths, path, flags, perm);
     const char* mode = "r";
     if (out) {
         mode = (flags & O_APPEND) != 0 ? ((flags & O_RDWR) != 0 ? "a+" : "a")
@@ -483,33 +455,33 @@ file_ptr open_stream_gen(int flags, mode_t perm, const std::string& path, bool o
 
 }  // namespace
 
-file_ptr perv_open_out(const std::string& path) {
-    return open_stream(path, "w", true);
+file_ptr perv_open_out(resolver& paths, const std::string& path) {
+    return open_stream(&paths, path, "w");
 }
-file_ptr perv_open_out_bin(const std::string& path) {
-    return open_stream(path, "wb", true);
+file_ptr perv_open_out_bin(resolver& paths, const std::string& path) {
+    return open_stream(&paths, path, "wb");
 }
-file_ptr perv_open_out_gen(int flags, mode_t perm, const std::string& path) {
-    return open_stream_gen(flags, perm, path, true);
+file_ptr perv_open_out_gen(resolver& paths, int flags, mode_t perm, const std::string& path) {
+    return open_stream_gen(paths, flags, perm, path, true);
 }
 file_ptr perv_open_in(const std::string& path) {
-    return open_stream(path, "r", false);
+    return open_stream(nullptr, path, "r");
 }
 file_ptr perv_open_in_bin(const std::string& path) {
-    return open_stream(path, "rb", false);
+    return open_stream(nullptr, path, "rb");
 }
-file_ptr perv_open_in_gen(int flags, mode_t perm, const std::string& path) {
-    return open_stream_gen(flags, perm, path, false);
+file_ptr perv_open_in_gen(resolver& paths, int flags, mode_t perm, const std::string& path) {
+    return open_stream_gen(paths, flags, perm, path, false);
 }
 
-int unix_openfile(const std::string& path, int flags, mode_t perm) {
+int unix_openfile(resolver& paths, const std::string& path, int flags, mode_t perm) {
     std::string p = Util::slashes(path);
     int fd = ::open(p.c_str(), flags | O_CLOEXEC, perm);
     if (fd < 0) {
         Util::raise_sys_error(p);
     }
     if ((flags & O_CREAT) != 0) {
-        note_created(p);
+        paths.note_created(p);
     }
     return fd;
 }
@@ -530,21 +502,21 @@ void unix_chmod(const std::string& path, mode_t mode) {
     }
 }
 
-void unix_unlink(const std::string& path) {
+void unix_unlink(resolver& paths, const std::string& path) {
     Util::refuse_nul_path(path);
     std::string p = Util::slashes(path);
     if (::unlink(p.c_str()) != 0) {
         Util::raise_sys_error(p);
     }
-    note_removed(p);
+    paths.note_removed(p);
 }
 
-void unix_mkdir(const std::string& path, mode_t mode) {
+void unix_mkdir(resolver& paths, const std::string& path, mode_t mode) {
     std::string p = Util::slashes(path);
     if (::mkdir(p.c_str(), mode) != 0) {
         Util::raise_sys_error(p);
     }
-    note_created(p);
+    paths.note_created(p);
 }
 
 dir_ptr unix_opendir(const std::string& path) {

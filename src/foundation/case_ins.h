@@ -13,7 +13,8 @@
 //
 // The system calls below turn backslashes into slashes and otherwise pass the
 // name through as written; their failures reach the caller as Sys_error
-// ("name: reason"). Those that create or delete a name tell the index.
+// ("name: reason"). Those that create or delete a name tell the index of the
+// resolver they are handed.
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -29,11 +30,13 @@ std::string backslash_to_slash(std::string text);
 
 // The path resolver of a game folder: the folder indexes, and the folder a path
 // is judged inside or outside of (the current folder of the run, which is the
-// game folder). The loaded game holds the run's resolver (Load::game::paths),
-// and the backed-up writer the one it was made with, so that the game's
-// lookups, the installer's writes and the uninstaller's restore find the same
-// spellings. A caller with no game nor writer (a tool, a test) may make a
-// resolver value of its own.
+// game folder). The run owns one (Main::run::paths) and hands it to every file
+// call that resolves a name or keeps the indexes current; the loaded game
+// refers to it (Load::game::paths), and the backed-up writer holds the one it
+// was made with, so that the game's lookups, the installer's writes and the
+// uninstaller's restore find the same spellings. Two resolvers of one folder
+// would disagree after a write, so code is handed the run's rather than making
+// its own; a test makes one of its own.
 class resolver {
 public:
     resolver();
@@ -87,21 +90,6 @@ private:
     std::unique_ptr<indexes> d_;
 };
 
-// The resolver of the run, which the system calls below keep current, and
-// which the file functions of foundation (files.h) and the loaded game use.
-// It stays one object of the process because those calls are made from every
-// layer by code that holds neither a game nor a writer.
-resolver& run_paths();
-
-// The run's resolver, for code that holds neither a game nor a writer.
-std::string resolve(const std::string& path);
-bool known_missing(const std::string& resolved);
-void note_created(const std::string& path);
-void note_removed(const std::string& path);
-void forget();
-// The same, for tests.
-void reset();
-
 struct file_closer {
     void operator()(std::FILE* f) const {
         if (f != nullptr) {
@@ -122,19 +110,19 @@ using dir_ptr = std::unique_ptr<DIR, dir_closer>;
 
 // Streams. Text and byte streams are the same on this platform; the _gen forms
 // take open(2) flags and permission bits.
-file_ptr perv_open_out(const std::string& path);
-file_ptr perv_open_out_bin(const std::string& path);
-file_ptr perv_open_out_gen(int flags, mode_t perm, const std::string& path);
+file_ptr perv_open_out(resolver& paths, const std::string& path);
+file_ptr perv_open_out_bin(resolver& paths, const std::string& path);
+file_ptr perv_open_out_gen(resolver& paths, int flags, mode_t perm, const std::string& path);
 file_ptr perv_open_in(const std::string& path);
 file_ptr perv_open_in_bin(const std::string& path);
-file_ptr perv_open_in_gen(int flags, mode_t perm, const std::string& path);
+file_ptr perv_open_in_gen(resolver& paths, int flags, mode_t perm, const std::string& path);
 
 // A file descriptor from open(2).
-int unix_openfile(const std::string& path, int flags, mode_t perm);
+int unix_openfile(resolver& paths, const std::string& path, int flags, mode_t perm);
 struct stat unix_stat(const std::string& path);
 void unix_chmod(const std::string& path, mode_t mode);
-void unix_unlink(const std::string& path);
-void unix_mkdir(const std::string& path, mode_t mode);
+void unix_unlink(resolver& paths, const std::string& path);
+void unix_mkdir(resolver& paths, const std::string& path, mode_t mode);
 dir_ptr unix_opendir(const std::string& path);
 
 }  // namespace Case_ins

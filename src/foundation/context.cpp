@@ -3,6 +3,7 @@
 #include <climits>
 #include <vector>
 
+#include "foundation/case_ins.h"
 #include "foundation/files.h"
 #include "foundation/util.h"
 
@@ -249,13 +250,13 @@ std::unordered_map<std::string, std::string>& inlined_files() {
     return inlined;
 }
 
-std::unique_ptr<lexbuf> open_lexbuf(const std::string& file_name) {
+std::unique_ptr<lexbuf> open_lexbuf(Case_ins::resolver& paths, const std::string& file_name) {
     auto lb = std::make_unique<lexbuf>();
     auto it = inlined.find(file_name);
     if (it != inlined.end()) {
         lb->text = it->second;
     } else {
-        lb->text = read_whole_file(file_name);
+        lb->text = read_whole_file(paths, file_name);
     }
     return lb;
 }

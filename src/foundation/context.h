@@ -13,6 +13,10 @@
 #include "foundation/failure.h"
 #include "foundation/stats.h"
 
+namespace Case_ins {
+class resolver;
+}
+
 namespace Util {
 
 // A lexer's input: the whole text and the last token matched in it.
@@ -114,7 +118,7 @@ bool int32_of_string_opt(const std::string& text, std::int32_t& out);
 std::unordered_map<std::string, std::string>& inlined_files();
 
 // Reads the file (or the in-memory file of that name) into a buffer.
-std::unique_ptr<lexbuf> open_lexbuf(const std::string& file_name);
+std::unique_ptr<lexbuf> open_lexbuf(Case_ins::resolver& paths, const std::string& file_name);
 void parse_file_failed(const std::string& file_name);
 void parse_file_succeeded(const std::string& file_name);
 
@@ -136,9 +140,9 @@ T parse_text(const std::string& file_name, std::unique_ptr<lexbuf> lb,
 }
 
 template <class T>
-T parse_file(const std::string& file_name, const std::string& timer_label,
-             const std::function<T(lexbuf&)>& parser) {
-    return parse_text<T>(file_name, open_lexbuf(file_name), timer_label, parser);
+T parse_file(Case_ins::resolver& paths, const std::string& file_name,
+             const std::string& timer_label, const std::function<T(lexbuf&)>& parser) {
+    return parse_text<T>(file_name, open_lexbuf(paths, file_name), timer_label, parser);
 }
 
 // An in-memory text parsed under name the same way ("[name] parsed" in modder

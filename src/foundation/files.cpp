@@ -152,9 +152,9 @@ bool game_files_only(const backup_writer* in_force) {
 
 // Whether a file of this name is in folder: the index answers for a name it
 // knows to be missing.
-bool in_folder(const std::string& folder, const std::string& name) {
+bool in_folder(Case_ins::resolver& paths, const std::string& folder, const std::string& name) {
     const std::string path = folder + "/" + name;
-    return !known_missing(path) && file_size(path) >= 0;
+    return !known_missing(paths, path) && file_size(paths, path) >= 0;
 }
 
 // The copy step of copy_large_file, without its messages: the source already
@@ -209,25 +209,25 @@ std::string slashes(std::string path) {
     return path;
 }
 
-long long file_size(const std::string& path) {
+long long file_size(Case_ins::resolver& paths, const std::string& path) {
     struct stat sb;
-    if (::stat(Case_ins::resolve(path).c_str(), &sb) != 0) {
+    if (::stat(paths.resolve(path).c_str(), &sb) != 0) {
         return -1;
     }
     return static_cast<long long>(sb.st_size);
 }
 
-bool file_exists(const std::string& path) {
-    return file_size(path) >= 0;
+bool file_exists(Case_ins::resolver& paths, const std::string& path) {
+    return file_size(paths, path) >= 0;
 }
 
-bool is_directory(const std::string& path) {
+bool is_directory(Case_ins::resolver& paths, const std::string& path) {
     struct stat sb;
-    return ::stat(Case_ins::resolve(path).c_str(), &sb) == 0 && S_ISDIR(sb.st_mode);
+    return ::stat(paths.resolve(path).c_str(), &sb) == 0 && S_ISDIR(sb.st_mode);
 }
 
-bool known_missing(const std::string& path) {
-    return Case_ins::known_missing(Case_ins::resolve(path));
+bool known_missing(Case_ins::resolver& paths, const std::string& path) {
+    return paths.known_missing(paths.resolve(path));
 }
 
 void my_read(std::size_t count, int fd, char* buffer, const std::string& name) {
@@ -266,9 +266,9 @@ void my_write(std::size_t count, int fd, const char* buffer, const std::string& 
     }
 }
 
-std::string read_whole_file(const std::string& path) {
+std::string read_whole_file(Case_ins::resolver& paths, const std::string& path) {
     std::string p = slashes(path);
-    int fd = ::open(Case_ins::resolve(p).c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = ::open(paths.resolve(p).c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         raise_sys_error(p);
     }
@@ -298,7 +298,7 @@ std::string read_whole_file(const std::string& path) {
     return out;
 }
 
-std::string load_file(const std::string& name) {
+std::string load_file(Case_ins::resolver& paths, const std::string& name) {
     std::string p = slashes(name);
     auto& inlined = inlined_files();
     auto it = inlined.find(p);
@@ -308,7 +308,7 @@ std::string load_file(const std::string& name) {
     Stats::timer t("loading files");
     int fd = -1;
     try {
-        std::string r = Case_ins::resolve(p);
+        std::string r = paths.resolve(p);
         struct stat sb;
         if (::stat(r.c_str(), &sb) != 0) {
             raise_sys_error(p);
@@ -342,11 +342,6 @@ std::string load_file(const std::string& name) {
         log_and_print("ERROR: error loading [%s]\n", name.c_str());
         throw;
     }
-}
-
-target_probe probe_target(const backup_writer* in_force, const std::string& path, bool game_only) {
-    return probe_target(in_force != nullptr ? in_force->paths() : Case_ins::run_paths(), path,
-                        game_only);
 }
 
 target_probe probe_target(Case_ins::resolver& paths, const std::string& path, bool game_only) {
@@ -428,7 +423,7 @@ out_file out_file::create_probed(const target_probe& p, mode_t mode, bool perm) 
         raise_sys_error(f.target_);
     }
     const std::string folder = folder_prefix(f.target_);
-    remove_stale_temps(folder);
+    remove_stale_temps(*p.paths, folder);
     f.mode_ = mode;
     f.perm_ = perm;
     f.new_target_ = !p.exists;
@@ -453,14 +448,14 @@ out_file out_file::create_probed(const target_probe& p, mode_t mode, bool perm) 
     return f;
 }
 
-out_file out_file::create_with_mode(const backup_writer* in_force, const std::string& path,
-                                    mode_t mode) {
-    return create_probed(probe_target(in_force, path, game_files_only(in_force)), mode, false);
+out_file out_file::create_with_mode(Case_ins::resolver& paths, const backup_writer* in_force,
+                                    const std::string& path, mode_t mode) {
+    return create_probed(probe_target(paths, path, game_files_only(in_force)), mode, false);
 }
 
-out_file out_file::create(const backup_writer* in_force, const std::string& path, bool keep_mode,
-                          bool executable) {
-    const target_probe p = probe_target(in_force, path, game_files_only(in_force));
+out_file out_file::create(Case_ins::resolver& paths, const backup_writer* in_force,
+                          const std::string& path, bool keep_mode, bool executable) {
+    const target_probe p = probe_target(paths, path, game_files_only(in_force));
     if (!p.exists) {
         return create_probed(p, executable ? 0777 : 0666, true);
     }
@@ -624,8 +619,8 @@ struct copy_source {
     long long size;
 };
 
-copy_source copy_source_of(const std::string& name) {
-    copy_source out{Case_ins::resolve(name), {}, 0};
+copy_source copy_source_of(Case_ins::resolver& paths, const std::string& name) {
+    copy_source out{paths.resolve(name), {}, 0};
     if (::stat(out.path.c_str(), &out.st) != 0) {
         raise_sys_error(slashes(name));
     }
@@ -641,15 +636,15 @@ copy_source copy_source_of(const std::string& name) {
 
 }  // namespace
 
-void copy_large_file(const backup_writer* in_force, const std::string& source,
-                     const std::string& destination, bool durable) {
+void copy_large_file(Case_ins::resolver& paths, const backup_writer* in_force,
+                     const std::string& source, const std::string& destination, bool durable) {
     Stats::timer t("loading files");
     try {
-        const copy_source from = copy_source_of(source);
+        const copy_source from = copy_source_of(paths, source);
         const std::string& src = from.path;
         const struct stat& ss = from.st;
         const long long size = from.size;
-        const target_probe dst = probe_target(in_force, destination, game_files_only(in_force));
+        const target_probe dst = probe_target(paths, destination, game_files_only(in_force));
         if (dst.exists && same_file(dst.st, ss)) {
             // The same file: replacing it would first empty the source.
             log_only("%s copied to %s, %lld bytes\n", source.c_str(), destination.c_str(), size);
@@ -663,15 +658,15 @@ void copy_large_file(const backup_writer* in_force, const std::string& source,
     }
 }
 
-void put_back_copy(const backup_writer* in_force, const std::string& copy,
-                   const std::string& path) {
+void put_back_copy(Case_ins::resolver& paths, const backup_writer* in_force,
+                   const std::string& copy, const std::string& path) {
     Stats::timer t("loading files");
     try {
-        const copy_source from = copy_source_of(copy);
+        const copy_source from = copy_source_of(paths, copy);
         const std::string& src = from.path;
         const struct stat& ss = from.st;
         const long long size = from.size;
-        const target_probe dst = probe_target(in_force, path, game_files_only(in_force));
+        const target_probe dst = probe_target(paths, path, game_files_only(in_force));
         if (dst.exists && same_file(dst.st, ss)) {
             log_only("%s copied to %s, %lld bytes\n", copy.c_str(), path.c_str(), size);
             return;
@@ -683,7 +678,7 @@ void put_back_copy(const backup_writer* in_force, const std::string& copy,
         // A second name beside the file, then renamed over it: the two steps
         // of any write, each counted.
         const std::string folder = folder_prefix(dst.target);
-        remove_stale_temps(folder);
+        remove_stale_temps(paths, folder);
         std::string temp;
         fault_before(dst.target);
         int linked = -1;
@@ -713,7 +708,7 @@ void put_back_copy(const backup_writer* in_force, const std::string& copy,
             errno = e;
             raise_sys_error(dst.target);
         }
-        dst.paths->note_created(dst.target);
+        paths.note_created(dst.target);
         fault_after();
         log_only("%s copied to %s, %lld bytes\n", copy.c_str(), path.c_str(), size);
     } catch (...) {
@@ -722,7 +717,7 @@ void put_back_copy(const backup_writer* in_force, const std::string& copy,
     }
 }
 
-void recursive_mkdir(const std::string& path, mode_t permissions) {
+void recursive_mkdir(Case_ins::resolver& paths, const std::string& path, mode_t permissions) {
     refuse_nul_path(path);
     if (path.empty()) {
         throw Invalid_argument("index out of bounds");
@@ -749,9 +744,9 @@ void recursive_mkdir(const std::string& path, mode_t permissions) {
         } else {
             prefix += "/" + component;
         }
-        std::string r = Case_ins::resolve(prefix);
+        std::string r = paths.resolve(prefix);
         if (::mkdir(r.c_str(), permissions) == 0) {
-            Case_ins::note_created(r);
+            paths.note_created(r);
         } else if (errno != EEXIST) {
             log_and_print("Problem %s on %s: util\n", std::strerror(errno), prefix.c_str());
         }
@@ -762,9 +757,10 @@ void recursive_mkdir(const std::string& path, mode_t permissions) {
     }
 }
 
-std::vector<std::string> list_of_files_in_directory(const std::string& folder) {
+std::vector<std::string> list_of_files_in_directory(Case_ins::resolver& paths,
+                                                    const std::string& folder) {
     std::vector<std::string> out;
-    DIR* d = ::opendir(Case_ins::resolve(folder).c_str());
+    DIR* d = ::opendir(paths.resolve(folder).c_str());
     if (d == nullptr) {
         return out;
     }
@@ -779,7 +775,7 @@ std::string temp_pattern(const std::string& folder) {
     return folder + std::string(temp_prefix) + std::to_string(own_pid()) + "-XXXXXX";
 }
 
-void remove_stale_temps(const std::string& folder) {
+void remove_stale_temps(Case_ins::resolver& paths, const std::string& folder) {
     if (!ws().swept.insert(folder).second) {
         return;
     }
@@ -800,24 +796,24 @@ void remove_stale_temps(const std::string& folder) {
     for (const std::string& name : stale) {
         std::string path = folder + name;
         if (::unlink(path.c_str()) == 0) {
-            Case_ins::note_removed(path);
+            paths.note_removed(path);
             log_only("Removed [%s], left by a stopped run\n", path.c_str());
         }
     }
 }
 
-void remove_file(const std::string& path, bool durable) {
-    std::string p = Case_ins::resolve(path);
+void remove_file(Case_ins::resolver& paths, const std::string& path, bool durable) {
+    std::string p = paths.resolve(path);
     fault_before(p);
-    Case_ins::unix_unlink(p);
+    Case_ins::unix_unlink(paths, p);
     if (durable) {
         sync_folder_of(p);
     }
     fault_after();
 }
 
-void empty_file(const std::string& path, bool durable) {
-    std::string p = Case_ins::resolve(path);
+void empty_file(Case_ins::resolver& paths, const std::string& path, bool durable) {
+    std::string p = paths.resolve(path);
     fault_before(p);
     int fd = ::open(p.c_str(), O_WRONLY | O_CLOEXEC);
     if (fd < 0) {

@@ -3,9 +3,11 @@
 // and listing, and the backed-up writer through which every game file is written.
 //
 // Paths have their backslashes turned into slashes and are resolved without
-// regard to letter case (Case_ins::resolve) before they reach the file system,
-// so a write to a name that exists in another letter case goes to the existing
-// spelling.
+// regard to letter case before they reach the file system, by the resolver
+// each call is handed first (the game's: Case_ins::resolver), which the calls
+// that create or delete a file keep current; so a write to a name that exists
+// in another letter case goes to the existing spelling. A call handed a writer
+// as well is handed the resolver the writer was made with.
 //
 // The backed-up writer (backup_writer). While component n of a TP2 file runs,
 // its writer owns the backup folder <backup>/<n>: the first opening for writing
@@ -100,27 +102,28 @@ std::string slashes(std::string path);
 
 // The whole file at path; Sys_error when it cannot be opened or read. No size
 // limit, no messages: the raw reader under the parsers.
-std::string read_whole_file(const std::string& path);
+std::string read_whole_file(Case_ins::resolver& paths, const std::string& path);
 
 // The whole contents of a file, or of the in-memory file of that name: with the
 // messages of a load, under the timer "loading files", and at most 16,777,211
 // bytes. Failures print "ERROR: error loading [%s]\n" and reach the caller.
-std::string load_file(const std::string& name);
+std::string load_file(Case_ins::resolver& paths, const std::string& name);
 constexpr long long max_load_size = 16777211;
 
 // The size from the file's status, or -1 when it cannot be read: the program's
 // existence test.
-long long file_size(const std::string& path);
-bool file_exists(const std::string& path);
-bool is_directory(const std::string& path);
+long long file_size(Case_ins::resolver& paths, const std::string& path);
+bool file_exists(Case_ins::resolver& paths, const std::string& path);
+bool is_directory(Case_ins::resolver& paths, const std::string& path);
 
 // Copies a file of any size through one 10,240-byte buffer. The destination is
 // replaced whole at the end (a failed copy leaves it as it was); copying a file
 // onto itself leaves it alone. A new copy gets the process's default mode plus
 // the source's execute bits. durable: the copy is on disk before this returns.
 // A component's writer in force keeps the destination in the game folder.
-void copy_large_file(const backup_writer* in_force, const std::string& source,
-                     const std::string& destination, bool durable = false);
+void copy_large_file(Case_ins::resolver& paths, const backup_writer* in_force,
+                     const std::string& source, const std::string& destination,
+                     bool durable = false);
 constexpr std::size_t copy_buffer_size = 10240;
 
 // Puts a backup copy back at path, replacing the file whole (a failure leaves
@@ -130,15 +133,17 @@ constexpr std::size_t copy_buffer_size = 10240;
 // needed on a full disk, and the file gets back the permissions the copy
 // holds (an original's own, for a copy that is a link to the original).
 // Elsewhere, a copy of its bytes as copy_large_file makes.
-void put_back_copy(const backup_writer* in_force, const std::string& copy, const std::string& path);
+void put_back_copy(Case_ins::resolver& paths, const backup_writer* in_force,
+                   const std::string& copy, const std::string& path);
 
 // Creates every folder along path; existing ones are fine, other failures print
 // "Problem %s on %s: util\n" and the next prefix is still tried.
-void recursive_mkdir(const std::string& path, mode_t permissions);
+void recursive_mkdir(Case_ins::resolver& paths, const std::string& path, mode_t permissions);
 
 // Every entry of the folder, "." and ".." included, in the reverse of the
 // system's order; what was read (or nothing) when it cannot be read.
-std::vector<std::string> list_of_files_in_directory(const std::string& folder);
+std::vector<std::string> list_of_files_in_directory(Case_ins::resolver& paths,
+                                                    const std::string& folder);
 
 // Exactly count bytes between a descriptor and a buffer; moving 0 bytes fails
 // with "read %d of %d bytes from [%s]" or "write %d of %d bytes from [%s]".
@@ -158,8 +163,6 @@ struct target_probe {
     Case_ins::resolver* paths = nullptr;  // the one that probed it, never null after
 };
 target_probe probe_target(Case_ins::resolver& paths, const std::string& path, bool game_only);
-// With the resolver of the writer in_force, else the run's.
-target_probe probe_target(const backup_writer* in_force, const std::string& path, bool game_only);
 
 // A file being written. Bytes go to a temporary file beside the target; commit()
 // renames it over the target. Destroyed uncommitted (a failure on the way), it
@@ -191,11 +194,11 @@ public:
     // A writer for path. keep_mode: an existing target keeps its mode exactly
     // (else it gains the owner's write permission). A new target gets the
     // process's default mode, executable when asked.
-    static out_file create(const backup_writer* in_force, const std::string& path, bool keep_mode,
-                           bool executable = false);
+    static out_file create(Case_ins::resolver& paths, const backup_writer* in_force,
+                           const std::string& path, bool keep_mode, bool executable = false);
     // A writer for path whose result gets exactly these permission bits.
-    static out_file create_with_mode(const backup_writer* in_force, const std::string& path,
-                                     mode_t mode);
+    static out_file create_with_mode(Case_ins::resolver& paths, const backup_writer* in_force,
+                                     const std::string& path, mode_t mode);
 
     // A writer for the probed target; mode is exact, or the permissions a new
     // file gets with the process's umask applied when perm is true.
@@ -225,27 +228,27 @@ private:
 std::string temp_pattern(const std::string& folder);
 // Removes from folder the temporary files of our own name pattern whose
 // process no longer runs; once per folder and run.
-void remove_stale_temps(const std::string& folder);
+void remove_stale_temps(Case_ins::resolver& paths, const std::string& folder);
 
 // Deletes path (Sys_error when it cannot), as one counted file operation.
 // durable: the deletion is on disk before it returns, so that a later step
 // may rely on the file staying gone after a power loss.
-void remove_file(const std::string& path, bool durable = false);
+void remove_file(Case_ins::resolver& paths, const std::string& path, bool durable = false);
 // Empties path in place (Sys_error when it cannot), as one counted file
 // operation: unlike a replacement, it needs no room on a full disk. durable:
 // on disk before it returns.
-void empty_file(const std::string& path, bool durable = false);
+void empty_file(Case_ins::resolver& paths, const std::string& path, bool durable = false);
 // Puts everything written so far on disk (the file system of the current
 // folder), so a later record can rely on it surviving a power loss.
 void sync_files();
 // The same for the file systems that hold these folders, one wait each.
 void sync_folders(const std::vector<std::string>& folders);
 
-// Whether the folder index says nothing is at path (Case_ins::known_missing):
+// Whether the folder index says nothing is at path (resolver::known_missing):
 // an existence test without a system call, for the program's own folders
 // (another program's new file in a game folder is seen only by asking the
 // file system). False when the index cannot tell.
-bool known_missing(const std::string& path);
+bool known_missing(Case_ins::resolver& paths, const std::string& path);
 
 // The folder <backup>/<n> of component n, and the path of one of its records,
 // <backup>/<n>/<name>.<n> (UNINSTALL, UNSETSTR, ARGS, READLN).
@@ -360,15 +363,17 @@ void backup_if_extant(backup_writer* w, const std::string& path);
 // Opens path for writing with w in force, after w's backup step when backup is
 // true. bytes_mode selects a byte stream; text is written unchanged on this
 // platform too.
-out_file open_for_writing_internal(backup_writer* w, bool backup, const std::string& path,
-                                   bool bytes_mode);
-out_file open_for_writing(backup_writer* w, const std::string& path, bool bytes_mode);
+out_file open_for_writing_internal(Case_ins::resolver& paths, backup_writer* w, bool backup,
+                                   const std::string& path, bool bytes_mode);
+out_file open_for_writing(Case_ins::resolver& paths, backup_writer* w, const std::string& path,
+                          bool bytes_mode);
 // The same for a path probed just before (probe_target, game_only or not):
 // nothing changed on the way, so the one probe serves both.
 out_file open_for_writing_probed(backup_writer* w, bool backup, const std::string& path,
                                  const target_probe& p);
 // Backs up (through w) and replaces path with bytes in one step.
-void write_file(backup_writer* w, const std::string& path, std::string_view bytes);
+void write_file(Case_ins::resolver& paths, backup_writer* w, const std::string& path,
+                std::string_view bytes);
 
 // Replaces path with bytes through a temporary file in the same folder renamed
 // over it, so a failure never leaves a half-written or missing file. A new file
@@ -376,8 +381,8 @@ void write_file(backup_writer* w, const std::string& path, std::string_view byte
 // its mode. No backup, and no game folder to stay in: for the program's own
 // records and the tools' outputs. durable: on disk before it returns (the
 // records a stopped run is put right from).
-void write_file_atomically(const std::string& path, const std::string& bytes,
-                           bool executable = false, bool durable = false);
+void write_file_atomically(Case_ins::resolver& paths, const std::string& path,
+                           const std::string& bytes, bool executable = false, bool durable = false);
 
 // Forgets the backup state, for tests.
 void reset_files();

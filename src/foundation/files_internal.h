@@ -66,7 +66,7 @@ std::string fresh_temp_name(const std::string& folder);
 
 // Whether a file of this name is in folder: the index answers for a name it
 // knows to be missing (for the program's own folders).
-bool in_folder(const std::string& folder, const std::string& name);
+bool in_folder(Case_ins::resolver& paths, const std::string& folder, const std::string& name);
 
 // The copy step of copy_large_file, without its messages: the source already
 // stated, its bytes into destination (whole or not at all).

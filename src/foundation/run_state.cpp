@@ -1,7 +1,6 @@
 #include "foundation/run_state.h"
 
 #include "foundation/arch.h"
-#include "foundation/case_ins.h"
 #include "foundation/context.h"
 #include "foundation/files.h"
 #include "foundation/regex.h"
@@ -19,7 +18,6 @@ void reset_run() {
     Stats::reset();
     Var::reset();
     Arch2::associate_these();
-    Case_ins::reset();
     Regex::reset();
     reset_files();
     reset_stop();

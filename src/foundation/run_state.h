@@ -25,17 +25,16 @@
 //   Parsing::depth          parsing.h   one parse: parses running inside each other
 //   Stats                   stats.h     the run: the timers' totals
 //   Var                     var.h       the run: the variables, seeded at start
-//   Case_ins::run_paths()   case_ins.h  the run: the one path resolver (the folder
-//                                       listings and the game folder), kept by our
-//                                       writes, dropped after a shell command. The
-//                                       loaded game refers to it (Load::game::paths)
-//                                       and every backed-up writer, the "--backup"
-//                                       one included, is made with the game's; it
-//                                       stays one object because this layer's file
-//                                       calls (files.h, case_ins.h) are made from
-//                                       every layer by code handed neither a game
-//                                       nor a writer, and two indexes of one folder
-//                                       would disagree after a write
+//   Case_ins::resolver      case_ins.h  no value here: the path resolver of the game
+//                                       folder (the folder listings and the game
+//                                       folder) is an object owned by the driver's
+//                                       run (Main::run::paths), made before the game
+//                                       loads; the loaded game refers to it
+//                                       (Load::game::paths), every backed-up writer
+//                                       is made with it, and every file call that
+//                                       resolves a name or keeps the indexes current
+//                                       is handed it (or the writer holding it), so
+//                                       one index of each folder serves the run
 //   Regex                   regex.h     the run: a cache of compiled patterns
 //   backup_writer           files.h     no value here: the "--backup" writer is
 //                                       owned by the driver's run (Main::run), a

@@ -52,7 +52,7 @@ struct spawn_attributes {
 
 }  // namespace
 
-int run_shell(const std::string& command) {
+int run_shell(Case_ins::resolver& paths, const std::string& command) {
     std::fflush(nullptr);
     const spawn_attributes a;
     char sh[] = "sh";
@@ -72,7 +72,7 @@ int run_shell(const std::string& command) {
             note_stop(s);
         }
     }
-    Case_ins::forget();
+    paths.forget();
     return status;
 }
 

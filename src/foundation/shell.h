@@ -12,12 +12,16 @@
 
 #include <string>
 
+namespace Case_ins {
+class resolver;
+}
+
 namespace Util {
 
 // Runs command with "/bin/sh -c" after flushing every output stream, and
 // returns its wait status, or -1 when no shell could be started. The command
-// may have created, renamed or removed any file: the case-insensitive file
-// index is forgotten afterwards.
-int run_shell(const std::string& command);
+// may have created, renamed or removed any file: the folder indexes of paths
+// (the game's resolver) are forgotten afterwards.
+int run_shell(Case_ins::resolver& paths, const std::string& command);
 
 }  // namespace Util

@@ -101,9 +101,9 @@ std::string read_compressed_biff(int fd, const std::string& filename, long long 
                                  long long len);
 
 // Writes a new plain archive at bif_path (with w in force) holding the given
-// loose files and returns the KEY extended with it. Refuses, before writing anything, an
-// archive the KEY could not index.
-Key::key save_biff(Util::backup_writer* w, const Key::key& k, const std::string& bif_path,
-                   const std::vector<std::string>& files);
+// loose files, found with paths, and returns the KEY extended with it. Refuses,
+// before writing anything, an archive the KEY could not index.
+Key::key save_biff(Case_ins::resolver& paths, Util::backup_writer* w, const Key::key& k,
+                   const std::string& bif_path, const std::vector<std::string>& files);
 
 }  // namespace Biff

@@ -45,8 +45,8 @@ private:
 // Paths are resolved without regard to letter case, as the size check before
 // the archive is laid out does: a name listed upper-cased opens the file the
 // folder holds.
-int open_input(const std::string& path) {
-    std::string p = Case_ins::resolve(Util::slashes(path));
+int open_input(Case_ins::resolver& paths, const std::string& path) {
+    std::string p = paths.resolve(Util::slashes(path));
     int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         Util::raise_sys_error(p);
@@ -54,11 +54,11 @@ int open_input(const std::string& path) {
     return fd;
 }
 
-bool starts_with_tis_header(const std::string& path, long long size) {
+bool starts_with_tis_header(Case_ins::resolver& paths, const std::string& path, long long size) {
     if (size < 8) {
         return false;
     }
-    int fd = open_input(path);
+    int fd = open_input(paths, path);
     fd_guard guard(fd);
     char sig[8];
     Res_io::pread_exact(fd, sig, 8, 0, path);
@@ -66,8 +66,9 @@ bool starts_with_tis_header(const std::string& path, long long size) {
 }
 
 // Copies n bytes from the file at skip onwards into the archive.
-void copy_over(const std::string& path, long long skip, long long n, Util::out_file& out) {
-    int fd = open_input(path);
+void copy_over(Case_ins::resolver& paths, const std::string& path, long long skip, long long n,
+               Util::out_file& out) {
+    int fd = open_input(paths, path);
     fd_guard guard(fd);
     std::string buf(copy_piece, '\0');
     long long done = 0;
@@ -81,8 +82,8 @@ void copy_over(const std::string& path, long long skip, long long n, Util::out_f
 
 }  // namespace
 
-Key::key save_biff(Util::backup_writer* w, const Key::key& k, const std::string& bif_path,
-                   const std::vector<std::string>& files) {
+Key::key save_biff(Case_ins::resolver& paths, Util::backup_writer* w, const Key::key& k,
+                   const std::string& bif_path, const std::vector<std::string>& files) {
     // Everything that could make the archive or the KEY unusable is checked
     // before the archive is written.
     std::string key_path = bif_path;
@@ -97,7 +98,7 @@ Key::key save_biff(Util::backup_writer* w, const Key::key& k, const std::string&
     std::vector<loose_file> tiles;
     long long total = 0;
     for (const std::string& path : files) {
-        long long size = Util::file_size(path);
+        long long size = Util::file_size(paths, path);
         if (size <= 0) {
             continue;
         }
@@ -150,7 +151,7 @@ Key::key save_biff(Util::backup_writer* w, const Key::key& k, const std::string&
     }
     for (long long j = 0; j < m; ++j) {
         loose_file& f = tiles[static_cast<std::size_t>(j)];
-        f.has_tis_header = starts_with_tis_header(f.path, f.size);
+        f.has_tis_header = starts_with_tis_header(paths, f.path, f.size);
         if (f.has_tis_header && f.size < tis_header_size) {
             Util::failwith("[%s] is not a valid TIS file (truncated header)", f.path.c_str());
         }
@@ -169,16 +170,16 @@ Key::key save_biff(Util::backup_writer* w, const Key::key& k, const std::string&
     }
 
     // The archive appears only once complete: a failed copy leaves the old one.
-    Util::out_file out = Util::open_for_writing(w, bif_path, true);
+    Util::out_file out = Util::open_for_writing(paths, w, bif_path, true);
     out.write(head);
     for (const loose_file& f : entries) {
         Util::log_only("[%s] incorporating [%s]\n", bif_path.c_str(), f.path.c_str());
-        copy_over(f.path, 0, f.size, out);
+        copy_over(paths, f.path, 0, f.size, out);
     }
     for (const loose_file& f : tiles) {
         Util::log_only("[%s] incorporating [%s]\n", bif_path.c_str(), f.path.c_str());
         long long skip = f.has_tis_header ? tis_header_size : 0;
-        copy_over(f.path, skip, f.size - skip, out);
+        copy_over(paths, f.path, skip, f.size - skip, out);
     }
     long long archive_size = offset;
     out.commit();

@@ -153,7 +153,8 @@ std::string uncompress_block(std::string_view input, std::size_t off, std::size_
     return out;
 }
 
-long long cbf2bif(const std::string& cbf_path, const std::string& out_path) {
+long long cbf2bif(Case_ins::resolver& paths, const std::string& cbf_path,
+                  const std::string& out_path) {
     std::string in_name = Util::slashes(cbf_path);
     std::string out_name = Util::slashes(out_path);
     int in_fd = ::open(in_name.c_str(), O_RDONLY | O_CLOEXEC);
@@ -162,7 +163,7 @@ long long cbf2bif(const std::string& cbf_path, const std::string& out_path) {
     }
     fd_guard in(in_fd);
     Res_io::staged_file out;
-    if (!out.open(out_name)) {
+    if (!out.open(paths, out_name)) {
         fail("failure opening file: %.256s", out_path.c_str());
     }
 

@@ -16,6 +16,10 @@
 
 #include "foundation/failure.h"
 
+namespace Case_ins {
+class resolver;
+}
+
 namespace Cbif {
 
 // Raised by the decompression and conversion routines; prints as
@@ -39,6 +43,7 @@ std::string uncompress_block(std::string_view input, std::size_t off, std::size_
 // the uncompressed length the CBF records. The output is written under a
 // temporary name and renamed only once complete, so a failed conversion never
 // leaves a partial archive at out_path.
-long long cbf2bif(const std::string& cbf_path, const std::string& out_path);
+long long cbf2bif(Case_ins::resolver& paths, const std::string& cbf_path,
+                  const std::string& out_path);
 
 }  // namespace Cbif

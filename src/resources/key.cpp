@@ -467,11 +467,12 @@ std::string marshal_key(const key& k) {
     return out;
 }
 
-void save_key(Util::backup_writer* w, const key& k, const std::string& path) {
+void save_key(Case_ins::resolver& paths, Util::backup_writer* w, const key& k,
+              const std::string& path) {
     std::string bytes = marshal_key(k);
     {
         Stats::timer t("saving files");
-        Util::out_file out = Util::open_for_writing(w, path, true);
+        Util::out_file out = Util::open_for_writing(paths, w, path, true);
         out.write(bytes);
         out.commit();
     }

@@ -31,6 +31,10 @@
 
 #include "foundation/arch.h"
 
+namespace Case_ins {
+class resolver;
+}
+
 namespace Util {
 class backup_writer;
 }
@@ -212,7 +216,8 @@ void report_key(const std::string& file_name, const key& k);
 std::string marshal_key(const key& k);
 // Writes the KEY file at path (replacing it whole, with w in force) and
 // reports it.
-void save_key(Util::backup_writer* w, const key& k, const std::string& path);
+void save_key(Case_ins::resolver& paths, Util::backup_writer* w, const key& k,
+              const std::string& path);
 
 // Looks (name, ext) up as given, then upper-cased; Not_found when absent.
 const resource_entry& find_resource(const key& k, const std::string& name, const std::string& ext);

@@ -20,8 +20,8 @@ namespace Load {
 
 namespace {
 
-bool exists(const std::string& path) {
-    return Util::file_size(path) >= 0;
+bool exists(Case_ins::resolver& paths, const std::string& path) {
+    return Util::file_size(paths, path) >= 0;
 }
 
 // A game file named in any letter case: the spelling the folder holds.
@@ -36,8 +36,8 @@ bool is_explicit_path(const std::string& name) {
 }
 
 // CD folders named by the game's .INI files, newest first.
-std::vector<std::string> ini_cd_paths(const std::string& dir) {
-    std::vector<std::string> entries = Util::list_of_files_in_directory(dir);
+std::vector<std::string> ini_cd_paths(Case_ins::resolver& paths, const std::string& dir) {
+    std::vector<std::string> entries = Util::list_of_files_in_directory(paths, dir);
     std::sort(entries.begin(), entries.end());
     // Compiled at the first .INI file: most game folders have one or none.
     std::optional<Regex::pattern> cd;
@@ -50,7 +50,7 @@ std::vector<std::string> ini_cd_paths(const std::string& dir) {
         }
         std::string text;
         try {
-            text = Util::read_whole_file(dir + "/" + e);
+            text = Util::read_whole_file(paths, dir + "/" + e);
         } catch (const Util::Error&) {
             break;
         }
@@ -123,7 +123,7 @@ std::optional<std::string> first_in(Case_ins::resolver& paths,
         if (log) {
             Util::log_only("BIFF may be in hard-drive CD-path [%s]\n", p.c_str());
         }
-        if (exists(p)) {
+        if (exists(paths, p)) {
             return p;
         }
     }
@@ -164,7 +164,7 @@ std::string find_file_in_path(Case_ins::resolver& paths, const std::string& fold
     if (Util::slashes(pattern).find('/') != std::string::npos) {
         return in_folder(paths, folder, pattern);
     }
-    std::vector<std::string> entries = Util::list_of_files_in_directory(folder);
+    std::vector<std::string> entries = Util::list_of_files_in_directory(paths, folder);
     std::sort(entries.begin(), entries.end());
     const Regex::pattern re = Regex::regexp_case_fold(pattern);
     const std::string* prefix_match = nullptr;
@@ -186,12 +186,13 @@ std::string find_file_in_path(Case_ins::resolver& paths, const std::string& fold
     return folder + "/" + (prefix_match != nullptr ? *prefix_match : pattern);
 }
 
-game load_game(const where& s) {
+game load_game(Case_ins::resolver& paths, const where& s) {
     game g;
+    g.paths = &paths;
     std::optional<std::string> key_path;
     for (const std::string& d : s.game_paths) {
-        std::string p = in_folder(*g.paths, d, "chitin.key");
-        if (exists(p)) {
+        std::string p = in_folder(paths, d, "chitin.key");
+        if (exists(paths, p)) {
             g.game_dir = d;
             key_path = p;
             break;
@@ -205,7 +206,6 @@ game load_game(const where& s) {
         Util::failwith("Unable to find CHITIN.KEY: run me in an Infinity Engine game directory");
     }
     const std::string& d = g.game_dir;
-    Case_ins::resolver& paths = *g.paths;
     std::string dialog =
         s.dialog_tlk_path ? paths.resolve(*s.dialog_tlk_path) : in_folder(paths, d, "dialog.tlk");
     // Only the whole name counts: a backup copy such as dialogf.tlk.old must
@@ -219,7 +219,7 @@ game load_game(const where& s) {
         g.key = Key::decode_key(*key_path, bytes.bytes());
     }
     Key::report_key(*key_path, g.key);
-    if (!exists(dialog)) {
+    if (!exists(paths, dialog)) {
         Util::log_and_print("\nERROR: Unable to find DIALOG.TLK in:\n\t%s\n", dialog.c_str());
         Util::log_and_print("\nPlease run this program in your Infinity Engine game directory.\n");
         Util::failwith("Unable to find DIALOG.TLK");
@@ -227,12 +227,12 @@ game load_game(const where& s) {
     g.dialog = Tlk::load_tlk(dialog);
     g.dialog_path = dialog;
 
-    g.cd_paths = ini_cd_paths(d);
+    g.cd_paths = ini_cd_paths(paths, d);
     for (int i = 1; i <= 6; ++i) {
         g.cd_paths.push_back(d + "/CD" + std::to_string(i));
     }
 
-    if (exists(dialogf)) {
+    if (exists(paths, dialogf)) {
         g.dialogf = Tlk::load_tlk(dialogf);
         g.dialogf_path = dialogf;
     } else {
@@ -246,13 +246,14 @@ game load_game(const where& s) {
     return g;
 }
 
-game load_null_game(const where& s) {
+game load_null_game(Case_ins::resolver& paths, const where& s) {
     game g;
+    g.paths = &paths;
     g.key = Key::null_key();
     g.game_dir = " -- NO GAME -- ";
     g.override_dirs = s.override_paths;
     if (s.dialog_tlk_path) {
-        std::string p = g.paths->resolve(*s.dialog_tlk_path);
+        std::string p = paths.resolve(*s.dialog_tlk_path);
         g.dialog = Tlk::load_tlk(p);
         g.dialog_path = p;
     } else {
@@ -275,14 +276,14 @@ Biff::biff& load_bif_in_game(game& g, const std::string& bif_path) {
     std::optional<std::string> found = first_in(*g.paths, folders, bif_path, true);
     std::string p = found ? *found : find_file_in_path(*g.paths, g.game_dir, bif_path);
     Biff::biff b;
-    if (found || exists(p)) {
+    if (found || exists(*g.paths, p)) {
         b = Biff::load_biff(p);
     } else {
         std::string cbf_rel = with_extension(bif_path, ".cbf");
         std::optional<std::string> c = first_in(*g.paths, g.cd_paths, cbf_rel, false);
         if (!c) {
             std::string in_game = find_file_in_path(*g.paths, g.game_dir, cbf_rel);
-            if (exists(in_game)) {
+            if (exists(*g.paths, in_game)) {
                 c = in_game;
             }
         }
@@ -290,10 +291,10 @@ Biff::biff& load_bif_in_game(game& g, const std::string& bif_path) {
             b = Biff::load_biff(p);
         } else {
             std::string k = g.paths->resolve(g.game_dir + "/cache/" + bif_path);
-            if (!exists(k)) {
+            if (!exists(*g.paths, k)) {
                 g.cbf_cache_files.push_back(k);
             }
-            long long length = Cbif::cbf2bif(*c, k);
+            long long length = Cbif::cbf2bif(*g.paths, *c, k);
             g.paths->note_created(k);
             Util::log_and_print("[%s] decompressed bif file %lld bytes\n", c->c_str(), length);
             b = Biff::load_biff(k);
@@ -323,14 +324,14 @@ resource load_resource(const std::string& who, game& g, bool allow_override,
     const std::string file = name + "." + ext;
     resource r;
     if (is_explicit_path(name)) {
-        r = {Util::load_file(file), file};
+        r = {Util::load_file(*g.paths, file), file};
     } else {
         bool done = false;
         if (allow_override) {
             for (const std::string& f : g.override_dirs) {
                 std::string p = f + "/" + file;
-                if (exists(p)) {
-                    r = {Util::load_file(p), p};
+                if (exists(*g.paths, p)) {
+                    r = {Util::load_file(*g.paths, p), p};
                     done = true;
                     break;
                 }
@@ -349,8 +350,8 @@ resource load_resource(const std::string& who, game& g, bool allow_override,
                 r.path = g.game_dir + "/" + loc->path;
             } else if (ok_missing(g, file)) {
                 r = {"", "(resource not found)"};
-            } else if (exists(file)) {
-                r = {Util::load_file(file), file};
+            } else if (exists(*g.paths, file)) {
+                r = {Util::load_file(*g.paths, file), file};
             } else {
                 if (!quiet) {
                     Util::log_and_print("\nERROR locating resource for '%s'\n", who.c_str());
@@ -505,7 +506,7 @@ void close_biffs(game& g) {
 void delete_cbf_cache_files(game& g) {
     for (const std::string& k : g.cbf_cache_files) {
         try {
-            Case_ins::unix_unlink(k);
+            Case_ins::unix_unlink(*g.paths, k);
         } catch (const Util::Error&) {
             // Already gone: nothing to clean.
         }

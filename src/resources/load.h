@@ -11,8 +11,9 @@
 // paths, CD and cache folders and override files are all taken in the spelling
 // the folder holds (the game's resolver, Case_ins::resolver: the exact spelling
 // first, else the first name in sorted order that equals it without regard to
-// case). The same resolver finds the files the installer writes and the ones
-// the uninstaller puts back.
+// case). The resolver is the run's, which the game refers to (game::paths):
+// the same one finds the files the installer writes and the ones the
+// uninstaller puts back, and every file call made for the game is handed it.
 
 #include <functional>
 #include <optional>
@@ -55,9 +56,10 @@ struct game {
     bool dialogf_mod = false;
     bool key_mod = false;
     Load::script_style script_style = Load::script_style::BG;
-    // The path resolver of the game folder, which the program's file calls
-    // keep current (Case_ins::run_paths: one for the process).
-    Case_ins::resolver* paths = &Case_ins::run_paths();
+    // The path resolver of the game folder, owned by the run and set by the
+    // load: every file call made for this game resolves through it and keeps
+    // its indexes current, so two indexes of one folder never disagree.
+    Case_ins::resolver* paths = nullptr;
     // The run's foundation options, set by the driver with the script style
     // when it loads the game: the script and dialogue compilers and the value
     // evaluator, handed no options of their own, read them from here.
@@ -88,10 +90,11 @@ struct where {
 // "." followed by the folder part of each default game folder of the platform.
 std::vector<std::string> registry_game_paths();
 
-// The game of the first of w.game_paths that holds a chitin.key.
-game load_game(const where& w);
+// The game of the first of w.game_paths that holds a chitin.key, found with
+// paths, which the game then refers to (paths outlives the game).
+game load_game(Case_ins::resolver& paths, const where& w);
 // No KEY: the override folders of w and, when w names one, its dialog.tlk.
-game load_null_game(const where& w);
+game load_null_game(Case_ins::resolver& paths, const where& w);
 
 // folder/entry for the first entry of folder (in sorted order) that pattern, a
 // case-insensitive regexp, matches from its start, entries the pattern matches

@@ -8,7 +8,7 @@ namespace Load {
 
 void save_game_key(Util::backup_writer* w, game& g, Key::key k) {
     g.key_mod = true;
-    Key::save_key(w, k, "CHITIN.KEY");
+    Key::save_key(*g.paths, w, k, "CHITIN.KEY");
     g.key = std::move(k);
 }
 

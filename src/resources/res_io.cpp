@@ -49,13 +49,13 @@ staged_file::~staged_file() {
     discard();
 }
 
-bool staged_file::open(const std::string& path) {
+bool staged_file::open(Case_ins::resolver& paths, const std::string& path) {
     discard();
     path_ = path;
     std::size_t slash = path.rfind('/');
     const std::string folder =
         slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-    Util::remove_stale_temps(folder);
+    Util::remove_stale_temps(paths, folder);
     tmp_ = Util::temp_pattern(folder);
     fd_ = ::mkstemp(tmp_.data());
     if (fd_ < 0) {

@@ -6,6 +6,10 @@
 #include <string>
 #include <string_view>
 
+namespace Case_ins {
+class resolver;
+}
+
 namespace Res_io {
 
 // Reads exactly len bytes at off into buf; fails with "read %d of %d bytes
@@ -72,7 +76,7 @@ public:
     staged_file& operator=(const staged_file&) = delete;
 
     // False, with errno set, when the temporary cannot be created.
-    bool open(const std::string& path);
+    bool open(Case_ins::resolver& paths, const std::string& path);
     // The system's error (naming the target) when a write fails.
     void write(std::string_view bytes);
     // Bytes written so far.

@@ -9,8 +9,9 @@
 //                              (Main::run::game) and handed to whatever reads or
 //                              writes it: its KEY, tables and opened archives,
 //                              the names allowed to be missing, the CBF cache
-//                              files it made, and the run's path resolver
-//                              (game::paths: load.cpp's lookups, the installer's
+//                              files it made, and a reference to the run's path
+//                              resolver (game::paths, owned by Main::run and set
+//                              by the load: load.cpp's lookups, the installer's
 //                              writes and the uninstaller's restore all resolve
 //                              through it)
 //   the type table    key.h    the process: the resource types, built once

@@ -30,6 +30,10 @@
 
 #include "resources/lse.h"
 
+namespace Case_ins {
+class resolver;
+}
+
 namespace Util {
 class backup_writer;
 }
@@ -326,12 +330,13 @@ table load_big_slow_tlk(const std::string& path);
 std::string marshal_tlk(const table& t);
 // Writes the table at path (replacing it whole) with w in force; name is used
 // in the message.
-void save_tlk(Util::backup_writer* w, const std::string& name, const table& t,
-              const std::string& path);
+void save_tlk(Case_ins::resolver& paths, Util::backup_writer* w, const std::string& name,
+              const table& t, const std::string& path);
 // The same without the message; durable: on disk before it returns. The
 // bytes go out in bounded chunks, never held whole; the file is replaced only
 // once all are written.
-void write_tlk(Util::backup_writer* w, const table& t, const std::string& path, bool durable);
+void write_tlk(Case_ins::resolver& paths, Util::backup_writer* w, const table& t,
+               const std::string& path, bool durable);
 
 // The game's search table over its dialog table: a text to the strrefs whose
 // male text it was when bound. It holds a 64-bit hash of each text rather than

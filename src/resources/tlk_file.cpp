@@ -410,17 +410,18 @@ std::string marshal_tlk(const table& t) {
     return out;
 }
 
-void write_tlk(Util::backup_writer* w, const table& t, const std::string& path, bool durable) {
+void write_tlk(Case_ins::resolver& paths, Util::backup_writer* w, const table& t,
+               const std::string& path, bool durable) {
     Stats::timer timer("marshal and save TLK");
-    Util::out_file out = Util::open_for_writing(w, path, true);
+    Util::out_file out = Util::open_for_writing(paths, w, path, true);
     text_bytes(t);
     put_tlk(t, [&](std::string_view bytes) { out.write(bytes); });
     out.commit(durable);
 }
 
-void save_tlk(Util::backup_writer* w, const std::string& name, const table& t,
-              const std::string& path) {
-    write_tlk(w, t, path, false);
+void save_tlk(Case_ins::resolver& paths, Util::backup_writer* w, const std::string& name,
+              const table& t, const std::string& path) {
+    write_tlk(paths, w, t, path, false);
     Util::log_and_print("[%s] created, %d string entries\n", name.c_str(),
                         static_cast<int>(t.size()));
 }

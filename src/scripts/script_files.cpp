@@ -22,7 +22,7 @@ std::string bcs_text(Load::game& g, const presence_options& presence, const scri
 }
 
 script handle_baf_filename(Load::game& g, const std::string& file) {
-    return Util::parse_file<script>(file, "parsing .baf files",
+    return Util::parse_file<script>(*g.paths, file, "parsing .baf files",
                                     [&g](Util::lexbuf& lb) { return Bafparser::baf_file(g, lb); });
 }
 
@@ -31,7 +31,7 @@ void compile_baf_filename(Util::backup_writer* w, Load::game& g, const presence_
     try {
         script s = handle_baf_filename(g, file);
         const std::string path = "override/" + Util::split(Util::leaf_name(file)).first + ".bcs";
-        Util::out_file out = Util::open_for_writing(w, path, true);
+        Util::out_file out = Util::open_for_writing(*g.paths, w, path, true);
         out.write(bcs_text(g, presence, s));
         out.commit();
     } catch (const std::exception& e) {

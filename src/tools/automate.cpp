@@ -114,7 +114,7 @@ void process(const run& r, const std::string& path, const std::string& name) {
         }
         r.out.write(Util::sprintf("\nCOPY %-30s %-30s\n", ("~" + path + "~").c_str(),
                                   ("~override/" + name + "~").c_str()));
-        const std::string contents = Util::load_file(path);
+        const std::string contents = Util::load_file(*r.g.paths, path);
         convert(r, kind, contents);
     } catch (const Util::Error&) {
         const std::string text = Util::printable_current();
@@ -138,7 +138,7 @@ void automate(Load::game& g, const std::vector<std::string>& folders, long long 
         while (const struct dirent* e = ::readdir(dir.get())) {
             const std::string name = e->d_name;
             const std::string path = folder + "/" + name;
-            if (Util::file_size(path) > 0) {
+            if (Util::file_size(*g.paths, path) > 0) {
                 process(r, path, name);
             }
         }

@@ -30,7 +30,7 @@ void extract(Load::game& g, const std::string& file, const output& to) {
     std::string path =
         dir + (!dir.empty() && (dir.back() == '/' || dir.back() == '\\') ? "" : "/") + file;
     try {
-        Util::out_file out = Util::open_for_writing(to.backup, path, true);
+        Util::out_file out = Util::open_for_writing(*g.paths, to.backup, path, true);
         auto [name, ext] = Util::split(file);
         std::string up = Util::uppercase(ext);
         std::string source;
@@ -121,9 +121,9 @@ void biff_get(Load::game& g, const std::vector<std::string>& patterns, const out
 
 void make_biff(Load::game& g, const std::string& folder, Util::backup_writer* backup) {
     // Sorted, so the archive's layout does not depend on the file system.
-    std::vector<std::string> entries = Util::list_of_files_in_directory(folder);
+    std::vector<std::string> entries = Util::list_of_files_in_directory(*g.paths, folder);
     std::sort(entries.begin(), entries.end());
-    const std::string dir = Case_ins::resolve(folder);
+    const std::string dir = g.paths->resolve(folder);
     std::vector<std::string> files;
     for (const std::string& e : entries) {
         if (e == "." || e == "..") {
@@ -144,7 +144,7 @@ void make_biff(Load::game& g, const std::string& folder, Util::backup_writer* ba
     std::reverse(files.begin(), files.end());
     g.key_mod = true;
     Load::save_game_key(backup, g,
-                        Biff::save_biff(backup, g.key, "data/" + folder + ".bif", files));
+                        Biff::save_biff(*g.paths, backup, g.key, "data/" + folder + ".bif", files));
 }
 
 void remove_biff(Load::game& g, const std::string& name, Util::backup_writer* backup) {

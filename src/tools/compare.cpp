@@ -49,9 +49,9 @@ bool is_regular_file(const std::string& path) {
     return ::stat(Util::slashes(path).c_str(), &sb) == 0 && S_ISREG(sb.st_mode);
 }
 
-Dc::trans_pairs parse_tra(const std::string& file) {
+Dc::trans_pairs parse_tra(Case_ins::resolver& paths, const std::string& file) {
     Dc::trans_pairs pairs = Util::parse_file<Dc::trans_pairs>(
-        file, "parsing .TRA files",
+        paths, file, "parsing .TRA files",
         [](Util::lexbuf& lb) { return Dparser::tra_file(Dlexer::initial, lb); });
     Util::log_or_print("[%s] parsed (%d translation strings)\n", file.c_str(),
                        static_cast<int>(pairs.size()));
@@ -61,8 +61,8 @@ Dc::trans_pairs parse_tra(const std::string& file) {
 void compare_tra_files(Load::game& g, const std::string& x, const std::string& y,
                        const output& out) {
     try {
-        Dc::trans_pairs from = parse_tra(x);
-        Dc::trans_pairs to = parse_tra(y);
+        Dc::trans_pairs from = parse_tra(*g.paths, x);
+        Dc::trans_pairs to = parse_tra(*g.paths, y);
         std::unordered_set<long long> in_to;
         for (const auto& [n, _] : to) {
             in_to.insert(n);
@@ -124,7 +124,8 @@ void compare_bcs(Load::game& g, const std::string& a, const std::string& b, cons
         Load::resource from = load_named("BCS patch command", g, a);
         Load::resource to = load_named("BCS patch command", g, b);
         const std::string patch = b + ".patch";
-        Diff::create_patch(out.backup, from.contents, to.contents, patch, bcs_patch_context);
+        Diff::create_patch(*g.paths, out.backup, from.contents, to.contents, patch,
+                           bcs_patch_context);
         out.print("// TP2 patch to turn %s into %s.  For example using:\n", a.c_str(), b.c_str());
         out.print("COPY_EXISTING ~%s~ ~override/%s~\n", a.c_str(), a.c_str());
         out.print("\tAPPLY_BCS_PATCH ~%s~\n", patch.c_str());
@@ -156,7 +157,7 @@ void apply_bcs_patch(Load::game& g, const std::string& orig, const std::string& 
         Util::log_and_print("Saving new file to %s\n", out.c_str());
         // Written beside and renamed into place, so a failed write leaves no
         // partial script behind.
-        Util::write_file_atomically(out, r.text);
+        Util::write_file_atomically(*g.paths, out, r.text);
     } catch (const std::exception& e) {
         print_stdout(Util::sprintf("Failed to patch file [%s] with patch [%s] : %s\n", orig.c_str(),
                                    patch.c_str(), Util::printable(e).c_str()));

@@ -30,8 +30,8 @@ std::string without_extension(const std::string& path) {
 void decompile_one(Load::game& g, const std::string& file, bool comments, const std::string& dir) {
     auto [base, ext] = Util::split(file);
     std::string bytes;
-    if (Util::file_size(file) >= 0) {
-        bytes = Util::read_whole_file(file);
+    if (Util::file_size(*g.paths, file) >= 0) {
+        bytes = Util::read_whole_file(*g.paths, file);
     } else {
         bytes = Load::load_resource("decompile BCS command", g, true, base, Util::uppercase(ext))
                     .contents;
@@ -41,7 +41,7 @@ void decompile_one(Load::game& g, const std::string& file, bool comments, const 
     // whole script is printed, so a script the printer cannot finish leaves
     // no half-printed BAF (and keeps an older one).
     const std::string out_path = dir + "/" + Util::leaf_name(base) + ".baf";
-    Util::out_file out = Util::out_file::create(nullptr, out_path, false);
+    Util::out_file out = Util::out_file::create(*g.paths, nullptr, out_path, false);
     try {
         std::string text;
         Bcs::out_target target(text);
@@ -148,12 +148,12 @@ void emit_job(Load::game& g, const d_output_options& c, const output& out, const
         const bool to_theout = out.append;
         std::optional<Util::out_file> d_file;
         if (!to_theout) {
-            d_file = Util::open_for_writing(out.backup, j.d_path, false);
+            d_file = Util::open_for_writing(*g.paths, out.backup, j.d_path, false);
         }
         std::optional<Util::out_file> tra_file;
         if (c.trans) {
             Util::log_and_print("[%s] created as translation file\n", j.tra_path.c_str());
-            tra_file = Util::open_for_writing(out.backup, j.tra_path, false);
+            tra_file = Util::open_for_writing(*g.paths, out.backup, j.tra_path, false);
         }
         text.clear();
         tra.clear();
@@ -197,7 +197,7 @@ void compile_baf_files(Load::game& g, const std::vector<std::string>& files,
             const std::string path =
                 out.dir + "/" + without_extension(Util::leaf_name(file)) + ".bcs";
             // Not a game file, so no backup; still written whole or not at all.
-            Util::write_file_atomically(path, Bcs::bcs_text(g, presence, s));
+            Util::write_file_atomically(*g.paths, path, Bcs::bcs_text(g, presence, s));
         } catch (const std::exception& e) {
             Util::log_and_print("ERROR: problem loading [%s]: %s\n", file.c_str(),
                                 Util::printable(e).c_str());

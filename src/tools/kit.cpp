@@ -91,8 +91,9 @@ void process_ability(std::vector<std::string>& abilities, const std::string& tex
     }
 }
 
-void write_bytes(const Main::output& out, const std::string& path, const std::string& bytes) {
-    Util::out_file f = Util::open_for_writing(out.backup, path, true);
+void write_bytes(Case_ins::resolver& paths, const Main::output& out, const std::string& path,
+                 const std::string& bytes) {
+    Util::out_file f = Util::open_for_writing(paths, out.backup, path, true);
     f.write(bytes);
     f.commit();
 }
@@ -137,7 +138,7 @@ void kit_row(Load::game& g, const Main::output& out, const tables& t, const ment
     }
     const std::string p = Util::sprintf("%s/%s.2DA", out.dir.c_str(), w[5].c_str());
     out.write("~" + p + "~\n");
-    write_bytes(out, p, contents);
+    write_bytes(*g.paths, out, p, contents);
     process_ability(abilities, contents);
     out.write("~" + col_words(kittable_mentions(mentions, k)) + "~\n");
     out.write("~" + w[7] + " " + w[8] + "~\n");
@@ -230,7 +231,8 @@ void extract(Load::game& g, const Main::output& out, long long n) {
         }
         try {
             const std::string bytes = Load::load_resource(who, g, true, name, "SPL").contents;
-            write_bytes(out, Util::sprintf("%s/%s.SPL", out.dir.c_str(), name.c_str()), bytes);
+            write_bytes(*g.paths, out, Util::sprintf("%s/%s.SPL", out.dir.c_str(), name.c_str()),
+                        bytes);
         } catch (const Util::Error&) {
         }
     }

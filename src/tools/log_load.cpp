@@ -74,11 +74,11 @@ std::vector<Tp::log_entry> entries_of(const std::vector<Dparser::log_line>& line
 
 }  // namespace
 
-void load_log(Tp::installation_log& log) {
+void load_log(Case_ins::resolver& paths, Tp::installation_log& log) {
     const std::string file = Util::slashes(Tp::log_file_name);
-    if (Util::file_size(file) < 0) {
+    if (Util::file_size(paths, file) < 0) {
         try {
-            Util::read_whole_file(file);
+            Util::read_whole_file(paths, file);
         } catch (const std::exception& e) {
             Util::log_or_print("WARNING: parsing log [%s]: %s\n", Tp::log_file_name,
                                Util::printable(e).c_str());
@@ -88,7 +88,7 @@ void load_log(Tp::installation_log& log) {
     }
     try {
         auto lb = std::make_unique<Util::lexbuf>();
-        lb->text = with_temporary_entries(Util::read_whole_file(file));
+        lb->text = with_temporary_entries(Util::read_whole_file(paths, file));
         std::vector<Tp::log_entry> read =
             entries_of(Util::parse_text<std::vector<Dparser::log_line>>(
                 file, std::move(lb), "parsing .log files",

@@ -34,8 +34,9 @@ std::vector<std::string> setup_tp2_candidates(const std::string& program_name) {
             mod + "/" + mod + ".TP2"};
 }
 
-setup_settings setup_mode(const std::string& program_name, const std::vector<std::string>& words,
-                          bool log_append, bool& pause_at_exit) {
+setup_settings setup_mode(Case_ins::resolver& paths, const std::string& program_name,
+                          const std::vector<std::string>& words, bool log_append,
+                          bool& pause_at_exit) {
     pause_at_exit = true;
     setup_settings s;
     Util::init_log(program_name + ".DEBUG", log_append);
@@ -54,7 +55,7 @@ setup_settings setup_mode(const std::string& program_name, const std::vector<std
         }
     }
     for (const std::string& candidate : setup_tp2_candidates(program_name)) {
-        if (Util::file_size(candidate) >= 0) {
+        if (Util::file_size(paths, candidate) >= 0) {
             s.tp2_file = candidate;
             return s;
         }

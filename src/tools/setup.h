@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+namespace Case_ins {
+class resolver;
+}
+
 namespace Main {
 
 // The second "-"-separated part of a program name: MYMOD for SETUP-MYMOD, MY
@@ -32,7 +36,8 @@ struct setup_settings {
 // asks for the pause at exit, opens the log (appended to when log_append) and
 // prints the notice (exit status 2 when that fails), then looks for the mod's
 // TP2 file.
-setup_settings setup_mode(const std::string& program_name, const std::vector<std::string>& words,
-                          bool log_append, bool& pause_at_exit);
+setup_settings setup_mode(Case_ins::resolver& paths, const std::string& program_name,
+                          const std::vector<std::string>& words, bool log_append,
+                          bool& pause_at_exit);
 
 }  // namespace Main

@@ -65,7 +65,7 @@ void save_during_run(Util::backup_writer* backup, Load::game& g, bool& written) 
     tables_state& s = ts();
     append_quietly(g);
     if (s.tlkout && g.dialog_mod) {
-        Tlk::write_tlk(backup, g.dialog, *s.tlkout, true);
+        Tlk::write_tlk(*g.paths, backup, g.dialog, *s.tlkout, true);
         written = true;
         Util::log_only("[%s] saved, %d string entries\n", s.tlkout->c_str(),
                        static_cast<int>(g.dialog.size()));
@@ -73,7 +73,7 @@ void save_during_run(Util::backup_writer* backup, Load::game& g, bool& written) 
         s.dialog_written = true;
     }
     if (s.ftlkout && g.dialogf && g.dialogf_mod) {
-        Tlk::write_tlk(backup, *g.dialogf, *s.ftlkout, true);
+        Tlk::write_tlk(*g.paths, backup, *g.dialogf, *s.ftlkout, true);
         written = true;
         Util::log_only("[%s] saved, %d string entries\n", s.ftlkout->c_str(),
                        static_cast<int>(g.dialogf->size()));
@@ -124,7 +124,7 @@ void save_changed_tables(Load::game& g, Util::backup_writer* backup) {
     tables_state& s = ts();
     if (s.tlkout && (g.dialog_mod || s.dialog_written)) {
         if (g.dialog_mod) {
-            Tlk::save_tlk(backup, *s.tlkout, g.dialog, *s.tlkout);
+            Tlk::save_tlk(*g.paths, backup, *s.tlkout, g.dialog, *s.tlkout);
         } else {
             Util::log_and_print("[%s] created, %d string entries\n", s.tlkout->c_str(),
                                 static_cast<int>(g.dialog.size()));
@@ -132,7 +132,7 @@ void save_changed_tables(Load::game& g, Util::backup_writer* backup) {
     }
     if (s.ftlkout && g.dialogf && (g.dialogf_mod || s.dialogf_written)) {
         if (g.dialogf_mod) {
-            Tlk::save_tlk(backup, *s.ftlkout, *g.dialogf, *s.ftlkout);
+            Tlk::save_tlk(*g.paths, backup, *s.ftlkout, *g.dialogf, *s.ftlkout);
         } else {
             Util::log_and_print("[%s] created, %d string entries\n", s.ftlkout->c_str(),
                                 static_cast<int>(g.dialogf->size()));

@@ -153,9 +153,10 @@ void merge_tlk_files(Load::game& g, const std::vector<std::string>& files) {
     }
 }
 
-void compare_bytes(const std::string& a, const std::string& b, const output& out) {
-    std::string from = Util::load_file(a);
-    std::string to = Util::load_file(b);
+void compare_bytes(Case_ins::resolver& paths, const std::string& a, const std::string& b,
+                   const output& out) {
+    std::string from = Util::load_file(paths, a);
+    std::string to = Util::load_file(paths, b);
     if (from.size() != to.size()) {
         Util::log_and_print("[%s] is %zu bytes while [%s] is %zu bytes\n", a.c_str(), from.size(),
                             b.c_str(), to.size());

@@ -33,7 +33,8 @@ void traify_tlk(const Load::game& g, std::vector<std::string>& patterns,
 void merge_tlk_files(Load::game& g, const std::vector<std::string>& files);
 
 // --cmp-from/--cmp-to: WRITE_BYTE lines turning file a into file b, to out.
-void compare_bytes(const std::string& a, const std::string& b, const output& out);
+void compare_bytes(Case_ins::resolver& paths, const std::string& a, const std::string& b,
+                   const output& out);
 // --tlkcmp-from/--tlkcmp-to: STRING_SET lines and a TRA list turning table a
 // into table b from min to max, to out; with use_strings
 // (--tlkcmp-use-strings) the lines name the old texts instead of the indices.

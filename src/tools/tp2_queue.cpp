@@ -10,6 +10,7 @@
 #include "foundation/shell.h"
 #include "foundation/stop.h"
 #include "foundation/util.h"
+#include "resources/load.h"
 #include "tools/log_load.h"
 #include "tools/string_tables.h"
 #include "tp2/install/install_session.h"
@@ -57,11 +58,11 @@ void run_script_line(Tp::install_session& session, Load::game& g, const std::str
     for (auto it = l.components.rbegin(); it != l.components.rend(); ++it) {
         Util::log_and_print("%s %lld\n", it->second.c_str(), it->first);
     }
-    if (Util::file_size(l.tp2) < 0) {
+    if (Util::file_size(*g.paths, l.tp2) < 0) {
         return;
     }
     try {
-        const Tp::tp_file tp = Tp::handle_queued_tp2_filename(l.tp2);
+        const Tp::tp_file tp = Tp::handle_queued_tp2_filename(*g.paths, l.tp2);
         Tp::tp_handlers handlers = tp_handlers_for(
             session, [&lines](const std::string& name) { lines.push_back(name + " 0"); },
             line_options, backup);
@@ -76,7 +77,7 @@ void run_script_line(Tp::install_session& session, Load::game& g, const std::str
     } catch (const std::exception& e) {
         report_tp_failure(l.tp2, e);
     }
-    run_at_exit_commands();
+    run_at_exit_commands(*g.paths);
 }
 
 }  // namespace
@@ -141,7 +142,7 @@ void install_tp2_files(Tp::install_session& session, Load::game& g,
     if (!o.force_install_list.empty() || !o.force_uninstall_list.empty()) {
         pause_at_exit = false;
     }
-    load_log(session.log);
+    load_log(*g.paths, session.log);
     std::deque<std::string> queue(files.begin(), files.end());
     const auto enqueue = [&queue](const std::string& name) {
         Util::log_only("Enqueuing [%s] for TP2 processing.\n", name.c_str());
@@ -151,11 +152,11 @@ void install_tp2_files(Tp::install_session& session, Load::game& g,
     while (!queue.empty()) {
         const std::string name = std::move(queue.front());
         queue.pop_front();
-        if (Util::file_size(name) < 0) {
+        if (Util::file_size(*g.paths, name) < 0) {
             continue;
         }
         try {
-            const Tp::tp_file tp = Tp::handle_queued_tp2_filename(name);
+            const Tp::tp_file tp = Tp::handle_queued_tp2_filename(*g.paths, name);
             modder_off off;
             run(g, tp_handlers_for(session, enqueue, file_options, backup), name, tp);
         } catch (const std::exception& e) {
@@ -168,7 +169,7 @@ void process_script(Tp::install_session& session, Load::game& g, const std::stri
                     const Tp::tp_options& options, Util::backup_writer* backup, bool& pause_at_exit,
                     const tp_runner& run) {
     pause_at_exit = false;
-    load_log(session.log);
+    load_log(*g.paths, session.log);
     std::deque<std::string> queued;
     Tp::recover_stopped_run(
         g, tp_handlers_for(
@@ -176,7 +177,7 @@ void process_script(Tp::install_session& session, Load::game& g, const std::stri
                options, backup));
     std::string text;
     try {
-        text = Util::read_whole_file(file);
+        text = Util::read_whole_file(*g.paths, file);
     } catch (const std::exception&) {
         // A script that cannot be read installs nothing.
     }
@@ -190,13 +191,13 @@ void process_script(Tp::install_session& session, Load::game& g, const std::stri
     }
 }
 
-void run_at_exit_commands() {
+void run_at_exit_commands(Case_ins::resolver& paths) {
     const std::vector<std::string> commands = Util::take_at_exit_commands();
     for (const std::string& c : commands) {
         // A stop (one of these commands ended by Ctrl-C, say) skips the rest.
         Util::check_stop();
         Util::log_or_print("Executing: [%s]\n", c.c_str());
-        Util::run_shell(c);
+        Util::run_shell(paths, c);
     }
 }
 

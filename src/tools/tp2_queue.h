@@ -12,6 +12,10 @@
 #include "tp2/install/tp_handlers.h"
 #include "tp2/language/tp.h"
 
+namespace Case_ins {
+class resolver;
+}
+
 namespace Util {
 class backup_writer;
 }
@@ -75,7 +79,7 @@ void process_script(Tp::install_session& session, Load::game& g, const std::stri
                     const tp_runner& run);
 
 // Runs the commands queued for exit, each announced as "Executing: [%s]", and
-// empties the queue.
-void run_at_exit_commands();
+// empties the queue; the game folder's indexes in paths are dropped after each.
+void run_at_exit_commands(Case_ins::resolver& paths);
 
 }  // namespace Main

@@ -24,9 +24,9 @@ namespace Main {
 namespace {
 
 // A TRA file through the D grammar, with its count; a missing file fails.
-Dc::trans_pairs parse_tra(const std::string& file) {
+Dc::trans_pairs parse_tra(Case_ins::resolver& paths, const std::string& file) {
     Dc::trans_pairs pairs = Util::parse_file<Dc::trans_pairs>(
-        file, "parsing .tra files",
+        paths, file, "parsing .tra files",
         [](Util::lexbuf& lb) { return Dparser::tra_file(Dlexer::initial, lb); });
     Util::log_or_print("[%s] has %d translation strings\n", file.c_str(),
                        static_cast<int>(pairs.size()));
@@ -84,16 +84,16 @@ void parse_source(Load::game& g, const std::string& file, const std::string& ext
     // found for is not an error here.
     constexpr auto unresolved = Bafparser::unresolved_text::zero;
     if (ext == "BAF") {
-        Util::parse_file<Bcs::script>(file, "parsing .BAF files", [&g](Util::lexbuf& lb) {
+        Util::parse_file<Bcs::script>(*g.paths, file, "parsing .BAF files", [&g](Util::lexbuf& lb) {
             return Bafparser::baf_file(g, lb, unresolved);
         });
     } else if (ext == "D") {
         Util::parse_file<std::vector<Dc::d_action>>(
-            file, "parsing .D files", [&g](Util::lexbuf& lb) {
+            *g.paths, file, "parsing .D files", [&g](Util::lexbuf& lb) {
                 return Dparser::d_file(Dlexer::initial, lb, &g, unresolved);
             });
     } else {
-        Util::parse_file<Tp::tp_file>(file, "parsing .TP2 files", Tparser::tp_file);
+        Util::parse_file<Tp::tp_file>(*g.paths, file, "parsing .TP2 files", Tparser::tp_file);
     }
 }
 
@@ -120,7 +120,7 @@ void make_tlk(Load::game& g, const std::vector<std::string>& files) {
     std::vector<std::pair<long long, Tlk::lse>> entries;
     long long largest = -1;
     for (const std::string& f : files) {
-        for (const auto& [n, s] : parse_tra(f)) {
+        for (const auto& [n, s] : parse_tra(*g.paths, f)) {
             // A table has no entry before 0, nor past the reach of a
             // 32-bit string reference.
             if (n < 0 || n > 0x7fffffff) {
@@ -145,19 +145,20 @@ void make_tlk(Load::game& g, const std::vector<std::string>& files) {
     Dc::st().next_strref = static_cast<long long>(g.dialog.size());
 }
 
-void trbify(const std::string& file, const output& out, const Util::flags& flags) {
-    Dc::trans_pairs pairs = parse_tra(file);
+void trbify(Case_ins::resolver& paths, const std::string& file, const output& out,
+            const Util::flags& flags) {
+    Dc::trans_pairs pairs = parse_tra(paths, file);
     const std::string path = out.path_for(file, {"trb"});
     if (flags.debug_vexil) {
         Util::log_and_print("I'm trying to save to %s.trb\n\n", path.c_str());
     }
-    Util::write_file_atomically(path + ".trb", Dc::trb_of_pairs(pairs));
+    Util::write_file_atomically(paths, path + ".trb", Dc::trb_of_pairs(pairs));
 }
 
-void untraify(const std::string& d_file, const std::string& tra_file, const output& out,
-              const Util::flags& flags) {
-    Dc::trans_pairs pairs = parse_tra(tra_file);
-    std::string text = Util::load_file(d_file);
+void untraify(Case_ins::resolver& paths, const std::string& d_file, const std::string& tra_file,
+              const output& out, const Util::flags& flags) {
+    Dc::trans_pairs pairs = parse_tra(paths, tra_file);
+    std::string text = Util::load_file(paths, d_file);
     for (const auto& [n, s] : pairs) {
         const Tlk::lse& l = literal(s, "traify1");
         std::string r;
@@ -195,7 +196,7 @@ void untraify(const std::string& d_file, const std::string& tra_file, const outp
     if (flags.debug_vexil) {
         Util::log_and_print("I'm trying to save to %s.%s\n\n", base.c_str(), ext.c_str());
     }
-    Util::write_file_atomically(base + "." + ext, text);
+    Util::write_file_atomically(paths, base + "." + ext, text);
 }
 
 void traify(Load::game& g, const std::string& file, long long first, bool comment,
@@ -223,15 +224,16 @@ void traify(Load::game& g, const std::string& file, long long first, bool commen
             dc.loading_game = saved;
             recorded = take_recorded("traify2");
         }
-        std::string text = Util::load_file(file);
+        std::string text = Util::load_file(*g.paths, file);
         const std::string base = out.path_for(file, {"d", "tra", "tp2"});
         const std::string lower_ext = Util::lowercase(extension_of(file));
         if (flags.debug_vexil) {
             Util::log_and_print("I'm trying to save to %s.%s and %s.tra\n\n", base.c_str(),
                                 lower_ext.c_str(), base.c_str());
         }
-        Util::out_file tra = Util::open_for_writing(out.backup, base + ".tra", true);
-        Util::out_file src = Util::open_for_writing(out.backup, base + "." + lower_ext, true);
+        Util::out_file tra = Util::open_for_writing(*g.paths, out.backup, base + ".tra", true);
+        Util::out_file src =
+            Util::open_for_writing(*g.paths, out.backup, base + "." + lower_ext, true);
         long long n = first;
         std::vector<std::string> comments;
         for (const Dlg::tlk_string& s : recorded) {
@@ -312,7 +314,7 @@ void forceify(Load::game& g, const std::string& file) {
             Util::log_or_print("[%s] parsed\n", file.c_str());
             recorded = take_recorded("forceify2");
         }
-        std::string text = Util::load_file(file);
+        std::string text = Util::load_file(*g.paths, file);
         const Tlk::table* female = g.dialogf ? &*g.dialogf : nullptr;
         for (const Dlg::tlk_string& s : recorded) {
             const Tlk::lse& l = literal(s, "forceify1");

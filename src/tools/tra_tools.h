@@ -21,13 +21,14 @@ void make_tlk(Load::game& g, const std::vector<std::string>& files);
 
 // --trbify: the TRA file written as a TRB file (strings/trb.h) beside it (or
 // where out puts it).
-void trbify(const std::string& file, const output& out, const Util::flags& flags);
+void trbify(Case_ins::resolver& paths, const std::string& file, const output& out,
+            const Util::flags& flags);
 
 // --untraify-d with --untraify-tra: each @N of the D file replaced by the
 // text numbered N in the TRA file; the D file is rewritten (or written where
 // out puts it).
-void untraify(const std::string& d_file, const std::string& tra_file, const output& out,
-              const Util::flags& flags);
+void untraify(Case_ins::resolver& paths, const std::string& d_file, const std::string& tra_file,
+              const output& out, const Util::flags& flags);
 
 // --traify: the literal texts of a BAF, D or TP2 file moved into a TRA file
 // numbered from first, the file rewritten with @N in their place (both

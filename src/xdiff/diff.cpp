@@ -84,11 +84,11 @@ std::string display_form(std::string_view hunk) {
 
 }  // namespace
 
-void create_patch(Util::backup_writer* w, std::string_view old_text, std::string_view new_text,
-                  const std::string& file_name, int context) {
+void create_patch(Case_ins::resolver& paths, Util::backup_writer* w, std::string_view old_text,
+                  std::string_view new_text, const std::string& file_name, int context) {
     try {
         std::string diff = Xdiff::xdiff_diff(old_text, new_text, context);
-        Util::write_file(w, file_name, diff);
+        Util::write_file(paths, w, file_name, diff);
     } catch (const std::exception&) {
         Util::log_and_print("create_patch: couldn't create patch: %s\n",
                             Util::printable_current().c_str());

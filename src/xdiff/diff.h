@@ -6,6 +6,10 @@
 #include <string>
 #include <string_view>
 
+namespace Case_ins {
+class resolver;
+}
+
 namespace Util {
 class backup_writer;
 }
@@ -15,8 +19,8 @@ namespace Diff {
 // Writes the diff that turns old_text into new_text, with `context` lines of
 // context, into file_name through the backed-up writer w. Any failure prints
 // "create_patch: couldn't create patch: %s\n" and raises Not_found.
-void create_patch(Util::backup_writer* w, std::string_view old_text, std::string_view new_text,
-                  const std::string& file_name, int context);
+void create_patch(Case_ins::resolver& paths, Util::backup_writer* w, std::string_view old_text,
+                  std::string_view new_text, const std::string& file_name, int context);
 
 struct patch_outcome {
     std::string text;         // the patched text

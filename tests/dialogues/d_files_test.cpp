@@ -35,7 +35,8 @@ std::vector<Dc::d_action> d_entry(Util::lexbuf& lb) {
 
 class DHandlers : public Support::fresh_run {
 protected:
-    Load::game game_ = Load::load_null_game({});
+    Case_ins::resolver paths_;
+    Load::game game_ = Load::load_null_game(paths_, {});
 };
 
 // The states of the one dialogue a D text compiles into.
@@ -73,7 +74,7 @@ TEST_F(DHandlers, a_d_text_must_create_exactly_one_dialogue_before_the_compiler_
         "APPEND ~FOO~\nIF ~~ THEN BEGIN b SAY #2 IF ~~ THEN EXIT END\nEND\n",
         "",
     };
-    Load::game g = Load::load_null_game({});
+    Load::game g = Load::load_null_game(paths_, {});
     Dc::label_counters labels;
     Capture::screen screen;
     // After each failure the next text compiles alone: nothing of the failed
@@ -114,12 +115,12 @@ TEST_F(DHandlers, d_files_queue_their_statements_paired_with_the_file_name) {
 
 TEST_F(DHandlers, nothing_queued_writes_nothing_and_clears_the_compilation) {
     Support::temp_cwd cwd;
-    Load::game g = Load::load_null_game({});
+    Load::game g = Load::load_null_game(cwd.paths, {});
     Dc::compilation c;
     c.dialogues["LEFT"] = Dlg::dlg{"LEFT", {}, 0};
     Dc::emit_dlg_files(c, nullptr, g, ".");
     EXPECT_TRUE(c.dialogues.empty());
-    EXPECT_FALSE(Util::file_exists("LEFT.dlg"));
+    EXPECT_FALSE(Util::file_exists(cwd.paths, "LEFT.dlg"));
 }
 
 TEST_F(DHandlers, an_in_memory_dlg_prints_as_plain_d_text_whatever_the_command_line_set) {
@@ -132,7 +133,7 @@ TEST_F(DHandlers, an_in_memory_dlg_prints_as_plain_d_text_whatever_the_command_l
     std::string bytes;
     Dlg::save_dlg(d, bytes);
 
-    Load::game g = Load::load_null_game({});
+    Load::game g = Load::load_null_game(paths_, {});
     // The run's emit options never reach it: it prints with its own.
     Capture::screen screen;
     const std::string text = Dc::handle_dlg_buffer(g, "mine.dlg", bytes);
@@ -146,7 +147,7 @@ TEST_F(DHandlers, an_in_memory_dlg_prints_as_plain_d_text_whatever_the_command_l
 
 TEST_F(DHandlers, a_missing_tra_file_is_ignored) {
     Capture::screen screen;
-    Dc::handle_tra_filename("no/such.tra");
+    Dc::handle_tra_filename(paths_, "no/such.tra");
     EXPECT_EQ(screen.text(), "");
 }
 

@@ -12,6 +12,7 @@
 #include "foundation/context.h"
 #include "foundation/failure.h"
 #include "foundation/util.h"
+#include "resources/game_with.h"
 #include "resources/key.h"
 #include "resources/load.h"
 #include "strings/dc.h"
@@ -154,7 +155,9 @@ protected:
         return it == table.end() ? "(not available)" : show(it->second);
     }
 
-    Load::game game;
+    // The game's files are found with the test's own resolver.
+    Case_ins::resolver paths_;
+    Load::game game = Support::game_with(paths_);
 };
 
 const char* const five_as_read =

@@ -65,7 +65,8 @@ TEST(RunState, labels_number_on_over_the_counters_of_the_run) {
 // The D compiler's table lives in its compilation: one starts empty, and
 // clear empties all it holds, the texts checked included.
 TEST(RunState, a_compilation_holds_nothing_of_another_and_clear_empties_it) {
-    Load::game g = Load::load_null_game({});
+    Case_ins::resolver paths;
+    Load::game g = Load::load_null_game(paths, {});
     Dc::compilation used;
     used.pending.emplace_back("a.d", Dc::Create{Dlg::dlg{"A", {}, 0}});
     used.dialogues["X"] = Dlg::dlg{};

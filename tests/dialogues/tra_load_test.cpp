@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/case_ins.h"
 #include "foundation/context.h"
 #include "foundation/failure.h"
 #include "foundation/util.h"
@@ -13,13 +14,16 @@
 
 namespace {
 
-class TraLoad : public Support::fresh_run {};
+class TraLoad : public Support::fresh_run {
+protected:
+    Case_ins::resolver paths;
+};
 
 TEST_F(TraLoad, in_memory_file_is_read_and_added_to_the_top_table) {
     Util::inlined_files()["mem/x.tra"] = "@1 = ~one~ @2 = #7 @1 = ~uno~";
     Capture::screen screen;
     Dc::push_copy_trans();
-    Dc::handle_tra_filename("mem/x.tra");
+    Dc::handle_tra_filename(paths, "mem/x.tra");
     EXPECT_NE(screen.text().find("[mem/x.tra] has 3 translation strings\n"), std::string::npos);
     EXPECT_EQ(Dc::translation_of(1, false),
               (Dlg::tlk_string{Dlg::Local_string{{"uno", "", "uno", ""}}}));
@@ -31,7 +35,7 @@ TEST_F(TraLoad, in_memory_file_is_read_and_added_to_the_top_table) {
 TEST_F(TraLoad, list_is_returned_without_touching_the_table) {
     Util::inlined_files()["y.tra"] = "@3 = @4";
     Capture::screen screen;
-    const Dc::trans_pairs pairs = Dc::get_tra_list_filename("y.tra");
+    const Dc::trans_pairs pairs = Dc::get_tra_list_filename(paths, "y.tra");
     ASSERT_EQ(pairs.size(), 1u);
     EXPECT_EQ(pairs[0].first, 3);
     EXPECT_EQ(pairs[0].second, (Dlg::tlk_string{Dlg::Trans_string{4}}));
@@ -40,10 +44,10 @@ TEST_F(TraLoad, list_is_returned_without_touching_the_table) {
 
 TEST_F(TraLoad, missing_file_is_ignored_and_bad_text_fails_with_its_report) {
     Capture::screen screen;
-    EXPECT_TRUE(Dc::get_tra_list_filename("no/such.tra").empty());
+    EXPECT_TRUE(Dc::get_tra_list_filename(paths, "no/such.tra").empty());
     EXPECT_EQ(screen.text(), "");
     Util::inlined_files()["bad.tra"] = "@1 ~a~";
-    EXPECT_THROW(Dc::handle_tra_filename("bad.tra"), Parsing::Parse_error);
+    EXPECT_THROW(Dc::handle_tra_filename(paths, "bad.tra"), Parsing::Parse_error);
     EXPECT_NE(screen.text().find("ERROR: parsing [bad.tra]: Parsing.Parse_error\n"),
               std::string::npos)
         << screen.text();

@@ -71,7 +71,7 @@ protected:
         {
             quenk_test::in_folder here(g.path());
             capture out;
-            auto component = Util::backup_writer::component("backup", 1, Case_ins::run_paths());
+            auto component = Util::backup_writer::component("backup", 1, here.paths);
             writer = component.get();
             {
                 Util::backup_batch batch(writer, ahead);
@@ -95,7 +95,7 @@ protected:
 // backups, list and messages are those of backups made one at a time.
 TEST_F(Batch, backups_made_ahead_end_as_backups_made_one_at_a_time) {
     const auto write = [this](const std::string& path, const std::string& bytes) {
-        return [=, this] { Util::write_file(writer, path, bytes); };
+        return [=, this] { Util::write_file(writer->paths(), writer, path, bytes); };
     };
     const std::vector<std::string> abc = {"override/a.itm", "override/b.itm", "override/c.itm"};
     struct scenario {
@@ -126,7 +126,7 @@ TEST_F(Batch, backups_made_ahead_end_as_backups_made_one_at_a_time) {
         {"a file replaced before its write",
          {"override/a.itm", "override/b.itm"},
          {write("override/a.itm", "1"),
-          [] { Util::write_file_atomically("override/b.itm", "replaced"); },
+          [this] { Util::write_file_atomically(writer->paths(), "override/b.itm", "replaced"); },
           write("override/b.itm", "2")}},
         {"the same path twice, in other letter case",
          {"override/a.itm", "OVERRIDE/A.ITM"},
@@ -135,7 +135,8 @@ TEST_F(Batch, backups_made_ahead_end_as_backups_made_one_at_a_time) {
          abc,
          {write("override/a.itm", "1"), write("override/b.itm", "2")},
          [](const temp_dir& g) {
-             Util::recursive_mkdir(g / "backup/1", 0777);
+             Case_ins::resolver paths;
+             Util::recursive_mkdir(paths, g / "backup/1", 0777);
              put(g / "backup/1/a.itm", "stale");
          }},
         {"a name outside the game and one with a NUL byte",
@@ -164,15 +165,15 @@ TEST_F(Batch, a_backup_is_the_old_file_and_no_writer_changes_it) {
     quenk_test::in_folder here(g.path());
     const ino_t a = status_of("override/a.itm").st_ino;
     const ino_t c = status_of("override/c.itm").st_ino;
-    auto w = Util::backup_writer::component("backup", 1, Case_ins::run_paths());
+    auto w = Util::backup_writer::component("backup", 1, here.paths);
     {
         Util::backup_batch batch(w.get(), {"override/a.itm", "override/b.itm", "override/c.itm"});
-        Util::write_file(w.get(), "override/a.itm", "written");
+        Util::write_file(here.paths, w.get(), "override/a.itm", "written");
         EXPECT_EQ(status_of("backup/1/a.itm").st_ino, a);
         Util::backup_if_extant(w.get(), "override/b.itm");
-        Util::copy_large_file(w.get(), "override/c.itm", "override/b.itm");
+        Util::copy_large_file(here.paths, w.get(), "override/c.itm", "override/b.itm");
         Util::backup_if_extant(w.get(), "override/c.itm");
-        Util::write_file_atomically("override/c.itm", "a record written over it");
+        Util::write_file_atomically(here.paths, "override/c.itm", "a record written over it");
         batch.finish();
     }
     w.reset();
@@ -194,7 +195,7 @@ TEST_F(Batch, a_file_backed_up_and_left_alone_gets_a_copy_of_its_own) {
     quenk_test::in_folder here(g.path());
     const ino_t x = status_of("override/x.itm").st_ino;
     {
-        Util::component_backup component("backup", 2, Case_ins::run_paths());
+        Util::component_backup component("backup", 2, here.paths);
         {
             Util::backup_batch batch(&component.writer(), {"override/x.itm"});
             Util::backup_if_extant(&component.writer(), "override/x.itm");
@@ -222,8 +223,8 @@ TEST_F(Batch, the_writer_keeps_the_resolver_it_was_made_with_current) {
     ASSERT_TRUE(paths.known_missing(paths.resolve("override/NEW.ITM")));
     {
         Util::component_backup component("backup", 4, paths);
-        Util::write_file(&component.writer(), "override/New.itm", "made");
-        Util::write_file(&component.writer(), "OVERRIDE/A.ITM", "changed");
+        Util::write_file(paths, &component.writer(), "override/New.itm", "made");
+        Util::write_file(paths, &component.writer(), "OVERRIDE/A.ITM", "changed");
     }
     EXPECT_EQ(paths.resolve("override/NEW.ITM"), "override/New.itm");
     EXPECT_EQ(get("override/a.itm"), "changed");
@@ -236,8 +237,8 @@ TEST_F(Batch, a_file_that_turns_up_before_its_write_is_in_place_is_backed_up) {
     temp_dir g;
     make_game(g);
     quenk_test::in_folder here(g.path());
-    auto w = Util::backup_writer::component("backup", 3, Case_ins::run_paths());
-    Util::out_file f = Util::open_for_writing(w.get(), "override/new.itm", true);
+    auto w = Util::backup_writer::component("backup", 3, here.paths);
+    Util::out_file f = Util::open_for_writing(here.paths, w.get(), "override/new.itm", true);
     f.write("ours");
     put("override/new.itm", "theirs");
     f.commit();
@@ -254,28 +255,28 @@ TEST_F(Batch, a_copy_put_back_is_the_file_again) {
     temp_dir g;
     make_game(g);
     quenk_test::in_folder here(g.path());
-    Util::recursive_mkdir("backup/4", 0777);
+    Util::recursive_mkdir(here.paths, "backup/4", 0777);
     put("backup/4/a.itm", "the old a");
     put("backup/4/gone.itm", "");
     ::chmod("backup/4/a.itm", 0640);
     capture out;
-    Util::put_back_copy(nullptr, "backup/4/a.itm", "override/a.itm");
+    Util::put_back_copy(here.paths, nullptr, "backup/4/a.itm", "override/a.itm");
     EXPECT_EQ(get("override/a.itm"), "the old a");
     EXPECT_EQ(status_of("override/a.itm").st_ino, status_of("backup/4/a.itm").st_ino);
     EXPECT_EQ(status_of("override/a.itm").st_mode & 07777, 0640u);
-    Util::put_back_copy(nullptr, "backup/4/gone.itm",
+    Util::put_back_copy(here.paths, nullptr, "backup/4/gone.itm",
                         "override/gone.itm");  // a file that was deleted
     EXPECT_EQ(get("override/gone.itm"), "");
-    Util::put_back_copy(nullptr, "backup/4/a.itm", "override/a.itm");  // already back
+    Util::put_back_copy(here.paths, nullptr, "backup/4/a.itm", "override/a.itm");  // already back
     EXPECT_EQ(out.log(),
               "backup/4/a.itm copied to override/a.itm, 9 bytes\n"
               "WARNING: [backup/4/gone.itm] is a 0 byte file\n"
               "backup/4/gone.itm copied to override/gone.itm, 0 bytes\n"
               "backup/4/a.itm copied to override/a.itm, 9 bytes\n");
     ::mkdir("override/dir.itm", 0777);
-    EXPECT_THROW(Util::put_back_copy(nullptr, "backup/4/a.itm", "override/dir.itm"),
+    EXPECT_THROW(Util::put_back_copy(here.paths, nullptr, "backup/4/a.itm", "override/dir.itm"),
                  Util::Sys_error);
-    EXPECT_THROW(Util::put_back_copy(nullptr, "backup/4/none.itm", "override/b.itm"),
+    EXPECT_THROW(Util::put_back_copy(here.paths, nullptr, "backup/4/none.itm", "override/b.itm"),
                  Util::Sys_error);
     EXPECT_EQ(get("override/b.itm"), "original b.itm");
     EXPECT_NE(out.screen().find("ERROR: error copying [backup/4/none.itm]\n"), std::string::npos);

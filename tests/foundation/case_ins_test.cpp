@@ -31,6 +31,7 @@ protected:
         put(d / "Data/fOO", "3");
     }
     temp_dir d;
+    Case_ins::resolver paths;
 };
 
 TEST_F(CaseIns, resolves_each_component_to_the_spelling_on_disk) {
@@ -48,32 +49,32 @@ TEST_F(CaseIns, resolves_each_component_to_the_spelling_on_disk) {
         {"data/./sub/../SUB//x.bif", "Data/./Sub/../Sub//X.bif"},
     };
     for (const row& r : rows) {
-        EXPECT_EQ(Case_ins::resolve(d / r.given), d / r.expected) << r.given;
+        EXPECT_EQ(paths.resolve(d / r.given), d / r.expected) << r.given;
     }
     quenk_test::in_folder here(d.path());
-    EXPECT_EQ(Case_ins::resolve("DATA/SUB/X.BIF"), "Data/Sub/X.bif");
-    EXPECT_EQ(Case_ins::resolve("./data/sub"), "./Data/Sub");
+    EXPECT_EQ(here.paths.resolve("DATA/SUB/X.BIF"), "Data/Sub/X.bif");
+    EXPECT_EQ(here.paths.resolve("./data/sub"), "./Data/Sub");
 }
 
 TEST_F(CaseIns, lookups_use_the_index_and_our_writes_keep_it_current) {
-    EXPECT_EQ(Case_ins::resolve(d / "data/sub/x.bif"), d / "Data/Sub/X.bif");
+    EXPECT_EQ(paths.resolve(d / "data/sub/x.bif"), d / "Data/Sub/X.bif");
     // Made behind the program's back: the index, listed once, does not see it.
     put(d / "Data/Sub/Hidden.txt", "h");
-    EXPECT_EQ(Case_ins::resolve(d / "data/sub/HIDDEN.TXT"), d / "Data/Sub/HIDDEN.TXT");
+    EXPECT_EQ(paths.resolve(d / "data/sub/HIDDEN.TXT"), d / "Data/Sub/HIDDEN.TXT");
     // The program's own writes are seen at once.
-    Util::write_file(nullptr, d / "data/sub/New.Txt", "n");
+    Util::write_file(paths, nullptr, d / "data/sub/New.Txt", "n");
     EXPECT_TRUE(exists(d / "Data/Sub/New.Txt"));
-    EXPECT_EQ(Case_ins::resolve(d / "DATA/SUB/NEW.TXT"), d / "Data/Sub/New.Txt");
-    Util::recursive_mkdir(d / "DATA/SUB/deeper/still", 0777);
-    EXPECT_TRUE(Util::is_directory(d / "Data/Sub/deeper/still"));
-    EXPECT_EQ(Case_ins::resolve(d / "data/sub/DEEPER/STILL"), d / "Data/Sub/deeper/still");
-    Case_ins::unix_unlink(d / "Data/Sub/New.Txt");
-    EXPECT_EQ(Case_ins::resolve(d / "data/sub/new.txt"), d / "Data/Sub/new.txt");
-    int fd = Case_ins::unix_openfile(d / "Data\\Sub\\made.TXT", O_CREAT | O_WRONLY, 0666);
+    EXPECT_EQ(paths.resolve(d / "DATA/SUB/NEW.TXT"), d / "Data/Sub/New.Txt");
+    Util::recursive_mkdir(paths, d / "DATA/SUB/deeper/still", 0777);
+    EXPECT_TRUE(Util::is_directory(paths, d / "Data/Sub/deeper/still"));
+    EXPECT_EQ(paths.resolve(d / "data/sub/DEEPER/STILL"), d / "Data/Sub/deeper/still");
+    Case_ins::unix_unlink(paths, d / "Data/Sub/New.Txt");
+    EXPECT_EQ(paths.resolve(d / "data/sub/new.txt"), d / "Data/Sub/new.txt");
+    int fd = Case_ins::unix_openfile(paths, d / "Data\\Sub\\made.TXT", O_CREAT | O_WRONLY, 0666);
     ::close(fd);
-    EXPECT_EQ(Case_ins::resolve(d / "data/sub/MADE.txt"), d / "Data/Sub/made.TXT");
-    Case_ins::forget();
-    EXPECT_EQ(Case_ins::resolve(d / "data/sub/HIDDEN.TXT"), d / "Data/Sub/Hidden.txt");
+    EXPECT_EQ(paths.resolve(d / "data/sub/MADE.txt"), d / "Data/Sub/made.TXT");
+    paths.forget();
+    EXPECT_EQ(paths.resolve(d / "data/sub/HIDDEN.TXT"), d / "Data/Sub/Hidden.txt");
 }
 
 // The folder index against a model (each lower-cased form with its sorted
@@ -106,7 +107,7 @@ TEST_F(CaseIns, the_index_answers_as_a_sorted_list_of_spellings_per_form) {
         if (it != model.end() && it->second.count(asked) == 0) {
             expected = *it->second.begin();
         }
-        EXPECT_EQ(Case_ins::resolve(dir + "/" + asked), dir + "/" + expected) << asked;
+        EXPECT_EQ(paths.resolve(dir + "/" + asked), dir + "/" + expected) << asked;
     };
     check(0);  // lists the folder
     unsigned seed = 7;
@@ -115,10 +116,10 @@ TEST_F(CaseIns, the_index_answers_as_a_sorted_list_of_spellings_per_form) {
         unsigned k = (seed >> 8) % 2400;
         const std::string name = spelling(k);
         if ((seed >> 4) % 2 == 0) {
-            Case_ins::note_created(dir + "/" + name);
+            paths.note_created(dir + "/" + name);
             model[lower(name)].insert(name);
         } else {
-            Case_ins::note_removed(dir + "/" + name);
+            paths.note_removed(dir + "/" + name);
             auto it = model.find(lower(name));
             if (it != model.end()) {
                 it->second.erase(name);
@@ -136,9 +137,9 @@ TEST_F(CaseIns, the_index_answers_as_a_sorted_list_of_spellings_per_form) {
 }
 
 TEST_F(CaseIns, a_write_in_other_letter_case_goes_to_the_existing_file) {
-    Util::write_file(nullptr, d / "DATA/SUB/x.BIF", "new");
+    Util::write_file(paths, nullptr, d / "DATA/SUB/x.BIF", "new");
     EXPECT_EQ(get(d / "Data/Sub/X.bif"), "new");
-    std::vector<std::string> names = Util::list_of_files_in_directory(d / "Data/Sub");
+    std::vector<std::string> names = Util::list_of_files_in_directory(paths, d / "Data/Sub");
     EXPECT_EQ(names.size(), 3u);  // ".", "..", X.bif
 }
 
@@ -158,7 +159,7 @@ TEST_F(CaseIns, system_calls_take_backslashes_and_report_failures) {
     // The calls pass letter case through unchanged.
     EXPECT_THROW(Case_ins::perv_open_in(d / "data/sub/x.bif"), Util::Sys_error);
     Case_ins::file_ptr out =
-        Case_ins::perv_open_out_gen(O_WRONLY | O_CREAT | O_TRUNC, 0644, d / "Data\\gen.txt");
+        Case_ins::perv_open_out_gen(paths, O_WRONLY | O_CREAT | O_TRUNC, 0644, d / "Data\\gen.txt");
     std::fputs("g", out.get());
     out.reset();
     EXPECT_EQ(get(d / "Data/gen.txt"), "g");

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "foundation/case_ins.h"
 #include "foundation/util.h"
 #include "support/capture.h"
 #include "support/fresh_run.h"
@@ -129,9 +130,10 @@ TEST_F(Context, integers_read_as_32_bit_values_or_not_at_all) {
 }
 
 TEST_F(Context, parse_file_prefers_memory_and_reports_failures_twice) {
+    Case_ins::resolver paths;
     Util::inlined_files()["mem.tp2"] = "hello";
     std::function<std::string(Util::lexbuf&)> ok = [](Util::lexbuf& lb) { return lb.text; };
-    EXPECT_EQ(Util::parse_file("mem.tp2", "parsing .tp2 files", ok), "hello");
+    EXPECT_EQ(Util::parse_file(paths, "mem.tp2", "parsing .tp2 files", ok), "hello");
     EXPECT_EQ(Util::context_depth(), 0u);
     EXPECT_NE(screen_text().find("[mem.tp2] parsed\n"), std::string::npos);
 
@@ -140,7 +142,8 @@ TEST_F(Context, parse_file_prefers_memory_and_reports_failures_twice) {
         Util::adj(lb);
         Util::parse_error("syntax error");
     };
-    EXPECT_THROW(Util::parse_file("mem.tp2", "parsing .tp2 files", bad), Parsing::Parse_error);
+    EXPECT_THROW(Util::parse_file(paths, "mem.tp2", "parsing .tp2 files", bad),
+                 Parsing::Parse_error);
     EXPECT_EQ(Util::context_depth(), 0u);
     std::string s = screen_text();
     EXPECT_NE(s.find("\n[mem.tp2] PARSE ERROR at line 1 column 0-4\nNear Text: BEGIN\n\tsyntax "
@@ -148,7 +151,7 @@ TEST_F(Context, parse_file_prefers_memory_and_reports_failures_twice) {
                      "Parsing.Parse_error\nERROR: parsing [mem.tp2]: Parsing.Parse_error\n"),
               std::string::npos)
         << s;
-    EXPECT_THROW(Util::parse_file("/nonexistent/x.tp2", "p", ok), Util::Sys_error);
+    EXPECT_THROW(Util::parse_file(paths, "/nonexistent/x.tp2", "p", ok), Util::Sys_error);
     Util::inlined_files().clear();
 }
 

@@ -34,6 +34,7 @@ protected:
         return sb.st_mode & 07777;
     }
     temp_dir d;
+    Case_ins::resolver paths;
 };
 
 // Reading.
@@ -41,33 +42,33 @@ protected:
 TEST_F(Files, load_file_reads_whole_files_and_in_memory_ones) {
     capture out;
     put(d / "a.txt", std::string("x\0y", 3));
-    EXPECT_EQ(Util::load_file(d / "a.txt"), std::string("x\0y", 3));
+    EXPECT_EQ(Util::load_file(paths, d / "a.txt"), std::string("x\0y", 3));
     EXPECT_EQ(out.log(), "[" + d / "a.txt" + "] loaded, 3 bytes\n");
     // An in-memory file shadows the disk, also when named with backslashes.
     Util::inlined_files()[d / "mem/b.tpa"] = "in memory";
-    EXPECT_EQ(Util::load_file(d.path() + "\\mem\\b.tpa"), "in memory");
+    EXPECT_EQ(Util::load_file(paths, d.path() + "\\mem\\b.tpa"), "in memory");
     // Letter case is resolved.
-    EXPECT_EQ(Util::load_file(d / "A.TXT"), std::string("x\0y", 3));
+    EXPECT_EQ(Util::load_file(paths, d / "A.TXT"), std::string("x\0y", 3));
 }
 
 TEST_F(Files, load_file_of_an_empty_file_warns_in_modder_mode) {
     put(d / "empty", "");
     capture out;
-    EXPECT_EQ(Util::load_file(d / "empty"), "");
+    EXPECT_EQ(Util::load_file(paths, d / "empty"), "");
     EXPECT_EQ(out.log(), "WARNING: [" + d / "empty" + "] is a 0 byte file\n[" + d / "empty" +
                              "] loaded, 0 bytes\n");
 }
 
 TEST_F(Files, load_file_failures_print_and_reach_the_caller) {
     capture out;
-    EXPECT_THROW(Util::load_file(d / "missing"), Util::Sys_error);
+    EXPECT_THROW(Util::load_file(paths, d / "missing"), Util::Sys_error);
     EXPECT_EQ(out.screen(), "ERROR: error loading [" + d / "missing" + "]\n");
 
     std::string big = d / "big";
     put(big, "");
     ASSERT_EQ(::truncate(big.c_str(), Util::max_load_size + 1), 0);
     try {
-        Util::load_file(big);
+        Util::load_file(paths, big);
         ADD_FAILURE() << "loaded a file over the limit";
     } catch (const Util::Failure& f) {
         EXPECT_EQ(f.text(), "error loading " + big);
@@ -78,7 +79,7 @@ TEST_F(Files, load_file_failures_print_and_reach_the_caller) {
                                 big + "]\n"),
               std::string::npos);
     // A folder is no file.
-    EXPECT_THROW(Util::load_file(d.path()), Util::Sys_error);
+    EXPECT_THROW(Util::load_file(paths, d.path()), Util::Sys_error);
 }
 
 TEST_F(Files, my_read_and_my_write_fail_when_nothing_moves) {
@@ -102,15 +103,15 @@ TEST_F(Files, my_read_and_my_write_fail_when_nothing_moves) {
 
 TEST_F(Files, status_tests) {
     put(d / "f", "12345");
-    EXPECT_EQ(Util::file_size(d / "f"), 5);
-    EXPECT_EQ(Util::file_size(d / "F"), 5);
-    EXPECT_EQ(Util::file_size(d / "none"), -1);
-    EXPECT_EQ(Util::file_size(d / "f/under_a_file"), -1);
-    EXPECT_TRUE(Util::file_exists(d / "f"));
-    EXPECT_FALSE(Util::file_exists(d / "none"));
-    EXPECT_TRUE(Util::is_directory(d.path()));
-    EXPECT_FALSE(Util::is_directory(d / "f"));
-    EXPECT_FALSE(Util::is_directory(d / "none"));
+    EXPECT_EQ(Util::file_size(paths, d / "f"), 5);
+    EXPECT_EQ(Util::file_size(paths, d / "F"), 5);
+    EXPECT_EQ(Util::file_size(paths, d / "none"), -1);
+    EXPECT_EQ(Util::file_size(paths, d / "f/under_a_file"), -1);
+    EXPECT_TRUE(Util::file_exists(paths, d / "f"));
+    EXPECT_FALSE(Util::file_exists(paths, d / "none"));
+    EXPECT_TRUE(Util::is_directory(paths, d.path()));
+    EXPECT_FALSE(Util::is_directory(paths, d / "f"));
+    EXPECT_FALSE(Util::is_directory(paths, d / "none"));
 }
 
 TEST_F(Files, listing_is_the_reverse_of_the_system_order) {
@@ -122,10 +123,10 @@ TEST_F(Files, listing_is_the_reverse_of_the_system_order) {
         system_order.emplace_back(e->d_name);
     }
     ::closedir(dir);
-    std::vector<std::string> listed = Util::list_of_files_in_directory(d.path());
+    std::vector<std::string> listed = Util::list_of_files_in_directory(paths, d.path());
     EXPECT_EQ(listed, std::vector<std::string>(system_order.rbegin(), system_order.rend()));
     EXPECT_EQ(listed.size(), 4u);
-    EXPECT_TRUE(Util::list_of_files_in_directory(d / "none").empty());
+    EXPECT_TRUE(Util::list_of_files_in_directory(paths, d / "none").empty());
 }
 
 // Copies and folders.
@@ -138,7 +139,7 @@ TEST_F(Files, copy_large_file_copies_through_chunks_and_replaces_whole) {
     put(d / "src", data);
     put(d / "dst", "old");
     capture out;
-    Util::copy_large_file(nullptr, d / "src", d / "dst");
+    Util::copy_large_file(paths, nullptr, d / "src", d / "dst");
     EXPECT_EQ(get(d / "dst"), data);
     EXPECT_EQ(out.log(), d / "src" + " copied to " + d / "dst" + ", 25000 bytes\n");
     EXPECT_EQ(names_in(d.path()), (std::vector<std::string>{"dst", "src"}));
@@ -146,23 +147,25 @@ TEST_F(Files, copy_large_file_copies_through_chunks_and_replaces_whole) {
 
 TEST_F(Files, copy_onto_itself_keeps_the_file) {
     put(d / "same.itm", "precious");
-    Util::copy_large_file(nullptr, d / "same.itm", d / "same.itm");
-    Util::copy_large_file(nullptr, d / "same.itm", d / "SAME.ITM");  // the same file in other case
+    Util::copy_large_file(paths, nullptr, d / "same.itm", d / "same.itm");
+    Util::copy_large_file(paths, nullptr, d / "same.itm",
+                          d / "SAME.ITM");  // the same file in other case
     EXPECT_EQ(get(d / "same.itm"), "precious");
     ::link((d / "same.itm").c_str(), (d / "hard").c_str());
-    Util::copy_large_file(nullptr, d / "same.itm", d / "hard");
+    Util::copy_large_file(paths, nullptr, d / "same.itm", d / "hard");
     EXPECT_EQ(get(d / "same.itm"), "precious");
 }
 
 TEST_F(Files, failed_copy_leaves_the_destination) {
     put(d / "dst", "keep me");
     capture out;
-    EXPECT_THROW(Util::copy_large_file(nullptr, d / "missing", d / "dst"), Util::Sys_error);
+    EXPECT_THROW(Util::copy_large_file(paths, nullptr, d / "missing", d / "dst"), Util::Sys_error);
     EXPECT_EQ(get(d / "dst"), "keep me");
     EXPECT_EQ(out.screen(), "ERROR: error copying [" + d / "missing" + "]\n");
     // Into a folder that does not exist.
     put(d / "src", "s");
-    EXPECT_THROW(Util::copy_large_file(nullptr, d / "src", d / "nowhere/dst"), Util::Sys_error);
+    EXPECT_THROW(Util::copy_large_file(paths, nullptr, d / "src", d / "nowhere/dst"),
+                 Util::Sys_error);
 }
 
 TEST_F(Files, copies_get_the_default_mode_and_keep_execute_bits) {
@@ -171,31 +174,31 @@ TEST_F(Files, copies_get_the_default_mode_and_keep_execute_bits) {
     ::chmod((d / "tool").c_str(), 0755);
     put(d / "data", "d");
     ::chmod((d / "data").c_str(), 0400);
-    Util::copy_large_file(nullptr, d / "tool", d / "tool2");
-    Util::copy_large_file(nullptr, d / "data", d / "data2");
+    Util::copy_large_file(paths, nullptr, d / "tool", d / "tool2");
+    Util::copy_large_file(paths, nullptr, d / "data", d / "data2");
     EXPECT_EQ(mode_of(d / "tool2"), 0755u);
     EXPECT_EQ(mode_of(d / "data2"), 0644u);
     ::umask(old);
 }
 
 TEST_F(Files, recursive_mkdir_makes_every_prefix) {
-    Util::recursive_mkdir(d / "a/b/c", 0777);
-    EXPECT_TRUE(Util::is_directory(d / "a/b/c"));
-    Util::recursive_mkdir(d / "a/b/c/", 0777);  // all exist already: silent
+    Util::recursive_mkdir(paths, d / "a/b/c", 0777);
+    EXPECT_TRUE(Util::is_directory(paths, d / "a/b/c"));
+    Util::recursive_mkdir(paths, d / "a/b/c/", 0777);  // all exist already: silent
     {
         quenk_test::in_folder here(d.path());
-        Util::recursive_mkdir("x\\y", 0777);
-        Util::recursive_mkdir("A\\B\\new", 0777);  // into the existing spelling
+        Util::recursive_mkdir(here.paths, "x\\y", 0777);
+        Util::recursive_mkdir(here.paths, "A\\B\\new", 0777);  // into the existing spelling
     }
-    EXPECT_TRUE(Util::is_directory(d / "x/y"));
-    EXPECT_TRUE(Util::is_directory(d / "a/b/new"));
+    EXPECT_TRUE(Util::is_directory(paths, d / "x/y"));
+    EXPECT_TRUE(Util::is_directory(paths, d / "a/b/new"));
     EXPECT_FALSE(exists(d / "A"));
 
     put(d / "file", "");
     capture out;
-    Util::recursive_mkdir(d / "file/sub", 0777);
+    Util::recursive_mkdir(paths, d / "file/sub", 0777);
     EXPECT_EQ(out.screen(), "Problem Not a directory on " + d / "file/sub" + ": util\n");
-    EXPECT_THROW(Util::recursive_mkdir("", 0777), Util::Invalid_argument);
+    EXPECT_THROW(Util::recursive_mkdir(paths, "", 0777), Util::Invalid_argument);
 }
 
 // The writer.
@@ -203,7 +206,7 @@ TEST_F(Files, recursive_mkdir_makes_every_prefix) {
 TEST_F(Files, writer_replaces_on_commit_only) {
     put(d / "game.itm", "old");
     {
-        Util::out_file f = Util::open_for_writing(nullptr, d / "game.itm", true);
+        Util::out_file f = Util::open_for_writing(paths, nullptr, d / "game.itm", true);
         f.write("half");
         EXPECT_EQ(get(d / "game.itm"), "old");
         // Dropped without commit, as when a failure unwinds.
@@ -211,7 +214,7 @@ TEST_F(Files, writer_replaces_on_commit_only) {
     EXPECT_EQ(get(d / "game.itm"), "old");
     EXPECT_EQ(names_in(d.path()), std::vector<std::string>{"game.itm"});
 
-    Util::out_file f = Util::open_for_writing(nullptr, d / "game.itm", true);
+    Util::out_file f = Util::open_for_writing(paths, nullptr, d / "game.itm", true);
     f.write(std::string(100000, 'z'));
     f.printf("%d", 42);
     f.commit();
@@ -219,8 +222,9 @@ TEST_F(Files, writer_replaces_on_commit_only) {
     EXPECT_FALSE(f.is_open());
     EXPECT_THROW(f.write("more"), Util::Failure);
 
-    EXPECT_THROW(Util::open_for_writing(nullptr, d / "no/such/folder.itm", true), Util::Sys_error);
-    EXPECT_THROW(Util::write_file(nullptr, d.path(), "onto a folder"), Util::Sys_error);
+    EXPECT_THROW(Util::open_for_writing(paths, nullptr, d / "no/such/folder.itm", true),
+                 Util::Sys_error);
+    EXPECT_THROW(Util::write_file(paths, nullptr, d.path(), "onto a folder"), Util::Sys_error);
     EXPECT_EQ(names_in(d.path()), std::vector<std::string>{"game.itm"});
 }
 
@@ -228,18 +232,18 @@ TEST_F(Files, writer_makes_read_only_files_owner_writable) {
     mode_t old = ::umask(022);
     put(d / "ro.itm", "r");
     ::chmod((d / "ro.itm").c_str(), 0444);
-    Util::write_file(nullptr, d / "ro.itm", "w");
+    Util::write_file(paths, nullptr, d / "ro.itm", "w");
     EXPECT_EQ(get(d / "ro.itm"), "w");
     EXPECT_EQ(mode_of(d / "ro.itm"), 0644u);
-    Util::write_file(nullptr, d / "new.itm", "n");
+    Util::write_file(paths, nullptr, d / "new.itm", "n");
     EXPECT_EQ(mode_of(d / "new.itm"), 0644u);
     // The program's own records keep their mode exactly.
-    Util::write_file_atomically(d / "ro.itm", "again");
+    Util::write_file_atomically(paths, d / "ro.itm", "again");
     EXPECT_EQ(mode_of(d / "ro.itm"), 0644u);
     ::chmod((d / "ro.itm").c_str(), 0440);
-    Util::write_file_atomically(d / "ro.itm", "again");
+    Util::write_file_atomically(paths, d / "ro.itm", "again");
     EXPECT_EQ(mode_of(d / "ro.itm"), 0440u);
-    Util::write_file_atomically(d / "run.sh", "x", true);
+    Util::write_file_atomically(paths, d / "run.sh", "x", true);
     EXPECT_EQ(mode_of(d / "run.sh"), 0755u);
     ::umask(old);
 }
@@ -264,13 +268,13 @@ protected:
 };
 
 TEST_F(Backup, first_write_in_a_component_lists_and_copies_once) {
-    auto w = Util::backup_writer::component(d / "backup", 3, Case_ins::run_paths());
+    auto w = Util::backup_writer::component(d / "backup", 3, paths);
     ASSERT_TRUE(w->has_list());
-    Util::write_file(w.get(), d / "override/x.itm", "first write");
+    Util::write_file(paths, w.get(), d / "override/x.itm", "first write");
     EXPECT_EQ(list(3), d / "override/x.itm" + "\n");  // flushed at once
-    Util::write_file(w.get(), d / "override/x.itm", "second write");
-    Util::write_file(w.get(), d / "OVERRIDE/X.ITM", "third write");  // the same path
-    Util::write_file(w.get(), d / "override/new.itm", "created");
+    Util::write_file(paths, w.get(), d / "override/x.itm", "second write");
+    Util::write_file(paths, w.get(), d / "OVERRIDE/X.ITM", "third write");  // the same path
+    Util::write_file(paths, w.get(), d / "override/new.itm", "created");
     w.reset();
     EXPECT_EQ(list(3), d / "override/x.itm" + "\n" + d / "override/new.itm" + "\n");
     EXPECT_EQ(copy(3, "x.itm"), "original x");
@@ -278,8 +282,8 @@ TEST_F(Backup, first_write_in_a_component_lists_and_copies_once) {
     EXPECT_EQ(get(d / "override/x.itm"), "third write");
 
     // A new component lists and copies again.
-    w = Util::backup_writer::component(d / "backup", 4, Case_ins::run_paths());
-    Util::write_file(w.get(), d / "override/x.itm", "fourth");
+    w = Util::backup_writer::component(d / "backup", 4, paths);
+    Util::write_file(paths, w.get(), d / "override/x.itm", "fourth");
     EXPECT_EQ(list(4), d / "override/x.itm" + "\n");
     EXPECT_EQ(copy(4, "x.itm"), "third write");
 }
@@ -287,14 +291,16 @@ TEST_F(Backup, first_write_in_a_component_lists_and_copies_once) {
 TEST_F(Backup, same_base_name_in_two_folders_gets_a_recorded_copy_name) {
     put(d / "other/X.ITM", "original other");
     ::mkdir((d / "third").c_str(), 0777);
-    Util::recursive_mkdir(d / "backup/5", 0777);
+    Util::recursive_mkdir(paths, d / "backup/5", 0777);
     put(d / "backup/5/x.itm~2", "stale");  // a name left from before is passed by
-    auto w = Util::backup_writer::component(d / "backup", 5, Case_ins::run_paths());
-    Util::write_file(w.get(), d / "override/x.itm", "a");
-    Util::write_file(w.get(), d / "other/X.ITM", "b");
-    Util::write_file(w.get(), d / "third/../other/x.itm", "c");  // other spelling, other path text
-    Util::recursive_mkdir(d / "new", 0777);
-    Util::write_file(w.get(), d / "new/x.itm", "d");  // did not exist: recorded name, no copy
+    auto w = Util::backup_writer::component(d / "backup", 5, paths);
+    Util::write_file(paths, w.get(), d / "override/x.itm", "a");
+    Util::write_file(paths, w.get(), d / "other/X.ITM", "b");
+    Util::write_file(paths, w.get(), d / "third/../other/x.itm",
+                     "c");  // other spelling, other path text
+    Util::recursive_mkdir(paths, d / "new", 0777);
+    Util::write_file(paths, w.get(), d / "new/x.itm",
+                     "d");  // did not exist: recorded name, no copy
     w.reset();
     EXPECT_EQ(list(5), d / "override/x.itm" + "\n" + d / "other/X.ITM" + "\tX.ITM~3\n" +
                            d / "third/../other/x.itm" + "\tx.itm~4\n" + d / "new/x.itm" +
@@ -308,55 +314,56 @@ TEST_F(Backup, same_base_name_in_two_folders_gets_a_recorded_copy_name) {
 
 TEST_F(Backup, the_folder_records_are_never_overwritten_by_a_copy) {
     put(d / "override/UNINSTALL.6", "a game file of that name");
-    auto w = Util::backup_writer::component(d / "backup", 6, Case_ins::run_paths());
-    Util::write_file(w.get(), d / "override/UNINSTALL.6", "w");
+    auto w = Util::backup_writer::component(d / "backup", 6, paths);
+    Util::write_file(paths, w.get(), d / "override/UNINSTALL.6", "w");
     w.reset();
     EXPECT_EQ(list(6), d / "override/UNINSTALL.6" + "\tUNINSTALL.6~2\n");
     EXPECT_EQ(copy(6, "UNINSTALL.6~2"), "a game file of that name");
 }
 
 TEST_F(Backup, a_failed_copy_lists_nothing_and_writes_nothing) {
-    auto w = Util::backup_writer::component(d / "backup", 7, Case_ins::run_paths());
+    auto w = Util::backup_writer::component(d / "backup", 7, paths);
     ::mkdir((d / "backup/7/x.itm").c_str(), 0777);  // the copy cannot be put in place
     capture out;
-    EXPECT_THROW(Util::write_file(w.get(), d / "override/x.itm", "new"), Util::Sys_error);
+    EXPECT_THROW(Util::write_file(paths, w.get(), d / "override/x.itm", "new"), Util::Sys_error);
     EXPECT_EQ(list(7), "");
     EXPECT_EQ(get(d / "override/x.itm"), "original x");
     EXPECT_NE(out.screen().find("ERROR: error copying [" + d / "override/x.itm" + "]\n"),
               std::string::npos);
     // Tried again once the obstacle is gone, the path is handled in full.
     ::rmdir((d / "backup/7/x.itm").c_str());
-    Case_ins::forget();
-    Util::write_file(w.get(), d / "override/x.itm", "new");
+    paths.forget();
+    Util::write_file(paths, w.get(), d / "override/x.itm", "new");
     EXPECT_EQ(list(7), d / "override/x.itm" + "\n");
     EXPECT_EQ(copy(7, "x.itm"), "original x");
 }
 
 TEST_F(Backup, without_a_list_copies_are_still_made) {
-    Util::recursive_mkdir(d / "backup/8/UNINSTALL.8", 0777);  // the list cannot be opened
+    Util::recursive_mkdir(paths, d / "backup/8/UNINSTALL.8", 0777);  // the list cannot be opened
     capture out;
-    auto w = Util::backup_writer::component(d / "backup", 8, Case_ins::run_paths());
+    auto w = Util::backup_writer::component(d / "backup", 8, paths);
     EXPECT_FALSE(w->has_list());
     EXPECT_EQ(out.screen().substr(0, 19), "WARNING: unable to ");
     EXPECT_NE(out.screen().find("]: Is a directory\nWill be unable to UNINSTALL later.\n"),
               std::string::npos);
-    Util::write_file(w.get(), d / "override/x.itm", "w");
+    Util::write_file(paths, w.get(), d / "override/x.itm", "w");
     EXPECT_EQ(copy(8, "x.itm"), "original x");
 
     // "--backup": a folder, no list, each path once per run.
     w.reset();
-    auto tools = Util::backup_writer::copies_only(d / "tools", Case_ins::run_paths());
-    Util::recursive_mkdir(d / "tools", 0777);
+    auto tools = Util::backup_writer::copies_only(d / "tools", paths);
+    Util::recursive_mkdir(paths, d / "tools", 0777);
     put(d / "other/y.itm", "0");
-    Util::write_file(tools.get(), d / "other/y.itm", "1");
-    Util::write_file(tools.get(), d / "other/y.itm", "2");
+    Util::write_file(paths, tools.get(), d / "other/y.itm", "1");
+    Util::write_file(paths, tools.get(), d / "other/y.itm", "2");
     EXPECT_EQ(names_in(d / "tools"), std::vector<std::string>{"y.itm"});
     EXPECT_EQ(get(d / "tools/y.itm"), "0");
 }
 
 TEST_F(Backup, writes_without_backup_are_not_listed) {
-    auto w = Util::backup_writer::component(d / "backup", 9, Case_ins::run_paths());
-    Util::out_file f = Util::open_for_writing_internal(w.get(), false, d / "override/x.itm", false);
+    auto w = Util::backup_writer::component(d / "backup", 9, paths);
+    Util::out_file f =
+        Util::open_for_writing_internal(paths, w.get(), false, d / "override/x.itm", false);
     f.write("no backup");
     f.commit();
     Util::backup_if_extant(w.get(), d / "override/new.itm");  // listed, nothing to copy
@@ -379,7 +386,7 @@ TEST_F(Files, stale_temporary_files_go_when_their_folder_is_written) {
     for (const std::string& p : {dead, live, other}) {
         put(p, "half");
     }
-    Util::write_file_atomically(d / "f.txt", "new");
+    Util::write_file_atomically(paths, d / "f.txt", "new");
     EXPECT_FALSE(exists(dead));
     EXPECT_TRUE(exists(live));
     EXPECT_TRUE(exists(other));
@@ -390,11 +397,11 @@ TEST_F(Files, stale_temporary_files_go_when_their_folder_is_written) {
 // A copy left in the folder by a stopped uninstall must not read as the old
 // contents of a path that had none: such a path names a free copy.
 TEST_F(Backup, a_stale_copy_is_never_taken_for_a_new_files_old_contents) {
-    Util::recursive_mkdir(d / "backup/10", 0777);
+    Util::recursive_mkdir(paths, d / "backup/10", 0777);
     put(d / "backup/10/new.itm", "stale copy");
-    auto w = Util::backup_writer::component(d / "backup", 10, Case_ins::run_paths());
-    Util::write_file(w.get(), d / "override/new.itm", "created");
-    Util::write_file(w.get(), d / "override/x.itm", "changed");
+    auto w = Util::backup_writer::component(d / "backup", 10, paths);
+    Util::write_file(paths, w.get(), d / "override/new.itm", "created");
+    Util::write_file(paths, w.get(), d / "override/x.itm", "changed");
     w.reset();
     EXPECT_EQ(list(10), d / "override/new.itm" + "\tnew.itm~2\n" + d / "override/x.itm" + "\n");
     EXPECT_FALSE(exists(d / "backup/10/new.itm~2"));
@@ -403,12 +410,12 @@ TEST_F(Backup, a_stale_copy_is_never_taken_for_a_new_files_old_contents) {
 // A write handed the "--backup" writer is backed up there, not in the folder of
 // a component whose writer is open meanwhile.
 TEST_F(Backup, a_write_goes_to_the_writer_it_is_handed) {
-    auto tools = Util::backup_writer::copies_only(d / "tools", Case_ins::run_paths());
-    Util::recursive_mkdir(d / "tools", 0777);
+    auto tools = Util::backup_writer::copies_only(d / "tools", paths);
+    Util::recursive_mkdir(paths, d / "tools", 0777);
     {
-        Util::component_backup component(d / "backup", 11, Case_ins::run_paths());
+        Util::component_backup component(d / "backup", 11, paths);
         EXPECT_EQ(component.writer().dir(), d / "backup/11");
-        Util::write_file(tools.get(), d / "override/x.itm", "saved for the run");
+        Util::write_file(paths, tools.get(), d / "override/x.itm", "saved for the run");
         EXPECT_EQ(component.writer().dir(), d / "backup/11");
     }
     EXPECT_EQ(tools->dir(), d / "tools");
@@ -418,10 +425,10 @@ TEST_F(Backup, a_write_goes_to_the_writer_it_is_handed) {
 
 // A write handed no writer is backed up nowhere, "--backup" or not.
 TEST_F(Backup, a_write_without_a_writer_is_not_backed_up) {
-    auto tools = Util::backup_writer::copies_only(d / "tools", Case_ins::run_paths());
-    Util::recursive_mkdir(d / "tools", 0777);
+    auto tools = Util::backup_writer::copies_only(d / "tools", paths);
+    Util::recursive_mkdir(paths, d / "tools", 0777);
     EXPECT_EQ(tools->dir(), d / "tools");
-    Util::write_file(nullptr, d / "override/x.itm", "not backed up");
+    Util::write_file(paths, nullptr, d / "override/x.itm", "not backed up");
     EXPECT_EQ(tools->dir(), d / "tools");
     EXPECT_FALSE(exists(d / "tools/x.itm"));
 }

@@ -27,9 +27,10 @@ TEST(Shell, a_command_ended_by_a_stop_signal_stops_the_run) {
         {"exit 130", false, 130, SIGINT},
         {"exit 137", false, 137, 0},  // SIGKILL is no stop of ours
     };
+    Case_ins::resolver paths;
     for (const row& r : rows) {
         Util::reset_stop();
-        const int status = Util::run_shell(r.command);
+        const int status = Util::run_shell(paths, r.command);
         if (r.signalled) {
             ASSERT_TRUE(WIFSIGNALED(status)) << r.command;
             EXPECT_EQ(WTERMSIG(status), r.code) << r.command;
@@ -41,8 +42,8 @@ TEST(Shell, a_command_ended_by_a_stop_signal_stops_the_run) {
     }
     // The first stop noted stays.
     Util::reset_stop();
-    Util::run_shell("kill -TERM $$");
-    Util::run_shell("kill -INT $$");
+    Util::run_shell(paths, "kill -TERM $$");
+    Util::run_shell(paths, "kill -INT $$");
     EXPECT_EQ(Util::stop_signal(), SIGTERM);
     Util::reset_stop();
 }
@@ -50,9 +51,9 @@ TEST(Shell, a_command_ended_by_a_stop_signal_stops_the_run) {
 // What the command did to the files is seen at once.
 TEST(Shell, the_file_index_is_read_again_after_a_command) {
     Support::temp_cwd cwd;
-    EXPECT_EQ(Case_ins::resolve("made.txt"), "made.txt");
-    Util::run_shell("touch MADE.TXT");
-    EXPECT_EQ(Case_ins::resolve("made.txt"), "MADE.TXT");
+    EXPECT_EQ(cwd.paths.resolve("made.txt"), "made.txt");
+    Util::run_shell(cwd.paths, "touch MADE.TXT");
+    EXPECT_EQ(cwd.paths.resolve("made.txt"), "MADE.TXT");
 }
 
 }  // namespace

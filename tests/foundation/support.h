@@ -49,17 +49,15 @@ inline bool exists(const std::string& path) {
 // What the printers send to the screen and to the log while it lives.
 using capture = Capture::screen_and_log;
 
-// Runs in a folder and comes back.
+// Runs in a folder and comes back, with a path resolver of its own there.
 class in_folder {
 public:
     explicit in_folder(const std::string& folder) : old_(std::filesystem::current_path()) {
         std::filesystem::current_path(folder);
-        Case_ins::forget();
     }
-    ~in_folder() {
-        std::filesystem::current_path(old_);
-        Case_ins::forget();
-    }
+    ~in_folder() { std::filesystem::current_path(old_); }
+
+    Case_ins::resolver paths;
 
 private:
     std::filesystem::path old_;

@@ -50,15 +50,15 @@ TEST_F(Write_path, a_name_with_a_nul_byte_is_refused_by_every_writer_and_deleter
     put(d / "new.itm", "new");
     const std::string bad = d / std::string("override/SWORD\0\0.itm", 21);
     const std::string shown = "Failure(\"" + Util::escaped(bad) + ": file name holds a NUL byte\")";
-    auto w = Util::backup_writer::component(d / "backup", 0, Case_ins::run_paths());
+    auto w = Util::backup_writer::component(d / "backup", 0, game_.paths);
     const std::pair<const char*, std::function<void()>> writers[] = {
-        {"open_for_writing", [&] { Util::open_for_writing(w.get(), bad, true); }},
-        {"write_file", [&] { Util::write_file(w.get(), bad, "x"); }},
+        {"open_for_writing", [&] { Util::open_for_writing(game_.paths, w.get(), bad, true); }},
+        {"write_file", [&] { Util::write_file(game_.paths, w.get(), bad, "x"); }},
         {"backup step", [&] { Util::backup_if_extant(w.get(), bad); }},
-        {"plain writer", [&] { Util::out_file::create(w.get(), bad, false); }},
-        {"copy", [&] { Util::copy_large_file(w.get(), d / "new.itm", bad); }},
-        {"folders", [&] { Util::recursive_mkdir(bad, 0777); }},
-        {"delete", [&] { Case_ins::unix_unlink(bad); }},
+        {"plain writer", [&] { Util::out_file::create(game_.paths, w.get(), bad, false); }},
+        {"copy", [&] { Util::copy_large_file(game_.paths, w.get(), d / "new.itm", bad); }},
+        {"folders", [&] { Util::recursive_mkdir(game_.paths, bad, 0777); }},
+        {"delete", [&] { Case_ins::unix_unlink(game_.paths, bad); }},
     };
     for (const auto& [what, write] : writers) {
         try {
@@ -77,7 +77,7 @@ TEST_F(Write_path, a_name_with_a_nul_byte_is_refused_by_every_writer_and_deleter
 TEST_F(Write_path, a_symbolic_link_stays_and_its_file_is_written) {
     put(d / "shared/x.itm", "old");
     ASSERT_EQ(::symlink("../shared/x.itm", (d / "override/x.itm").c_str()), 0);
-    Util::write_file(nullptr, d / "override/x.itm", "new");
+    Util::write_file(game_.paths, nullptr, d / "override/x.itm", "new");
     EXPECT_TRUE(is_link(d / "override/x.itm"));
     EXPECT_EQ(get(d / "shared/x.itm"), "new");
     // The temporary went beside the real file and is gone.
@@ -86,20 +86,20 @@ TEST_F(Write_path, a_symbolic_link_stays_and_its_file_is_written) {
 
     // A chain of links, absolute and relative, ends at the one file.
     ASSERT_EQ(::symlink((d / "override/x.itm").c_str(), (d / "y.itm").c_str()), 0);
-    Util::write_file(nullptr, d / "y.itm", "through two links");
+    Util::write_file(game_.paths, nullptr, d / "y.itm", "through two links");
     EXPECT_TRUE(is_link(d / "y.itm"));
     EXPECT_EQ(get(d / "shared/x.itm"), "through two links");
 
     // A link to a file not yet there makes that file.
     ASSERT_EQ(::symlink("../shared/z.itm", (d / "override/z.itm").c_str()), 0);
-    Util::write_file(nullptr, d / "override/z.itm", "made");
+    Util::write_file(game_.paths, nullptr, d / "override/z.itm", "made");
     EXPECT_TRUE(is_link(d / "override/z.itm"));
     EXPECT_EQ(get(d / "shared/z.itm"), "made");
 
     // Links that never end write nothing.
     ASSERT_EQ(::symlink("b", (d / "a").c_str()), 0);
     ASSERT_EQ(::symlink("a", (d / "b").c_str()), 0);
-    EXPECT_THROW(Util::write_file(nullptr, d / "a", "x"), Util::Sys_error);
+    EXPECT_THROW(Util::write_file(game_.paths, nullptr, d / "a", "x"), Util::Sys_error);
     EXPECT_TRUE(is_link(d / "a"));
     EXPECT_TRUE(is_link(d / "b"));
 }
@@ -107,12 +107,12 @@ TEST_F(Write_path, a_symbolic_link_stays_and_its_file_is_written) {
 TEST_F(Write_path, backup_and_restore_through_a_link_keep_the_link) {
     put(d / "shared/x.itm", "original");
     ASSERT_EQ(::symlink("../shared/x.itm", (d / "override/x.itm").c_str()), 0);
-    auto w = Util::backup_writer::component(d / "backup", 0, Case_ins::run_paths());
-    Util::write_file(w.get(), d / "override/x.itm", "installed");
+    auto w = Util::backup_writer::component(d / "backup", 0, game_.paths);
+    Util::write_file(game_.paths, w.get(), d / "override/x.itm", "installed");
     w.reset();
     EXPECT_EQ(get(d / "backup/0/x.itm"), "original");
     // The uninstaller copies the backup over the listed path.
-    Util::copy_large_file(nullptr, d / "backup/0/x.itm", d / "override/x.itm");
+    Util::copy_large_file(game_.paths, nullptr, d / "backup/0/x.itm", d / "override/x.itm");
     EXPECT_TRUE(is_link(d / "override/x.itm"));
     EXPECT_EQ(get(d / "shared/x.itm"), "original");
 }
@@ -151,18 +151,19 @@ TEST_F(Write_path, while_a_component_runs_every_writer_refuses_a_file_outside_th
     ASSERT_EQ(::symlink((outside / "gone.itm").c_str(), (d / "override/out.itm").c_str()), 0);
     ASSERT_EQ(::symlink((outside / "old.itm").c_str(), (d / "override/old.itm").c_str()), 0);
     quenk_test::capture out;
-    auto w = Util::backup_writer::component(d / "backup", 0, Case_ins::run_paths());
+    auto w = Util::backup_writer::component(d / "backup", 0, game_.paths);
     for (const std::string& bad :
          {outside / "old.itm", std::string("../x.itm"), std::string("override/out.itm"),
           std::string("override/old.itm")}) {
         const std::string shown = "Failure(\"" + bad + ": destination outside the game folder\")";
         const std::pair<const char*, std::function<void()>> writers[] = {
-            {"open_for_writing", [&] { Util::open_for_writing(w.get(), bad, true); }},
-            {"no backup", [&] { Util::open_for_writing_internal(w.get(), false, bad, true); }},
-            {"write_file", [&] { Util::write_file(w.get(), bad, "x"); }},
+            {"open_for_writing", [&] { Util::open_for_writing(game_.paths, w.get(), bad, true); }},
+            {"no backup",
+             [&] { Util::open_for_writing_internal(game_.paths, w.get(), false, bad, true); }},
+            {"write_file", [&] { Util::write_file(game_.paths, w.get(), bad, "x"); }},
             {"backup step", [&] { Util::backup_if_extant(w.get(), bad); }},
-            {"plain writer", [&] { Util::out_file::create(w.get(), bad, false); }},
-            {"copy", [&] { Util::copy_large_file(w.get(), d / "new.itm", bad); }},
+            {"plain writer", [&] { Util::out_file::create(game_.paths, w.get(), bad, false); }},
+            {"copy", [&] { Util::copy_large_file(game_.paths, w.get(), d / "new.itm", bad); }},
         };
         for (const auto& [what, write] : writers) {
             try {
@@ -177,12 +178,12 @@ TEST_F(Write_path, while_a_component_runs_every_writer_refuses_a_file_outside_th
     EXPECT_EQ(entries(outside.path()), 1u);
     EXPECT_FALSE(exists(d.path() + "/../x.itm"));
     // The program's own records go where it puts them.
-    Util::write_file_atomically(outside / "record", "r");
+    Util::write_file_atomically(game_.paths, outside / "record", "r");
     EXPECT_EQ(get(outside / "record"), "r");
     w.reset();
     EXPECT_EQ(get(d / "backup/0/UNINSTALL.0"), "");
     // Outside a component (the tools) a write goes where it is asked.
-    Util::write_file(nullptr, outside / "tool.out", "t");
+    Util::write_file(game_.paths, nullptr, outside / "tool.out", "t");
     EXPECT_EQ(get(outside / "tool.out"), "t");
 }
 

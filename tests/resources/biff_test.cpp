@@ -247,7 +247,8 @@ TEST(Biff, block_inflater_checks_sizes) {
 
 TEST(Biff, cbf_converts_to_the_plain_archive) {
     scratch s;
-    long long n = Cbif::cbf2bif(fixture("data/cbf.cbf"), s.path("cbf.bif"));
+    Case_ins::resolver paths;
+    long long n = Cbif::cbf2bif(paths, fixture("data/cbf.cbf"), s.path("cbf.bif"));
     EXPECT_EQ(n, static_cast<long long>(plain_bytes().size()));
     EXPECT_EQ(slurp(s.path("cbf.bif")), plain_bytes());
     EXPECT_EQ(mode_of(s.path("cbf.bif")), default_mode());
@@ -257,6 +258,7 @@ TEST(Biff, cbf_converts_to_the_plain_archive) {
 
 TEST(Biff, failed_cbf_conversion_leaves_no_cache_file) {
     scratch s;
+    Case_ins::resolver paths;
     std::string cbf = slurp(fixture("data/cbf.cbf"));
     std::string name_len_0 = cbf;
     Util::write_int(name_len_0, 8, 0);
@@ -283,18 +285,18 @@ TEST(Biff, failed_cbf_conversion_leaves_no_cache_file) {
     };
     for (const row& r : rows) {
         s.write("in.cbf", r.bytes);
-        EXPECT_EQ(failure_text([&] { Cbif::cbf2bif(in, s.path("out.bif")); }),
+        EXPECT_EQ(failure_text([&] { Cbif::cbf2bif(paths, in, s.path("out.bif")); }),
                   "Cbif.Error(\"" + r.message + "\")");
         EXPECT_EQ(s.listing(), "in.cbf ");
     }
-    EXPECT_EQ(failure_text([&] { Cbif::cbf2bif(s.path("none.cbf"), s.path("out.bif")); }),
+    EXPECT_EQ(failure_text([&] { Cbif::cbf2bif(paths, s.path("none.cbf"), s.path("out.bif")); }),
               "Cbif.Error(\"failure opening file: " + s.path("none.cbf") + "\")");
     s.write("in.cbf", cbf);
-    EXPECT_EQ(failure_text([&] { Cbif::cbf2bif(in, s.path("cache/out.bif")); }),
+    EXPECT_EQ(failure_text([&] { Cbif::cbf2bif(paths, in, s.path("cache/out.bif")); }),
               "Cbif.Error(\"failure opening file: " + s.path("cache/out.bif") + "\")");
     // A failed conversion over an earlier cache file leaves that file alone.
     s.write("out.bif", "earlier");
     s.write("in.cbf", cut);
-    EXPECT_THROW(Cbif::cbf2bif(in, s.path("out.bif")), Cbif::Error);
+    EXPECT_THROW(Cbif::cbf2bif(paths, in, s.path("out.bif")), Cbif::Error);
     EXPECT_EQ(slurp(s.path("out.bif")), "earlier");
 }

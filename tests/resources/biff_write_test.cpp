@@ -31,7 +31,7 @@ TEST(Biff, save_biff_writes_the_canonical_archive_and_extends_the_key) {
     std::vector<std::string> files = loose_files(fixture("loose"));
     files.insert(files.begin() + 1, s.path("missing.itm"));
     capture c;
-    Key::key k = Biff::save_biff(nullptr, game_key(), "data/new.bif", files);
+    Key::key k = Biff::save_biff(here.paths, nullptr, game_key(), "data/new.bif", files);
 
     EXPECT_EQ(slurp("data/new.bif"), slurp(fixture("loose.bif")));
     EXPECT_EQ(mode_of("data/new.bif"), default_mode());
@@ -69,7 +69,7 @@ TEST(Biff, save_biff_writes_the_canonical_archive_and_extends_the_key) {
     EXPECT_EQ(Key::find_resource(k, "T", "TIS").bif_index, 3);
 
     // The KEY written and read back finds the new resources in the new archive.
-    Key::save_key(nullptr, k, "chitin.key");
+    Key::save_key(here.paths, nullptr, k, "chitin.key");
     Key::key back = Key::load_key("chitin.key", slurp("chitin.key"));
     Key::bif_location loc = Key::bif_of_resource(back, "h", "tis");
     EXPECT_EQ(loc.path, "DATA/NEW.BIF");
@@ -84,9 +84,10 @@ TEST(Biff, save_biff_keeps_only_the_new_copy_of_a_duplicate) {
     in_folder here(s.dir());
     s.write("in/a.itm", "first");
     capture c;
-    Key::key k1 = Biff::save_biff(nullptr, Key::null_key(), "one.bif", {s.path("in/a.itm")});
+    Key::key k1 =
+        Biff::save_biff(here.paths, nullptr, Key::null_key(), "one.bif", {s.path("in/a.itm")});
     s.write("in/a.itm", "second!");
-    Key::key k2 = Biff::save_biff(nullptr, k1, "two.bif", {s.path("in/a.itm")});
+    Key::key k2 = Biff::save_biff(here.paths, nullptr, k1, "two.bif", {s.path("in/a.itm")});
     ASSERT_EQ(k2.resources.size(), 1u);
     EXPECT_EQ(k2.resources[0].bif_index, 1);
     Biff::biff b = Biff::load_biff("two.bif");
@@ -129,7 +130,7 @@ TEST(Biff, save_biff_refuses_what_a_key_cannot_index_before_writing) {
     capture c;
     for (const row& r : rows) {
         try {
-            Biff::save_biff(nullptr, *r.key, r.path, *r.files);
+            Biff::save_biff(here.paths, nullptr, *r.key, r.path, *r.files);
             ADD_FAILURE() << r.path;
         } catch (const Util::Failure& e) {
             EXPECT_EQ(e.text(), r.message);
@@ -141,7 +142,7 @@ TEST(Biff, save_biff_refuses_what_a_key_cannot_index_before_writing) {
     tiles.pop_back();
     std::vector<std::string> both = many;
     both.insert(both.end(), tiles.begin(), tiles.end());
-    Key::key k = Biff::save_biff(nullptr, empty, "out.bif", both);
+    Key::key k = Biff::save_biff(here.paths, nullptr, empty, "out.bif", both);
     EXPECT_EQ(k.resources.size(), both.size());
     Key::key back = Key::load_key("k", Key::marshal_key(k));
     EXPECT_EQ(back.resources.front().file_index, Key::max_file_entries - 1);
@@ -153,7 +154,8 @@ TEST(Biff, save_biff_leaves_no_archive_when_an_input_fails) {
     in_folder here(s.dir());
     s.write("in/t.tis", "TIS V1  short");
     capture c;
-    EXPECT_THROW(Biff::save_biff(nullptr, Key::null_key(), "out.bif", {s.path("in/t.tis")}),
-                 Util::Failure);
+    EXPECT_THROW(
+        Biff::save_biff(here.paths, nullptr, Key::null_key(), "out.bif", {s.path("in/t.tis")}),
+        Util::Failure);
     EXPECT_EQ(s.listing(), "in ");
 }

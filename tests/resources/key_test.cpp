@@ -94,7 +94,8 @@ TEST(Key, reader_follows_offsets_and_writer_gives_the_canonical_bytes) {
 TEST(Key, save_key_writes_the_file_with_default_permissions) {
     scratch s;
     capture c;
-    Key::save_key(nullptr, game_key(), s.path("chitin.key"));
+    Case_ins::resolver paths;
+    Key::save_key(paths, nullptr, game_key(), s.path("chitin.key"));
     EXPECT_EQ(slurp(s.path("chitin.key")), slurp(fixture("chitin.key")));
     EXPECT_EQ(mode_of(s.path("chitin.key")), default_mode());
     EXPECT_NE(c.log().find("KEY saved (3 biffs, 9 resources)\n"), std::string::npos);
@@ -210,7 +211,8 @@ TEST(Key, writer_refuses_entries_the_locator_cannot_hold) {
         Key::key k = game_key();
         k.resources.push_back({"NEW", 1005, r.file_index, r.tileset_index, r.bif_index});
         scratch s;
-        EXPECT_THROW(Key::save_key(nullptr, k, s.path("chitin.key")), Util::Failure);
+        Case_ins::resolver paths;
+        EXPECT_THROW(Key::save_key(paths, nullptr, k, s.path("chitin.key")), Util::Failure);
         EXPECT_EQ(s.listing(), "");
     }
     Key::key k = game_key();

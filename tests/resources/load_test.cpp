@@ -27,7 +27,7 @@ protected:
     void SetUp() override {
         Support::fresh_run::SetUp();
         capture c;
-        game_ = Load::load_game({.game_paths = Load::registry_game_paths()});
+        game_ = Load::load_game(here_.paths, {.game_paths = Load::registry_game_paths()});
     }
     void TearDown() override {
         Load::close_biffs(game_);
@@ -158,18 +158,18 @@ TEST(LoadGame, the_first_game_folder_holding_a_key_wins) {
     const Load::where w{.game_paths = {a.dir(), b.dir()}};
     b.write("CHITIN.KEY", std::string("KEY V1  ") + std::string(16, '\0'));
     b.write("Dialog.Tlk", std::string("TLK V1  ") + std::string(10, '\0'));
-    // Files made behind the program's back are seen once the indexes are dropped.
-    Case_ins::forget();
+    Case_ins::resolver paths;
     capture c;
-    Load::game g = Load::load_game(w);
+    Load::game g = Load::load_game(paths, w);
     EXPECT_EQ(g.game_dir, b.dir());
     EXPECT_EQ(g.dialog_path, b.dir() + "/Dialog.Tlk");
     EXPECT_EQ(g.dialogf_path, "(none)");
     EXPECT_EQ(g.cd_paths.back(), b.dir() + "/CD6");
     EXPECT_EQ(g.override_dirs, std::vector<std::string>{b.dir() + "/override"});
     a.write("chitin.key", std::string("KEY V1  ") + std::string(16, '\0'));
-    Case_ins::forget();
-    EXPECT_THROW(Load::load_game(w), Util::Failure);  // a's dialog.tlk is missing
+    // Files made behind the program's back are seen once the indexes are dropped.
+    paths.forget();
+    EXPECT_THROW(Load::load_game(paths, w), Util::Failure);  // a's dialog.tlk is missing
 }
 
 TEST(TextIndex, grows_and_returns_the_newest_binding_first) {

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/case_ins.h"
 #include "foundation/util.h"
 #include "support/capture.h"
 #include "support/pyfix.h"
@@ -95,7 +96,8 @@ private:
     std::string dir_;
 };
 
-// Runs in a folder for the life of the object.
+// Runs in a folder for the life of the object, with a path resolver of its
+// own there.
 class in_folder {
 public:
     explicit in_folder(const std::string& dir) {
@@ -110,6 +112,8 @@ public:
             std::abort();
         }
     }
+
+    Case_ins::resolver paths;
 
 private:
     std::string old_;

@@ -56,7 +56,8 @@ TEST(Tlk, saving_gives_the_canonical_bytes) {
     EXPECT_EQ(Tlk::marshal_tlk(t), slurp(fixture("dialog.tlk")));
     scratch s;
     capture c;
-    Tlk::save_tlk(nullptr, "dialog.tlk", t, s.path("out.tlk"));
+    Case_ins::resolver paths;
+    Tlk::save_tlk(paths, nullptr, "dialog.tlk", t, s.path("out.tlk"));
     EXPECT_EQ(c.screen(), "[dialog.tlk] created, 10 string entries\n");
     EXPECT_EQ(slurp(s.path("out.tlk")), slurp(fixture("dialog.tlk")));
     EXPECT_EQ(mode_of(s.path("out.tlk")), default_mode());
@@ -68,6 +69,7 @@ TEST(Tlk, saving_gives_the_canonical_bytes) {
 // file is the independently written one.
 TEST(Tlk, a_table_written_in_chunks_is_the_table_whole) {
     scratch s;
+    Case_ins::resolver paths;
     capture c;
     const std::string chunks = slurp(fixture("chunks.tlk"));
     ASSERT_GT(chunks.size(), 3u * 65536u);
@@ -91,9 +93,9 @@ TEST(Tlk, a_table_written_in_chunks_is_the_table_whole) {
         SCOPED_TRACE(r.name);
         EXPECT_EQ(Tlk::marshal_tlk(r.t), r.bytes);
         // Over the file of the row before, then a new one.
-        Tlk::write_tlk(nullptr, r.t, s.path("out.tlk"), true);
+        Tlk::write_tlk(paths, nullptr, r.t, s.path("out.tlk"), true);
         EXPECT_EQ(slurp(s.path("out.tlk")), r.bytes);
-        Tlk::write_tlk(nullptr, r.t, s.path(std::string(r.name) + ".tlk"), false);
+        Tlk::write_tlk(paths, nullptr, r.t, s.path(std::string(r.name) + ".tlk"), false);
         EXPECT_EQ(slurp(s.path(std::string(r.name) + ".tlk")), r.bytes);
     }
     EXPECT_FALSE(loaded.is_decoded(0));
@@ -103,6 +105,7 @@ TEST(Tlk, a_table_written_in_chunks_is_the_table_whole) {
 // limit, as on a full disk), leaves the old file whole and nothing beside it.
 TEST(Tlk, a_write_failing_part_way_leaves_the_old_file_whole) {
     scratch s;
+    Case_ins::resolver paths;
     capture c;
     const std::string old_bytes = slurp(fixture("dialog.tlk"));
     const std::string path = s.write("dialog.tlk", old_bytes);
@@ -113,7 +116,7 @@ TEST(Tlk, a_write_failing_part_way_leaves_the_old_file_whole) {
     limit.rlim_cur = 100000;
     void (*handler)(int) = std::signal(SIGXFSZ, SIG_IGN);
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
-    EXPECT_THROW(Tlk::write_tlk(nullptr, t, path, true), Util::Sys_error);
+    EXPECT_THROW(Tlk::write_tlk(paths, nullptr, t, path, true), Util::Sys_error);
     ::setrlimit(RLIMIT_FSIZE, &was);
     std::signal(SIGXFSZ, handler);
     EXPECT_EQ(slurp(path), old_bytes);

@@ -496,7 +496,8 @@ TEST_F(Baf, resolves_texts_through_the_string_layer) {
 }
 
 TEST_F(Baf, needs_the_games_symbol_files_only_for_triggers_and_actions) {
-    Load::game none = Load::load_null_game({});
+    Case_ins::resolver paths;
+    Load::game none = Load::load_null_game(paths, {});
     EXPECT_EQ(compile("IF THEN RESPONSE #1 END", 1, &none).error, "");
     compiled c = compile("IF True() THEN END", 1, &none);
     EXPECT_EQ(c.error, "Parsing.Parse_error");

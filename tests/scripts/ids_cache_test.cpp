@@ -22,13 +22,6 @@ std::string fixture(const std::string& game) {
     return Pyfix::of("scripts/ids_fixtures.py").path() + "/" + game;
 }
 
-Load::game load(const std::string& dir) {
-    Capture::screen quiet;
-    // Folders made since an earlier test looked here are not in the index yet.
-    Case_ins::forget();
-    return Load::load_game({.game_paths = {dir}});
-}
-
 std::string symbols(const std::vector<Ids::ids_entry>& entries) {
     std::string out;
     for (const Ids::ids_entry& e : entries) {
@@ -39,10 +32,17 @@ std::string symbols(const std::vector<Ids::ids_entry>& entries) {
 
 class IdsCache : public Support::fresh_run {
 protected:
+    Load::game load(const std::string& dir) {
+        Capture::screen quiet;
+        return Load::load_game(paths_, {.game_paths = {dir}});
+    }
     void TearDown() override {
         EXPECT_EQ(Util::context_depth(), 0u);
         Support::fresh_run::TearDown();
     }
+    // The test's own, made afresh: folders made since an earlier test looked
+    // here are in its indexes.
+    Case_ins::resolver paths_;
 };
 
 TEST_F(IdsCache, reads_each_file_once_from_override_or_archive) {
@@ -216,7 +216,8 @@ TEST_F(IdsCache, a_memo_follows_the_cache_and_keeps_what_it_handed_out) {
 TEST_F(IdsCache, the_null_game_has_a_cache_of_its_own) {
     Load::game g = load(fixture("bg"));
     Capture::screen screen;
-    Load::game null = Load::load_null_game({.override_paths = {fixture("iwd2") + "/override"}});
+    Load::game null =
+        Load::load_null_game(paths_, {.override_paths = {fixture("iwd2") + "/override"}});
     EXPECT_EQ(Bcs::sym_of_int(null, "ACTION", 85), "RandomFly");
     EXPECT_EQ(Bcs::sym_of_int(g, "OBJECT", 1), "Myself");
     Bcs::clear_ids_map(null);

@@ -72,13 +72,13 @@ TEST_F(ScriptHandlers, compiles_a_baf_file_into_override_keeping_the_case_of_its
     write("override/Mine.bcs", "older");
     Capture::screen quiet;
     // Written as a game file: an older copy is backed up for the uninstaller.
-    auto w = Util::backup_writer::component("backup", 1, Case_ins::run_paths());
+    auto w = Util::backup_writer::component("backup", 1, *g_->paths);
     Bcs::compile_baf_filename(w.get(), *g_, {}, "Mine.baf");
     w.reset();
-    EXPECT_EQ(Util::read_whole_file("override/Mine.bcs"),
+    EXPECT_EQ(Util::read_whole_file(*g_->paths, "override/Mine.bcs"),
               bcs_of(Bcs::handle_baf_filename(*g_, "Mine.baf")));
-    EXPECT_EQ(Util::read_whole_file("backup/1/UNINSTALL.1"), "override/Mine.bcs\n");
-    EXPECT_EQ(Util::read_whole_file("backup/1/Mine.bcs"), "older");
+    EXPECT_EQ(Util::read_whole_file(*g_->paths, "backup/1/UNINSTALL.1"), "override/Mine.bcs\n");
+    EXPECT_EQ(Util::read_whole_file(*g_->paths, "backup/1/Mine.bcs"), "older");
 }
 
 TEST_F(ScriptHandlers, a_baf_file_that_does_not_compile_writes_nothing) {
@@ -88,7 +88,7 @@ TEST_F(ScriptHandlers, a_baf_file_that_does_not_compile_writes_nothing) {
     EXPECT_NE(screen.text().find("ERROR: error compiling [Broken.baf]: Parsing.Parse_error\n"),
               std::string::npos)
         << screen.text();
-    EXPECT_FALSE(Util::file_exists("override/Broken.bcs"));
+    EXPECT_FALSE(Util::file_exists(*g_->paths, "override/Broken.bcs"));
 }
 
 }  // namespace

@@ -22,6 +22,13 @@ inline std::string folder(const std::string& style) {
     return Pyfix::of("scripts/script_fixtures.py").path() + "/" + style;
 }
 
+// The resolver of the game the test loaded last, made afresh with each load:
+// folder indexes kept from before would hide folders created since in /tmp.
+inline std::unique_ptr<Case_ins::resolver>& loaded_paths() {
+    static std::unique_ptr<Case_ins::resolver> paths;
+    return paths;
+}
+
 // The game the test loaded last, until forget().
 inline std::unique_ptr<Load::game>& loaded() {
     static std::unique_ptr<Load::game> g;
@@ -41,11 +48,13 @@ inline Load::game& use(const std::string& style) {
     if (loaded()) {
         Load::close_biffs(*loaded());
     }
-    Case_ins::forget();
+    loaded().reset();
+    loaded_paths() = std::make_unique<Case_ins::resolver>();
     Bcs::reset_ids_cache();
     Dc::reset();
     Capture::screen quiet;
-    loaded() = std::make_unique<Load::game>(Load::load_game({.game_paths = {folder(style)}}));
+    loaded() = std::make_unique<Load::game>(
+        Load::load_game(*loaded_paths(), {.game_paths = {folder(style)}}));
     return *loaded();
 }
 
@@ -54,8 +63,7 @@ inline void forget() {
         Load::close_biffs(*loaded());
     }
     loaded().reset();
-    // Folder indexes made now would hide folders created later in /tmp.
-    Case_ins::forget();
+    loaded_paths().reset();
     Bcs::reset_ids_cache();
     Dc::reset();
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Runs a test in a fresh temporary folder: the folder is made and entered on
-// construction, left and removed on destruction. The resolver of letter case
-// forgets its folder indexes both times, since "." changes.
+// construction, left and removed on destruction. It carries a path resolver of
+// its own for the test's file calls and game, made in the folder and gone with
+// it, since its indexes hold "." as it was.
 
 #include <stdlib.h>
 #include <unistd.h>
@@ -24,18 +25,18 @@ public:
         }
         path_ = templ;
         std::filesystem::current_path(path_);
-        Case_ins::reset();
     }
     ~temp_cwd() {
         std::error_code ec;
         std::filesystem::current_path(old_, ec);
         std::filesystem::remove_all(path_, ec);
-        Case_ins::reset();
     }
     temp_cwd(const temp_cwd&) = delete;
     temp_cwd& operator=(const temp_cwd&) = delete;
 
     const std::filesystem::path& path() const { return path_; }
+
+    Case_ins::resolver paths;
 
 private:
     std::filesystem::path old_;

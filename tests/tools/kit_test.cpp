@@ -12,6 +12,7 @@
 
 #include "foundation/context.h"
 #include "foundation/failure.h"
+#include "resources/game_with.h"
 #include "support/capture.h"
 #include "support/fresh_run.h"
 #include "tools/output.h"
@@ -71,7 +72,9 @@ protected:
         std::ofstream(dir_ + "/override/" + name, std::ios::binary) << bytes;
     }
     std::string dir_;
-    Load::game g_;
+    // The game's files are found with the test's own resolver.
+    Case_ins::resolver paths_;
+    Load::game g_ = Support::game_with(paths_);
 };
 
 TEST_F(KitGame, writes_text_that_our_tp2_grammar_reads_as_add_kit_and_copy) {

@@ -11,6 +11,7 @@
 #include "foundation/failure.h"
 #include "foundation/files.h"
 #include "foundation/util.h"
+#include "resources/game_with.h"
 #include "resources/load.h"
 #include "support/capture.h"
 #include "support/fresh_run.h"
@@ -75,7 +76,7 @@ TEST_F(LoadLog, entries_are_read_in_file_order_with_their_paths_upper_cased) {
         put_log(r.fixture);
         log_.entries = {{"STALE.TP2", 0, 0, std::nullopt, I}};
         Capture::screen screen;
-        Main::load_log(log_);
+        Main::load_log(cwd.paths, log_);
         EXPECT_EQ(log_.entries, r.entries) << r.fixture;
         EXPECT_EQ(screen.text().find("WARNING"), std::string::npos) << r.fixture;
     }
@@ -84,7 +85,7 @@ TEST_F(LoadLog, entries_are_read_in_file_order_with_their_paths_upper_cased) {
 TEST_F(LoadLog, a_missing_log_warns_and_leaves_the_log_empty) {
     log_.entries = {{"STALE.TP2", 0, 0, std::nullopt, I}};
     Capture::screen screen;
-    Main::load_log(log_);
+    Main::load_log(cwd.paths, log_);
     EXPECT_TRUE(log_.entries.empty());
     const std::string warning =
         "WARNING: parsing log [Quenk.log]: Sys_error(\"Quenk.log: No such file or directory\")\n";
@@ -97,11 +98,11 @@ TEST_F(LoadLog, a_missing_log_warns_and_leaves_the_log_empty) {
 TEST_F(LoadLog, a_broken_log_stops_the_run_and_stays_as_it_was) {
     for (const char* fixture : {"malformed.log", "broken_temporary.log"}) {
         put_log(fixture);
-        const std::string before = Util::read_whole_file(Tp::log_file_name);
+        const std::string before = Util::read_whole_file(cwd.paths, Tp::log_file_name);
         log_.entries = {{"STALE.TP2", 0, 0, std::nullopt, I}};
         Capture::screen screen;
-        EXPECT_THROW(Main::load_log(log_), Util::Failure) << fixture;
-        EXPECT_EQ(Util::read_whole_file(Tp::log_file_name), before) << fixture;
+        EXPECT_THROW(Main::load_log(cwd.paths, log_), Util::Failure) << fixture;
+        EXPECT_EQ(Util::read_whole_file(cwd.paths, Tp::log_file_name), before) << fixture;
         const std::string out = screen.text();
         EXPECT_NE(out.find("ERROR: [Quenk.log] cannot be read: Parsing.Parse_error\n"),
                   std::string::npos)
@@ -132,16 +133,16 @@ TEST_F(LoadLog, saved_logs_read_back) {
             expected.push_back({e.tp2, e.language, e.component, std::nullopt, e.status});
         }
     }
-    Load::game game;
+    Load::game game = Support::game_with(cwd.paths);
     for (bool quick : {false, true}) {
         log_.entries = saved;
         Capture::screen screen;
         log_.save(game, quick);
-        const std::string first = Util::read_whole_file(Tp::log_file_name);
-        Main::load_log(log_);
+        const std::string first = Util::read_whole_file(cwd.paths, Tp::log_file_name);
+        Main::load_log(cwd.paths, log_);
         EXPECT_EQ(log_.entries, expected) << quick;
         log_.save(game, quick);
-        const std::string second = Util::read_whole_file(Tp::log_file_name);
+        const std::string second = Util::read_whole_file(cwd.paths, Tp::log_file_name);
         EXPECT_NE(first.find("\n~SETUP-A.TP2~ #2147483647 #-1"), std::string::npos) << first;
         // Only the uninstalled line is gone.
         const std::string uninstalled =

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "foundation/failure.h"
+#include "resources/game_with.h"
 #include "resources/load.h"
 #include "resources/tlk.h"
 #include "strings/dc.h"
@@ -31,7 +32,7 @@ TEST_F(StringTables, summary_counts_only_strings_still_in_the_tables) {
     Support::temp_cwd cwd;
     Capture::screen screen;
     Dc::reset();
-    Load::game g;
+    Load::game g = Support::game_with(cwd.paths);
     g.dialog = {Tlk::tlk_entry{0, "", 0, 0, "Old"}};
     Dc::st().next_strref = 1;
     bool written = false;

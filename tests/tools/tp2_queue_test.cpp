@@ -92,7 +92,7 @@ class Tp2Queue : public Support::fresh_run {
 protected:
     void SetUp() override {
         Support::fresh_run::SetUp();
-        game_ = Load::load_null_game({});
+        game_ = Load::load_null_game(cwd_.paths, {});
         for (const char* f : {"a.tp2", "b.tp2", "c.tp2", "setup-x.tp2", "y.tp2"}) {
             write(f, "BACKUP ~bk~ AUTHOR ~me~ BEGIN ~one~");
         }

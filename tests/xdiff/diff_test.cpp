@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "foundation/case_ins.h"
 #include "foundation/failure.h"
 #include "foundation/files.h"
 #include "foundation/util.h"
@@ -45,8 +46,9 @@ const std::string script_b =
 
 TEST_F(Diff_files, created_patch_turns_old_into_new) {
     Capture::screen screen;
-    Diff::create_patch(nullptr, script_a, script_b, path("b.bcs.patch"), 1);
-    std::string diff = Util::read_whole_file(path("b.bcs.patch"));
+    Case_ins::resolver paths;
+    Diff::create_patch(paths, nullptr, script_a, script_b, path("b.bcs.patch"), 1);
+    std::string diff = Util::read_whole_file(paths, path("b.bcs.patch"));
     EXPECT_EQ(diff,
               "@@ -4,3 +4,3 @@\n   RESPONSE #100\n-    Wait(1)\n+    Wait(5)\n END\n"
               "@@ -10,3 +10,3 @@\n   RESPONSE #100\n-    Wait(2)\n+    Wait(6)\n END\n");
@@ -60,8 +62,10 @@ TEST_F(Diff_files, created_patch_turns_old_into_new) {
 
 TEST_F(Diff_files, create_patch_failure_is_reported_then_not_found) {
     Capture::screen screen;
-    EXPECT_THROW(Diff::create_patch(nullptr, script_a, script_b, path("missing/dir/b.patch"), 20),
-                 Util::Not_found);
+    Case_ins::resolver paths;
+    EXPECT_THROW(
+        Diff::create_patch(paths, nullptr, script_a, script_b, path("missing/dir/b.patch"), 20),
+        Util::Not_found);
     std::string shown = screen.text();
     EXPECT_EQ(shown.rfind("create_patch: couldn't create patch: Sys_error(", 0), 0u) << shown;
 }

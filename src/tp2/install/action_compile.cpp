@@ -95,8 +95,9 @@ std::string with_language(const tp_run& run, const std::string& name) {
 // USING files, into the top translation table.
 void load_using(tp_run& run, const text_list& tras) {
     for (const std::string& name : tras) {
-        Dc::handle_tra_filename(
-            run.language == nullptr ? name : with_language(run, Var::get_string(name)));
+        Dc::handle_tra_filename(*run.game.paths, run.language == nullptr
+                                                     ? name
+                                                     : with_language(run, Var::get_string(name)));
     }
 }
 
@@ -164,7 +165,7 @@ void add_cell(std::string& out, const std::string& cell) {
 void save_game_file(const tp_run& run, const std::string& path, std::string_view bytes) {
     forget_ids_if_written(run.game, path);
     Stats::timer t("saving files");
-    Util::out_file out = Util::open_for_writing(run.writer(), path, true);
+    Util::out_file out = Util::open_for_writing(*run.game.paths, run.writer(), path, true);
     out.write(bytes);
     out.commit();
 }
@@ -226,7 +227,8 @@ void handle_one_d_file(tp_run& run, const Act::COMPILE& a, Dc::compilation& c,
         // uses it (the file's own later entries included).
         for (const tp_flag& f : run.tp.flags) {
             if (const auto* t = f.get_if<Flag::AUTO_TRA>()) {
-                Dc::handle_tra_filename(with_language(run, t->directory) + "/" + base + ".TRA");
+                Dc::handle_tra_filename(*run.game.paths,
+                                        with_language(run, t->directory) + "/" + base + ".TRA");
             }
         }
         loading.emplace(run.game);
@@ -237,7 +239,7 @@ void handle_one_d_file(tp_run& run, const Act::COMPILE& a, Dc::compilation& c,
         // Files other than D and BAF are passed over unread, so a large or
         // binary file in a compiled folder costs nothing and fails nothing.
         if (a.evaluate && (ext == "BAF" || ext == "D")) {
-            text = Var::get_string(Util::load_file(file));
+            text = Var::get_string(Util::load_file(*run.game.paths, file));
             name = "qj#_compile_eval_buffer" + file;
             Util::log_only_modder("Defined Inlined File [%s] (length %d)\n", name.c_str(),
                                   static_cast<int>(text.size()));
@@ -272,17 +274,17 @@ void handle_one_d_file(tp_run& run, const Act::COMPILE& a, Dc::compilation& c,
 }
 
 // A name of COMPILE: a folder stands for its entries that are not folders.
-std::vector<std::string> compile_files_of(const std::string& name) {
-    if (!Util::is_directory(name)) {
+std::vector<std::string> compile_files_of(Case_ins::resolver& paths, const std::string& name) {
+    if (!Util::is_directory(paths, name)) {
         return {name};
     }
     std::vector<std::string> files;
     // The listing is reversed; the files are compiled in the order the folder
     // gives them.
-    const std::vector<std::string> entries = Util::list_of_files_in_directory(name);
+    const std::vector<std::string> entries = Util::list_of_files_in_directory(paths, name);
     for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
         const std::string path = name + "/" + *it;
-        if (!Util::is_directory(path)) {
+        if (!Util::is_directory(paths, path)) {
             files.push_back(path);
         }
     }
@@ -294,7 +296,7 @@ std::vector<std::string> compile_files_of(const std::string& name) {
 Bcs::script new_blocks(tp_run& run, const std::string& baf, const std::string& target,
                        const tp_patches& patches) {
     try {
-        std::string text = Util::load_file(baf);
+        std::string text = Util::load_file(*run.game.paths, baf);
         for (const tp_patch& p : patches) {
             process_patch1(baf, run.game, run.patches.handlers().eval, text, p);
         }
@@ -397,7 +399,7 @@ void run_action(tp_run& run, const Act::COMPILE& a) {
     }
     std::vector<std::string> expanded;
     for (const std::string& f : files) {
-        for (std::string& one : compile_files_of(f)) {
+        for (std::string& one : compile_files_of(*run.game.paths, f)) {
             expanded.push_back(std::move(one));
         }
     }
@@ -451,7 +453,7 @@ void run_action(tp_run& run, const Act::APPEND& a) {
     file = Var::get_string(file);
     const std::string text = Var::get_string(a.text);
     const std::string contents =
-        a.in_game ? load_game_text(run, "APPEND", file) : Util::load_file(file);
+        a.in_game ? load_game_text(run, "APPEND", file) : Util::load_file(*run.game.paths, file);
     const char* t = text.c_str();
     const char* f = file.c_str();
     const bool go = conditions_hold(

@@ -34,9 +34,9 @@ namespace Tp {
 
 namespace {
 
-bool is_regular_file(const std::string& path) {
+bool is_regular_file(Case_ins::resolver& paths, const std::string& path) {
     try {
-        return S_ISREG(Case_ins::unix_stat(Case_ins::resolve(path)).st_mode);
+        return S_ISREG(Case_ins::unix_stat(paths.resolve(path)).st_mode);
     } catch (const Util::Error&) {
         return false;
     }
@@ -61,7 +61,7 @@ std::string load_source(tp_run& run, const tp_copy& c, const std::string& s) {
         auto [name, ext] = Util::split(s);
         return Load::load_resource("COPY", run.game, true, name, ext).contents;
     }
-    return Util::load_file(s);
+    return Util::load_file(*run.game.paths, s);
 }
 
 // The conditions, each on the contents as loaded; false (with its line) for
@@ -111,8 +111,8 @@ bool but_only_if_it_changes(const tp_copy& c) {
 std::vector<std::string> regexp_candidates(tp_run& run, bool glob) {
     std::vector<std::string> names = Key::list_of_key_resources(run.game.key);
     if (glob) {
-        for (const std::string& e : Util::list_of_files_in_directory("override")) {
-            if (is_regular_file("override/" + e)) {
+        for (const std::string& e : Util::list_of_files_in_directory(*run.game.paths, "override")) {
+            if (is_regular_file(*run.game.paths, "override/" + e)) {
                 names.push_back(Util::uppercase(e));
             }
         }
@@ -166,7 +166,7 @@ copy_destination copy_target(Case_ins::resolver& paths, const std::string& s,
             // A link that cannot be followed is no folder; the write reports it.
         }
     }
-    if (Util::is_directory(d)) {
+    if (Util::is_directory(paths, d)) {
         return {d + "/" + copy_steps::last_component(s), std::nullopt};
     }
     return {d, std::nullopt};
@@ -179,13 +179,14 @@ copy_destination copy_target(Case_ins::resolver& paths, const std::string& s,
 // None for writes held back to the end, kept in memory or not backed up, nor
 // under the substitution trace (the steps substitute again, and would say so
 // twice).
-std::vector<std::string> likely_targets(const tp_copy& c, const std::vector<file_pair>& pairs) {
+std::vector<std::string> likely_targets(Case_ins::resolver& paths, const tp_copy& c,
+                                        const std::vector<file_pair>& pairs) {
     std::vector<std::string> out;
     if (!c.copy_backup || c.copy_to_inlined || c.copy_deferred || Var::debug_assign()) {
         return out;
     }
-    auto folder = [](const std::string& path) {
-        return !Util::known_missing(path) && Util::is_directory(path);
+    auto folder = [&paths](const std::string& path) {
+        return !Util::known_missing(paths, path) && Util::is_directory(paths, path);
     };
     // Names a pattern found are taken as they are; the others are
     // substituted as the per-file step substitutes them.
@@ -201,7 +202,7 @@ std::vector<std::string> likely_targets(const tp_copy& c, const std::vector<file
             add(source, p.destination);
             continue;
         }
-        copy_steps::for_each_file(p, add);
+        copy_steps::for_each_file(paths, p, add);
     }
     return out;
 }
@@ -237,23 +238,23 @@ std::vector<file_pair> expand_glob(const std::vector<file_pair>& pairs) {
     return out;
 }
 
-void for_each_file(const file_pair& pair,
+void for_each_file(Case_ins::resolver& paths, const file_pair& pair,
                    const std::function<void(const std::string&, const std::string&)>& one) {
     const std::string source = Var::get_string(pair.source);
     // The folder index knows most sources are no folder (a resource name of
     // COPY_EXISTING is none of the game folder's names).
-    if (Util::known_missing(source) || !Util::is_directory(source)) {
+    if (Util::known_missing(paths, source) || !Util::is_directory(paths, source)) {
         one(source, pair.destination);
         return;
     }
     // Sorted, so that an installation does not depend on the order the file
     // system keeps. A failing file fails the whole copy: going on quietly
     // would report a half-copied folder as installed.
-    std::vector<std::string> entries = Util::list_of_files_in_directory(source);
+    std::vector<std::string> entries = Util::list_of_files_in_directory(paths, source);
     std::sort(entries.begin(), entries.end());
     for (const std::string& e : entries) {
         const std::string path = source + "/" + e;
-        if (e == "." || e == ".." || Util::is_directory(path)) {
+        if (e == "." || e == ".." || Util::is_directory(paths, path)) {
             continue;
         }
         one(path, pair.destination + "/" + e);
@@ -329,7 +330,8 @@ void write_copy(tp_run& run, const tp_copy& c, const std::string& s, const std::
         Util::out_file out =
             probe != nullptr
                 ? Util::open_for_writing_probed(run.writer(), c.copy_backup, target, *probe)
-                : Util::open_for_writing_internal(run.writer(), c.copy_backup, target, true);
+                : Util::open_for_writing_internal(*run.game.paths, run.writer(), c.copy_backup,
+                                                  target, true);
         out.write(text);
         out.commit();
     } catch (const Util::Error& e) {
@@ -433,10 +435,11 @@ void run_action(tp_run& run, const Act::COPY& a) {
     Util::log_and_print("Copying%s %zu file%s ...\n", c.copy_patches.empty() ? "" : " and patching",
                         pairs.size(), pairs.size() == 1 ? "" : "s");
     copy_job job{run, c, {}};
-    Util::backup_batch batch(run.writer(), likely_targets(c, pairs));
+    Util::backup_batch batch(run.writer(), likely_targets(*run.game.paths, c, pairs));
     for (const file_pair& p : pairs) {
         copy_steps::for_each_file(
-            p, [&](const std::string& s, const std::string& d) { copy_one_file(job, s, d); });
+            *run.game.paths, p,
+            [&](const std::string& s, const std::string& d) { copy_one_file(job, s, d); });
     }
     batch.finish();
     for (auto it = job.deferred.rbegin(); it != job.deferred.rend(); ++it) {

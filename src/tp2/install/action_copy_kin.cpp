@@ -32,7 +32,7 @@ void copy_large_one_file(tp_run& run, const Act::COPY_LARGE& a, std::string s, s
         s = Var::get_string(std::move(s));
         d = Var::get_string(std::move(d));
     }
-    if (Util::is_directory(d)) {
+    if (Util::is_directory(*run.game.paths, d)) {
         d += "/" + copy_steps::last_component(s);
     }
     forget_ids_if_written(run.game, d);
@@ -50,7 +50,7 @@ void copy_large_one_file(tp_run& run, const Act::COPY_LARGE& a, std::string s, s
     if (a.backup) {
         Util::backup_if_extant(run.writer(), d);
     }
-    Util::copy_large_file(run.writer(), s, d);
+    Util::copy_large_file(*run.game.paths, run.writer(), s, d);
     copy_steps::log_copied(a.backup, s, d);
 }
 
@@ -71,21 +71,22 @@ void run_action(tp_run& run, const Act::COPY_LARGE& a) {
     std::vector<std::string> targets;
     if (a.backup && !Var::debug_assign()) {
         for (const file_pair& p : pairs) {
-            copy_steps::for_each_file(p, [&](const std::string& s0, const std::string& d0) {
-                std::string d = a.glob ? d0 : Var::get_string(d0);
-                if (Util::is_directory(d)) {
-                    d += '/';
-                    d += copy_steps::last_component(a.glob ? s0 : Var::get_string(s0));
-                }
-                targets.push_back(std::move(d));
-            });
+            copy_steps::for_each_file(
+                *run.game.paths, p, [&](const std::string& s0, const std::string& d0) {
+                    std::string d = a.glob ? d0 : Var::get_string(d0);
+                    if (Util::is_directory(*run.game.paths, d)) {
+                        d += '/';
+                        d += copy_steps::last_component(a.glob ? s0 : Var::get_string(s0));
+                    }
+                    targets.push_back(std::move(d));
+                });
         }
     }
     Util::backup_batch batch(run.writer(), std::move(targets));
     for (const file_pair& p : pairs) {
-        copy_steps::for_each_file(p, [&](const std::string& s, const std::string& d) {
-            copy_large_one_file(run, a, s, d);
-        });
+        copy_steps::for_each_file(
+            *run.game.paths, p,
+            [&](const std::string& s, const std::string& d) { copy_large_one_file(run, a, s, d); });
     }
     batch.finish();
 }
@@ -143,9 +144,9 @@ void run_action(tp_run& run, const Act::COPY_ALL_GAM_FILES& a) {
     // The saved games are patched in place.
     tp_copy saves;
     for (const char* folder : {"save", "mpsave"}) {
-        for (const std::string& e : Util::list_of_files_in_directory(folder)) {
+        for (const std::string& e : Util::list_of_files_in_directory(*run.game.paths, folder)) {
             const std::string dir = std::string(folder) + "/" + e;
-            if (e != "." && e != ".." && Util::is_directory(dir)) {
+            if (e != "." && e != ".." && Util::is_directory(*run.game.paths, dir)) {
                 saves.copy_pairs.push_back({dir + "/baldur.gam", dir + "/baldur.gam"});
             }
         }

@@ -71,7 +71,7 @@ void at_now(tp_run& run, const std::string& command) {
     if (!shell.empty()) {
         // The command's own exit code is its business; a stop signal that
         // ended it stops the run at the next check.
-        Util::run_shell(shell);
+        Util::run_shell(*run.game.paths, shell);
     }
 }
 
@@ -138,8 +138,9 @@ void run_action(tp_run& run, const Act::OUTER_PATCH_SAVE& a) {
 void run_action(tp_run& run, const Act::REQUIRE_FILE& a) {
     Util::log_and_print("Checking for required files ...\n");
     const std::string file = Arch::backslash_to_slash(a.file);
-    if (zarn_file_exists(run.game.key, file)) {
-        Util::log_or_print("[%s] found: %lld bytes\n", file.c_str(), Util::file_size(file));
+    if (zarn_file_exists(*run.game.paths, run.game.key, file)) {
+        Util::log_or_print("[%s] found: %lld bytes\n", file.c_str(),
+                           Util::file_size(*run.game.paths, file));
         return;
     }
     Util::log_and_print("[%s] not found\n", file.c_str());
@@ -151,17 +152,18 @@ void run_action(tp_run& run, const Act::REQUIRE_FILE& a) {
 void run_action(tp_run& run, const Act::FORBID_FILE& a) {
     Util::log_and_print("Checking for forbidden files ...\n");
     const std::string file = Arch::backslash_to_slash(a.file);
-    if (!zarn_file_exists(run.game.key, file)) {
+    if (!zarn_file_exists(*run.game.paths, run.game.key, file)) {
         Util::log_or_print("[%s] not found (as desired)\n", file.c_str());
         return;
     }
-    Util::log_and_print("[%s] found: %lld bytes\n", file.c_str(), Util::file_size(file));
+    Util::log_and_print("[%s] found: %lld bytes\n", file.c_str(),
+                        Util::file_size(*run.game.paths, file));
     const std::string message = Dc::single_string_of_tlk_string(run.game, a.message);
     Util::log_and_print_text("\n" + message + "\n");
     throw Util::Failure(file);
 }
 
-void run_action(tp_run&, const Act::MKDIR& a) {
+void run_action(tp_run& run, const Act::MKDIR& a) {
     std::vector<std::string> folders;
     folders.reserve(a.folders.size());
     for (const std::string& f : a.folders) {
@@ -172,7 +174,7 @@ void run_action(tp_run&, const Act::MKDIR& a) {
     for (const std::string& f : folders) {
         const std::string folder = Var::get_string(f);
         try {
-            Util::recursive_mkdir(folder, 0777);
+            Util::recursive_mkdir(*run.game.paths, folder, 0777);
         } catch (const Util::Error& e) {
             // One folder that cannot be made does not stop the others.
             Util::log_and_print_text("Problem " + e.printable() + " on " + folder + " : tp\n");

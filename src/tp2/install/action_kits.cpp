@@ -218,18 +218,19 @@ void run_action(tp_run& run, const Act::ADD_SPELL& a) {
     Util::log_and_print("Added spell %s\n", ids_name.c_str());
 }
 
-std::vector<std::string> biff_file_list(const std::vector<file_set>& sets) {
+std::vector<std::string> biff_file_list(Case_ins::resolver& paths,
+                                        const std::vector<file_set>& sets) {
     std::vector<std::string> found;
     for (const file_set& set : sets) {
         const Regex::pattern pattern =
             Regex::compile(set.pattern, true, set.exact_match.value_or(false));
         // The folder in any letter case, as every other path of the game.
-        Case_ins::dir_ptr dir = Case_ins::unix_opendir(Case_ins::resolve(set.directory));
+        Case_ins::dir_ptr dir = Case_ins::unix_opendir(paths.resolve(set.directory));
         while (const dirent* e = ::readdir(dir.get())) {
             const std::string entry = e->d_name;
             const std::string path = set.directory + "/" + entry;
             struct stat sb;
-            if (::stat(Case_ins::resolve(path).c_str(), &sb) == 0 && S_ISREG(sb.st_mode) &&
+            if (::stat(paths.resolve(path).c_str(), &sb) == 0 && S_ISREG(sb.st_mode) &&
                 Regex::string_match(pattern, entry)) {
                 found.push_back(Util::uppercase(path));
             }
@@ -242,17 +243,18 @@ std::vector<std::string> biff_file_list(const std::vector<file_set>& sets) {
 void run_action(tp_run& run, const Act::MAKE_BIFF& a) {
     Load::game& g = run.game;
     g.key_mod = true;
-    const std::vector<std::string> files = biff_file_list(a.file_sets);
+    const std::vector<std::string> files = biff_file_list(*g.paths, a.file_sets);
     debug_line(run, "MAKE_BIFF: got file list\n");
     if (files.empty()) {
         return;
     }
-    Key::key k = Biff::save_biff(run.writer(), g.key, "data/" + a.biff_name + ".bif", files);
+    Key::key k =
+        Biff::save_biff(*g.paths, run.writer(), g.key, "data/" + a.biff_name + ".bif", files);
     debug_line(run, "MAKE_BIFF: Calculated new key\n");
     Load::save_game_key(run.writer(), g, std::move(k));
     debug_line(run, "MAKE_BIFF: Saved the key\n");
     // The game goes on with the KEY as written, read back like at start-up.
-    const std::string bytes = Util::load_file("chitin.key");
+    const std::string bytes = Util::load_file(*g.paths, "chitin.key");
     debug_line(run, "MAKE_BIFF: Loaded the key file\n");
     g.key = Key::load_key("chitin.key", bytes);
     g.loaded_biffs.clear();

@@ -13,6 +13,9 @@
 
 #include "tp2/install/action.h"
 
+namespace Case_ins {
+class resolver;
+}
 namespace Load {
 struct game;
 }
@@ -87,6 +90,7 @@ tp_actions add_spell_actions(const Act::ADD_SPELL& a, const std::string& file,
 
 // MAKE_BIFF's file list: the regular files of each set whose names match from
 // their start without regard to case, newest found first.
-std::vector<std::string> biff_file_list(const std::vector<file_set>& sets);
+std::vector<std::string> biff_file_list(Case_ins::resolver& paths,
+                                        const std::vector<file_set>& sets);
 
 }  // namespace Tp

@@ -9,6 +9,7 @@
 #include "foundation/failure.h"
 #include "foundation/util.h"
 #include "foundation/var.h"
+#include "resources/load.h"
 #include "tp2/install/action_flow.h"
 #include "tp2/install/tp_uninstall.h"
 #include "tp2/language/tp_files.h"
@@ -28,8 +29,8 @@ void include_files(tp_run& run, const text_list& files, bool reparse) {
     // Each file runs before the next is read, so a file may define an inlined
     // file that a later one of the list is.
     for (const std::string& name : names) {
-        process_actions(run,
-                        included_actions(run.session(), name, reparse, run.handlers.options.flags));
+        process_actions(run, included_actions(*run.game.paths, run.session(), name, reparse,
+                                              run.handlers.options.flags));
     }
 }
 
@@ -63,7 +64,7 @@ void run_action(tp_run& run, const Act::REINCLUDE& a) {
     include_files(run, a.files, true);
 }
 
-void run_action(tp_run&, const Act::LOAD_TRA& a) {
+void run_action(tp_run& run, const Act::LOAD_TRA& a) {
     std::vector<std::string> files;
     files.reserve(a.files.size());
     for (const std::string& f : a.files) {
@@ -72,7 +73,7 @@ void run_action(tp_run&, const Act::LOAD_TRA& a) {
     Util::log_and_print("loading %d tra file%s\n", static_cast<int>(files.size()),
                         files.size() == 1 ? "" : "s");
     for (const std::string& f : files) {
-        Dc::handle_tra_filename(Var::get_string(f));
+        Dc::handle_tra_filename(*run.game.paths, Var::get_string(f));
     }
 }
 

@@ -23,14 +23,14 @@ namespace {
 // guard's lifetime: the file's @N texts serve only the action that loaded it.
 class tra_for_action {
 public:
-    explicit tra_for_action(const std::optional<std::string>& file) {
+    tra_for_action(Case_ins::resolver& paths, const std::optional<std::string>& file) {
         if (!file) {
             return;
         }
         Dc::push_copy_trans();
         pushed_ = true;
         try {
-            Dc::handle_tra_filename(Util::slashes(Var::get_string(*file)));
+            Dc::handle_tra_filename(paths, Util::slashes(Var::get_string(*file)));
         } catch (...) {
             // A throwing constructor gets no destructor call.
             pop();
@@ -96,7 +96,7 @@ std::vector<long long> strings_saying(const Load::game& g, const std::string& te
 }  // namespace
 
 void run_action(tp_run& run, const Act::STRING_SET& a) {
-    tra_for_action tra(a.tra_file);
+    tra_for_action tra(*run.game.paths, a.tra_file);
     for (const string_set_entry& e : a.entries) {
         std::vector<long long> targets;
         if (std::optional<long long> n = decimal(e.old_text)) {
@@ -115,7 +115,7 @@ void run_action(tp_run& run, const Act::STRING_SET& a) {
 }
 
 void run_action(tp_run& run, const Act::STRING_SET_EVALUATE& a) {
-    tra_for_action tra(a.tra_file);
+    tra_for_action tra(*run.game.paths, a.tra_file);
     for (const strref_set_entry& e : a.entries) {
         const long long n = eval_pe(run, e.strref);
         if (run.handlers.options.flags.debug_vexil) {
@@ -128,7 +128,7 @@ void run_action(tp_run& run, const Act::STRING_SET_EVALUATE& a) {
 }
 
 void run_action(tp_run& run, const Act::STRING_SET_RANGE& a) {
-    tra_for_action tra(a.tra_file);
+    tra_for_action tra(*run.game.paths, a.tra_file);
     const long long first = eval_pe(run, a.first);
     const long long last = eval_pe(run, a.last);
     for (long long n = first; n <= last; ++n) {

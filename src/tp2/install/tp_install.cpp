@@ -41,7 +41,7 @@ void lang_init(tp_run& run) {
     Util::log_or_print("[%s] has %d top-level TRA files\n", lang->lang_name.c_str(),
                        static_cast<int>(lang->lang_tra_files.size()));
     for (const std::string& tra : lang->lang_tra_files) {
-        Dc::handle_tra_filename(Util::slashes(tra));
+        Dc::handle_tra_filename(*run.game.paths, Util::slashes(tra));
     }
 }
 
@@ -213,11 +213,11 @@ void handle_component(install_state& st, long long n, const tp_mod& mod) {
     }
     for (const tp_action& a : mod.mod_actions) {
         if (const auto* r = a.get_if<Act::REQUIRE_FILE>()) {
-            if (!zarn_file_exists(game.key, r->file)) {
+            if (!zarn_file_exists(*game.paths, game.key, r->file)) {
                 d = preproc_fail(d, installed, true, name, text_of(game, r->message));
             }
         } else if (const auto* f = a.get_if<Act::FORBID_FILE>()) {
-            if (zarn_file_exists(game.key, f->file)) {
+            if (zarn_file_exists(*game.paths, game.key, f->file)) {
                 d = preproc_fail(d, installed, false, name, text_of(game, f->message));
             }
         }

@@ -132,11 +132,11 @@ unmet first_unmet_requirement(const tp_run& run, const tp_mod& mod) {
     }
     for (const tp_action& a : mod.mod_actions) {
         if (const auto* r = a.get_if<Act::REQUIRE_FILE>();
-            r != nullptr && !zarn_file_exists(game.key, r->file)) {
+            r != nullptr && !zarn_file_exists(*game.paths, game.key, r->file)) {
             return unmet::requirement;
         }
         if (const auto* f = a.get_if<Act::FORBID_FILE>();
-            f != nullptr && zarn_file_exists(game.key, f->file)) {
+            f != nullptr && zarn_file_exists(*game.paths, game.key, f->file)) {
             return unmet::requirement;
         }
     }

@@ -187,27 +187,27 @@ std::vector<pending_work> parse_journal(const std::string& text) {
     return work;
 }
 
-void journal::load() {
+void journal::load(Case_ins::resolver& paths) {
     work_.clear();
     blocked = false;
     stuck.clear();
-    on_disk_ = Util::file_size(journal_file_name) >= 0;
+    on_disk_ = Util::file_size(paths, journal_file_name) >= 0;
     if (!on_disk_) {
         return;
     }
     std::string text;
     try {
-        text = Util::read_whole_file(Case_ins::resolve(journal_file_name));
+        text = Util::read_whole_file(paths, journal_file_name);
     } catch (const Util::Error& e) {
         bad_journal(e.printable());
     }
     work_ = parse_journal(text);
 }
 
-void journal::begin(const pending_work& w) {
+void journal::begin(Case_ins::resolver& paths, const pending_work& w) {
     work_.push_back(w);
     try {
-        save();
+        save(paths);
     } catch (...) {
         work_.pop_back();
         throw;
@@ -216,7 +216,7 @@ void journal::begin(const pending_work& w) {
 
 // The journal in memory follows the file: a change that cannot be saved is
 // taken back.
-void journal::end(const pending_work& w) {
+void journal::end(Case_ins::resolver& paths, const pending_work& w) {
     const std::vector<pending_work> before = work_;
     for (auto it = work_.begin(); it != work_.end(); ++it) {
         if (it->same_work(w)) {
@@ -225,31 +225,31 @@ void journal::end(const pending_work& w) {
         }
     }
     try {
-        save();
+        save(paths);
     } catch (...) {
         work_ = before;
         throw;
     }
 }
 
-void journal::end_when_done(const pending_work& w) {
+void journal::end_when_done(Case_ins::resolver& paths, const pending_work& w) {
     try {
-        end(w);
+        end(paths, w);
     } catch (const Util::Error& e) {
         Util::log_and_print("WARNING: cannot update [%s]: %s\n", journal_file_name,
                             e.printable().c_str());
     }
 }
 
-void journal::save() {
+void journal::save(Case_ins::resolver& paths) {
     if (work_.empty()) {
-        if (on_disk_ && Util::file_size(journal_file_name) >= 0) {
-            Util::remove_file(journal_file_name);
+        if (on_disk_ && Util::file_size(paths, journal_file_name) >= 0) {
+            Util::remove_file(paths, journal_file_name);
         }
         on_disk_ = false;
         return;
     }
-    Util::write_file_atomically(journal_file_name, journal_text(work_), false, true);
+    Util::write_file_atomically(paths, journal_file_name, journal_text(work_), false, true);
     on_disk_ = true;
 }
 

@@ -45,6 +45,10 @@
 
 #include "tp2/install/tp_log.h"
 
+namespace Case_ins {
+class resolver;
+}
+
 namespace Tp {
 
 inline constexpr const char* journal_file_name = "Quenk.journal";
@@ -69,20 +73,21 @@ class journal {
 public:
     // Reads journal_file_name; none means nothing pending. A journal that
     // cannot be read (parse_journal) fails (Failure naming the file): nothing
-    // may change until it is mended.
-    void load();
+    // may change until it is mended. paths: the game's resolver, which every
+    // step below finds the file with too.
+    void load(Case_ins::resolver& paths);
     // The work in progress, oldest first.
     const std::vector<pending_work>& work() const { return work_; }
 
     // Adds or drops one piece of work, and saves.
-    void begin(const pending_work& w);
-    void end(const pending_work& w);
+    void begin(Case_ins::resolver& paths, const pending_work& w);
+    void end(Case_ins::resolver& paths, const pending_work& w);
     // Drops work whose outcome the disk holds already (the log says so, or
     // its backups are gone): a journal that cannot be saved then costs only
     // a warning, as the next run drops the entry itself.
-    void end_when_done(const pending_work& w);
+    void end_when_done(Case_ins::resolver& paths, const pending_work& w);
     // Writes the work (the file goes when there is none).
-    void save();
+    void save(Case_ins::resolver& paths);
 
     // Set when something could not be put back in this run: nothing more may
     // change until a later run finishes it.

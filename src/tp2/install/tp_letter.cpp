@@ -55,9 +55,9 @@ void handle_args(const tp_run& run, const std::string& path) {
         }
     }
     if (run.interactive) {
-        write_record(path, args_record_bytes(*saved));
+        write_record(*run.game.paths, path, args_record_bytes(*saved));
     }
-    if (!Util::file_exists(path)) {
+    if (!Util::file_exists(*run.game.paths, path)) {
         return;
     }
     for (std::size_t i = 0; argv_set(i); ++i) {
@@ -70,7 +70,8 @@ void handle_args(const tp_run& run, const std::string& path) {
         }
     }
     try {
-        const std::vector<std::string> values = read_args_record(read_record(path));
+        const std::vector<std::string> values =
+            read_args_record(read_record(*run.game.paths, path));
         for (std::size_t i = 0; i < values.size(); ++i) {
             Var::set_string(argv_name(i), values[i]);
         }
@@ -134,7 +135,7 @@ void uninstall_or_fail(install_state& st, long long n) {
 void put_right_stale_list(install_state& st, const pending_work& work, const std::string& name) {
     tp_run& run = st.run;
     const std::string list = Util::record_path(work.backup, work.component, "UNINSTALL");
-    if (!work.logged_or_permanent || Util::file_size(list) <= 0) {
+    if (!work.logged_or_permanent || Util::file_size(*run.game.paths, list) <= 0) {
         return;
     }
     for (const pending_work& w : run.session().journal.work()) {
@@ -149,7 +150,8 @@ void put_right_stale_list(install_state& st, const pending_work& work, const std
             !log_match(e.tp2, run.tp2_name)) {
             std::optional<tp_file> other;
             try {
-                other = handle_tp2_filename(find_best_file({e.tp2}));
+                other =
+                    handle_tp2_filename(*run.game.paths, find_best_file(*run.game.paths, {e.tp2}));
             } catch (const Util::Error&) {
                 continue;
             }
@@ -167,7 +169,7 @@ void put_right_stale_list(install_state& st, const pending_work& work, const std
         "them back first\n",
         list.c_str(), name.c_str());
     pending_work stale = work;
-    run.session().journal.begin(stale);
+    run.session().journal.begin(*run.game.paths, stale);
     if (!uninstall_tp2_component(run.game, run.tp, run.tp2_name, static_cast<int>(work.component),
                                  {.sure_of_copies = false}, run.handlers, &stale,
                                  strings_save::when_changed)) {
@@ -175,7 +177,7 @@ void put_right_stale_list(install_state& st, const pending_work& work, const std
         throw Util::Stopped(
             "Failure(\"the files of an earlier installation could not be put back\")");
     }
-    run.session().journal.end(stale);
+    run.session().journal.end(*run.game.paths, stale);
 }
 
 // Installing stops at once when the game folder still holds something this
@@ -230,9 +232,9 @@ void commit_component(install_state& st, const pending_work& work, const std::st
             throw;
         }
         // The log says it is installed: a stop now leaves only the entry.
-        run.session().journal.end_when_done(work);
+        run.session().journal.end_when_done(*run.game.paths, work);
     } else {
-        run.session().journal.end(work);
+        run.session().journal.end(*run.game.paths, work);
     }
 }
 
@@ -265,7 +267,7 @@ bool roll_back(install_state& st, const pending_work& work, const tables_mark& t
         game.dialog_mod = tables.dialog_mod;
         game.dialogf_mod = tables.dialogf_mod;
     }
-    run.session().journal.end_when_done(work);
+    run.session().journal.end_when_done(*run.game.paths, work);
     return true;
 }
 
@@ -344,15 +346,15 @@ void prepare_backup_folder(const tp_run& run, long long n, const std::string& na
                            const std::string& unsetstr) {
     // A string record of an earlier installation that is no longer there
     // would be taken for this one's.
-    if (Util::file_size(unsetstr) >= 0) {
-        Util::remove_file(unsetstr);
+    if (Util::file_size(*run.game.paths, unsetstr) >= 0) {
+        Util::remove_file(*run.game.paths, unsetstr);
     }
     // The component's folder is there before its journal entry: the next run
     // takes an entry without its folder for a mod folder moved away, whose
     // backups it needs, not for a stop that came before anything was written.
     const std::string folder = Util::component_folder(run.tp.backup_dir, n);
-    Util::recursive_mkdir(folder, 0777);
-    if (!Util::is_directory(folder)) {
+    Util::recursive_mkdir(*run.game.paths, folder, 0777);
+    if (!Util::is_directory(*run.game.paths, folder)) {
         Util::failwith("cannot install [%s]: its backup folder [%s] cannot be made", name.c_str(),
                        folder.c_str());
     }
@@ -381,9 +383,9 @@ void start_component(tp_run& run, component_run& component, long long n, const s
     Var::set_int32("COMPONENT_NUMBER", static_cast<std::int32_t>(n));
     Var::set_int32("INTERACTIVE", run.interactive ? 1 : 0);
     preprocess_tp_flags(run);
-    if (!run.interactive && Util::file_exists(readln)) {
+    if (!run.interactive && Util::file_exists(*game.paths, readln)) {
         try {
-            const auto replies = read_readln_record(read_record(readln));
+            const auto replies = read_readln_record(read_record(*game.paths, readln));
             component.readln_replies.assign(replies.begin(), replies.end());
         } catch (const Util::Error& err) {
             Util::log_and_print("WARNING: Unable to read readln references from [%s]: %s\n",
@@ -399,7 +401,7 @@ void close_component(tp_run& run, component_run& component, const std::string& r
     Load::game& game = run.game;
     if (run.interactive) {
         // The component keeps the newest reply first.
-        write_record(readln,
+        write_record(*game.paths, readln,
                      readln_record_bytes(std::vector<readln_reply>(
                          component.readln_replies.rbegin(), component.readln_replies.rend())));
     }
@@ -462,7 +464,7 @@ bool install_path(install_state& st, const component_ref& c) {
     prepare_backup_folder(run, n, name, unsetstr);
     // From here until the component is committed, a stop anywhere is rolled
     // back by the next run.
-    run.session().journal.begin(work);
+    run.session().journal.begin(*run.game.paths, work);
     component_run component;
     component.tables = mark_tables(run.session(), game);
     std::optional<running_component> running;

@@ -107,7 +107,7 @@ private:
         if (it == tp2s_.end()) {
             std::optional<tp_file> parsed;
             try {
-                parsed = handle_tp2_filename(name);
+                parsed = handle_tp2_filename(*game_.paths, name);
             } catch (const std::exception&) {
             }
             it = tp2s_.emplace(name, std::move(parsed)).first;
@@ -122,7 +122,7 @@ private:
         if (it == tras_.end()) {
             Dc::trans_pairs pairs;
             try {
-                pairs = Dc::get_tra_list_filename(file);
+                pairs = Dc::get_tra_list_filename(*game_.paths, file);
             } catch (const std::exception&) {
             }
             it = tras_.emplace(file, std::move(pairs)).first;
@@ -231,8 +231,8 @@ std::string installation_log::text(Load::game& game, bool cached, bool quick) {
 namespace {
 
 // The log being written; commit puts it in place, on disk before it returns.
-Util::out_file open_log(const Util::backup_writer* in_force) {
-    return Util::out_file::create(in_force, Util::slashes(log_file_name), true);
+Util::out_file open_log(Case_ins::resolver& paths, const Util::backup_writer* in_force) {
+    return Util::out_file::create(paths, in_force, Util::slashes(log_file_name), true);
 }
 
 void commit_log(Util::out_file& out, const std::string& text) {
@@ -248,7 +248,7 @@ std::string log_entry_text(const log_entry& e) {
 }
 
 void installation_log::save(Load::game& game, bool quick) {
-    Util::out_file out = open_log(nullptr);
+    Util::out_file out = open_log(*game.paths, nullptr);
     Util::log_or_print("Saving This Log:\n");
     print();
     commit_log(out, text(game, false, quick));
@@ -257,7 +257,7 @@ void installation_log::save(Load::game& game, bool quick) {
 void installation_log::checkpoint(Load::game& game, const Util::backup_writer* in_force,
                                   bool quick) {
     std::string all = text(game, true, quick);
-    Util::out_file out = open_log(in_force);
+    Util::out_file out = open_log(*game.paths, in_force);
     commit_log(out, all);
 }
 

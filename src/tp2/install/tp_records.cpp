@@ -141,12 +141,12 @@ std::vector<readln_reply> read_readln_record(const std::string& bytes) {
     return replies;
 }
 
-void write_record(const std::string& path, const std::string& bytes) {
-    Util::write_file_atomically(Case_ins::resolve(path), bytes);
+void write_record(Case_ins::resolver& paths, const std::string& path, const std::string& bytes) {
+    Util::write_file_atomically(paths, paths.resolve(path), bytes);
 }
 
-std::string read_record(const std::string& path) {
-    return Util::read_whole_file(Case_ins::resolve(path));
+std::string read_record(Case_ins::resolver& paths, const std::string& path) {
+    return Util::read_whole_file(paths, path);
 }
 
 }  // namespace Tp

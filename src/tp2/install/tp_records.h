@@ -53,9 +53,10 @@ std::vector<std::string> read_args_record(const std::string& bytes);
 std::string readln_record_bytes(const std::vector<readln_reply>& replies);
 std::vector<readln_reply> read_readln_record(const std::string& bytes);
 
-// Writes a record's bytes over path through a temporary file.
-void write_record(const std::string& path, const std::string& bytes);
+// Writes a record's bytes over path (found with the game's resolver) through a
+// temporary file.
+void write_record(Case_ins::resolver& paths, const std::string& path, const std::string& bytes);
 // The whole record at path.
-std::string read_record(const std::string& path);
+std::string read_record(Case_ins::resolver& paths, const std::string& path);
 
 }  // namespace Tp

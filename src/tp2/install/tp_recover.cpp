@@ -7,6 +7,7 @@
 #include "foundation/files.h"
 #include "foundation/stop.h"
 #include "foundation/util.h"
+#include "resources/load.h"
 #include "tp2/install/install_session.h"
 #include "tp2/install/tp_install.h"
 #include "tp2/install/tp_journal.h"
@@ -44,7 +45,7 @@ bool runs_commands(installation_log& log, const pending_work& w) {
 // The component's AT_UNINSTALL commands, when its TP2 file can still be read.
 void run_commands(Load::game& game, const pending_work& w, const tp_handlers& handlers) {
     try {
-        const tp_file tree = handle_tp2_filename(find_best_file({w.tp2}));
+        const tp_file tree = handle_tp2_filename(*game.paths, find_best_file(*game.paths, {w.tp2}));
         handle_at_uninstall(tree, static_cast<int>(w.component), {}, game, handlers);
     } catch (const Util::Error& e) {
         Util::log_and_print(
@@ -60,16 +61,17 @@ void run_commands(Load::game& game, const pending_work& w, const tp_handlers& ha
 // for the commands. A mod folder moved or deleted after the stop takes both
 // away; finishing without them would drop the entry with nothing done, and
 // what the folder holds would come back with it, unknown to the journal.
-std::vector<std::string> missing_for(installation_log& log, const pending_work& w) {
+std::vector<std::string> missing_for(Case_ins::resolver& paths, installation_log& log,
+                                     const pending_work& w) {
     std::vector<std::string> out;
     const std::string folder = Util::component_folder(w.backup, w.component);
-    if (!Util::is_directory(folder)) {
+    if (!Util::is_directory(paths, folder)) {
         out.push_back(Util::sprintf(
             "the folder [%s] (the backups of the files it changed) is not there", folder.c_str()));
     }
     if (runs_commands(log, w)) {
         try {
-            find_best_file({w.tp2});
+            find_best_file(paths, {w.tp2});
         } catch (const Util::Error&) {
             out.push_back(Util::sprintf(
                 "its TP2 file [%s] (for its uninstall commands) is not there", w.tp2.c_str()));
@@ -134,7 +136,7 @@ void recover_stopped_run(Load::game& game, const tp_handlers& handlers) {
     installation_log& log = session.log;
     journal& j = session.journal;
     try {
-        j.load();
+        j.load(*game.paths);
     } catch (const Util::Error& e) {
         Util::log_and_print(
             "ERROR: %s\nIt names work a stopped run left unfinished: nothing is installed or "
@@ -154,7 +156,7 @@ void recover_stopped_run(Load::game& game, const tp_handlers& handlers) {
         if (committed(log, w)) {
             continue;
         }
-        j.stuck = missing_for(log, w);
+        j.stuck = missing_for(*game.paths, log, w);
         if (!j.stuck.empty()) {
             refuse(session, w, "Put the mod's folder back where it was");
         }
@@ -177,7 +179,7 @@ void recover_stopped_run(Load::game& game, const tp_handlers& handlers) {
     for (auto it = work.rbegin(); it != work.rend(); ++it) {
         const pending_work& w = *it;
         if (committed(log, w)) {
-            j.end(w);
+            j.end(*game.paths, w);
             continue;
         }
         const bool was_installed = installed_entry(log, w) != nullptr;
@@ -203,7 +205,7 @@ void recover_stopped_run(Load::game& game, const tp_handlers& handlers) {
                                               : mod_status::Temporarily_Uninstalled;
             log.checkpoint(game, nullptr, handlers.options.install.quick_log);
         }
-        j.end(w);
+        j.end(*game.paths, w);
         done.push_back(what_was_done(w, was_installed));
     }
     if (!done.empty()) {

@@ -61,7 +61,7 @@ std::vector<log_entry> process(Load::game& game, const tp_handlers& handlers,
             Util::log_and_print(
                 "\n%s%s%s %lld %s\n", get_trans(game, prompt_reinstalling).c_str(), e.tp2.c_str(),
                 get_trans(game, prompt_reinstalling_component).c_str(), e.component, shown.c_str());
-            const tp_file tp = handle_tp2_filename(e.tp2);
+            const tp_file tp = handle_tp2_filename(*game.paths, e.tp2);
             auto& missing = game.ok_missing_list;
             for (const tp_flag& flag : tp.flags) {
                 if (const auto* a = flag.get_if<Flag::ALLOW_MISSING>()) {
@@ -85,7 +85,7 @@ std::vector<log_entry> process(Load::game& game, const tp_handlers& handlers,
                 Var::set_string("LANGUAGE", lang.lang_dir);
                 Var::set_string("TP2_FILE_NAME", e.tp2);
                 for (const std::string& tra : lang.lang_tra_files) {
-                    Dc::handle_tra_filename(Util::slashes(tra));
+                    Dc::handle_tra_filename(*game.paths, Util::slashes(tra));
                 }
             }
             const tp_mod& mod = get_nth_module(tp, e.component, true);

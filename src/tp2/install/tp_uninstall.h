@@ -61,7 +61,8 @@ struct install_session;
 void record_strset_uninstall_info(Load::game& game, const std::string& path);
 
 // The changes of the record at path, newest first (Failure when unreadable).
-std::vector<strset_change> read_strset_record_file(const std::string& path);
+std::vector<strset_change> read_strset_record_file(Case_ins::resolver& paths,
+                                                   const std::string& path);
 // Puts the old entries back in order, so the oldest previous value stays;
 // numbers outside the dialog table print "WARNING: Cannot uninstall STRING_SET
 // #%d, out of range 0 -- %d\n" (log only). True when an entry changed.
@@ -90,8 +91,8 @@ void save_string_tables(install_session& session, Load::game& game, const string
 // the action interpreter), or parsed (again, when reparse) and cached. A copy,
 // since an included file may include itself again and replace the cache entry
 // while its actions run. The internal-debugging option says which.
-tp_actions included_actions(install_session& session, const std::string& name, bool reparse,
-                            const Util::flags& flags);
+tp_actions included_actions(Case_ins::resolver& paths, install_session& session,
+                            const std::string& name, bool reparse, const Util::flags& flags);
 
 // How an uninstall goes, named at each call ({.quiet = true}); each function
 // below reads the fields its comment names.
@@ -151,7 +152,7 @@ restore_outcome restore_files(Case_ins::resolver& paths, const std::string& fold
 // deletes every file of the folder but its records, then the list. False
 // when the list could not be emptied or deleted. A folder without a list is
 // left as it is: nothing says what its files are.
-bool remove_backups(const std::string& folder, int n);
+bool remove_backups(Case_ins::resolver& paths, const std::string& folder, int n);
 
 // restore_files, then, when every path is back, remove_backups. Returns the
 // number of lines. A missing list, or paths that could not be put back, fail
@@ -199,7 +200,7 @@ bool uninstall_tp2_component(Load::game& game, const tp_file& tp, const std::str
 // The TP2 file to parse for a log entry: for each candidate in order, the path
 // when it exists, else its base name in the current folder when that exists;
 // Failure("TP2 not found!") when none does.
-std::string find_best_file(const std::vector<std::string>& candidates);
+std::string find_best_file(Case_ins::resolver& paths, const std::vector<std::string>& candidates);
 
 // The uninstall chain for component n of the TP2 file tp2: every component
 // installed after it is uninstalled first, newest first, and marked temporarily

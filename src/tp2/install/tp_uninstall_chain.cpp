@@ -26,7 +26,7 @@ bool uninstall_tp2_component(Load::game& game, const tp_file& tp, const std::str
                              const pending_work* work, strings_save save_when) {
     Stats::timer timer("tp2 uninstall");
     const std::string list_path = Util::record_path(tp.backup_dir, n, "UNINSTALL");
-    if (Util::file_size(list_path) < 0) {
+    if (Util::file_size(*game.paths, list_path) < 0) {
         // Nothing to restore (a stopped run may have finished that part): the
         // strings are still put back, the commands are not run.
         uninstall_options quiet = options;
@@ -45,8 +45,7 @@ bool uninstall_tp2_component(Load::game& game, const tp_file& tp, const std::str
     int count = 0;
     try {
         count = static_cast<int>(
-            Util::parse_uninstall_list(Util::read_whole_file(game.paths->resolve(list_path)))
-                .lines.size());
+            Util::parse_uninstall_list(Util::read_whole_file(*game.paths, list_path)).lines.size());
         if (!put_back(game, tp.backup_dir, tp2_name, n, work, handlers, save_when, options)) {
             Util::failwith("the component could not be uninstalled completely (see above)");
         }
@@ -67,14 +66,14 @@ bool uninstall_tp2_component(Load::game& game, const tp_file& tp, const std::str
     return true;
 }
 
-std::string find_best_file(const std::vector<std::string>& candidates) {
+std::string find_best_file(Case_ins::resolver& paths, const std::vector<std::string>& candidates) {
     for (const auto& c : candidates) {
-        if (Util::file_exists(c)) {
+        if (Util::file_exists(paths, c)) {
             return c;
         }
         const std::string path = Util::slashes(c);
         const std::string base = path.substr(path.find_last_of('/') + 1);
-        if (Util::file_exists(base)) {
+        if (Util::file_exists(paths, base)) {
             return base;
         }
     }
@@ -88,7 +87,7 @@ namespace {
 void note_uninstalled(install_session& session, Load::game& game, const pending_work& work,
                       const uninstall_options& options, bool quick_log) {
     session.log.checkpoint(game, writer_of(options.running), quick_log);
-    session.journal.end_when_done(work);
+    session.journal.end_when_done(*game.paths, work);
 }
 
 // One component's uninstall inside the chain, journaled as work. False when its
@@ -99,13 +98,13 @@ bool uninstall_journaled(Load::game& game, const tp_file& tree, const log_entry&
     // Without its folder there is nothing to put back, and nothing in flux:
     // only the log changes. A journal entry would make the next run after a
     // stop wait for a folder that never comes back.
-    if (!Util::is_directory(Util::component_folder(work.backup, work.component))) {
+    if (!Util::is_directory(*game.paths, Util::component_folder(work.backup, work.component))) {
         return uninstall_tp2_component(game, tree, e.tp2, static_cast<int>(e.component), options,
                                        handlers);
     }
     journal& j = handlers.session().journal;
     try {
-        j.begin(work);
+        j.begin(*game.paths, work);
     } catch (const Util::Error& err) {
         // Nothing has changed: the uninstall does not start.
         Util::log_and_print("ERROR: cannot write [%s]: %s\n", journal_file_name,
@@ -144,7 +143,8 @@ struct chain_member {
 // The components the chain for (tp2, n) uninstalls, newest first, parsed
 // before anything changes; the list ends at the target or at the first that
 // cannot be parsed.
-std::vector<chain_member> chain_of(const installation_log& logged, const std::string& tp2, int n) {
+std::vector<chain_member> chain_of(Case_ins::resolver& paths, const installation_log& logged,
+                                   const std::string& tp2, int n) {
     std::vector<chain_member> chain;
     const auto& log = logged.entries;
     for (std::size_t k = log.size(); k-- > 0;) {
@@ -158,8 +158,8 @@ std::vector<chain_member> chain_of(const installation_log& logged, const std::st
         }
         chain_member m{k, std::nullopt, nullptr};
         try {
-            m.tree = handle_tp2_filename(target ? find_best_file({e.tp2, tp2})
-                                                : find_best_file({e.tp2}));
+            m.tree = handle_tp2_filename(paths, target ? find_best_file(paths, {e.tp2, tp2})
+                                                       : find_best_file(paths, {e.tp2}));
         } catch (const Util::Error&) {
             m.error = std::current_exception();
         }
@@ -304,7 +304,7 @@ bool uninstall(Load::game& game, const std::string& tp2, int n, const uninstall_
                                handlers.options.install.quick_log);
         return true;
     }
-    const std::vector<chain_member> chain = chain_of(session.log, tp2, n);
+    const std::vector<chain_member> chain = chain_of(*game.paths, session.log, tp2, n);
     if (!strings_kept(game, chain, session.log.entries, handlers)) {
         return false;
     }
@@ -318,7 +318,7 @@ void temp_to_perm_uninstalled(const std::string& tp2, int n, Load::game& game,
             e.status != mod_status::Temporarily_Uninstalled) {
             continue;
         }
-        tp_file tree = handle_tp2_filename(e.tp2);
+        tp_file tree = handle_tp2_filename(*game.paths, e.tp2);
         Var::set_string("TP2_AUTHOR", tree.author);
         std::string language;
         if (e.language >= 0 && static_cast<std::size_t>(e.language) < tree.languages.size()) {

@@ -40,22 +40,22 @@ std::string reason_of(const Util::Error& e) {
 // durable), reporting a failure and going on. False when a file is still
 // there (why, when given, then says why); one already gone is reported but
 // gone is what was wanted.
-bool unlink_noisy(const std::string& path, const std::string& file, bool durable = false,
-                  std::string* why = nullptr) {
+bool unlink_noisy(Case_ins::resolver& paths, const std::string& path, const std::string& file,
+                  bool durable = false, std::string* why = nullptr) {
     try {
-        Util::remove_file(file, durable);
+        Util::remove_file(paths, file, durable);
         return true;
     } catch (const Util::Error& e) {
         Util::log_and_print("Unable to Unlink [%s]: %s", path.c_str(), e.printable().c_str());
         if (why != nullptr) {
             *why = reason_of(e);
         }
-        return Util::file_size(file) < 0 && !Util::is_directory(file);
+        return Util::file_size(paths, file) < 0 && !Util::is_directory(paths, file);
     }
 }
 
-bool unlink_noisy(const std::string& path, bool durable = false) {
-    return unlink_noisy(path, path, durable);
+bool unlink_noisy(Case_ins::resolver& paths, const std::string& path, bool durable = false) {
+    return unlink_noisy(paths, path, path, durable);
 }
 
 // Says what could not be put back or done, for the message that ends the run.
@@ -65,12 +65,12 @@ void note_stuck(const tp_handlers& handlers, const std::string& what) {
 
 // Deletes what only the program reads (a copy, a record, the list): a failure
 // leaves a file that nothing refers to any more.
-void unlink_quietly(const std::string& path) {
-    if (Util::file_size(path) < 0) {
+void unlink_quietly(Case_ins::resolver& paths, const std::string& path) {
+    if (Util::file_size(paths, path) < 0) {
         return;
     }
     try {
-        Util::remove_file(path);
+        Util::remove_file(paths, path);
     } catch (const Util::Error& e) {
         Util::log_only("Unable to Unlink [%s]: %s\n", path.c_str(), e.printable().c_str());
     }
@@ -79,7 +79,7 @@ void unlink_quietly(const std::string& path) {
 // Whether two files hold the same bytes, read a block at a time; each is
 // opened in the spelling the disk holds.
 bool same_contents(Case_ins::resolver& paths, const std::string& a, const std::string& b) {
-    if (Util::file_size(a) != Util::file_size(b) || Util::file_size(a) < 0) {
+    if (Util::file_size(paths, a) != Util::file_size(paths, b) || Util::file_size(paths, a) < 0) {
         return false;
     }
     Case_ins::file_ptr fa = Case_ins::perv_open_in_bin(paths.resolve(a));
@@ -118,9 +118,9 @@ void record_strset_uninstall_info(Load::game& game, const std::string& path) {
     }
     try {
         std::string bytes = strset_record_bytes(game);
-        if (Util::file_exists(path)) {
+        if (Util::file_exists(*game.paths, path)) {
             // Newest first: this component's earlier changes go after these.
-            std::vector<strset_change> older = read_strset_record_file(path);
+            std::vector<strset_change> older = read_strset_record_file(*game.paths, path);
             Load::game both;
             both.str_sets = game.str_sets;
             for (const strset_change& c : older) {
@@ -128,7 +128,7 @@ void record_strset_uninstall_info(Load::game& game, const std::string& path) {
             }
             bytes = strset_record_bytes(both);
         }
-        Util::write_file_atomically(game.paths->resolve(path), bytes, false, true);
+        Util::write_file_atomically(*game.paths, game.paths->resolve(path), bytes, false, true);
         game.str_sets.clear();
     } catch (const Util::Error& e) {
         Util::log_and_print("WARNING: Unable to write STRING_SET uninstall info to [%s]: %s\n",
@@ -137,8 +137,9 @@ void record_strset_uninstall_info(Load::game& game, const std::string& path) {
     }
 }
 
-std::vector<strset_change> read_strset_record_file(const std::string& path) {
-    return read_strset_record(Util::read_whole_file(Case_ins::resolve(path)));
+std::vector<strset_change> read_strset_record_file(Case_ins::resolver& paths,
+                                                   const std::string& path) {
+    return read_strset_record(Util::read_whole_file(paths, path));
 }
 
 bool undo_strset_changes(Load::game& game, const std::vector<strset_change>& changes) {
@@ -176,13 +177,13 @@ bool undo_pending_strsets(Load::game& game) {
 }
 
 bool undo_strset_record(Load::game& game, const std::string& path) {
-    if (!Util::file_exists(path)) {
+    if (!Util::file_exists(*game.paths, path)) {
         Util::log_only("[%s] SET_STRING uninstall info not found\n", path.c_str());
         return false;
     }
     try {
         // Read whole before anything changes, so a damaged record changes nothing.
-        return undo_strset_changes(game, read_strset_record_file(path));
+        return undo_strset_changes(game, read_strset_record_file(*game.paths, path));
     } catch (const Util::Error& e) {
         Util::log_and_print("WARNING: Unable to uninstall STRING_SET references from [%s]: %s\n",
                             path.c_str(), e.printable().c_str());
@@ -191,10 +192,10 @@ bool undo_strset_record(Load::game& game, const std::string& path) {
 }
 
 void uninstall_strset(Load::game& game, const std::string& path) {
-    const bool there = Util::file_exists(path);
+    const bool there = Util::file_exists(*game.paths, path);
     undo_strset_record(game, path);
     if (there) {
-        unlink_noisy(path);
+        unlink_noisy(*game.paths, path);
     }
 }
 
@@ -232,8 +233,8 @@ namespace {
 Util::uninstall_list read_list(Case_ins::resolver& paths, const std::string& list_path,
                                restore_outcome& out) {
     std::string text;
-    if (Util::file_size(list_path) >= 0) {
-        text = Util::read_whole_file(paths.resolve(list_path));
+    if (Util::file_size(paths, list_path) >= 0) {
+        text = Util::read_whole_file(paths, list_path);
         out.had_list = true;
     }
     Util::uninstall_list list = Util::parse_uninstall_list(text);
@@ -311,7 +312,7 @@ struct restore_pass {
                 // again, which needs no room on a full disk. Nothing
                 // ever writes into the copy.
                 changed.insert(folder_of(target));
-                Util::put_back_copy(writer_of(options.running), copy, line.path);
+                Util::put_back_copy(paths, writer_of(options.running), copy, line.path);
             }
         } catch (const Util::Error& e) {
             Util::log_and_print("ERROR: cannot put back [%s]: %s\n", line.path.c_str(),
@@ -329,7 +330,7 @@ struct restore_pass {
         // stays, as it was before.
         changed.insert(folder_of(target));
         std::string why;
-        if (!unlink_noisy(line.path, target, false, &why)) {
+        if (!unlink_noisy(paths, line.path, target, false, &why)) {
             ++out.failed;
             out.not_back.push_back(
                 Util::sprintf("[%s] cannot be deleted: %s", line.path.c_str(), why.c_str()));
@@ -346,11 +347,11 @@ struct restore_pass {
             return;
         }
         std::string copy = folder + "/" + line.copy;
-        Util::remove_stale_temps(folder_of(target));
-        if (Util::file_exists(copy)) {
+        Util::remove_stale_temps(paths, folder_of(target));
+        if (Util::file_exists(paths, copy)) {
             restore_copy(line, key, copy, target);
         } else if (!options.sure_of_copies) {
-            if (Util::file_size(line.path) >= 0) {
+            if (Util::file_size(paths, line.path) >= 0) {
                 Util::log_and_print("WARNING: no backup copy of [%s]: left as it is\n",
                                     line.path.c_str());
             }
@@ -389,7 +390,7 @@ restore_outcome restore_files(Case_ins::resolver& paths, const std::string& fold
         Util::log_and_print("WARNING: [%s] ends in an unterminated line: skipped\n",
                             list_path.c_str());
     }
-    Util::remove_stale_temps(folder + "/");
+    Util::remove_stale_temps(paths, folder + "/");
     restore_pass pass{paths, folder, n, options, out};
     for (auto it = list.lines.rbegin(); it != list.lines.rend(); ++it) {
         pass.restore_line(*it);
@@ -398,9 +399,9 @@ restore_outcome restore_files(Case_ins::resolver& paths, const std::string& fold
     return out;
 }
 
-bool remove_backups(const std::string& folder, int n) {
+bool remove_backups(Case_ins::resolver& paths, const std::string& folder, int n) {
     const std::string list_path = Util::sprintf("%s/UNINSTALL.%d", folder.c_str(), n);
-    if (Util::file_size(list_path) < 0) {
+    if (Util::file_size(paths, list_path) < 0) {
         return true;
     }
     // The list is emptied first, for good, which needs no room on a full
@@ -408,9 +409,9 @@ bool remove_backups(const std::string& folder, int n) {
     // only copies nothing refers to, which the next run deletes. A list
     // naming copies that are gone would send a later restore deleting files
     // instead of putting them back.
-    if (Util::file_size(list_path) > 0) {
+    if (Util::file_size(paths, list_path) > 0) {
         try {
-            Util::empty_file(list_path, /*durable=*/true);
+            Util::empty_file(paths, list_path, /*durable=*/true);
         } catch (const Util::Error& e) {
             Util::log_and_print("ERROR: cannot empty [%s]: %s\n", list_path.c_str(),
                                 e.printable().c_str());
@@ -420,15 +421,15 @@ bool remove_backups(const std::string& folder, int n) {
     // The copies, and any copy made just before a stop whose line was never
     // written: with every listed path back, the folder keeps only the records
     // that outlive an uninstall.
-    for (const std::string& name : Util::list_of_files_in_directory(folder)) {
+    for (const std::string& name : Util::list_of_files_in_directory(paths, folder)) {
         const std::string path = folder + "/" + name;
-        if (name == "." || name == ".." || Util::is_directory(path) ||
+        if (name == "." || name == ".." || Util::is_directory(paths, path) ||
             Util::is_record_name(name, n)) {
             continue;
         }
-        unlink_quietly(path);
+        unlink_quietly(paths, path);
     }
-    return unlink_noisy(list_path);
+    return unlink_noisy(paths, list_path);
 }
 
 int restore_backup_folder(Case_ins::resolver& paths, const std::string& folder,
@@ -442,7 +443,7 @@ int restore_backup_folder(Case_ins::resolver& paths, const std::string& folder,
     if (r.failed > 0) {
         Util::failwith("%d of %d files could not be put back", r.failed, r.lines);
     }
-    if (!remove_backups(folder, n)) {
+    if (!remove_backups(paths, folder, n)) {
         Util::failwith("the list [%s/UNINSTALL.%d] cannot be deleted", folder.c_str(), n);
     }
     return r.lines;
@@ -451,12 +452,12 @@ int restore_backup_folder(Case_ins::resolver& paths, const std::string& folder,
 bool strings_would_be_lost(const Load::game& game, const std::string& backup, int n,
                            const string_saving& saving) {
     const std::string record = Util::record_path(backup, n, "UNSETSTR");
-    if (!Util::file_exists(record)) {
+    if (!Util::file_exists(*game.paths, record)) {
         return false;
     }
     std::vector<strset_change> changes;
     try {
-        changes = read_strset_record_file(record);
+        changes = read_strset_record_file(*game.paths, record);
     } catch (const Util::Error&) {
         return false;  // reported and skipped when the strings are put back
     }
@@ -526,14 +527,15 @@ bool put_back(Load::game& game, const std::string& backup, const std::string& tp
     // entry goes by deleting the file. A record left behind would be taken
     // for the next installation's.
     std::string why;
-    if (Util::file_size(record) >= 0 && !unlink_noisy(record, record, /*durable=*/true, &why)) {
+    if (Util::file_size(*game.paths, record) >= 0 &&
+        !unlink_noisy(*game.paths, record, record, /*durable=*/true, &why)) {
         Util::log_and_print("ERROR: the backups of [%s] component %d cannot be deleted\n",
                             tp2_name.c_str(), n);
         note_stuck(handlers,
                    Util::sprintf("[%s] cannot be deleted: %s", record.c_str(), why.c_str()));
         return false;
     }
-    if (!remove_backups(folder, n)) {
+    if (!remove_backups(*game.paths, folder, n)) {
         Util::log_and_print("ERROR: the backups of [%s] component %d cannot be deleted\n",
                             tp2_name.c_str(), n);
         note_stuck(handlers,

@@ -25,15 +25,16 @@
 
 namespace Tp {
 
-tp_actions included_actions(install_session& session, const std::string& name, bool reparse,
-                            const Util::flags& flags) {
+tp_actions included_actions(Case_ins::resolver& paths, install_session& session,
+                            const std::string& name, bool reparse, const Util::flags& flags) {
     return cached_include(session.installer.action_include_cache, name, reparse, flags,
-                          handle_tph_filename);
+                          [&paths](const std::string& n) { return handle_tph_filename(paths, n); });
 }
 
 namespace {
 
-void run_command(const std::string& command, const tp_handlers& handlers) {
+void run_command(Case_ins::resolver& paths, const std::string& command,
+                 const tp_handlers& handlers) {
     std::string text = Var::get_string(command);
     if (Util::uppercase(Util::split(text).second) == "TP2") {
         if (!handlers.enqueue_tp2) {
@@ -44,7 +45,7 @@ void run_command(const std::string& command, const tp_handlers& handlers) {
     }
     std::string shell = Arch::handle_view_command(text, handlers.options.install.skip_at_view);
     if (!shell.empty()) {
-        Util::run_shell(shell);
+        Util::run_shell(paths, shell);
     }
 }
 
@@ -69,12 +70,12 @@ struct uninstall_walk {
 
     void step(const Act::AT_UNINSTALL& u) {
         if (options.at_uninstall) {
-            run_command(u.command, handlers);
+            run_command(*game.paths, u.command, handlers);
         }
     }
     void step(const Act::AT_INTERACTIVE_UNINSTALL& u) {
         if (options.interactive) {
-            run_command(u.command, handlers);
+            run_command(*game.paths, u.command, handlers);
         }
     }
     void step(const Act::ACTION_IF& c) {
@@ -92,17 +93,19 @@ struct uninstall_walk {
     }
     void step(const Act::INCLUDE& inc) {
         for (const auto& file : inc.files) {
-            walk(included_actions(handlers.session(), file, false, handlers.options.flags));
+            walk(included_actions(*game.paths, handlers.session(), file, false,
+                                  handlers.options.flags));
         }
     }
     void step(const Act::REINCLUDE& re) {
         for (const auto& file : re.files) {
-            walk(included_actions(handlers.session(), file, true, handlers.options.flags));
+            walk(included_actions(*game.paths, handlers.session(), file, true,
+                                  handlers.options.flags));
         }
     }
     void step(const Act::MAKE_BIFF&) {
         std::string file = Load::find_file_in_path(*game.paths, ".", "^chitin.key$");
-        game.key = Key::load_key(file, Util::load_file(file));
+        game.key = Key::load_key(file, Util::load_file(*game.paths, file));
         game.loaded_biffs.clear();
     }
 };

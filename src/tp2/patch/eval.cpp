@@ -247,7 +247,7 @@ struct evaluator {
     }
 
     std::int32_t operator()(const Pe::FILE_EXISTS& v) const {
-        return if_true(zarn_file_exists(g.key, detail::eval_substituted(v.file)));
+        return if_true(zarn_file_exists(*g.paths, g.key, detail::eval_substituted(v.file)));
     }
     std::int32_t operator()(const Pe::FILE_EXISTS_IN_GAME& v) const {
         return detail::eval_file_exists_in_game(g, detail::eval_substituted(v.file));
@@ -256,17 +256,17 @@ struct evaluator {
         return detail::eval_file_is_in_compressed_bif(g, v.file);
     }
     std::int32_t operator()(const Pe::FILE_SIZE& v) const {
-        return if_true(Util::file_size(detail::eval_substituted(v.file)) == v.size);
+        return if_true(Util::file_size(*g.paths, detail::eval_substituted(v.file)) == v.size);
     }
     std::int32_t operator()(const Pe::FILE_MD5& v) const {
         std::string name = eval_pe_str(v.file);
         std::string digest = eval_pe_str(v.digest);
-        return detail::eval_file_md5(name, digest);
+        return detail::eval_file_md5(*g.paths, name, digest);
     }
     std::int32_t operator()(const Pe::FILE_CONTAINS& v) const {
         std::string name = eval_pe_str(v.file);
         std::string regexp = eval_pe_str(v.regexp);
-        return detail::eval_file_contains(name, regexp);
+        return detail::eval_file_contains(*g.paths, name, regexp);
     }
     std::int32_t operator()(const Pe::FILE_CONTAINS_EVALUATED& v) const {
         std::string name = detail::eval_substituted(v.file);

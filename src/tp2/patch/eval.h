@@ -20,6 +20,9 @@
 #include "tp2/language/tp.h"
 #include "tp2/patch/eval_options.h"
 
+namespace Case_ins {
+class resolver;
+}
 namespace Load {
 struct game;
 }
@@ -81,7 +84,7 @@ inline std::int32_t if_true(bool b) {
 
 // FILE_EXISTS, REQUIRE_FILE, FORBID_FILE: a name like data?25*.bif is an
 // archive looked up in the KEY, any other name a file on disk.
-bool zarn_file_exists(const Key::key& key, const std::string& name);
+bool zarn_file_exists(Case_ins::resolver& paths, const Key::key& key, const std::string& name);
 
 // The GAME_IS rule for an upper-cased game word, as a value to evaluate;
 // Failure("No rule to identify %s") for an unknown word.
@@ -95,7 +98,8 @@ std::vector<int> lookforit(Load::game& game, const std::vector<std::string>& can
 void looksingle(Load::game& game, const std::string& tra_file, long long n);
 // The entries of a folder that are folders themselves, but "." and "..", in
 // the listing's order (each entry said with the internal-debugging option).
-std::vector<std::string> readdir(const std::string& folder, const Util::flags& flags);
+std::vector<std::string> readdir(Case_ins::resolver& paths, const std::string& folder,
+                                 const Util::flags& flags);
 
 // Back to the start state: default hooks, reporting on, generator unseeded.
 void reset_eval();

@@ -8,6 +8,9 @@
 
 #include "tp2/language/tp.h"
 
+namespace Case_ins {
+class resolver;
+}
 namespace Load {
 struct game;
 }
@@ -24,8 +27,10 @@ std::int32_t eval_game_is(Load::game& game, const std::string& games);
 std::int32_t eval_state_which_says(Load::game& game, const Pe::STATE_WHICH_SAYS& v);
 std::int32_t eval_file_exists_in_game(Load::game& game, const std::string& name);
 std::int32_t eval_file_is_in_compressed_bif(Load::game& game, const tp_pe_string& file);
-std::int32_t eval_file_md5(const std::string& name, const std::string& digest);
-std::int32_t eval_file_contains(const std::string& name, const std::string& regexp);
+std::int32_t eval_file_md5(Case_ins::resolver& paths, const std::string& name,
+                           const std::string& digest);
+std::int32_t eval_file_contains(Case_ins::resolver& paths, const std::string& name,
+                                const std::string& regexp);
 std::int32_t eval_file_contains_evaluated(Load::game& game, const std::string& name,
                                           const std::string& regexp);
 

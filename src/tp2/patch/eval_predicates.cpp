@@ -99,7 +99,7 @@ std::vector<int> strings_sought(Load::game& game, const Pe::STATE_WHICH_SAYS& v)
             }
             const std::string folder = t.tra_file.substr(0, at);
             const std::string rest = t.tra_file.substr(at + 2);
-            for (const std::string& e : readdir(folder, game.flags)) {
+            for (const std::string& e : readdir(*game.paths, folder, game.flags)) {
                 candidates.push_back(folder + e + rest);
             }
         }
@@ -117,7 +117,7 @@ std::vector<int> strings_sought(Load::game& game, const Pe::STATE_WHICH_SAYS& v)
 
 }  // namespace
 
-bool zarn_file_exists(const Key::key& key, const std::string& name) {
+bool zarn_file_exists(Case_ins::resolver& paths, const Key::key& key, const std::string& name) {
     static const Regex::pattern archive = Regex::regexp_case_fold("data.25.*\\.bif");
     if (Regex::string_match(archive, name)) {
         std::string path = name;
@@ -128,7 +128,7 @@ bool zarn_file_exists(const Key::key& key, const std::string& name) {
         }
         return Key::bif_exists_in_key(key, path);
     }
-    return Util::file_size(name) >= 0;
+    return Util::file_size(paths, name) >= 0;
 }
 
 tp_pe game_is_rule(const std::string& word) {
@@ -150,16 +150,17 @@ tp_pe game_is_rule(const std::string& word) {
     Util::failwith("No rule to identify %s", word.c_str());
 }
 
-std::vector<std::string> readdir(const std::string& folder, const Util::flags& flags) {
+std::vector<std::string> readdir(Case_ins::resolver& paths, const std::string& folder,
+                                 const Util::flags& flags) {
     std::vector<std::string> out;
     const std::string where = folder.empty() ? std::string(".") : folder;
-    Case_ins::dir_ptr d = Case_ins::unix_opendir(Case_ins::resolve(where));
+    Case_ins::dir_ptr d = Case_ins::unix_opendir(paths.resolve(where));
     while (const dirent* e = ::readdir(d.get())) {
         std::string name = e->d_name;
         if (flags.debug_vexil) {
             Util::log_and_print("%s-\n", name.c_str());
         }
-        if (name != "." && name != ".." && Util::is_directory(folder + name)) {
+        if (name != "." && name != ".." && Util::is_directory(paths, folder + name)) {
             out.push_back(std::move(name));
         }
     }
@@ -171,7 +172,7 @@ void looksingle(Load::game& game, const std::string& tra_file, long long n) {
     if (game.flags.debug_vexil) {
         Util::log_and_print("looking in %s\n", tra_file.c_str());
     }
-    Dc::handle_tra_filename(tra_file);
+    Dc::handle_tra_filename(*game.paths, tra_file);
     long long found;
     try {
         found = Dc::resolve_tlk_string_internal(false, false, game, Dlg::Trans_string{n}).index;
@@ -278,8 +279,9 @@ std::int32_t eval_file_is_in_compressed_bif(Load::game& game, const tp_pe_string
     }
 }
 
-std::int32_t eval_file_md5(const std::string& name, const std::string& digest) {
-    if (Util::file_size(name) < 0) {
+std::int32_t eval_file_md5(Case_ins::resolver& paths, const std::string& name,
+                           const std::string& digest) {
+    if (Util::file_size(paths, name) < 0) {
         Util::log_only("WARNING: File [%s] not found for MD5 checksum.\n", name.c_str());
         return 0;
     }
@@ -305,8 +307,9 @@ std::int32_t eval_file_md5(const std::string& name, const std::string& digest) {
     return if_true(Util::uppercase(hex) == Util::uppercase(digest));
 }
 
-std::int32_t eval_file_contains(const std::string& name, const std::string& regexp) {
-    const std::string contents = Util::load_file(name);
+std::int32_t eval_file_contains(Case_ins::resolver& paths, const std::string& name,
+                                const std::string& regexp) {
+    const std::string contents = Util::load_file(paths, name);
     return if_true(Regex::search_forward(Regex::regexp_case_fold(regexp), contents).has_value());
 }
 
@@ -315,8 +318,8 @@ std::int32_t eval_file_contains_evaluated(Load::game& game, const std::string& n
     ok_missing_scope scope(game, {Util::uppercase(name)});
     try {
         std::string contents;
-        if (Util::file_exists(name)) {
-            contents = Util::load_file(name);
+        if (Util::file_exists(*game.paths, name)) {
+            contents = Util::load_file(*game.paths, name);
         } else {
             auto [base, ext] = Util::split(name);
             contents = Load::load_resource("FILE_CONTAINS_EVALUATED", game, true, base, ext,

@@ -96,7 +96,7 @@ std::string carry_out(const patch_context& ctx, std::string contents, const Pat:
     const std::string slashed = Arch::backslash_to_slash(p.file);
     const long long offset = eval_pe(ctx, p.offset);
     const std::string name = Var::get_string(slashed);
-    const std::string c = Util::load_file(name);
+    const std::string c = Util::load_file(*ctx.game.paths, name);
     const long long l = static_cast<long long>(contents.size());
     const long long n = static_cast<long long>(c.size());
     if (p.insert) {
@@ -123,9 +123,9 @@ std::string carry_out(const patch_context& ctx, std::string contents, const Pat:
     return contents;
 }
 
-std::string carry_out(const patch_context&, std::string contents, const Pat::APPEND_FILE& p) {
+std::string carry_out(const patch_context& ctx, std::string contents, const Pat::APPEND_FILE& p) {
     const std::string name = Var::get_string(Arch::backslash_to_slash(p.file));
-    std::string c = Util::load_file(name);
+    std::string c = Util::load_file(*ctx.game.paths, name);
     if (p.evaluate) {
         c = Var::get_string(std::move(c));
     }

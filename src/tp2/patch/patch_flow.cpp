@@ -34,9 +34,11 @@ template <class Node>
 
 // The patches of one included file: from the cache, or parsed (again, when
 // reparse) and cached.
-const tp_patches& included_patches(engine_state& state, const std::string& name, bool reparse,
+const tp_patches& included_patches(Case_ins::resolver& paths, engine_state& state,
+                                   const std::string& name, bool reparse,
                                    const Util::flags& flags) {
-    return cached_include(state.patch_include_cache, name, reparse, flags, handle_tpp_filename);
+    return cached_include(state.patch_include_cache, name, reparse, flags,
+                          [&paths](const std::string& n) { return handle_tpp_filename(paths, n); });
 }
 
 template <class Node>
@@ -50,8 +52,8 @@ std::string include_files(const patch_context& ctx, std::string contents, const 
     for (const std::string& name : names) {
         // A copy: an included file may include itself again and replace the
         // cache entry while its patches run.
-        const tp_patches patches =
-            included_patches(ctx.interp.state(), name, reparse, ctx.interp.handlers().flags);
+        const tp_patches patches = included_patches(*ctx.game.paths, ctx.interp.state(), name,
+                                                    reparse, ctx.interp.handlers().flags);
         contents = apply_patches(ctx, std::move(contents), patches);
     }
     return contents;

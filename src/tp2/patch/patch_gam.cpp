@@ -38,7 +38,8 @@ void check_version(const std::string& g) {
 // game folder while the component's writer is in force.
 void write_game(const patch_context& ctx, const std::string& path, const std::string& bytes) {
     const component_state* c = ctx.component();
-    Util::out_file f = Util::out_file::create(c != nullptr ? c->writer : nullptr, path, false);
+    Util::out_file f =
+        Util::out_file::create(*ctx.game.paths, c != nullptr ? c->writer : nullptr, path, false);
     f.write(bytes);
     f.commit();
 }
@@ -113,14 +114,15 @@ std::string patched_start(const patch_context& ctx, const std::string& g, const 
 
 std::string carry_out(const patch_context& ctx, std::string contents, const Pat::PATCH_GAM& p) {
     for (const char* folder : save_folders) {
-        for (const std::string& e : Util::list_of_files_in_directory(folder)) {
+        for (const std::string& e : Util::list_of_files_in_directory(*ctx.game.paths, folder)) {
             const std::string dir = Case_ins::backslash_to_slash(std::string(folder) + "/" + e);
-            if (e == "." || e == ".." || !Util::is_directory(dir)) {
+            if (e == "." || e == ".." || !Util::is_directory(*ctx.game.paths, dir)) {
                 continue;
             }
             Util::log_and_print("Patching baldur.gam in directory %s\n", dir.c_str());
             const std::string path = dir + "/baldur.gam";
-            write_game(ctx, path, patched_save(ctx, Util::load_file(path), contents, p));
+            write_game(ctx, path,
+                       patched_save(ctx, Util::load_file(*ctx.game.paths, path), contents, p));
         }
     }
     Util::log_and_print("Patching starting baldur.gam (for new games)...\n");

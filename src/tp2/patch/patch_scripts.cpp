@@ -48,11 +48,11 @@ std::string replace_block(std::string contents, const Regex::pattern& old_block,
 std::string bcs_buff_of_baf_or_bcs(const std::string& file, Load::game& game,
                                    const Bcs::presence_options& presence) {
     if (!has_extension(file, "BAF")) {
-        return Util::load_file(file);
+        return Util::load_file(*game.paths, file);
     }
     try {
         const Bcs::script s = Util::parse_file<Bcs::script>(
-            file, "parsing .baf files",
+            *game.paths, file, "parsing .baf files",
             [&game](Util::lexbuf& lb) { return Bafparser::baf_file(game, lb); });
         return compiled_text(game, presence, s, 1024);
     } catch (const Util::Error& e) {
@@ -96,18 +96,19 @@ std::string carry_out(const patch_context& ctx, std::string contents,
                          old_file);
 }
 
-std::string carry_out(const patch_context&, std::string contents,
+std::string carry_out(const patch_context& ctx, std::string contents,
                       const Pat::REPLACE_BCS_BLOCK_REGEXP& p) {
     const std::string old_file = Arch::backslash_to_slash(p.old_file);
     const std::string new_file = Arch::backslash_to_slash(p.new_file);
-    const std::string old_text = Util::load_file(old_file);
-    const std::string new_text = Util::load_file(new_file);
+    const std::string old_text = Util::load_file(*ctx.game.paths, old_file);
+    const std::string new_text = Util::load_file(*ctx.game.paths, new_file);
     return replace_block(std::move(contents), Regex::compile(old_text, false), new_text, old_file);
 }
 
-std::string carry_out(const patch_context&, std::string contents, const Pat::APPLY_BCS_PATCH& p) {
+std::string carry_out(const patch_context& ctx, std::string contents,
+                      const Pat::APPLY_BCS_PATCH& p) {
     const std::string patch_file = Arch::backslash_to_slash(p.patch_file);
-    const std::string diff = Util::load_file(patch_file);
+    const std::string diff = Util::load_file(*ctx.game.paths, patch_file);
     Diff::patch_outcome r;
     try {
         r = Diff::do_patch(contents, diff, true);
@@ -121,7 +122,7 @@ std::string carry_out(const patch_context&, std::string contents, const Pat::APP
         if (!p.copy_file) {
             throw Util::Failure("Cannot Apply Patch");
         }
-        return Util::load_file(Arch::backslash_to_slash(*p.copy_file));
+        return Util::load_file(*ctx.game.paths, Arch::backslash_to_slash(*p.copy_file));
     }
     if (r.already_applied > 0) {
         Util::log_or_print("WARNING: %d chunks in patch file %s already applied.\n",

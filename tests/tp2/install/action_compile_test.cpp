@@ -22,6 +22,7 @@
 #include "foundation/files.h"
 #include "foundation/util.h"
 #include "foundation/var.h"
+#include "resources/game_with.h"
 #include "resources/load.h"
 #include "scripts/bafparser.h"
 #include "scripts/bcs_ids.h"
@@ -44,17 +45,17 @@ namespace {
 
 using namespace Tp;
 
-void write(const std::string& path, const std::string& bytes) {
+void write(Case_ins::resolver& paths, const std::string& path, const std::string& bytes) {
     // Folders made through the program, so its index of names sees them.
     const fs::path p(path);
     if (p.has_parent_path()) {
-        Util::recursive_mkdir(p.parent_path().string(), 0777);
+        Util::recursive_mkdir(paths, p.parent_path().string(), 0777);
     }
-    Util::write_file_atomically(path, bytes);
+    Util::write_file_atomically(paths, path, bytes);
 }
 
-std::string read(const std::string& path) {
-    return Util::read_whole_file(path);
+std::string read(Case_ins::resolver& paths, const std::string& path) {
+    return Util::read_whole_file(paths, path);
 }
 
 Bcs::script parse_script(Load::game& game, const std::string& name, const std::string& text) {
@@ -82,9 +83,9 @@ protected:
         Support::fresh_run::SetUp();
         fs::copy(fs::path(Pyfix::of("tp2/install/compile_fixtures.py").path()) / "game", ".",
                  fs::copy_options::recursive);
-        Case_ins::forget();
+        paths_.forget();
         Capture::screen quiet;
-        game_ = Load::load_game({.game_paths = {"."}});
+        game_ = Load::load_game(paths_, {.game_paths = {"."}});
         Util::init_log("test.log", false);
     }
     void TearDown() override {
@@ -93,7 +94,9 @@ protected:
     }
 
     Load::game& game() { return game_; }
-    Load::game game_;
+    // The game's files are found with the test's own resolver.
+    Case_ins::resolver paths_;
+    Load::game game_ = Support::game_with(paths_);
 
     // Runs the actions of the TP2 text; the failure's printable form, or "".
     std::string run(const std::string& text) {
@@ -122,7 +125,7 @@ protected:
     }
     // The component the actions run in, when a test makes one.
     component_run* component_ = nullptr;
-    std::string log() { return read("test.log"); }
+    std::string log() { return read(paths_, "test.log"); }
     bool logged(const std::string& line) { return log().find(line) != std::string::npos; }
     bool printed(const std::string& line) { return screen_.find(line) != std::string::npos; }
 
@@ -130,7 +133,7 @@ protected:
     // and, for Global, its integer.
     std::vector<std::string> blocks(const std::string& path) {
         std::vector<std::string> names;
-        for (const Bcs::condition_response& cr : parse_script(game(), path, read(path))) {
+        for (const Bcs::condition_response& cr : parse_script(game(), path, read(paths_, path))) {
             const Bcs::trigger& t = cr.triggers.at(0);
             names.push_back(t.id == 0x400F ? "Global" + std::to_string(t.int1)
                                            : std::to_string(t.id));
@@ -158,10 +161,10 @@ protected:
 const char* const new_block = "IF True() THEN RESPONSE #100 NoAction() END\n";
 
 TEST_F(Compile_actions, folder_compiles_its_d_and_baf_files_only) {
-    write("mymod/dlg/a.d", "BEGIN ~A~\n");
-    write("mymod/dlg/b.baf", new_block);
-    write("mymod/dlg/notes.txt", "not compiled\n");
-    write("mymod/dlg/sub/c.d", "BEGIN ~C~\n");
+    write(paths_, "mymod/dlg/a.d", "BEGIN ~A~\n");
+    write(paths_, "mymod/dlg/b.baf", new_block);
+    write(paths_, "mymod/dlg/notes.txt", "not compiled\n");
+    write(paths_, "mymod/dlg/sub/c.d", "BEGIN ~C~\n");
     EXPECT_EQ(run("COMPILE ~mymod\\dlg~"), "");
     // The dialogues of the folder's D files are saved in override, those of
     // its subfolder are not compiled.
@@ -175,7 +178,7 @@ TEST_F(Compile_actions, folder_compiles_its_d_and_baf_files_only) {
 
 TEST_F(Compile_actions, folder_files_are_compiled_in_the_order_the_folder_lists_them) {
     for (const char* f : {"c", "a", "e", "b", "d"}) {
-        write(std::string("mymod/dlg/") + f + ".d",
+        write(paths_, std::string("mymod/dlg/") + f + ".d",
               std::string("BEGIN ~") + f + "~ IF ~~ s SAY ~new " + f + "~ IF ~~ EXIT END\n");
     }
     std::string listed;
@@ -199,21 +202,22 @@ TEST_F(Compile_actions, folder_files_are_compiled_in_the_order_the_folder_lists_
 }
 
 TEST_F(Compile_actions, counts_are_worded_for_one_and_many) {
-    write("a.d", "");
-    write("b.d", "");
+    write(paths_, "a.d", "");
+    write(paths_, "b.d", "");
     EXPECT_EQ(run("COMPILE ~a.d~ ~b.d~"), "");
     EXPECT_TRUE(printed("Compiling 2 dialogue files ...\n")) << screen_;
-    write("x.baf", new_block);
-    write("y.baf", new_block);
+    write(paths_, "x.baf", new_block);
+    write(paths_, "y.baf", new_block);
     EXPECT_EQ(run("COMPILE ~x.baf~ ~y.baf~"), "");
     EXPECT_TRUE(printed("Compiling 2 scripts ...\n")) << screen_;
 }
 
 TEST_F(Compile_actions, evaluate_buffer_compiles_the_substituted_text) {
-    write("mymod/a.d", "BEGIN ~%MY_VAR%~\n");
-    write("top.baf", "IF Global(\"%MY_VAR%\",\"GLOBAL\",3) THEN RESPONSE #100 NoAction() END\n");
+    write(paths_, "mymod/a.d", "BEGIN ~%MY_VAR%~\n");
+    write(paths_, "top.baf",
+          "IF Global(\"%MY_VAR%\",\"GLOBAL\",3) THEN RESPONSE #100 NoAction() END\n");
     Var::set_string("MY_VAR", "BANDIT");
-    write("mymod/notes.txt", "%MY_VAR%");
+    write(paths_, "mymod/notes.txt", "%MY_VAR%");
     EXPECT_EQ(run("COMPILE EVALUATE_BUFFER ~mymod/a.d~ ~top.baf~ ~mymod/notes.txt~"), "");
     EXPECT_EQ(Util::inlined_files().count("qj#_compile_eval_buffermymod/notes.txt"), 0u);
     // The D file compiled is the substituted text held in memory.
@@ -222,7 +226,7 @@ TEST_F(Compile_actions, evaluate_buffer_compiles_the_substituted_text) {
     EXPECT_FALSE(fs::exists("override/%MY_VAR%.dlg"));
     // A file outside any folder still gives its own name to the script.
     EXPECT_EQ(blocks("override/top.bcs"), (std::vector<std::string>{"Global3"}));
-    EXPECT_NE(read("override/top.bcs").find("GLOBALBANDIT"), std::string::npos);
+    EXPECT_NE(read(paths_, "override/top.bcs").find("GLOBALBANDIT"), std::string::npos);
     EXPECT_FALSE(fs::exists("override/qj#_compile_eval_buffertop.bcs"));
 }
 
@@ -232,10 +236,10 @@ TEST_F(Compile_actions, using_and_auto_tra_files_serve_only_their_action_and_fil
     tp_.flags.push_back(Flag::AUTO_TRA{"mymod/auto/%s"});
     // @1 is resolved as each file is read, the game loading, against the
     // tables in force for that file.
-    write("mymod/a.d", "BEGIN ~A~ IF ~~ s SAY @1 IF ~~ EXIT END\n");
-    write("mymod/b.d", "BEGIN ~B~ IF ~~ s SAY @1 IF ~~ EXIT END\n");
-    write("english/foo.tra", "@1 = ~from using~\n@2 = ~two~\n");
-    write("mymod/auto/english/a.tra", "@1 = ~from auto~\n");
+    write(paths_, "mymod/a.d", "BEGIN ~A~ IF ~~ s SAY @1 IF ~~ EXIT END\n");
+    write(paths_, "mymod/b.d", "BEGIN ~B~ IF ~~ s SAY @1 IF ~~ EXIT END\n");
+    write(paths_, "english/foo.tra", "@1 = ~from using~\n@2 = ~two~\n");
+    write(paths_, "mymod/auto/english/a.tra", "@1 = ~from auto~\n");
     EXPECT_EQ(run("COMPILE ~mymod/a.d~ ~mymod/b.d~ USING ~%s/foo.tra~"), "");
     EXPECT_EQ(new_strings(), (std::vector<std::string>{"from auto", "from using"}));
     EXPECT_TRUE(fs::exists("override/A.dlg"));
@@ -245,8 +249,8 @@ TEST_F(Compile_actions, using_and_auto_tra_files_serve_only_their_action_and_fil
 }
 
 TEST_F(Compile_actions, failing_file_stops_the_action_and_drops_queued_statements) {
-    write("a.d", "BEGIN ~A~\n");
-    write("broken.baf", "IF Nonsense( THEN\n");
+    write(paths_, "a.d", "BEGIN ~A~\n");
+    write(paths_, "broken.baf", "IF Nonsense( THEN\n");
     const std::size_t depth = Dc::st().trans_strings.size();
     EXPECT_NE(run("COMPILE ~a.d~ ~broken.baf~ ~never.d~"), "");
     EXPECT_TRUE(printed("ERROR: error compiling [broken.baf]: Parsing.Parse_error\n")) << screen_;
@@ -260,14 +264,14 @@ TEST_F(Compile_actions, failing_file_stops_the_action_and_drops_queued_statement
     EXPECT_EQ(Dc::st().trans_strings.size(), depth);
     EXPECT_FALSE(fs::exists("override/broken.bcs"));
     // The next COMPILE compiles its own statements only: a.d's are gone.
-    write("b.d", "BEGIN ~B~\n");
+    write(paths_, "b.d", "BEGIN ~B~\n");
     EXPECT_EQ(run("COMPILE ~b.d~"), "");
     EXPECT_TRUE(fs::exists("override/B.dlg"));
     EXPECT_FALSE(fs::exists("override/A.dlg"));
 }
 
 TEST_F(Compile_actions, extend_top_and_bottom_order_the_blocks) {
-    write("mymod/a.baf", new_block);
+    write(paths_, "mymod/a.baf", new_block);
     EXPECT_EQ(run("EXTEND_TOP ~ar1000.bcs~ ~mymod\\a.baf~"), "");
     EXPECT_EQ(blocks("override/ar1000.bcs"), (std::vector<std::string>{"16419", "Global1"}));
     EXPECT_TRUE(logged("Extended script [ar1000.bcs] with [mymod/a.baf]\n"));
@@ -280,7 +284,7 @@ TEST_F(Compile_actions, extend_top_and_bottom_order_the_blocks) {
 }
 
 TEST_F(Compile_actions, extend_of_a_missing_script_treats_it_as_empty) {
-    write("mymod/a.baf", new_block);
+    write(paths_, "mymod/a.baf", new_block);
     EXPECT_EQ(run("EXTEND_TOP ~x.bcs~ ~mymod/a.baf~"), "");
     EXPECT_EQ(blocks("override/x.bcs"), (std::vector<std::string>{"16419"}));
     EXPECT_TRUE(logged("[x.bcs] not found, treating as empty.\n"));
@@ -288,7 +292,7 @@ TEST_F(Compile_actions, extend_of_a_missing_script_treats_it_as_empty) {
 }
 
 TEST_F(Compile_actions, extend_regexp_patches_and_extends_every_matching_script) {
-    write("mymod/a.baf", "IF True() THEN RESPONSE #100 %ACT%() END\n");
+    write(paths_, "mymod/a.baf", "IF True() THEN RESPONSE #100 %ACT%() END\n");
     Var::set_string("ACT", "NoAction");
     EXPECT_EQ(run("EXTEND_BOTTOM_REGEXP ~ar[0-9]+\\.bcs~ ~mymod/a.baf~ "
                   "EVALUATE_BUFFER REPLACE_TEXTUALLY ~NoAction~ ~RandomFly~"),
@@ -296,17 +300,17 @@ TEST_F(Compile_actions, extend_regexp_patches_and_extends_every_matching_script)
     EXPECT_EQ(blocks("override/AR1000.BCS"), (std::vector<std::string>{"Global1", "16419"}));
     EXPECT_EQ(blocks("override/AR2000.BCS"), (std::vector<std::string>{"Global2", "16419"}));
     EXPECT_FALSE(fs::exists("override/KEYTAB.2DA"));
-    const Bcs::script s = parse_script(game(), "x.bcs", read("override/AR2000.BCS"));
+    const Bcs::script s = parse_script(game(), "x.bcs", read(paths_, "override/AR2000.BCS"));
     EXPECT_EQ(s.at(1).responses.at(0).actions.at(0).id, 85);
 }
 
 TEST_F(Compile_actions, extend_with_a_bad_baf_file_adds_nothing_and_goes_on) {
-    write("mymod/bad.baf", "IF True( THEN\n");
+    write(paths_, "mymod/bad.baf", "IF True( THEN\n");
     EXPECT_EQ(run("EXTEND_TOP ~ar1000.bcs~ ~mymod/bad.baf~"), "");
     EXPECT_EQ(blocks("override/ar1000.bcs"), (std::vector<std::string>{"Global1"}));
     EXPECT_EQ(run("EXTEND_TOP ~ar2000.bcs~ ~mymod/missing.baf~"), "");
     EXPECT_EQ(blocks("override/ar2000.bcs"), (std::vector<std::string>{"Global2"}));
-    write("mymod/a.baf", new_block);
+    write(paths_, "mymod/a.baf", new_block);
     EXPECT_EQ(run("EXTEND_TOP ~ar1000.bcs~ ~mymod/a.baf~ WRITE_LONG 100000 0"), "");
     EXPECT_TRUE(
         printed("ERROR: [mymod/a.baf] -> [ar1000.bcs] Patching Failed (EXTEND_TOP/BOTTOM)\n"))
@@ -314,8 +318,8 @@ TEST_F(Compile_actions, extend_with_a_bad_baf_file_adds_nothing_and_goes_on) {
 }
 
 TEST_F(Compile_actions, extend_using_tra_resolves_texts_for_this_action) {
-    write("mymod/a.baf", "IF True() THEN RESPONSE #100 NoAction() END\n");
-    write("mymod/a.tra", "@1 = ~x~\n");
+    write(paths_, "mymod/a.baf", "IF True() THEN RESPONSE #100 NoAction() END\n");
+    write(paths_, "mymod/a.tra", "@1 = ~x~\n");
     EXPECT_EQ(run("EXTEND_TOP ~ar1000.bcs~ ~mymod/a.baf~ USING ~mymod/a.tra~"), "");
     EXPECT_EQ(trans(1), "-");
     EXPECT_EQ(Dc::st().trans_strings.size(), 1u);
@@ -323,21 +327,21 @@ TEST_F(Compile_actions, extend_using_tra_resolves_texts_for_this_action) {
 
 TEST_F(Compile_actions, writes_go_through_the_backed_up_writer) {
     component_run component;
-    component.open_backup("bak", 7, Case_ins::run_paths());
+    component.open_backup("bak", 7, paths_);
     component_ = &component;
-    write("mymod/a.baf", new_block);
+    write(paths_, "mymod/a.baf", new_block);
     EXPECT_EQ(run("EXTEND_TOP ~ar1000.bcs~ ~mymod/a.baf~\n"
                   "APPEND ~table.2da~ ~ROW3 7 8 9~"),
               "");
     component_ = nullptr;
     component.close_backup();
-    EXPECT_EQ(read("bak/7/UNINSTALL.7"), "override/ar1000.bcs\noverride/table.2da\n");
+    EXPECT_EQ(read(paths_, "bak/7/UNINSTALL.7"), "override/ar1000.bcs\noverride/table.2da\n");
     EXPECT_TRUE(fs::exists("bak/7/table.2da"));
 }
 
 TEST_F(Compile_actions, append_adds_a_line_and_mends_the_line_breaks) {
     EXPECT_EQ(run("APPEND ~table.2da~ ~ROW3  7     8     9~"), "");
-    EXPECT_EQ(read("override/table.2da"),
+    EXPECT_EQ(read(paths_, "override/table.2da"),
               "2DA V1.0\r\n0\r\n      A     B     C\r\nROW1  1     2     3\r\nROW2  4     5     "
               "6\r\nROW3  7     8     9\r\n");
     EXPECT_TRUE(logged("Appended text to [table.2da]\n"));
@@ -369,20 +373,21 @@ TEST_F(Compile_actions, append_conditions_decide_and_are_logged) {
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.when);
-        write("override/TABLE.2DA",
-              read(fs::path(Pyfix::of("tp2/install/compile_fixtures.py").path()) /
-                   "game/override/TABLE.2DA"));
+        write(paths_, "override/TABLE.2DA",
+              read(paths_, fs::path(Pyfix::of("tp2/install/compile_fixtures.py").path()) /
+                               "game/override/TABLE.2DA"));
         EXPECT_EQ(run(std::string("APPEND ~table.2da~ ~NEW 1 2 3 4~ ") + r.when), "");
-        EXPECT_EQ(read("override/TABLE.2DA").find("NEW 1 2 3 4") != std::string::npos, r.appends);
+        EXPECT_EQ(read(paths_, "override/TABLE.2DA").find("NEW 1 2 3 4") != std::string::npos,
+                  r.appends);
         EXPECT_TRUE(logged(r.line));
     }
 }
 
 TEST_F(Compile_actions, append_outer_writes_a_plain_file) {
-    write("mymod/list.txt", "a\n\nb");
+    write(paths_, "mymod/list.txt", "a\n\nb");
     Var::set_string("WHO", "list");
     EXPECT_EQ(run("APPEND_OUTER ~mymod/%WHO%.txt~ ~c %WHO%~"), "");
-    EXPECT_EQ(read("mymod/list.txt"), "a\r\nb\r\nc list\r\n");
+    EXPECT_EQ(read(paths_, "mymod/list.txt"), "a\r\nb\r\nc list\r\n");
     EXPECT_FALSE(fs::exists("override/list.txt"));
     EXPECT_NE(run("APPEND_OUTER ~mymod/nothing.txt~ ~x~"), "");
     EXPECT_FALSE(fs::exists("mymod/nothing.txt"));
@@ -396,13 +401,13 @@ TEST_F(Compile_actions, append_to_an_ids_file_makes_scripts_read_it_again) {
 
 TEST_F(Compile_actions, append_col_adds_an_item_per_line) {
     EXPECT_EQ(run("APPEND_COL ~table.2da~ ~a b $ c d~"), "");
-    EXPECT_EQ(read("override/table.2da"),
+    EXPECT_EQ(read(paths_, "override/table.2da"),
               "2DA V1.0 a\r\n0 b\r\n      A     B     C \r\nROW1  1     2     3 c\r\n"
               "ROW2  4     5     6 d\r\n");
     EXPECT_TRUE(logged("Appended text to [table.2da] column-wise\n"));
     // Blank items in front count towards the lines.
     EXPECT_EQ(run("APPEND_COL ~table.2da~ ~x y z~ 2"), "");
-    EXPECT_EQ(read("override/table.2da"),
+    EXPECT_EQ(read(paths_, "override/table.2da"),
               "2DA V1.0 a \r\n0 b \r\n      A     B     C  x\r\nROW1  1     2     3 c y\r\n"
               "ROW2  4     5     6 d z\r\n");
 }
@@ -415,22 +420,22 @@ TEST_F(Compile_actions, append_col_refuses_a_count_that_does_not_match) {
                 "was only given 4 things to append\n"))
         << screen_;
     EXPECT_FALSE(fs::exists("override/table.2da") &&
-                 read("override/table.2da").find(" a") != std::string::npos);
+                 read(paths_, "override/table.2da").find(" a") != std::string::npos);
     // Conditions come before the count.
     EXPECT_EQ(run("APPEND_COL ~table.2da~ ~a~ UNLESS ~ROW1~"), "");
     EXPECT_TRUE(logged("Not appending cols to [table.2da] because it DOES contains [ROW1]\n"));
 }
 
 TEST_F(Compile_actions, append_col_on_an_empty_table_does_nothing) {
-    write("override/empty.2da", "");
+    write(paths_, "override/empty.2da", "");
     EXPECT_EQ(run("APPEND_COL ~empty.2da~ ~a b~"), "");
     EXPECT_TRUE(logged("[empty.2da]: empty or does not exist\n"));
-    EXPECT_EQ(read("override/empty.2da"), "");
+    EXPECT_EQ(read(paths_, "override/empty.2da"), "");
     EXPECT_NE(run("APPEND_COL ~missing.2da~ ~a b~"), "");
 }
 
 TEST_F(Compile_actions, set_col_inserts_a_cell_at_the_column) {
-    write("override/kits.2da", "2DA V1.0\r\n*\r\nA B C\r\nROW 1 2\r\nSHORT\r\n");
+    write(paths_, "override/kits.2da", "2DA V1.0\r\n*\r\nA B C\r\nROW 1 2\r\nSHORT\r\n");
     tp_actions set = {Act::SET_COL{"kits.2da", {"s", "d", "new", "x", "y"}, 2}};
     EXPECT_EQ(run(set), "");
     const auto cells = [](std::vector<std::string> c) {
@@ -440,9 +445,9 @@ TEST_F(Compile_actions, set_col_inserts_a_cell_at_the_column) {
         }
         return line + "\r\n";
     };
-    EXPECT_EQ(read("override/kits.2da"), cells({"2DA", "V1.0", "s"}) + cells({"*", "d"}) +
-                                             cells({"A", "new", "B", "C"}) +
-                                             cells({"ROW", "1", "x", "2"}) + cells({"SHORT", "y"}));
+    EXPECT_EQ(read(paths_, "override/kits.2da"),
+              cells({"2DA", "V1.0", "s"}) + cells({"*", "d"}) + cells({"A", "new", "B", "C"}) +
+                  cells({"ROW", "1", "x", "2"}) + cells({"SHORT", "y"}));
     EXPECT_TRUE(logged("Set text in [kits.2da] column-wise\n"));
     tp_actions wrong = {Act::SET_COL{"kits.2da", {"a"}, 1}};
     EXPECT_EQ(run(wrong), "Failure(\"cannot set column-wise to kits.2da\")");

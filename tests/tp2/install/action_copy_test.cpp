@@ -49,12 +49,12 @@ std::string slurp(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-void spit(const std::string& path, const std::string& bytes) {
+void spit(Case_ins::resolver& paths, const std::string& path, const std::string& bytes) {
     fs::create_directories(fs::path(path).parent_path());
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << bytes;
     // Written behind the folder indexes' back.
-    Case_ins::forget();
+    paths.forget();
 }
 
 // Every regular file under dir, relative path to bytes.
@@ -84,12 +84,13 @@ protected:
         Support::fresh_run::SetUp();
         fs::copy(game_folder(), ".", fs::copy_options::recursive);
         fs::create_directories("override");
-        Case_ins::forget();
+        cwd_.paths.forget();
         {
             streams quiet;
-            game_ = std::make_unique<Load::game>(Load::load_game({.game_paths = {"."}}));
+            game_ =
+                std::make_unique<Load::game>(Load::load_game(cwd_.paths, {.game_paths = {"."}}));
         }
-        component_.open_backup("bak", 0, Case_ins::run_paths());
+        component_.open_backup("bak", 0, cwd_.paths);
         tp_handlers handlers;
         handlers.run_session = &session_;
         run_ = std::make_unique<tp_run>(*game_, tp_, "setup-test.tp2", handlers);
@@ -138,8 +139,8 @@ protected:
 };
 
 TEST_F(Copy, copies_into_a_folder_or_to_a_name_with_backup_and_variables) {
-    spit("mymod/a.itm", "AAAA");
-    spit("override/b.itm", "old b");
+    spit(cwd_.paths, "mymod/a.itm", "AAAA");
+    spit(cwd_.paths, "override/b.itm", "old b");
     streams out;
     EXPECT_EQ(run("COPY ~mymod\\a.itm~ ~override~\n"
                   "COPY ~mymod/a.itm~ ~override/b.itm~\n"),
@@ -170,8 +171,8 @@ TEST_F(Copy, copies_into_a_folder_or_to_a_name_with_backup_and_variables) {
 }
 
 TEST_F(Copy, writes_go_to_the_spelling_the_game_folder_holds) {
-    spit("mymod/a.itm", "new");
-    spit("override/Existing.ITM", "old");
+    spit(cwd_.paths, "mymod/a.itm", "new");
+    spit(cwd_.paths, "override/Existing.ITM", "old");
     streams out;
     EXPECT_EQ(run("COPY ~MyMod/A.itm~ ~OVERRIDE/existing.itm~\n"), "");
     EXPECT_EQ(tree("override"), (std::map<std::string, std::string>{{"Existing.ITM", "new"}}));
@@ -276,8 +277,8 @@ TEST_F(Copy, unchanged_files_are_written_without_but_only) {
 }
 
 TEST_F(Copy, regexp_copies_every_matching_key_resource_and_with_glob_override_files) {
-    spit("override/SW1H99.ITM", "ITM V1  loose");
-    spit("override/sw1hzz.itm", "ITM V1  loose too");
+    spit(cwd_.paths, "override/SW1H99.ITM", "ITM V1  loose");
+    spit(cwd_.paths, "override/sw1hzz.itm", "ITM V1  loose too");
     streams out;
     EXPECT_EQ(run("COPY_EXISTING_REGEXP ~sw1h~ ~override~\n"), "");
     EXPECT_EQ(out.screen(), "Copying 3 files ...\n");
@@ -301,10 +302,10 @@ TEST_F(Copy, regexp_without_a_match_copies_the_pattern_itself) {
 }
 
 TEST_F(Copy, glob_and_folder_sources) {
-    spit("mymod/one.itm", "1");
-    spit("mymod/two.itm", "2");
-    spit("mymod/notes.txt", "n");
-    spit("mymod/sub/deep.itm", "d");
+    spit(cwd_.paths, "mymod/one.itm", "1");
+    spit(cwd_.paths, "mymod/two.itm", "2");
+    spit(cwd_.paths, "mymod/notes.txt", "n");
+    spit(cwd_.paths, "mymod/sub/deep.itm", "d");
     streams out;
     EXPECT_EQ(run("COPY GLOB ~mymod/*.itm~ ~override~\n"), "");
     EXPECT_EQ(out.screen(), "Copying 2 files ...\n");
@@ -324,8 +325,8 @@ TEST_F(Copy, glob_and_folder_sources) {
 }
 
 TEST_F(Copy, a_failing_file_of_a_folder_fails_the_copy) {
-    spit("mymod/a.itm", "long enough");
-    spit("mymod/b.itm", "x");
+    spit(cwd_.paths, "mymod/a.itm", "long enough");
+    spit(cwd_.paths, "mymod/b.itm", "x");
     streams out;
     EXPECT_EQ(run("COPY ~mymod~ ~override~ WRITE_LONG 4 0\n"),
               "!Failure(\"mymod/b.itm: write out of bounds\")");
@@ -355,7 +356,7 @@ TEST_F(Copy, missing_sources_fail_with_the_loaders_messages) {
 }
 
 TEST_F(Copy, a_failing_patch_leaves_the_destination_untouched) {
-    spit("override/sw1h01.itm", "the old file");
+    spit(cwd_.paths, "override/sw1h01.itm", "the old file");
     streams out;
     EXPECT_EQ(run("COPY_EXISTING ~sw1h01.itm~ ~override~ WRITE_ASCII 0 ~X~ WRITE_LONG 100 0\n"),
               "!Failure(\"sw1h01.itm: write out of bounds\")");
@@ -369,7 +370,7 @@ TEST_F(Copy, a_failing_patch_leaves_the_destination_untouched) {
 
 TEST_F(Copy, with_continue_a_failing_copy_is_skipped) {
     run_->handlers.options.install.continue_on_error = true;
-    spit("mymod/a.itm", "A");
+    spit(cwd_.paths, "mymod/a.itm", "A");
     streams out;
     EXPECT_EQ(run("COPY ~mymod/none.itm~ ~override~\nCOPY ~mymod/a.itm~ ~override~\n"), "");
     EXPECT_TRUE(fs::exists("override/a.itm"));
@@ -377,8 +378,8 @@ TEST_F(Copy, with_continue_a_failing_copy_is_skipped) {
 }
 
 TEST_F(Copy, plus_writes_without_backup_and_minus_writes_in_memory) {
-    spit("mymod/a.itm", "AAAA");
-    spit("override/a.itm", "old");
+    spit(cwd_.paths, "mymod/a.itm", "AAAA");
+    spit(cwd_.paths, "override/a.itm", "old");
     streams out;
     EXPECT_EQ(run("COPY + ~mymod/a.itm~ ~override~\n"), "");
     EXPECT_EQ(slurp("override/a.itm"), "AAAA");
@@ -397,7 +398,7 @@ TEST_F(Copy, plus_writes_without_backup_and_minus_writes_in_memory) {
 }
 
 TEST_F(Copy, destinations_outside_the_game_folder_are_refused) {
-    spit("mymod/a.itm", "A");
+    spit(cwd_.paths, "mymod/a.itm", "A");
     const std::string outside = (cwd_.path().parent_path() / "quenk-copy-outside.itm").string();
     for (const std::string& dest : {outside, std::string("../quenk-copy-outside.itm"),
                                     std::string("override/../../quenk-copy-outside.itm")}) {
@@ -420,7 +421,7 @@ TEST_F(Copy, destinations_outside_the_game_folder_are_refused) {
 }
 
 TEST_F(Copy, unopenable_target_fails) {
-    spit("mymod/a.itm", "A");
+    spit(cwd_.paths, "mymod/a.itm", "A");
     streams out;
     EXPECT_NE(run("COPY ~mymod/a.itm~ ~nofolder/a.itm~\n"), "");
     // The system's reason is said.
@@ -448,9 +449,9 @@ TEST_F(Copy, regexp_without_existing_is_an_internal_error) {
 }
 
 TEST_F(Copy, copy_large_streams_backs_up_and_reloads_ids) {
-    spit("override/TEST.IDS", "IDS V1.0\r\n1 OLD\r\n");
-    spit("mymod/test.ids", "IDS V1.0\r\n1 NEW\r\n");
-    spit("mymod/big.bin", std::string(30000, 'z'));
+    spit(cwd_.paths, "override/TEST.IDS", "IDS V1.0\r\n1 OLD\r\n");
+    spit(cwd_.paths, "mymod/test.ids", "IDS V1.0\r\n1 NEW\r\n");
+    spit(cwd_.paths, "mymod/big.bin", std::string(30000, 'z'));
     streams out;
     EXPECT_EQ(Bcs::sym_of_int(*game_, "TEST", 1), "OLD");
     EXPECT_EQ(run("COPY_LARGE ~mymod\\test.ids~ ~override/TEST.IDS~ ~mymod/big.bin~ ~override~\n"),

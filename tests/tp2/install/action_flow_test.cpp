@@ -20,6 +20,7 @@
 #include "foundation/failure.h"
 #include "foundation/util.h"
 #include "foundation/var.h"
+#include "resources/game_with.h"
 #include "resources/load.h"
 #include "strings/dc.h"
 #include "support/fresh_run.h"
@@ -73,7 +74,9 @@ protected:
         return r + "|" + screen.text();
     }
 
-    Load::game game_;
+    // The game's files are found with the test's own resolver.
+    Case_ins::resolver paths_;
+    Load::game game_ = Support::game_with(paths_);
     tp_file tp_;
     install_session session_;
     tp_handlers handlers_;

@@ -18,6 +18,7 @@
 #include "foundation/files.h"
 #include "foundation/util.h"
 #include "foundation/var.h"
+#include "resources/game_with.h"
 #include "resources/key.h"
 #include "resources/load.h"
 #include "scripts/bcs_ids.h"
@@ -65,16 +66,18 @@ void expect_same(const tp_actions& built, const tp_actions& expected) {
 // Every regular file under root, by path, with its bytes.
 std::map<std::string, std::string> tree(const std::string& root) {
     std::map<std::string, std::string> files;
+    Case_ins::resolver paths;
     for (const auto& e : fs::recursive_directory_iterator(root)) {
         if (e.is_regular_file()) {
-            files[e.path().string()] = Util::read_whole_file(e.path().string());
+            files[e.path().string()] = Util::read_whole_file(paths, e.path().string());
         }
     }
     return files;
 }
 
 std::string file(const std::string& path) {
-    return Util::read_whole_file(path);
+    Case_ins::resolver paths;
+    return Util::read_whole_file(paths, path);
 }
 
 void write(const std::string& path, const std::string& bytes) {
@@ -104,9 +107,9 @@ protected:
         Support::fresh_run::SetUp();
         fs::copy(fs::path(Pyfix::of("tp2/install/kits_fixtures.py").path()) / "game", ".",
                  fs::copy_options::recursive);
-        Case_ins::forget();
+        paths_.forget();
         Capture::screen quiet;
-        game_ = Load::load_game({.game_paths = {"."}});
+        game_ = Load::load_game(paths_, {.game_paths = {"."}});
         Dc::st().next_strref = static_cast<long long>(game_.dialog.size());
     }
     // Runs the action under the frame.
@@ -134,7 +137,9 @@ protected:
     }
 
     Support::temp_cwd cwd_;
-    Load::game game_;
+    // The game's files are found with the test's own resolver.
+    Case_ins::resolver paths_;
+    Load::game game_ = Support::game_with(paths_);
     tp_file tp_;
 };
 
@@ -205,7 +210,7 @@ TEST_F(Kits, spell_slots_skip_names_taken_in_archives_and_override) {
     for (int n = 1; n < 100; ++n) {
         write("override/" + spell_file_name("CL", 9, n), "SPL V1  ");
     }
-    Case_ins::forget();
+    paths_.forget();
     try {
         try_it(game_, "CL", 9, 1);
         ADD_FAILURE() << "no failure";
@@ -282,7 +287,7 @@ TEST_F(Kits, a_projectile_file_without_extension_fails_before_anything_is_writte
 
 TEST_F(Kits, the_present_test_looks_for_a_line_starting_with_the_word) {
     write("override/marks.txt", "first line\nSTALKER 30\nSTALKERS 2\n");
-    Case_ins::forget();
+    paths_.forget();
     EXPECT_TRUE(already_present(game_, Tp::eval_options{}, "override/marks.txt", "STALKER"));
     EXPECT_TRUE(already_present(game_, Tp::eval_options{}, "override/marks.txt", "first"));
     EXPECT_FALSE(already_present(game_, Tp::eval_options{}, "override/marks.txt", "STALK"));
@@ -293,7 +298,7 @@ TEST_F(Kits, the_present_test_looks_for_a_line_starting_with_the_word) {
 TEST_F(Kits, a_kit_already_listed_is_skipped_and_bound_to_its_row) {
     std::string kitlist = file("override/KITLIST.2DA") + "STALKER marks the kit as present\r\n";
     write("override/KITLIST.2DA", kitlist);
-    Case_ins::forget();
+    paths_.forget();
     Capture::screen screen;
     tp_add_kit k;
     k.kit_name = "STALKER";
@@ -386,9 +391,9 @@ TEST(KitActions, second_pass_blanks_the_doubled_header_words) {
 
 TEST_F(Kits, archive_file_list_takes_matching_regular_files_newest_first) {
     const std::vector<std::string> files =
-        biff_file_list({{"mymod/biff", std::nullopt, "s.*\\.itm"},
-                        {"mymod/biff", true, "FIRE.SPL"},
-                        {"mymod/biff", false, "hield"}});
+        biff_file_list(paths_, {{"mymod/biff", std::nullopt, "s.*\\.itm"},
+                                {"mymod/biff", true, "FIRE.SPL"},
+                                {"mymod/biff", false, "hield"}});
     ASSERT_EQ(files.size(), 3u);
     // The exact name of the second set was found last.
     EXPECT_EQ(files[0], "MYMOD/BIFF/FIRE.SPL");
@@ -396,14 +401,14 @@ TEST_F(Kits, archive_file_list_takes_matching_regular_files_newest_first) {
     std::sort(items.begin(), items.end());
     EXPECT_EQ(items, (std::vector<std::string>{"MYMOD/BIFF/SHIELD.ITM", "MYMOD/BIFF/SWORD.ITM"}));
     // The folder is found whatever the letter case it is written in.
-    EXPECT_EQ(biff_file_list({{"MyMod/Biff", true, "FIRE.SPL"}}),
+    EXPECT_EQ(biff_file_list(paths_, {{"MyMod/Biff", true, "FIRE.SPL"}}),
               (std::vector<std::string>{"MYMOD/BIFF/FIRE.SPL"}));
-    EXPECT_THROW(biff_file_list({{"mymod/none", std::nullopt, ".*"}}), Util::Error);
+    EXPECT_THROW(biff_file_list(paths_, {{"mymod/none", std::nullopt, ".*"}}), Util::Error);
 }
 
 TEST_F(Kits, make_biff_writes_the_archive_and_replaces_the_key_with_a_backup) {
     const std::string old_key = file("chitin.key");
-    component_.open_backup("bak", 4, Case_ins::run_paths());
+    component_.open_backup("bak", 4, paths_);
     {
         Capture::screen quiet;
         EXPECT_EQ(failure(Act::MAKE_BIFF{"mybif",
@@ -435,7 +440,7 @@ TEST_F(Kits, make_biff_writes_the_archive_and_replaces_the_key_with_a_backup) {
     EXPECT_FALSE(Key::has_resource(game_.key, "INNER", "ITM"));
 
     // Uninstalling puts the old KEY back and removes the archive.
-    Tp::restore_backup_folder(Case_ins::run_paths(), "bak/4", "SETUP-T.TP2", 4);
+    Tp::restore_backup_folder(paths_, "bak/4", "SETUP-T.TP2", 4);
     EXPECT_EQ(file("chitin.key"), old_key);
     EXPECT_FALSE(fs::exists("data/mybif.bif"));
 }
@@ -481,7 +486,7 @@ TEST_F(Kits, add_kit_numbers_its_rows_before_the_tables_change) {
     k.kit_luabbr = "Ftr";
     Capture::screen screen;
     const std::map<std::string, std::string> before = tree("override");
-    component_.open_backup("bak", 3, Case_ins::run_paths());
+    component_.open_backup("bak", 3, paths_);
     run(Act::ADD_KIT{k});
     component_.close_backup();
     // "Stalker" is string 1 of the game; the two new texts come after it.
@@ -508,7 +513,7 @@ TEST_F(Kits, add_kit_numbers_its_rows_before_the_tables_change) {
     EXPECT_NE(screen.text().find("Added MYKIT Kit\n"), std::string::npos);
 
     // Every table the kit touched, and every file it created, was backed up.
-    Tp::restore_backup_folder(Case_ins::run_paths(), "bak/3", "SETUP-T.TP2", 3);
+    Tp::restore_backup_folder(paths_, "bak/3", "SETUP-T.TP2", 3);
     EXPECT_EQ(tree("override"), before);
 }
 

@@ -14,6 +14,7 @@
 #include "foundation/files.h"
 #include "foundation/util.h"
 #include "foundation/var.h"
+#include "resources/game_with.h"
 #include "resources/load.h"
 #include "strings/dc.h"
 #include "support/capture.h"
@@ -47,7 +48,7 @@ protected:
         Load::create_dialog_search(game_);
         Dc::st().next_strref = 5;
         Util::write_file_atomically(
-            "s.tra", "@1 = ~One~\n@2 = ~Two~ ~Two, she said~\n@5 = ~Shiny~\n@6 = #3\n");
+            paths_, "s.tra", "@1 = ~One~\n@2 = ~Two~ ~Two, she said~\n@5 = ~Shiny~\n@6 = #3\n");
     }
 
     std::string run(const std::string& text) {
@@ -90,7 +91,9 @@ protected:
     std::size_t depth() const { return Dc::st().trans_strings.size(); }
 
     Support::temp_cwd cwd_;
-    Load::game game_;
+    // The game's files are found with the test's own resolver.
+    Case_ins::resolver paths_;
+    Load::game game_ = Support::game_with(paths_);
     install_session session_;
     tp_handlers handlers_;
     std::string screen_;

@@ -45,8 +45,9 @@ void write(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
-Tp::tp_file parse_tp2(const std::string& name) {
-    Tp::tp_file tp = Util::parse_file<Tp::tp_file>(name, "parsing .tp2 files", Tparser::tp_file);
+Tp::tp_file parse_tp2(Case_ins::resolver& paths, const std::string& name) {
+    Tp::tp_file tp =
+        Util::parse_file<Tp::tp_file>(paths, name, "parsing .tp2 files", Tparser::tp_file);
     tp.tp_filename = name;
     return tp;
 }
@@ -75,14 +76,14 @@ protected:
             answers.pop_front();
             return a;
         };
-        game = Load::load_null_game({});
+        game = Load::load_null_game(cwd.paths, {});
     }
 
     // Writes the TP2 file and runs it; returns what was printed.
     std::string run(const std::string& tp2_text, const std::string& name = "SETUP-T.TP2") {
         write(name, tp2_text);
         Capture::screen screen;
-        Tp::handle_tp(game, handlers, name, parse_tp2(name));
+        Tp::handle_tp(game, handlers, name, parse_tp2(cwd.paths, name));
         return screen.text();
     }
 
@@ -107,7 +108,7 @@ TEST_F(TpInstall, designated_numbers_and_the_last_index) {
     const std::string text =
         "BACKUP ~bak~ AUTHOR ~me~ BEGIN ~c0~ BEGIN ~c1~ BEGIN ~c10~ DESIGNATED 10 BEGIN ~c11~";
     write("SETUP-T.TP2", text);
-    const Tp::tp_file tp = parse_tp2("SETUP-T.TP2");
+    const Tp::tp_file tp = parse_tp2(cwd.paths, "SETUP-T.TP2");
     EXPECT_EQ(Tp::get_last_module_index(tp), 11);
     std::vector<long long> numbers;
     for (const auto& [n, mod] : Tp::component_numbers(tp)) {
@@ -115,7 +116,8 @@ TEST_F(TpInstall, designated_numbers_and_the_last_index) {
     }
     EXPECT_EQ(numbers, (std::vector<long long>{0, 1, 10, 11}));
     write("U.TP2", "BACKUP ~bak~ AUTHOR ~me~ BEGIN ~a~ BEGIN ~b~ BEGIN ~c~");
-    EXPECT_EQ(Tp::get_last_module_index(parse_tp2("U.TP2")), 3);  // one past the last number
+    EXPECT_EQ(Tp::get_last_module_index(parse_tp2(cwd.paths, "U.TP2")),
+              3);  // one past the last number
 
     handlers.options.install.always_yes = true;
     const std::string out = run(text);
@@ -123,8 +125,8 @@ TEST_F(TpInstall, designated_numbers_and_the_last_index) {
     EXPECT_EQ(session.installer.installed_this_run.front(), "\nSUCCESSFULLY INSTALLED [c11]\n");
     EXPECT_EQ(session.installer.installed_this_run.size(), 4u);
     EXPECT_NE(out.find("\nInstalling [c10]\n"), std::string::npos);
-    EXPECT_TRUE(Util::file_exists("bak/10/ARGS.10"));
-    EXPECT_TRUE(Util::file_exists("Quenk.log"));
+    EXPECT_TRUE(Util::file_exists(cwd.paths, "bak/10/ARGS.10"));
+    EXPECT_TRUE(Util::file_exists(cwd.paths, "Quenk.log"));
 
     // A number past 32 bits is no number, instead of wrapping onto 0.
     SetUp();
@@ -132,7 +134,7 @@ TEST_F(TpInstall, designated_numbers_and_the_last_index) {
     handlers.options.install.always_yes = true;
     EXPECT_THROW(run("BACKUP ~bak~ AUTHOR ~me~ BEGIN ~huge~ DESIGNATED 4294967296"),
                  Parsing::Parse_error);
-    EXPECT_EQ(Util::read_whole_file("bak/0/UNINSTALL.0"), "override/a.itm\n");
+    EXPECT_EQ(Util::read_whole_file(cwd.paths, "bak/0/UNINSTALL.0"), "override/a.itm\n");
     EXPECT_TRUE(logged().empty());
 }
 
@@ -220,8 +222,8 @@ TEST_F(TpInstall, failing_component_is_rolled_back_and_skipped_under_yes) {
     EXPECT_EQ(logged(), (std::vector<long long>{1}));
     EXPECT_EQ(Util::exit_status(), 1);
     // The rollback read and removed the uninstall list; the ARGS record stays.
-    EXPECT_FALSE(Util::file_exists("bak/0/UNINSTALL.0"));
-    EXPECT_TRUE(Util::file_exists("bak/0/ARGS.0"));
+    EXPECT_FALSE(Util::file_exists(cwd.paths, "bak/0/UNINSTALL.0"));
+    EXPECT_TRUE(Util::file_exists(cwd.paths, "bak/0/ARGS.0"));
     EXPECT_EQ(session.installer.installed_this_run,
               std::vector<std::string>{"\nSUCCESSFULLY INSTALLED [good]\n"});
 }
@@ -237,7 +239,7 @@ TEST_F(TpInstall, the_handlers_options_reach_actions_patches_and_the_log) {
             "OUTER_PATCH ~~ BEGIN SET y = 4 * 5 END");
     EXPECT_NE(out.find("Value [(2) + (3)] = 5\n"), std::string::npos) << out;
     EXPECT_NE(out.find("Value [(4) * (5)] = 20\n"), std::string::npos) << out;
-    const std::string log = Util::read_whole_file("Quenk.log");
+    const std::string log = Util::read_whole_file(cwd.paths, "Quenk.log");
     EXPECT_NE(log.find("~SETUP-T.TP2~ #0 #0\n"), std::string::npos) << log;
     EXPECT_EQ(log.find("c0"), std::string::npos) << log;
 }
@@ -324,9 +326,9 @@ TEST_F(TpInstall, no_log_record_installs_without_an_entry) {
     EXPECT_EQ(logged(), (std::vector<long long>{1}));
     EXPECT_EQ(session.installer.installed_this_run.size(), 2u);
     // Interactive installs keep the --args values beside the backups.
-    EXPECT_EQ(Tp::read_args_record(Tp::read_record("bak/0/ARGS.0")),
+    EXPECT_EQ(Tp::read_args_record(Tp::read_record(cwd.paths, "bak/0/ARGS.0")),
               (std::vector<std::string>{"a b", ""}));
-    EXPECT_EQ(Tp::read_readln_record(Tp::read_record("bak/1/READLN.1")).size(), 0u);
+    EXPECT_EQ(Tp::read_readln_record(Tp::read_record(cwd.paths, "bak/1/READLN.1")).size(), 0u);
 }
 
 TEST_F(TpInstall, subcomponent_group_is_asked_once_with_its_members) {
@@ -440,7 +442,7 @@ TEST_F(TpInstall, reinstall_pass_puts_removed_components_back_in_log_order) {
     handlers.options.install.specified_components = true;
     const std::string out = run("BACKUP ~baka~ AUTHOR ~a~ BEGIN ~a0~", "SETUP-A.TP2");
     EXPECT_EQ(Var::get_string("%argv[0]%"), "old");
-    EXPECT_EQ(Tp::read_args_record(Tp::read_record("bakb/2/ARGS.2")),
+    EXPECT_EQ(Tp::read_args_record(Tp::read_record(cwd.paths, "bakb/2/ARGS.2")),
               std::vector<std::string>{"old"});
     EXPECT_NE(out.find("WARNING: Unable to read readln references from [bakb/2/READLN.2]: "),
               std::string::npos);
@@ -474,8 +476,8 @@ TEST_F(TpInstall, reinstall_keeps_old_backups_when_the_old_installation_stays) {
               std::string::npos);
     EXPECT_NE(out.find("cannot reinstall [c]: its old installation could not be removed"),
               std::string::npos);
-    EXPECT_EQ(Util::read_whole_file("bak/0/UNINSTALL.0"), "override/a.itm\n");
-    EXPECT_EQ(Util::read_whole_file("bak/0/a.itm"), "original");
+    EXPECT_EQ(Util::read_whole_file(cwd.paths, "bak/0/UNINSTALL.0"), "override/a.itm\n");
+    EXPECT_EQ(Util::read_whole_file(cwd.paths, "bak/0/a.itm"), "original");
     EXPECT_EQ(session.log.entries.size(), 2u);
     EXPECT_EQ(Util::exit_status(), 1);
 }
@@ -496,7 +498,7 @@ TEST_F(TpInstall, end_of_answers_stops_the_file_but_keeps_its_log) {
     EXPECT_NE(out.find("[Q]uit? ERROR: End_of_file\n"), std::string::npos);
     EXPECT_EQ(logged(), (std::vector<long long>{0}));
     EXPECT_EQ(Util::exit_status(), 1);
-    EXPECT_TRUE(Util::file_exists("Quenk.log"));
+    EXPECT_TRUE(Util::file_exists(cwd.paths, "Quenk.log"));
 }
 
 TEST(TpRecords, records_read_back_exactly_and_damage_is_rejected) {

@@ -100,20 +100,20 @@ TEST(Journal, journals_that_cannot_be_read_fail_naming_the_file) {
 TEST(Journal, file_follows_the_work) {
     Support::temp_cwd cwd;
     Tp::journal j;
-    j.load();
+    j.load(cwd.paths);
     EXPECT_TRUE(j.work().empty());
     const pending_work a =
         work(pending_work::kind::installing, "A.TP2", "a", 1, pending_work::phase::files, true);
     const pending_work b =
         work(pending_work::kind::uninstalling, "B.TP2", "b", 2, pending_work::phase::cleanup, true);
-    j.begin(a);
-    j.begin(b);
+    j.begin(cwd.paths, a);
+    j.begin(cwd.paths, b);
     Tp::journal next;
-    next.load();
+    next.load(cwd.paths);
     ASSERT_EQ(next.work().size(), 2u);
     EXPECT_EQ(next.work()[1].at, pending_work::phase::cleanup);
-    next.end(b);
-    next.end(a);
+    next.end(cwd.paths, b);
+    next.end(cwd.paths, a);
     EXPECT_FALSE(std::filesystem::exists(Tp::journal_file_name));
 }
 

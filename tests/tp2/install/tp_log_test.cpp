@@ -11,6 +11,7 @@
 #include "foundation/failure.h"
 #include "foundation/files.h"
 #include "foundation/util.h"
+#include "resources/game_with.h"
 #include "resources/load.h"
 #include "strings/dc.h"
 #include "support/capture.h"
@@ -90,7 +91,9 @@ TEST_F(TpLog, components_are_numbered_from_zero_and_by_designated) {
     Util::inlined_files()["X.TP2"] =
         "BACKUP ~b~ AUTHOR ~a~ BEGIN ~c0~ BEGIN ~c1~ BEGIN ~c10~ DESIGNATED 10 BEGIN ~c11~ "
         "BEGIN ~c3~ DESIGNATED 3 SUBCOMPONENT ~g~ SUBCOMPONENT ~h~";
-    Tp::tp_file tp = Util::parse_file<Tp::tp_file>("X.TP2", "parsing .tp2 files", Tparser::tp_file);
+    Case_ins::resolver paths;
+    Tp::tp_file tp =
+        Util::parse_file<Tp::tp_file>(paths, "X.TP2", "parsing .tp2 files", Tparser::tp_file);
     tp.tp_filename = "X.TP2";
     const std::map<long long, std::string> expected = {
         {0, "c0"}, {1, "c1"}, {10, "c10"}, {11, "c11"}, {3, "c3"}};
@@ -154,7 +157,9 @@ protected:
         };
     }
 
-    Load::game game;
+    // The game's files are found with the test's own resolver.
+    Case_ins::resolver paths_;
+    Load::game game = Support::game_with(paths_);
 };
 
 // How often text holds what.
@@ -174,7 +179,7 @@ TEST_F(TpLogSave, names_come_from_each_entry_s_file_and_translation) {
     Util::set_modder_mode(true);
     Capture::screen screen;
     log_.save(game, false);
-    EXPECT_EQ(Util::read_whole_file("Quenk.log"), fixture("saved_normal.log"));
+    EXPECT_EQ(Util::read_whole_file(paths_, "Quenk.log"), fixture("saved_normal.log"));
     const std::string out = screen.text();
     EXPECT_EQ(out.rfind("Saving This Log:\n"
                         "SETUP-MYMOD.TP2  0  0 ~Cloaks~ Installed\n"
@@ -201,20 +206,20 @@ TEST_F(TpLogSave, quick_log_writes_no_names) {
     Support::temp_cwd cwd;
     Capture::screen screen;
     log_.save(game, /*quick=*/true);
-    EXPECT_EQ(Util::read_whole_file("Quenk.log"), fixture("saved_quick.log"));
+    EXPECT_EQ(Util::read_whole_file(paths_, "Quenk.log"), fixture("saved_quick.log"));
 }
 
 TEST_F(TpLogSave, saving_again_replaces_the_whole_file) {
     Support::temp_cwd cwd;
-    Util::write_file_atomically("Quenk.log", std::string(10000, 'x'));
+    Util::write_file_atomically(paths_, "Quenk.log", std::string(10000, 'x'));
     log_.entries = {{"A.TP2", 0, 0, std::nullopt, I}};
     Capture::screen screen;
     log_.save(game, false);
-    EXPECT_EQ(Util::read_whole_file("Quenk.log"),
+    EXPECT_EQ(Util::read_whole_file(paths_, "Quenk.log"),
               std::string(normal_header) + "~A.TP2~ #0 #0 // ??? -> ???\n");
     log_.entries.clear();
     log_.save(game, false);
-    EXPECT_EQ(Util::read_whole_file("Quenk.log"), fixture("header_only.log"));
+    EXPECT_EQ(Util::read_whole_file(paths_, "Quenk.log"), fixture("header_only.log"));
 }
 
 // A TP2 file that does not parse names its entries like one that is not
@@ -227,7 +232,7 @@ TEST_F(TpLogSave, a_tp2_file_that_does_not_parse_is_tried_once_and_gives_placeho
                     {"BROKEN.TP2", 0, 1, std::nullopt, P}};
     Capture::screen screen;
     log_.save(game, false);
-    EXPECT_EQ(Util::read_whole_file("Quenk.log"),
+    EXPECT_EQ(Util::read_whole_file(paths_, "Quenk.log"),
               std::string(normal_header) +
                   "~BROKEN.TP2~ #0 #0 // ??? -> ???\n"
                   "~MISSING.TP2~ #0 #0 // ??? -> ???\n"

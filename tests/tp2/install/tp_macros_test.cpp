@@ -14,6 +14,7 @@
 #include "foundation/files.h"
 #include "foundation/util.h"
 #include "foundation/var.h"
+#include "resources/game_with.h"
 #include "resources/load.h"
 #include "support/capture.h"
 #include "support/fresh_run.h"
@@ -100,7 +101,8 @@ TEST_F(Macros, factorial_is_the_macro_written_in_tp2) {
 TEST_F(Macros, factorial_multiplies_into_the_callers_result) {
     standard_macros(engine_, "qj#factorial");
     Capture::screen quiet;
-    Load::game g = Load::load_null_game({});
+    Case_ins::resolver paths;
+    Load::game g = Load::load_null_game(paths, {});
     const tp_file tp;
     tp_run run(g, tp, "SETUP-T.TP2", handlers());
     struct row {
@@ -195,8 +197,7 @@ public:
         std::filesystem::copy(
             std::filesystem::path(Pyfix::of("tp2/install/kits_fixtures.py").path()) / "game", ".",
             std::filesystem::copy_options::recursive);
-        Case_ins::forget();
-        game_ = Load::load_game({.game_paths = {"."}});
+        game_ = Load::load_game(paths_, {.game_paths = {"."}});
         load_standard_macros(session_.engine, {"qj#fix_file_size"});
         Var::set_string("qj#fix_file_size_category", "spl");
         Var::set_string("qj#fix_file_size_regexp", "SPWI10[12]\\.SPL");
@@ -209,10 +210,13 @@ public:
         tp_run run(game_, tp_, "SETUP-T.TP2", handlers);
         process_action(run, Act::LAUNCH_ACTION_MACRO{"qj#fix_file_size"});
     }
+    Case_ins::resolver& paths() { return paths_; }
 
 private:
     install_session session_;
-    Load::game game_;
+    // The game's files are found with the test's own resolver.
+    Case_ins::resolver paths_;
+    Load::game game_ = Support::game_with(paths_);
     tp_file tp_;
 };
 
@@ -222,15 +226,15 @@ TEST_F(Macros, fix_file_size_with_nothing_too_small_only_leaves_its_list) {
     Support::temp_cwd cwd;
     Capture::screen quiet;
     fix_file_size_game g(10, "SPWI101.SPL");
-    const std::string spell = Util::read_whole_file("override/SPWI102.SPL");
+    const std::string spell = Util::read_whole_file(g.paths(), "override/SPWI102.SPL");
     g.launch();
-    EXPECT_EQ(Util::read_whole_file("override/qj#removedFspl.txt"), " ");
-    EXPECT_EQ(Util::read_whole_file("override/SPWI102.SPL"), spell);
+    EXPECT_EQ(Util::read_whole_file(g.paths(), "override/qj#removedFspl.txt"), " ");
+    EXPECT_EQ(Util::read_whole_file(g.paths(), "override/SPWI102.SPL"), spell);
     // The list shows the work was done: a second launch changes nothing.
     Var::set_int32("qj#fix_file_size_min", 100000);
     g.launch();
-    EXPECT_EQ(Util::read_whole_file("override/qj#removedFspl.txt"), " ");
-    EXPECT_EQ(Util::read_whole_file("override/SPWI102.SPL"), spell);
+    EXPECT_EQ(Util::read_whole_file(g.paths(), "override/qj#removedFspl.txt"), " ");
+    EXPECT_EQ(Util::read_whole_file(g.paths(), "override/SPWI102.SPL"), spell);
     // Its locals leave no trace in the caller's variables.
     EXPECT_FALSE(Var::is_set("%file%") || Var::is_set("%old%") || Var::is_set("%i%"));
 }
@@ -241,10 +245,10 @@ TEST_F(Macros, fix_file_size_replaces_the_small_files_it_lists) {
     fix_file_size_game g(100, "SPWI901.SPL");
     g.launch();
     // The archived SPWI101 and the override SPWI102 are both too small.
-    EXPECT_EQ(Util::read_whole_file("override/qj#removedFspl.txt"),
+    EXPECT_EQ(Util::read_whole_file(g.paths(), "override/qj#removedFspl.txt"),
               " \r\nSPWI101.SPL\r\nSPWI102.SPL\r\n");
-    const std::string target = Util::read_whole_file("override/SPWI901.SPL");
-    EXPECT_EQ(Util::read_whole_file("override/SPWI101.SPL"), target);
-    EXPECT_EQ(Util::read_whole_file("override/SPWI102.SPL"), target);
-    EXPECT_EQ(Util::read_whole_file("override/SPWI103.SPL"), "");
+    const std::string target = Util::read_whole_file(g.paths(), "override/SPWI901.SPL");
+    EXPECT_EQ(Util::read_whole_file(g.paths(), "override/SPWI101.SPL"), target);
+    EXPECT_EQ(Util::read_whole_file(g.paths(), "override/SPWI102.SPL"), target);
+    EXPECT_EQ(Util::read_whole_file(g.paths(), "override/SPWI103.SPL"), "");
 }

@@ -20,6 +20,7 @@
 #include "foundation/files.h"
 #include "foundation/util.h"
 #include "foundation/var.h"
+#include "resources/game_with.h"
 #include "resources/load.h"
 #include "tp2/install/action.h"
 #include "tp2/install/install_session.h"
@@ -44,9 +45,11 @@ const Pyfix::folder& cases() {
 // Every regular file under root, by relative path, with its bytes.
 std::map<std::string, std::string> tree(const fs::path& root) {
     std::map<std::string, std::string> files;
+    Case_ins::resolver paths;
     for (const auto& e : fs::recursive_directory_iterator(root)) {
         if (e.is_regular_file()) {
-            files[fs::relative(e.path(), root).string()] = Util::read_whole_file(e.path().string());
+            files[fs::relative(e.path(), root).string()] =
+                Util::read_whole_file(paths, e.path().string());
         }
     }
     return files;
@@ -123,25 +126,25 @@ TEST(Restore, FailedCopyGoesOnAndKeepsTheBackups) {
     Support::temp_cwd cwd;
     Capture::screen screen;
     enter_case("replaced_and_created");
-    const std::string copy = Util::read_whole_file("bak/3/a.itm");
+    const std::string copy = Util::read_whole_file(cwd.paths, "bak/3/a.itm");
     fs::remove("bak/3/a.itm");
     fs::create_directory("bak/3/a.itm");
     auto before = tree(".");
     Tp::tp_file tp;
     tp.backup_dir = "bak";
-    Load::game game;
+    Load::game game = Support::game_with(cwd.paths);
     EXPECT_FALSE(Tp::uninstall_tp2_component(game, tp, "SETUP-T.TP2", 3, {}, no_hooks(session)));
     before.erase("override/b.itm");
     EXPECT_EQ(tree("."), before);
-    EXPECT_EQ(Util::read_whole_file("override/a.itm"), "new A");
+    EXPECT_EQ(Util::read_whole_file(cwd.paths, "override/a.itm"), "new A");
     EXPECT_TRUE(fs::exists("bak/3/UNINSTALL.3"));
     EXPECT_NE(screen.text().find("Error Uninstalling [SETUP-T.TP2] component 3:\n"),
               std::string::npos);
     // Once the copy can be read, the same uninstall finishes the work.
     fs::remove("bak/3/a.itm");
-    Util::write_file_atomically("bak/3/a.itm", copy);
+    Util::write_file_atomically(cwd.paths, "bak/3/a.itm", copy);
     EXPECT_TRUE(Tp::uninstall_tp2_component(game, tp, "SETUP-T.TP2", 3, {}, no_hooks(session)));
-    EXPECT_EQ(Util::read_whole_file("override/a.itm"), "old A");
+    EXPECT_EQ(Util::read_whole_file(cwd.paths, "override/a.itm"), "old A");
     EXPECT_FALSE(fs::exists("override/b.itm"));
     EXPECT_FALSE(fs::exists("bak/3/UNINSTALL.3"));
     EXPECT_FALSE(fs::exists("bak/3/a.itm"));
@@ -179,7 +182,7 @@ TEST(Uninstall, ComponentRunsFilesStringsCommandsInOrder) {
     Tp::install_session session;
     Support::temp_cwd cwd;
     Capture::screen screen;
-    Load::game game;
+    Load::game game = Support::game_with(cwd.paths);
     Tp::tp_file tp = installed_with_a_string_change(game);
     // Component 3's commands, and another component's that must not run.
     tp.components.resize(4);
@@ -200,7 +203,7 @@ TEST(Uninstall, ComponentRunsFilesStringsCommandsInOrder) {
         Tp::uninstall_tp2_component(game, tp, "SETUP-T.TP2", 3, {.interactive = true}, handlers));
     // The strings are saved once the files are back and before their record
     // goes; the commands run last.
-    EXPECT_EQ(Util::read_whole_file("calls"), "save 0 1\nat 0 0\ninteractive 0 0\n");
+    EXPECT_EQ(Util::read_whole_file(cwd.paths, "calls"), "save 0 1\nat 0 0\ninteractive 0 0\n");
     EXPECT_EQ(saved, std::vector<std::string>{"old"});
     EXPECT_EQ(game.dialog[0].text, "old");
     EXPECT_FALSE(fs::exists("bak/3/UNSETSTR.3"));
@@ -215,7 +218,7 @@ TEST(Uninstall, StringsTheRunDoesNotSaveStopIt) {
     Tp::install_session session;
     Support::temp_cwd cwd;
     Capture::screen screen;
-    Load::game game;
+    Load::game game = Support::game_with(cwd.paths);
     const Tp::tp_file tp = installed_with_a_string_change(game);
     EXPECT_TRUE(Tp::strings_would_be_lost(game, "bak", 3, Tp::string_saving{}));
     Tp::string_saving dialog_only;
@@ -239,7 +242,7 @@ TEST(Uninstall, MissingListRestoresNothing) {
     auto before = tree(".");
     Tp::tp_file tp;
     tp.backup_dir = "bak";
-    Load::game game;
+    Load::game game = Support::game_with(cwd.paths);
     Tp::uninstall_tp2_component(game, tp, "SETUP-T.TP2", 3, {}, no_hooks(session));
     EXPECT_EQ(tree("."), before);
     EXPECT_EQ(screen.text().rfind("Error Uninstalling [SETUP-T.TP2] component 3:\nSys_error(", 0),
@@ -259,7 +262,7 @@ Tlk::tlk_entry entry(const std::string& text, int flags = 1) {
 TEST(Strings, RecordUndoesChangesNewestFirst) {
     Support::temp_cwd cwd;
     Capture::screen screen;
-    Load::game game;
+    Load::game game = Support::game_with(cwd.paths);
     game.dialog = {entry("zero"), entry("second")};
     game.dialogf = Tlk::table{entry("f-zero"), entry("f-second")};
     // Newest first: 1 was changed to "first" then to "second"; 2 was in range
@@ -281,12 +284,12 @@ TEST(Strings, RecordUndoesChangesNewestFirst) {
 
 TEST(Strings, WithoutFemaleTableTheDialogEntryStandsIn) {
     Support::temp_cwd cwd;
-    Load::game game;
+    Load::game game = Support::game_with(cwd.paths);
     game.dialog = {entry("new")};
     game.str_sets = {Load::str_set{0, entry("old"), std::nullopt}};
     std::string bytes = Tp::strset_record_bytes(game);
     Tp::record_strset_uninstall_info(game, "UNSETSTR.1");
-    EXPECT_EQ(Util::read_whole_file("UNSETSTR.1"), bytes);
+    EXPECT_EQ(Util::read_whole_file(cwd.paths, "UNSETSTR.1"), bytes);
     Tp::uninstall_strset(game, "UNSETSTR.1");
     EXPECT_EQ(game.dialog, (Tlk::table{entry("old")}));
     EXPECT_FALSE(game.dialogf);
@@ -297,14 +300,14 @@ TEST(Strings, WithoutFemaleTableTheDialogEntryStandsIn) {
 TEST(Strings, DamagedOrMissingRecords) {
     Support::temp_cwd cwd;
     Capture::screen screen;
-    Load::game game;
+    Load::game game = Support::game_with(cwd.paths);
     game.dialog = {entry("now")};
     game.str_sets = {Load::str_set{0, entry("old"), std::nullopt}};
     std::string bytes = Tp::strset_record_bytes(game);
     game.str_sets.clear();
     for (const std::string& bad : {bytes.substr(0, bytes.size() - 1), std::string("x"),
                                    bytes.substr(0, 9) + std::string("\xff\xff\xff\x7f", 4)}) {
-        Util::write_file_atomically("UNSETSTR.2", bad);
+        Util::write_file_atomically(cwd.paths, "UNSETSTR.2", bad);
         Tp::uninstall_strset(game, "UNSETSTR.2");
         EXPECT_EQ(game.dialog, (Tlk::table{entry("now")}));
         EXPECT_FALSE(fs::exists("UNSETSTR.2"));
@@ -321,14 +324,14 @@ TEST(Strings, DamagedOrMissingRecords) {
 // already in the record; the later ones go in front of them.
 TEST(Strings, RecordKeepsTheComponentsEarlierChanges) {
     Support::temp_cwd cwd;
-    Load::game game;
+    Load::game game = Support::game_with(cwd.paths);
     game.dialog = {entry("zero"), entry("third")};
     game.str_sets = {Load::str_set{1, entry("first"), std::nullopt}};
     Tp::record_strset_uninstall_info(game, "UNSETSTR.7");
     game.str_sets = {Load::str_set{1, entry("second"), std::nullopt},
                      Load::str_set{0, entry("orig"), std::nullopt}};
     Tp::record_strset_uninstall_info(game, "UNSETSTR.7");
-    const auto changes = Tp::read_strset_record_file("UNSETSTR.7");
+    const auto changes = Tp::read_strset_record_file(cwd.paths, "UNSETSTR.7");
     ASSERT_EQ(changes.size(), 3u);
     EXPECT_EQ(changes[0].dialog, entry("second"));
     EXPECT_EQ(changes[2].dialog, entry("first"));
@@ -341,7 +344,7 @@ TEST(Strings, RecordKeepsTheComponentsEarlierChanges) {
 TEST(Strings, FailedWriteKeepsChanges) {
     Support::temp_cwd cwd;
     Capture::screen screen;
-    Load::game game;
+    Load::game game = Support::game_with(cwd.paths);
     game.str_sets = {Load::str_set{0, entry("old"), std::nullopt}};
     EXPECT_THROW(Tp::record_strset_uninstall_info(game, "no/such/folder/UNSETSTR.5"),
                  Util::Sys_error);
@@ -359,7 +362,7 @@ using Tp::mod_status;
 // Components 0..count-1 of SETUP-T.TP2, each having created one file, installed
 // in number order. Each component's uninstall commands append its number and
 // "at" or "interactive" to the file commands.
-void install_three(Tp::installation_log& log, int count = 3) {
+void install_three(Case_ins::resolver& paths, Tp::installation_log& log, int count = 3) {
     std::string tp2 = "BACKUP ~bak~ AUTHOR ~me~ LANGUAGE ~English~ ~english~\n";
     for (int n = 0; n < count; ++n) {
         tp2 += Util::sprintf(
@@ -367,12 +370,12 @@ void install_three(Tp::installation_log& log, int count = 3) {
             "AT_INTERACTIVE_UNINSTALL ~echo %d interactive >> commands~\n",
             n, n, n);
     }
-    Util::write_file_atomically("SETUP-T.TP2", tp2);
+    Util::write_file_atomically(paths, "SETUP-T.TP2", tp2);
     for (int n = 0; n < count; ++n) {
         std::string file = Util::sprintf("new%d.itm", n);
         fs::create_directories(Util::sprintf("bak/%d", n));
-        Util::write_file_atomically(Util::sprintf("bak/%d/UNINSTALL.%d", n, n), file + "\n");
-        Util::write_file_atomically(file, "made");
+        Util::write_file_atomically(paths, Util::sprintf("bak/%d/UNINSTALL.%d", n, n), file + "\n");
+        Util::write_file_atomically(paths, file, "made");
         log.entries.push_back(
             Tp::log_entry{"SETUP-T.TP2", 0, n, std::nullopt, mod_status::Installed});
     }
@@ -392,8 +395,8 @@ TEST(Chain, NewerComponentsGoFirstAndComeBackLater) {
     Tp::install_session session;
     Support::temp_cwd cwd;
     Capture::screen screen;
-    install_three(session.log);
-    Load::game game;
+    install_three(cwd.paths, session.log);
+    Load::game game = Support::game_with(cwd.paths);
     EXPECT_TRUE(
         Tp::uninstall(game, "mods/setup-t.tp2", 0, {.interactive = true}, no_hooks(session)));
     EXPECT_EQ(statuses(session.log),
@@ -401,7 +404,7 @@ TEST(Chain, NewerComponentsGoFirstAndComeBackLater) {
                                        mod_status::Temporarily_Uninstalled,
                                        mod_status::Temporarily_Uninstalled}));
     // Only the target's interactive commands run.
-    EXPECT_EQ(Util::read_whole_file("commands"), "2 at\n1 at\n0 at\n0 interactive\n");
+    EXPECT_EQ(Util::read_whole_file(cwd.paths, "commands"), "2 at\n1 at\n0 at\n0 interactive\n");
     std::string text = screen.text();
     auto at = [&](const char* s) { return text.find(s); };
     EXPECT_LT(at("We must temporarily uninstall [SETUP-T.TP2] component 2\n"),
@@ -412,9 +415,9 @@ TEST(Chain, NewerComponentsGoFirstAndComeBackLater) {
 
     // Once temporarily uninstalled, only its interactive commands are left.
     fs::remove("commands");
-    Util::write_file_atomically("new1.itm", "reinstalled elsewhere");
+    Util::write_file_atomically(cwd.paths, "new1.itm", "reinstalled elsewhere");
     EXPECT_TRUE(Tp::uninstall(game, "SETUP-T.TP2", 1, {.interactive = true}, no_hooks(session)));
-    EXPECT_EQ(Util::read_whole_file("commands"), "1 interactive\n");
+    EXPECT_EQ(Util::read_whole_file(cwd.paths, "commands"), "1 interactive\n");
     EXPECT_EQ(Var::get_string("%TP2_AUTHOR%"), "me");
     EXPECT_EQ(Var::get_string("%LANGUAGE%"), "english");
     EXPECT_EQ(session.log.entries[1].status, mod_status::Permanently_Uninstalled);
@@ -432,9 +435,9 @@ TEST(Chain, MissingTp2FileStopsTheChain) {
     Tp::install_session session;
     Support::temp_cwd cwd;
     Capture::screen screen;
-    install_three(session.log);
+    install_three(cwd.paths, session.log);
     session.log.entries[1].tp2 = "OTHER.TP2";
-    Load::game game;
+    Load::game game = Support::game_with(cwd.paths);
     EXPECT_FALSE(Tp::uninstall(game, "SETUP-T.TP2", 0, {}, no_hooks(session)));
     EXPECT_EQ(statuses(session.log),
               (std::vector<mod_status>{mod_status::Installed, mod_status::Installed,
@@ -449,13 +452,13 @@ TEST(Chain, MissingTp2FileStopsTheChain) {
 TEST(Chain, FindBestFileTriesPathThenBaseName) {
     Support::temp_cwd cwd;
     fs::create_directory("mods");
-    Util::write_file_atomically("mods/A.TP2", "");
-    Util::write_file_atomically("B.TP2", "");
-    EXPECT_EQ(Tp::find_best_file({"mods/A.TP2", "B.TP2"}), "mods/A.TP2");
-    EXPECT_EQ(Tp::find_best_file({"gone/B.TP2", "mods/A.TP2"}), "B.TP2");
-    EXPECT_EQ(Tp::find_best_file({"gone\\x.tp2", "mods/A.TP2"}), "mods/A.TP2");
+    Util::write_file_atomically(cwd.paths, "mods/A.TP2", "");
+    Util::write_file_atomically(cwd.paths, "B.TP2", "");
+    EXPECT_EQ(Tp::find_best_file(cwd.paths, {"mods/A.TP2", "B.TP2"}), "mods/A.TP2");
+    EXPECT_EQ(Tp::find_best_file(cwd.paths, {"gone/B.TP2", "mods/A.TP2"}), "B.TP2");
+    EXPECT_EQ(Tp::find_best_file(cwd.paths, {"gone\\x.tp2", "mods/A.TP2"}), "mods/A.TP2");
     try {
-        Tp::find_best_file({"gone/C.TP2"});
+        Tp::find_best_file(cwd.paths, {"gone/C.TP2"});
         ADD_FAILURE();
     } catch (const Util::Error& e) {
         EXPECT_EQ(e.printable(), "Failure(\"TP2 not found!\")");
@@ -495,7 +498,7 @@ TEST(Walk, CommandsFollowSwitchesConditionsAndIncludes) {
     tp_handlers handlers;
     handlers.run_session = &session;
     handlers.enqueue_tp2 = [&](const std::string& f) { queued.push_back(f); };
-    Load::game game;
+    Load::game game = Support::game_with(cwd.paths);
     handle_at_uninstall(tp, 1, {}, game, handlers);
     EXPECT_EQ(queued, (std::vector<std::string>{"always.Tp2", "then.tp2", "else2.tp2",
                                                 "included.tp2", "included.tp2"}));
@@ -537,7 +540,7 @@ TEST(Walk, FileIncludingItselfStopsAtTheInstallsLimit) {
         tp_handlers handlers;
         handlers.run_session = &session;
         handlers.enqueue_tp2 = [&](const std::string& f) { queued.push_back(f); };
-        Load::game game;
+        Load::game game = Support::game_with(cwd.paths);
         try {
             handle_al(game, {tp_action{Act::INCLUDE{{file}}}}, {}, handlers);
             ADD_FAILURE() << file;

@@ -16,6 +16,7 @@
 #include "foundation/failure.h"
 #include "foundation/util.h"
 #include "foundation/var.h"
+#include "resources/game_with.h"
 #include "resources/load.h"
 #include "scripts/bcs_ids.h"
 #include "strings/dc.h"
@@ -60,7 +61,9 @@ protected:
         std::string r = run(v);
         return r.substr(0, r.find('|'));
     }
-    Load::game game_;
+    // The game's files are found with the test's own resolver.
+    Case_ins::resolver paths_;
+    Load::game game_ = Support::game_with(paths_);
     eval_options eval_;  // a fresh run's
 };
 
@@ -306,7 +309,7 @@ protected:
     std::string write(const std::string& name, const std::string& bytes) {
         std::string p = dir_ + "/" + name;
         std::ofstream(p, std::ios::binary) << bytes;
-        Case_ins::forget();
+        paths_.forget();
         return p;
     }
     std::string dir_;
@@ -340,9 +343,9 @@ class EvalGame : public Eval {
 protected:
     void load(const std::string& name) {
         Capture::screen quiet;
-        Case_ins::forget();
+        paths_.forget();
         game_ = Load::load_game(
-            {.game_paths = {Pyfix::of("tp2/patch/eval_fixtures.py").path() + "/" + name}});
+            paths_, {.game_paths = {Pyfix::of("tp2/patch/eval_fixtures.py").path() + "/" + name}});
         Dc::st().next_strref = static_cast<long long>(game_.dialog.size());
     }
 };
@@ -442,7 +445,7 @@ TEST_F(EvalGame, state_which_says_in_tra_files_walks_the_folders) {
     std::ofstream(dir + "/english/setup.tra") << "@5 = ~Hello~";
     std::ofstream(dir + "/french/setup.tra") << "@6 = ~Hello~";
     std::ofstream(dir + "/english/bad.tra") << "@5 =";
-    Case_ins::forget();
+    paths_.forget();
     const std::size_t depth = Dc::st().trans_strings.size();
     auto in = [&](const std::string& tra) {
         return Pe::STATE_WHICH_SAYS{std::nullopt, Pe::state_tra{n(5), tra}, "test.dlg"};

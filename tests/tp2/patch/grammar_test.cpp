@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/case_ins.h"
 #include "foundation/context.h"
 #include "foundation/failure.h"
 #include "foundation/parsing.h"
@@ -685,8 +686,9 @@ TEST_F(Grammar, the_built_in_library_file_parses_from_memory) {
     ASSERT_EQ(Tph::builtin_files().size(), 1u);
     EXPECT_EQ(Tph::builtin_files()[0].second.size(), 399u);
     Capture::screen screen;
-    const tp_patches p = Util::parse_file<tp_patches>("qj#pretty_print.tpp", "parsing .tpp files",
-                                                      Tparser::tpp_file);
+    Case_ins::resolver paths_;
+    const tp_patches p = Util::parse_file<tp_patches>(paths_, "qj#pretty_print.tpp",
+                                                      "parsing .tpp files", Tparser::tpp_file);
     EXPECT_EQ(tree_to_str(p),
               "[READ_2DA_ENTRY(2, 0, 0, ~qj#pretty_print_header~); "
               "REPLACE_TEXTUALLY(-, -, ~^%qj#pretty_print_header% ~, "
@@ -702,8 +704,9 @@ TEST_F(Grammar, the_built_in_library_file_parses_from_memory) {
 TEST_F(Grammar, a_failed_file_parse_reports_through_the_file_parser) {
     Util::inlined_files()["broken.tph"] = "PRINT ~x~\nEND";
     Capture::screen screen;
+    Case_ins::resolver paths_;
     EXPECT_THROW(
-        Util::parse_file<tp_actions>("broken.tph", "parsing .tph files", Tparser::tph_file),
+        Util::parse_file<tp_actions>(paths_, "broken.tph", "parsing .tph files", Tparser::tph_file),
         Parsing::Parse_error);
     EXPECT_EQ(screen.text(),
               "\n[broken.tph] PARSE ERROR at line 2 column 1-3\nNear Text: END\n\tsyntax error\n"

@@ -12,6 +12,7 @@
 #include "foundation/util.h"
 #include "foundation/var.h"
 #include "resources/cre.h"
+#include "resources/game_with.h"
 #include "resources/load.h"
 #include "support/capture.h"
 #include "support/fresh_run.h"
@@ -62,7 +63,9 @@ protected:
         return r;
     }
     std::string printed;
-    Load::game game_;
+    // The game's files are found with the test's own resolver.
+    Case_ins::resolver paths_;
+    Load::game game_ = Support::game_with(paths_);
     engine_state engine_;
     patch_interpreter interp_{patch_handlers{}, engine_};
 };

@@ -17,6 +17,7 @@
 #include "foundation/failure.h"
 #include "foundation/util.h"
 #include "foundation/var.h"
+#include "resources/game_with.h"
 #include "resources/load.h"
 #include "strings/dc.h"
 #include "support/capture.h"
@@ -82,7 +83,9 @@ protected:
         }
         return r + "|" + screen.text();
     }
-    Load::game game_;
+    // The game's files are found with the test's own resolver.
+    Case_ins::resolver paths_;
+    Load::game game_ = Support::game_with(paths_);
     // The component the patches run in: its READLN answers.
     component_state component_;
     // Whether the file's components are processed at the player's request.
@@ -271,9 +274,9 @@ TEST_F(Flow, inner_patches_work_on_their_own_text) {
 TEST_F(Flow, inner_patch_file_patches_a_game_file_when_the_game_has_it) {
     {
         Capture::screen quiet;
-        Case_ins::forget();
+        paths_.forget();
         game_ = Load::load_game(
-            {.game_paths = {Pyfix::of("tp2/patch/eval_fixtures.py").path() + "/soa"}});
+            paths_, {.game_paths = {Pyfix::of("tp2/patch/eval_fixtures.py").path() + "/soa"}});
     }
     Var::set_string("n", "note");
     EXPECT_EQ(
@@ -303,11 +306,11 @@ protected:
             std::ofstream(dir_ + "/" + f) << f;
         }
         std::filesystem::create_directory(dir_ + "/b.itmdir");
-        Case_ins::forget();
+        paths_.forget();
     }
     void TearDown() override {
         std::filesystem::remove_all(dir_);
-        Case_ins::forget();
+        paths_.forget();
         Flow::TearDown();
     }
     // The entries the listing gives, in its order, that are in wanted.

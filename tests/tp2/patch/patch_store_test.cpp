@@ -17,6 +17,7 @@
 #include "foundation/files.h"
 #include "foundation/util.h"
 #include "foundation/var.h"
+#include "resources/game_with.h"
 #include "resources/load.h"
 #include "strings/dc.h"
 #include "support/capture.h"
@@ -73,7 +74,9 @@ protected:
         }
         return r + "|" + screen.text();
     }
-    Load::game game_;
+    // The game's files are found with the test's own resolver.
+    Case_ins::resolver paths_;
+    Load::game game_ = Support::game_with(paths_);
     engine_state engine_;
     patch_interpreter interp_{patch_handlers{}, engine_};
 };
@@ -271,19 +274,19 @@ protected:
         fs::copy(fs::path(fixtures().path()) / "gamefix", dir_, fs::copy_options::recursive);
         old_ = fs::current_path();
         fs::current_path(dir_);
-        Case_ins::reset();
+        paths_.forget();
         game_.override_dirs = {"override"};
         creature_ = fixture("creature.cre");
     }
     void TearDown() override {
         fs::current_path(old_);
-        Case_ins::reset();
+        paths_.forget();
         std::error_code ec;
         fs::remove_all(dir_, ec);
         Store::TearDown();
     }
     // A change to the folder made behind the program's back.
-    void changed() { Case_ins::forget(); }
+    void changed() { paths_.forget(); }
     std::string patch_gam() {
         return run(creature_, Pat::PATCH_GAM{"bob", "AR0700", n(123), n(456)});
     }
@@ -291,7 +294,7 @@ protected:
     std::string save_lines() {
         std::string out;
         for (const char* folder : save_folders) {
-            for (const std::string& e : Util::list_of_files_in_directory(folder)) {
+            for (const std::string& e : Util::list_of_files_in_directory(paths_, folder)) {
                 const std::string d = std::string(folder) + "/" + e;
                 if (e != "." && e != ".." && fs::is_directory(d)) {
                     out += "Patching baldur.gam in directory " + d + "\n";

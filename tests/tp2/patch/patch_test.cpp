@@ -11,6 +11,7 @@
 #include "foundation/failure.h"
 #include "foundation/util.h"
 #include "foundation/var.h"
+#include "resources/game_with.h"
 #include "resources/load.h"
 #include "strings/dc.h"
 #include "support/capture.h"
@@ -54,7 +55,9 @@ protected:
         }
         return r + "|" + screen.text();
     }
-    Load::game game_;
+    // The game's files are found with the test's own resolver.
+    Case_ins::resolver paths_;
+    Load::game game_ = Support::game_with(paths_);
     engine_state engine_;
     patch_interpreter interp_{patch_handlers{}, engine_};
 };
