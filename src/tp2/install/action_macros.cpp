@@ -51,7 +51,7 @@ void run_action(tp_run& run, const Act::LAUNCH_ACTION_MACRO& a) {
     }
     // A copy: the body may define the macro anew while it runs.
     const action_macro macro = it->second;
-    with_macro_locals(run.game, run.patches.handlers().eval, macro.locals,
+    with_macro_locals(run.game, run.patches.evaluator(), macro.locals,
                       [&] { process_actions(run, macro.body); });
 }
 

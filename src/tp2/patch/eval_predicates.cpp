@@ -77,7 +77,8 @@ const std::vector<game_rule>& game_rules() {
 
 // The string numbers STATE_WHICH_SAYS looks for; {-3} when the text is not in
 // the game at all.
-std::vector<int> strings_sought(Load::game& game, const Pe::STATE_WHICH_SAYS& v) {
+std::vector<int> strings_sought(Load::game& game, const eval_env& env,
+                                const Pe::STATE_WHICH_SAYS& v) {
     if (v.text) {
         try {
             return {static_cast<int>(
@@ -108,7 +109,7 @@ std::vector<int> strings_sought(Load::game& game, const Pe::STATE_WHICH_SAYS& v)
                 Util::log_and_print("%s\n", c.c_str());
             }
         }
-        long long n = detail::eval(game, t.number);
+        long long n = detail::eval(game, env, t.number);
         return lookforit(game, candidates, n);
     } catch (const Util::Not_found&) {
         return {-3};
@@ -206,17 +207,18 @@ std::vector<int> lookforit(Load::game& game, const std::vector<std::string>& can
 
 namespace detail {
 
-std::int32_t eval_game_is(Load::game& game, const std::string& games) {
+std::int32_t eval_game_is(Load::game& game, const eval_env& env, const std::string& games) {
     for (const std::string& w : Regex::split(Regex::regexp("[ \t]+"), games)) {
-        if (!w.empty() && eval(game, game_is_rule(Util::uppercase(w))) != 0) {
+        if (!w.empty() && eval(game, env, game_is_rule(Util::uppercase(w))) != 0) {
             return 1;
         }
     }
     return 0;
 }
 
-std::int32_t eval_state_which_says(Load::game& game, const Pe::STATE_WHICH_SAYS& v) {
-    const std::vector<int> sought = strings_sought(game, v);
+std::int32_t eval_state_which_says(Load::game& game, const eval_env& env,
+                                   const Pe::STATE_WHICH_SAYS& v) {
+    const std::vector<int> sought = strings_sought(game, env, v);
     if (sought.empty()) {
         Util::log_and_print("Couldn't find any suitable string in STATE_WHICH_SAYS\n");
         throw Util::Failure("resolve");

@@ -9,6 +9,7 @@
 #include "foundation/failure.h"
 #include "foundation/util.h"
 #include "foundation/var.h"
+#include "tp2/patch/engine.h"
 #include "tp2/patch/eval.h"
 
 namespace Tp {
@@ -106,7 +107,7 @@ std::size_t set_2da_entry_cell(const std::vector<table_line>& lines, std::int32_
 
 std::string new_2da_entry(const patch_context& ctx, const tp_pe& value) {
     try {
-        const int_errors_off quiet;
+        const int_errors_off quiet(ctx.interp.state().eval);
         return std::to_string(eval_pe(ctx, value));
     } catch (const Util::Error&) {
         // not a number: a string value stands for its text, anything else

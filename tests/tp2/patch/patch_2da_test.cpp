@@ -103,7 +103,7 @@ TEST_F(Table, set_2da_entry_changes_one_word_in_place) {
     };
     for (const set_case& c : cases) {
         EXPECT_EQ(run(table, c.patch), c.after) << c.what;
-        EXPECT_TRUE(report_int_errors()) << c.what;
+        EXPECT_TRUE(engine_.eval.report_int_errors) << c.what;
     }
     // Quiet tries leave the reporting on for the values that follow.
     EXPECT_EQ(run(table, SET{literal("y"), word("nothing")}),

@@ -404,7 +404,7 @@ TEST_F(Flow, random_seed_repeats_the_sequence_and_falls_back_quietly) {
     EXPECT_NE(value("a"), value("b"));
     // An unset variable prints no conversion message and seeds from the system.
     EXPECT_EQ(run("PATCH_RANDOM_SEED unset SET d = RANDOM(1 10)", "x"), "x|");
-    EXPECT_TRUE(report_int_errors());
+    EXPECT_TRUE(engine_.eval.report_int_errors);
 }
 
 }  // namespace
