@@ -58,10 +58,12 @@ struct game {
     // The path resolver of the game folder, which the program's file calls
     // keep current (Case_ins::run_paths: one for the process).
     Case_ins::resolver* paths = &Case_ins::run_paths();
-    // The run's foundation options, set by the driver with the script style
-    // when it loads the game: the script and dialogue compilers and the value
-    // evaluator, handed no options of their own, read them from here.
-    Util::flags flags;
+    // The run's foundation flags: the one value in the run's options, to
+    // which the driver points this when it loads the game (none is on
+    // before). Whatever holds the game reads them here: the installer, the
+    // patches and the evaluator, the script and dialogue compilers.
+    static constexpr Util::flags no_flags{};
+    const Util::flags* flags = &no_flags;
     // Resources that may be missing (NAME.EXT, compared without regard to
     // case): a lookup of one that is nowhere gives empty contents. The
     // installer puts names in front for a file, an action or a test.

@@ -9,10 +9,12 @@
 //                              (Main::run::game) and handed to whatever reads or
 //                              writes it: its KEY, tables and opened archives,
 //                              the names allowed to be missing, the CBF cache
-//                              files it made, and the run's path resolver
+//                              files it made, the run's path resolver
 //                              (game::paths: load.cpp's lookups, the installer's
 //                              writes and the uninstaller's restore all resolve
-//                              through it)
+//                              through it) and where the run's foundation flags
+//                              are (game::flags: a pointer to the one value in
+//                              the run's options, no copy)
 //   the type table    key.h    the process: the resource types, built once
 //
 // The layer keeps no global of its own: the reset is the foundation's.

@@ -25,7 +25,6 @@ patch_handlers patch_handlers_of(tp_run& run) {
     h.log = log_queries_of(run.session().log);
     h.eval = run.handlers.options.eval;
     h.presence = run.handlers.options.presence;
-    h.flags = run.handlers.options.flags;
     return h;
 }
 

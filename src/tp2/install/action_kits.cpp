@@ -32,7 +32,7 @@ Load::resource load_table(Load::game& game, const char* who, const std::string& 
 }
 
 void debug_line(const tp_run& run, const char* text) {
-    if (run.handlers.options.flags.debug_vexil) {
+    if (run.game.flags->debug_vexil) {
         Util::log_and_print("%s", text);
     }
 }
@@ -207,7 +207,7 @@ void run_action(tp_run& run, const Act::ADD_SPELL& a) {
     }
     const std::string t = letters[type - 1];
     const long long n = try_it(g, t, level, 1);
-    if (run.handlers.options.flags.debug_vexil) {
+    if (run.game.flags->debug_vexil) {
         Util::log_and_print("installed as SP%s%d%s%lld.SPL\n", t.c_str(), static_cast<int>(level),
                             n < 10 ? "0" : "", n);
     }

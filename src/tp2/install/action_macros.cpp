@@ -9,6 +9,7 @@
 #include "foundation/failure.h"
 #include "foundation/util.h"
 #include "foundation/var.h"
+#include "resources/load.h"
 #include "tp2/install/action_flow.h"
 #include "tp2/install/tp_uninstall.h"
 #include "tp2/language/tp_files.h"
@@ -28,8 +29,7 @@ void include_files(tp_run& run, const text_list& files, bool reparse) {
     // Each file runs before the next is read, so a file may define an inlined
     // file that a later one of the list is.
     for (const std::string& name : names) {
-        process_actions(run,
-                        included_actions(run.session(), name, reparse, run.handlers.options.flags));
+        process_actions(run, included_actions(run.session(), name, reparse, *run.game.flags));
     }
 }
 

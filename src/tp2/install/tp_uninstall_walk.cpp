@@ -95,12 +95,12 @@ struct uninstall_walk {
     }
     void step(const Act::INCLUDE& inc) {
         for (const auto& file : inc.files) {
-            walk(included_actions(handlers.session(), file, false, handlers.options.flags));
+            walk(included_actions(handlers.session(), file, false, *game.flags));
         }
     }
     void step(const Act::REINCLUDE& re) {
         for (const auto& file : re.files) {
-            walk(included_actions(handlers.session(), file, true, handlers.options.flags));
+            walk(included_actions(handlers.session(), file, true, *game.flags));
         }
     }
     void step(const Act::MAKE_BIFF&) {

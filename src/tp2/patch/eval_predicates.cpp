@@ -100,11 +100,11 @@ std::vector<int> strings_sought(Load::game& game, const eval_env& env,
             }
             const std::string folder = t.tra_file.substr(0, at);
             const std::string rest = t.tra_file.substr(at + 2);
-            for (const std::string& e : readdir(folder, game.flags)) {
+            for (const std::string& e : readdir(folder, *game.flags)) {
                 candidates.push_back(folder + e + rest);
             }
         }
-        if (game.flags.debug_vexil) {
+        if (game.flags->debug_vexil) {
             for (const std::string& c : candidates) {
                 Util::log_and_print("%s\n", c.c_str());
             }
@@ -169,7 +169,7 @@ std::vector<std::string> readdir(const std::string& folder, const Util::flags& f
 
 void looksingle(Load::game& game, const std::string& tra_file, long long n) {
     trans_scope scope;
-    if (game.flags.debug_vexil) {
+    if (game.flags->debug_vexil) {
         Util::log_and_print("looking in %s\n", tra_file.c_str());
     }
     Dc::handle_tra_filename(tra_file);
@@ -177,12 +177,12 @@ void looksingle(Load::game& game, const std::string& tra_file, long long n) {
     try {
         found = Dc::resolve_tlk_string_internal(false, false, game, Dlg::Trans_string{n}).index;
     } catch (const Util::Error& e) {
-        if (game.flags.debug_vexil) {
+        if (game.flags->debug_vexil) {
             Util::log_and_print("%s\n", e.printable().c_str());
         }
         return;
     }
-    if (game.flags.debug_vexil) {
+    if (game.flags->debug_vexil) {
         Util::log_and_print("\n%d - %s\n", static_cast<int>(found),
                             Dc::pretty_print_no_quote(game.dialog, found).c_str());
     }
@@ -193,7 +193,7 @@ std::vector<int> lookforit(Load::game& game, const std::vector<std::string>& can
                            long long n) {
     std::vector<int> found;
     for (const std::string& c : candidates) {
-        if (game.flags.debug_vexil) {
+        if (game.flags->debug_vexil) {
             Util::log_and_print("in lookforit \n");
         }
         try {
@@ -226,7 +226,7 @@ std::int32_t eval_state_which_says(Load::game& game, const eval_env& env,
     if (sought == std::vector<int>{-3}) {
         return -3;
     }
-    if (game.flags.debug_vexil) {
+    if (game.flags->debug_vexil) {
         Util::log_and_print("Looking for these: \n");
         for (int n : sought) {
             Util::log_and_print("%d\n", n);
@@ -234,7 +234,7 @@ std::int32_t eval_state_which_says(Load::game& game, const eval_env& env,
     }
     auto [base, ext] = Util::split(v.dialogue_file);
     Load::resource r = Load::load_resource("STATE_WHICH_SAYS", game, true, base, ext);
-    if (game.flags.debug_vexil) {
+    if (game.flags->debug_vexil) {
         Util::log_and_print("%s \n", r.path.c_str());
     }
     const std::string& d = r.contents;
@@ -253,7 +253,7 @@ std::int32_t eval_state_which_says(Load::game& game, const eval_env& env,
             if (n == text) {
                 ++matches;
                 last = static_cast<std::int32_t>(i);
-                if (game.flags.debug_vexil) {
+                if (game.flags->debug_vexil) {
                     Util::log_and_print("Found number %d at state %d\n", n, static_cast<int>(i));
                 }
                 break;

@@ -49,9 +49,9 @@ struct patch_context {
 // What the installer hands the patches of the current TP2 file: the action
 // interpreter, which sits above this layer, whether the file's components are
 // processed at the player's request, the installation log's queries, and the
-// run's options for values, for the scripts patches compile and the
-// foundation's flags. Unset (a patch run without an installer), INNER_ACTION
-// fails and nothing is installed.
+// run's options for values and for the scripts patches compile (the
+// foundation's flags come with the game, Load::game::flags). Unset (a patch
+// run without an installer), INNER_ACTION fails and nothing is installed.
 struct patch_handlers {
     // INNER_ACTION: one action of the current TP2 file.
     std::function<void(Load::game&, const tp_action&)> process_action;
@@ -65,7 +65,6 @@ struct patch_handlers {
     log_queries log;
     eval_options eval;
     Bcs::presence_options presence;
-    Util::flags flags;
 };
 
 class patch_interpreter {

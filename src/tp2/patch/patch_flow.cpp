@@ -51,7 +51,7 @@ std::string include_files(const patch_context& ctx, std::string contents, const 
         // A copy: an included file may include itself again and replace the
         // cache entry while its patches run.
         const tp_patches patches =
-            included_patches(ctx.interp.state(), name, reparse, ctx.interp.handlers().flags);
+            included_patches(ctx.interp.state(), name, reparse, *ctx.game.flags);
         contents = apply_patches(ctx, std::move(contents), patches);
     }
     return contents;

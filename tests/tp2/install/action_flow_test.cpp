@@ -240,11 +240,12 @@ TEST_F(Actions, includes_are_parsed_once_until_reincluded) {
     // that is not parsed again runs the text first read.
     Util::inlined_files()["lib/a.tpa"] = "OUTER_SET n = n + 1";
     Var::set_string("d", "lib");
-    handlers_.options.flags.debug_vexil = true;
+    const Util::flags traced{.debug_vexil = true};
+    game_.flags = &traced;
     EXPECT_EQ(run("OUTER_SET n = 0 INCLUDE ~%d%/a.tpa~ ~%d%/a.tpa~"),
               "|Loading lib/a.tpa...\n[lib/a.tpa] parsed\n"
               "lib/a.tpa is already loaded, restoring the image...\n");
-    handlers_.options.flags.debug_vexil = false;
+    game_.flags = &Load::game::no_flags;
     run_.reset();  // a later component or TP2 file: still cached
     Util::inlined_files()["lib/a.tpa"] = "OUTER_SET n = n + 10";
     EXPECT_EQ(run("INCLUDE ~lib/a.tpa~"), "|");

@@ -426,7 +426,8 @@ TEST_F(EvalGame, state_which_says_a_text) {
               Dc::single_string_of_tlk_string(game_, Dlg::Tlk_index{2}));
     EXPECT_TRUE(Dc::st().strings_to_add.empty());
     // --debug-vexil shows the search.
-    game_.flags.debug_vexil = true;
+    const Util::flags traced{.debug_vexil = true};
+    game_.flags = &traced;
     const std::string shown = run(says("Shared"));
     EXPECT_NE(shown.find("Looking for these: \n2\n"), std::string::npos) << shown;
     EXPECT_NE(shown.find("test.dlg \nFound number 2 at state 1\nFound number 2 at state 2\n"),

@@ -190,9 +190,8 @@ TEST_F(Table, entries_are_read_into_variables_and_back) {
     EXPECT_EQ(value("out"), "g");
     EXPECT_EQ(run("", READ_2DA_ENTRY_FORMER{"q", n(5), n(0), "out"}), "!Not_found|");
 
-    patch_handlers traced;
-    traced.flags.debug_vexil = true;
-    interp_ = patch_interpreter(traced, engine_);
+    const Util::flags traced{.debug_vexil = true};
+    game_.flags = &traced;
     Var::set_string("q_0_1", "%pre%");
     EXPECT_EQ(run("", READ_2DA_ENTRY_FORMER{"q", n(0), n(1), "out"}),
               "|%q_0_1% reports to %pre%\n");
