@@ -1,8 +1,10 @@
-// The patch engine's one reset: the evaluator and its options, and the layers
-// below; and the engine's tables, which start empty with each run's session.
+// The patch engine's one reset: the layers below; and the engine's tables and
+// evaluator state, which start afresh with each run's session.
 #include "tp2/patch/run_state.h"
 
 #include <gtest/gtest.h>
+
+#include <random>
 
 #include "dialogues/dc_compile.h"
 #include "strings/dc.h"
@@ -29,11 +31,16 @@ TEST(RunState, new_engine_tables_hold_nothing_of_an_earlier_run_and_read_standar
     Tp::engine_state earlier;
     earlier.action_macros["m"] = Tp::action_macro{};
     earlier.patch_include_cache["a.tpp"] = {};
+    earlier.eval.report_int_errors = false;
+    earlier.eval.rng.seed(9);
     const Tp::engine_state engine;
     EXPECT_TRUE(engine.action_macros.empty());
     EXPECT_TRUE(engine.patch_include_cache.empty());
     ASSERT_TRUE(engine.read_line);
     EXPECT_EQ(*engine.read_line.target<std::string (*)()>(), &Tp::read_stdin_line);
+    // RANDOM before any seed gives the sequence of an unseeded generator.
+    EXPECT_TRUE(engine.eval.report_int_errors);
+    EXPECT_EQ(engine.eval.rng, std::mt19937());
 }
 
 }  // namespace
