@@ -108,7 +108,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Read dialogues record where their transitions come from; start afresh.
     Dlg::reset();
     Load::game g = small_game(override_dir);
-    g.flags.debug_vexil = (data[0] & 2) != 0;
+    const Util::flags flags{.debug_vexil = (data[0] & 2) != 0};
+    g.flags = &flags;
     Dc::st().next_strref = 4;
     const std::string text(data + 1, data + size);
     Dc::compilation c;

@@ -152,7 +152,7 @@ void process_chain3(compilation& comp, Load::game& game, chain3_info c) {
     // Every tail of the line list, the shortest first, as a chain of its own;
     // the last, all the lines, is the chain itself.
     const std::size_t n = c.lines.size();
-    if (game.flags.debug_vexil) {
+    if (game.flags->debug_vexil) {
         for (std::size_t k = 1; k <= n; ++k) {
             Util::log_and_print("%lld appended has have %lld entries\n",
                                 static_cast<long long>(n - k), static_cast<long long>(k));
@@ -160,7 +160,7 @@ void process_chain3(compilation& comp, Load::game& game, chain3_info c) {
     }
     c.all_suffixes = false;
     for (std::size_t k = 1; k <= n; ++k) {
-        if (game.flags.debug_vexil) {
+        if (game.flags->debug_vexil) {
             Util::log_and_print("Processing the one long %lld\n", static_cast<long long>(k));
         }
         if (k == n) {

@@ -54,7 +54,7 @@ void make_available(compilation& c, const std::string& who, Load::game& game,
         r = Load::load_resource(who, game, true, name, "DLG",
                                 if_file_exists ? Load::if_absent::quiet : Load::if_absent::report);
     } catch (const Util::Error&) {
-        if (game.flags.debug_vexil) {
+        if (game.flags->debug_vexil) {
             Util::log_and_print("File %s is missing.\n", name.c_str());
         }
         if (if_file_exists) {

@@ -95,14 +95,14 @@ std::string reprinted(std::vector<T> (Bafparser::text_parser::*entry)(Util::lexb
 const std::string* checked_texts::find(bool action, std::string_view text, const Load::game& g) {
     if (game_ != &g || dir_ != g.game_dir || generation_ != Bcs::ids_generation() ||
         style_ != g.script_style || modder_ != Util::modder_mode() ||
-        vexil_ != g.flags.debug_vexil) {
+        vexil_ != g.flags->debug_vexil) {
         clear();
         game_ = &g;
         dir_ = g.game_dir;
         generation_ = Bcs::ids_generation();
         style_ = g.script_style;
         modder_ = Util::modder_mode();
-        vexil_ = g.flags.debug_vexil;
+        vexil_ = g.flags->debug_vexil;
         return nullptr;
     }
     const auto& table = texts_[action ? 1 : 0];

@@ -109,7 +109,8 @@ void load_game(run& r) {
     if (r.c.script_style != Load::script_style::NONE) {
         g->script_style = r.c.script_style;
     }
-    g->flags = r.opts.flags;
+    // The one value of the run: whatever holds the game reads the flags there.
+    g->flags = &r.opts.flags;
     Util::log_and_print("[%s] Using scripting style \"%s\"\n", r.program_path.c_str(),
                         Load::script_style_name(g->script_style, "NONE (ERROR!!!)"));
     Dc::st().next_strref = static_cast<long long>(g->dialog.size());
@@ -190,6 +191,10 @@ void main() {
     struct keep_game {
         run& r;
         ~keep_game() {
+            // Its flags are the run's, which end here.
+            if (r.game) {
+                r.game->flags = &Load::game::no_flags;
+            }
             the_state.ended_game = std::move(r.game);
             the_state.ended_paths = std::move(r.paths);
         }

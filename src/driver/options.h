@@ -110,7 +110,7 @@ struct options {
     Tp::install_options install;
     Tp::eval_options eval;
     // The parts a TP2 file reads, for the installer.
-    Tp::tp_options tp() const { return {install, eval, presence, flags}; }
+    Tp::tp_options tp() const { return {install, eval, presence}; }
 };
 
 // The table in listing order; its actions record into c and o.

@@ -60,10 +60,12 @@ struct game {
     // load: every file call made for this game resolves through it and keeps
     // its indexes current, so two indexes of one folder never disagree.
     Case_ins::resolver* paths = nullptr;
-    // The run's foundation options, set by the driver with the script style
-    // when it loads the game: the script and dialogue compilers and the value
-    // evaluator, handed no options of their own, read them from here.
-    Util::flags flags;
+    // The run's foundation flags: the one value in the run's options, to
+    // which the driver points this when it loads the game (none is on
+    // before). Whatever holds the game reads them here: the installer, the
+    // patches and the evaluator, the script and dialogue compilers.
+    static constexpr Util::flags no_flags{};
+    const Util::flags* flags = &no_flags;
     // Resources that may be missing (NAME.EXT, compared without regard to
     // case): a lookup of one that is nowhere gives empty contents. The
     // installer puts names in front for a file, an action or a test.

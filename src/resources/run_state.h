@@ -13,7 +13,9 @@
 //                              resolver (game::paths, owned by Main::run and set
 //                              by the load: load.cpp's lookups, the installer's
 //                              writes and the uninstaller's restore all resolve
-//                              through it)
+//                              through it) and where the run's foundation flags
+//                              are (game::flags: a pointer to the one value in
+//                              the run's options, no copy)
 //   the type table    key.h    the process: the resource types, built once
 //
 // The layer keeps no global of its own: the reset is the foundation's.

@@ -320,7 +320,7 @@ void assign_compound(std::int32_t value, int depth, Bcs::object_param& object) {
 
 bool valid_var_area(Load::game& game, const std::string& area) {
     const std::string up = Util::uppercase(area);
-    if (game.flags.debug_vexil) {
+    if (game.flags->debug_vexil) {
         Util::log_and_print("valid_var_area %s\n", up.c_str());
     }
     bool valid = true;

@@ -123,7 +123,7 @@ std::shared_ptr<const ids_map> get_ids_map(Load::game& g, const std::string& nam
     }
     const Load::resource res = Load::load_resource("get_ids_map", g, true, upper, "IDS");
     std::shared_ptr<const ids_map> map =
-        make_ids_map(read_ids(upper, res.contents, g.script_style, g.flags));
+        make_ids_map(read_ids(upper, res.contents, g.script_style, *g.flags));
     // Found again: reading the file may have cleared the cache or grown it.
     games = cache().find(g.game_dir);
     if (games == cache().end()) {

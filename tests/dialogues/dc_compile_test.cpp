@@ -434,7 +434,8 @@ INTERJECT_COPY_TRANS2 ICT 0 V == B #5 DO ~Mine()~ END
 }
 
 TEST_F(DcompTest, interject_copy_trans3_builds_a_chain_for_every_tail) {
-    game.flags.debug_vexil = true;
+    const Util::flags traced{.debug_vexil = true};
+    game.flags = &traced;
     std::string out = compile(R"(
 BEGIN B BEGIN C
 INTERJECT_COPY_TRANS3 ICT 1 V == B IF ~P1()~ THEN #11 == C IF ~P2()~ THEN #12 == B IF ~P3()~ THEN #13 END

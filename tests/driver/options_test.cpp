@@ -149,7 +149,6 @@ TEST_F(Options, module_cells_are_set_at_once) {
     EXPECT_FALSE(dlg.comments);
     EXPECT_TRUE(dlg.emit_text && dlg.emit_transref);
     EXPECT_TRUE(r_.opts.flags.debug_vexil && r_.opts.flags.log_append);
-    EXPECT_TRUE(r_.opts.tp().flags.debug_vexil);
 }
 
 TEST_F(Options, run_cells_record_the_last_value) {

@@ -71,6 +71,12 @@ ACTION_FOR_EACH v IN ~x%n%~ y BEGIN PRINT ~v=%v% s=%s%~ END
 LAUNCH_ACTION_MACRO ~undefined~
 """
 
+TRACED_TP2 = HEAD + """BEGIN ~Traced~
+OUTER_SET n = 0
+INCLUDE ~m/inc.tpa~ ~m/inc.tpa~
+OUTER_PATCH ~x~ BEGIN PATCH_INCLUDE ~m/p.tpp~ ~m/p.tpp~ END
+"""
+
 GAM = b"GAMEV2.0" + bytes(100)
 
 RANDOM_TP2 = HEAD + """BEGIN ~Random and saves~
@@ -180,6 +186,16 @@ CASES = [
                      "\ni=0\n", "\ni=1\n", "\nv=x2 s=Abc\n", "\nv=y s=Abc\n",
                      "Stopping installation because of error.\n",
                      "ERROR: Failure(\"Unknown Macro: -undefined-\")\n"]),
+    dict(name="--debug-vexil reaches the installer and its patches: the includes say "
+              "whether they parse or reuse a file",
+         game=sample_game,
+         setup=both(MOD_FILES, tp2(TRACED_TP2), files(("m/p.tpp", "SET q = 1\n"))),
+         args=["setup-m.tp2", "--yes", "--debug-vexil"],
+         stdout_has=["Loading m/inc.tpa...\n",
+                     "m/inc.tpa is already loaded, restoring the image...\n",
+                     "Loading m/p.tpp...\n",
+                     "m/p.tpp is already loaded, restoring the image...\n",
+                     "SUCCESSFULLY INSTALLED [Traced]\n"]),
     dict(name="COPY_RANDOM moves every file to another one's name; saved games are "
               "patched in place and not listed",
          game=sample_game,

@@ -66,7 +66,8 @@ TEST_F(IdsCache, reads_each_file_once_from_override_or_archive) {
 
 TEST_F(IdsCache, the_games_debugging_option_reaches_the_reader) {
     Load::game g = load(fixture("bg"));
-    g.flags.debug_vexil = true;
+    const Util::flags traced{.debug_vexil = true};
+    g.flags = &traced;
     Capture::screen screen;
     // In override, its first line an entry.
     Bcs::get_ids_map(g, "spell");

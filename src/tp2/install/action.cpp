@@ -7,6 +7,7 @@
 #include "foundation/util.h"
 #include "tp2/install/action_cases.h"
 #include "tp2/install/component_run.h"
+#include "tp2/install/install_session.h"
 #include "tp2/install/tp_options.h"
 #include "tp2/patch/engine.h"
 #include "tp2/patch/eval.h"
@@ -21,9 +22,9 @@ patch_handlers patch_handlers_of(tp_run& run) {
     h.process_action = [&run](Load::game&, const tp_action& a) { process_action(run, a); };
     h.component = [&run]() -> component_state* { return run.component; };
     h.interactive = [&run] { return run.interactive; };
+    h.log = log_queries_of(run.session().log);
     h.eval = run.handlers.options.eval;
     h.presence = run.handlers.options.presence;
-    h.flags = run.handlers.options.flags;
     return h;
 }
 
@@ -40,8 +41,19 @@ Util::backup_writer* tp_run::writer() const {
     return writer_of(component);
 }
 
+log_queries log_queries_of(const installation_log& log) {
+    log_queries q;
+    q.already_installed = [&log](const std::string& f, long long n) {
+        return log.already_installed(f, n);
+    };
+    q.temporarily_uninstalled = [&log](const std::string& f, long long n) {
+        return log.temporarily_uninstalled(f, n);
+    };
+    return q;
+}
+
 std::int32_t eval_pe(const tp_run& run, const tp_pe& value) {
-    return eval_pe(run.game, value, run.patches.handlers().eval);
+    return eval_pe(run.game, value, run.patches.evaluator());
 }
 
 std::string tp_run::patch(const std::string& file, std::string contents,

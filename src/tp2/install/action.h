@@ -68,8 +68,12 @@ struct tp_run {
 // uninstall-time walk keeps to the same limit.
 inline constexpr int max_action_depth = 1000;
 
-// A value evaluated in the file's game with the run's evaluator options (those
-// its patches evaluate with too).
+// The evaluator's queries of the installation log (MOD_IS_INSTALLED), which
+// the installer hands down to the patches; the log outlives them.
+log_queries log_queries_of(const installation_log& log);
+
+// A value evaluated in the file's game as its patches evaluate (the run's
+// evaluator state, the log's queries, the run's evaluator options).
 std::int32_t eval_pe(const tp_run& run, const tp_pe& value);
 
 // One action under the frame above.

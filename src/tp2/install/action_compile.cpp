@@ -298,7 +298,7 @@ Bcs::script new_blocks(tp_run& run, const std::string& baf, const std::string& t
     try {
         std::string text = Util::load_file(*run.game.paths, baf);
         for (const tp_patch& p : patches) {
-            process_patch1(baf, run.game, run.patches.handlers().eval, text, p);
+            process_patch1(baf, run.game, run.patches.evaluator(), text, p);
         }
         try {
             text = run.patch(baf, std::move(text), patches);

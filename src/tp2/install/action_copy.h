@@ -65,10 +65,12 @@ void check_inside_game(Case_ins::resolver& paths, const std::string& what,
 void forget_ids_if_written(const Load::game& game, const std::string& path);
 
 // The component arrangement of COPY_RANDOM: an order of the indices 0..n-1
-// drawn from the seedable generator, in which, for two or more names, no name
-// stays where it was (names compared as texts). Fails when no such order turns
-// up in a bounded number of draws (a group repeating one name too often).
-std::vector<std::size_t> random_arrangement(const std::vector<std::string>& names);
+// drawn from the run's seedable generator (random), in which, for two or more
+// names, no name stays where it was (names compared as texts). Fails when no
+// such order turns up in a bounded number of draws (a group repeating one name
+// too often).
+std::vector<std::size_t> random_arrangement(eval_state& random,
+                                            const std::vector<std::string>& names);
 
 // Steps the COPY actions share.
 namespace copy_steps {

@@ -91,13 +91,14 @@ void run_action(tp_run& run, const Act::COPY_LARGE& a) {
     batch.finish();
 }
 
-std::vector<std::size_t> random_arrangement(const std::vector<std::string>& names) {
+std::vector<std::size_t> random_arrangement(eval_state& random,
+                                            const std::vector<std::string>& names) {
     const std::size_t n = names.size();
     std::vector<std::size_t> order(n);
     for (int draw = 0; draw < max_arrangement_draws; ++draw) {
         std::vector<std::uint32_t> keys(n);
         for (std::uint32_t& k : keys) {
-            k = random_upto((1u << 30) - 1);
+            k = random_upto(random, (1u << 30) - 1);
         }
         std::iota(order.begin(), order.end(), std::size_t{0});
         std::stable_sort(order.begin(), order.end(),
@@ -119,7 +120,7 @@ std::vector<std::size_t> random_arrangement(const std::vector<std::string>& name
 void run_action(tp_run& run, const Act::COPY_RANDOM& a) {
     for (const text_list& group : a.groups) {
         Util::log_and_print("Randomizing %zu file(s) ...\n", group.size());
-        const std::vector<std::size_t> order = random_arrangement(group);
+        const std::vector<std::size_t> order = random_arrangement(run.patches.state().eval, group);
         tp_copy c;
         c.copy_existing = true;
         for (std::size_t i = 0; i < group.size(); ++i) {

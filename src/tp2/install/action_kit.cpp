@@ -141,7 +141,7 @@ void run_action(tp_run& run, const Act::ADD_KIT& a) {
     const tp_add_kit& k = a.kit;
     const std::string& name = k.kit_name;
     Util::log_and_print("Adding %s Kit ...\n", name.c_str());
-    if (already_present(g, run.patches.handlers().eval, "override/kitlist.2da", name)) {
+    if (already_present(g, run.patches.evaluator(), "override/kitlist.2da", name)) {
         Var::set_int32(name, table_symbol_number(g, "KITLIST.2DA", name));
         Util::log_and_print("\n\nERROR: Kit [%s] already present! Skipping!\n\n", name.c_str());
         return;

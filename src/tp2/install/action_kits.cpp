@@ -32,7 +32,7 @@ Load::resource load_table(Load::game& game, const char* who, const std::string& 
 }
 
 void debug_line(const tp_run& run, const char* text) {
-    if (run.handlers.options.flags.debug_vexil) {
+    if (run.game.flags->debug_vexil) {
         Util::log_and_print("%s", text);
     }
 }
@@ -84,7 +84,7 @@ long long get_next_col_number(Load::game& game, const std::string& file) {
     }
 }
 
-bool already_present(Load::game& game, const eval_options& eval, const std::string& file,
+bool already_present(Load::game& game, const eval_env& eval, const std::string& file,
                      const std::string& x) {
     const tp_pe test = Pe::AND{Pe::FILE_EXISTS{literal(file)},
                                Pe::FILE_CONTAINS{literal(file), literal("^" + x + "\\b")}};
@@ -162,7 +162,7 @@ tp_actions add_spell_actions(const Act::ADD_SPELL& a, const std::string& file,
 
 void run_action(tp_run& run, const Act::ADD_MUSIC& a) {
     Load::game& g = run.game;
-    if (already_present(g, run.patches.handlers().eval, "override/SONGLIST.2DA", a.music_name)) {
+    if (already_present(g, run.patches.evaluator(), "override/SONGLIST.2DA", a.music_name)) {
         const std::string base = Util::leaf_name(a.file);
         Var::set_int32(base, table_symbol_number(g, "SONGLIST.2DA", base));
         Util::log_and_print("\n\nERROR: MUS [%s] already present! Skipping!\n\n", base.c_str());
@@ -177,7 +177,7 @@ void run_action(tp_run& run, const Act::ADD_MUSIC& a) {
 
 void run_action(tp_run& run, const Act::ADD_PROJECTILE& a) {
     Load::game& g = run.game;
-    if (already_present(g, run.patches.handlers().eval, "override/PROJECTL.IDS", a.file)) {
+    if (already_present(g, run.patches.evaluator(), "override/PROJECTL.IDS", a.file)) {
         const std::string name = Kit_text::without_extension(Util::leaf_name(a.file));
         Var::set_int32(name, table_symbol_number(g, "PROJECTL.IDS", name));
         Util::log_and_print("\n\nERROR: PRO [%s] already present! Skipping!\n\n", name.c_str());
@@ -207,7 +207,7 @@ void run_action(tp_run& run, const Act::ADD_SPELL& a) {
     }
     const std::string t = letters[type - 1];
     const long long n = try_it(g, t, level, 1);
-    if (run.handlers.options.flags.debug_vexil) {
+    if (run.game.flags->debug_vexil) {
         Util::log_and_print("installed as SP%s%d%s%lld.SPL\n", t.c_str(), static_cast<int>(level),
                             n < 10 ? "0" : "", n);
     }

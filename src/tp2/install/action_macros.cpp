@@ -30,7 +30,7 @@ void include_files(tp_run& run, const text_list& files, bool reparse) {
     // file that a later one of the list is.
     for (const std::string& name : names) {
         process_actions(run, included_actions(*run.game.paths, run.session(), name, reparse,
-                                              run.handlers.options.flags));
+                                              *run.game.flags));
     }
 }
 
@@ -52,7 +52,7 @@ void run_action(tp_run& run, const Act::LAUNCH_ACTION_MACRO& a) {
     }
     // A copy: the body may define the macro anew while it runs.
     const action_macro macro = it->second;
-    with_macro_locals(run.game, run.patches.handlers().eval, macro.locals,
+    with_macro_locals(run.game, run.patches.evaluator(), macro.locals,
                       [&] { process_actions(run, macro.body); });
 }
 

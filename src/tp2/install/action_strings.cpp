@@ -118,7 +118,7 @@ void run_action(tp_run& run, const Act::STRING_SET_EVALUATE& a) {
     tra_for_action tra(*run.game.paths, a.tra_file);
     for (const strref_set_entry& e : a.entries) {
         const long long n = eval_pe(run, e.strref);
-        if (run.handlers.options.flags.debug_vexil) {
+        if (run.game.flags->debug_vexil) {
             Util::log_and_print_text(Util::sprintf("Setting %lld to \"", n) +
                                      Dc::single_string_of_tlk_string(run.game, e.new_text) +
                                      "\"\n");

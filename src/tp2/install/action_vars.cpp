@@ -62,11 +62,12 @@ void run_action(tp_run& run, const Act::ACTION_READLN& a) {
 }
 
 void run_action(tp_run& run, const Act::RANDOM_SEED& a) {
-    const int_errors_off quiet;
+    eval_state& state = run.patches.state().eval;
+    const int_errors_off quiet(state);
     try {
-        seed_random(static_cast<std::uint32_t>(eval_pe(run, a.seed)));
+        seed_random(state, static_cast<std::uint32_t>(eval_pe(run, a.seed)));
     } catch (const Util::Error&) {
-        seed_random_from_system();
+        seed_random_from_system(state);
     }
 }
 

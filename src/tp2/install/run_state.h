@@ -9,16 +9,18 @@
 //                    installer's own values (installer_state: the success
 //                    lines, COPY's READ pass, the string tables' save count,
 //                    the action files parsed) and the patch engine's tables
-//                    (tp2/patch/engine.h); owned by the driver's run
-//                    (Main::run::session), handed to each TP2 file in its
-//                    handlers (tp_handlers::session) and as a parameter to
-//                    what runs outside one (reading the log, recovering a
-//                    stopped run)
+//                    and evaluator state (tp2/patch/engine.h); owned by the
+//                    driver's run (Main::run::session), handed to each TP2
+//                    file in its handlers (tp_handlers::session) and as a
+//                    parameter to what runs outside one (reading the log,
+//                    recovering a stopped run)
 //   one TP2 file     Tp::tp_run and Tp::install_state (action.h, tp_install.h):
 //                    the file, its language, the plan, its questions, and the
 //                    handlers with the install options (tp_handlers.h), a value
-//                    the driver copies from the run's options, and whether its
-//                    components are processed at the player's request
+//                    the driver copies from the run's options, the patch
+//                    interpreter, handed the installation log's queries
+//                    (log_queries_of, action.h), and whether its components
+//                    are processed at the player's request
 //                    (tp_run::interactive, which its patches ask through their
 //                    handlers); made by handle_tp for the file and gone with it
 //   one component    Tp::component_run (component_run.h): the backed-up writer

@@ -35,13 +35,13 @@ struct string_saving {
 };
 
 // The parts of the run's options that a TP2 file reads: how it is installed,
-// how its values are evaluated, how the scripts it compiles are checked and
-// the foundation's flags (the internal-debugging option).
+// how its values are evaluated and how the scripts it compiles are checked.
+// The foundation's flags (the internal-debugging option) it reads from the
+// game it installs into (Load::game::flags), the run's one value.
 struct tp_options {
     install_options install;
     eval_options eval;
     Bcs::presence_options presence;
-    Util::flags flags;
 };
 
 struct tp_handlers {

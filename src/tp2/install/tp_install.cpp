@@ -492,14 +492,7 @@ void component_pass(install_state& st) {
 
 void handle_tp(Load::game& game, const tp_handlers& handlers, const std::string& tp2_name,
                const tp_file& tp) {
-    // The evaluator asks the run's log.
     installation_log& log = handlers.session().log;
-    eval_hooks().already_installed = [&log](const std::string& f, long long n) {
-        return log.already_installed(f, n);
-    };
-    eval_hooks().temporarily_uninstalled = [&log](const std::string& f, long long n) {
-        return log.temporarily_uninstalled(f, n);
-    };
 
     // The file's ALLOW_MISSING names and SCRIPT_STYLE hold for this file only.
     auto& missing = game.ok_missing_list;

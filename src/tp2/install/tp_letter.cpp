@@ -49,7 +49,7 @@ void handle_args(const tp_run& run, const std::string& path) {
         saved.emplace();
         for (std::size_t i = 0; argv_set(i); ++i) {
             saved->push_back(Var::get_string("%" + argv_name(i) + "%"));
-            if (run.handlers.options.flags.debug_vexil) {
+            if (run.game.flags->debug_vexil) {
                 Util::log_and_print("%%argv[%zu]%% = %s\n", i, saved->back().c_str());
             }
         }
@@ -61,7 +61,7 @@ void handle_args(const tp_run& run, const std::string& path) {
         return;
     }
     for (std::size_t i = 0; argv_set(i); ++i) {
-        if (run.handlers.options.flags.debug_vexil) {
+        if (run.game.flags->debug_vexil) {
             const std::string v = Var::get_string("%" + argv_name(i) + "%");
             Util::log_and_print("removing the pair %%argv[%zu]%% = %s\n", i, v.c_str());
         }
@@ -545,7 +545,7 @@ bool handle_letter(install_state& st, answer a, const component_ref& c) {
                 const bool install = subcomp_forced(*m) && !fails_requirements(run, *m);
                 st.plan[i] =
                     install ? component_decision::install_now : component_decision::leave_as_is;
-                if (run.handlers.options.flags.debug_vexil) {
+                if (run.game.flags->debug_vexil) {
                     Util::log_and_print("component %lld is %s\n", i, install ? "Install" : "Skip");
                 }
             }

@@ -79,9 +79,12 @@ struct uninstall_walk {
         }
     }
     void step(const Act::ACTION_IF& c) {
+        install_session& session = handlers.session();
+        const log_queries log = log_queries_of(session.log);
         try {
-            int_errors_off quiet;
-            bool taken = eval_pe(game, c.condition, handlers.options.eval) != 0;
+            int_errors_off quiet(session.engine.eval);
+            bool taken =
+                eval_pe(game, c.condition, {session.engine.eval, &log, handlers.options.eval}) != 0;
             walk(taken ? c.then_actions : c.else_actions);
         } catch (const Util::Error&) {
             // A condition that cannot be evaluated now selects nothing, and a
@@ -93,14 +96,12 @@ struct uninstall_walk {
     }
     void step(const Act::INCLUDE& inc) {
         for (const auto& file : inc.files) {
-            walk(included_actions(*game.paths, handlers.session(), file, false,
-                                  handlers.options.flags));
+            walk(included_actions(*game.paths, handlers.session(), file, false, *game.flags));
         }
     }
     void step(const Act::REINCLUDE& re) {
         for (const auto& file : re.files) {
-            walk(included_actions(*game.paths, handlers.session(), file, true,
-                                  handlers.options.flags));
+            walk(included_actions(*game.paths, handlers.session(), file, true, *game.flags));
         }
     }
     void step(const Act::MAKE_BIFF&) {

@@ -1,15 +1,14 @@
 #pragma once
 // The tables of the TP2 engine that outlive one TP2 file: the action and patch
-// macros and the parsed include files. Both interpreters use them (the patch
-// interpreter here, the action interpreter above it), so they live in one
-// struct at this layer; the installer's session of the run owns it
-// (tp2/install/install_session.h) and each TP2 file's patch interpreter is
-// handed it. The READLN answers belong to the component being installed
-// (component.h), whether its components are processed at the player's
-// request to the TP2 file (patch_handlers::interactive).
-//
-// The generator of RANDOM stays with the value evaluator (eval.h), which owns
-// its seeding.
+// macros, the parsed include files and the evaluator's state (eval.h: the
+// generator of RANDOM and the reporting of words that are no number). Both
+// interpreters use them (the patch interpreter here, the action interpreter
+// above it), so they live in one struct at this layer; the installer's
+// session of the run owns it (tp2/install/install_session.h) and each TP2
+// file's patch interpreter is handed it. The READLN answers belong to the
+// component being installed (component.h), whether its components are
+// processed at the player's request to the TP2 file
+// (patch_handlers::interactive).
 
 #include <functional>
 #include <optional>
@@ -21,6 +20,7 @@
 #include "foundation/util.h"
 #include "tp2/language/tp.h"
 #include "tp2/patch/component.h"
+#include "tp2/patch/eval.h"
 
 namespace Tp {
 
@@ -51,6 +51,9 @@ struct engine_state {
     // COMPILE_D_TO_DLG, the command line's D files), numbered on over all of
     // them.
     Dc::label_counters chain_labels;
+    // What the evaluator keeps for the run: a seed set by one TP2 file holds for
+    // the next.
+    eval_state eval;
 };
 
 // The parsed contents of an included file: the cached ones unless reparse,

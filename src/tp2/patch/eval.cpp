@@ -22,24 +22,6 @@ namespace Tp {
 
 namespace {
 
-eval_hook_set default_hooks() {
-    eval_hook_set h;
-    h.already_installed = [](const std::string&, long long) { return false; };
-    h.temporarily_uninstalled = [](const std::string&, long long) { return false; };
-    return h;
-}
-
-struct eval_state {
-    eval_hook_set hooks = default_hooks();
-    bool report_int_errors = true;
-    std::mt19937 rng;
-};
-
-eval_state& st() {
-    static eval_state s;
-    return s;
-}
-
 std::uint32_t u(std::int32_t v) {
     return static_cast<std::uint32_t>(v);
 }
@@ -55,7 +37,7 @@ std::int32_t compare_bytes(const std::string& a, const std::string& b) {
 
 // A word as a number: a literal, else %word%, else the bare word (the
 // predefined offset names). The failure of the last try is the one raised.
-std::int32_t word_value(const tp_pe_string& word) {
+std::int32_t word_value(eval_state& state, const tp_pe_string& word) {
     const std::string t = eval_pe_str(word);
     std::int32_t n = 0;
     if (Util::int32_of_string_opt(t, n)) {
@@ -72,7 +54,7 @@ std::int32_t word_value(const tp_pe_string& word) {
     try {
         return Var::get_int32(t);
     } catch (const Util::Error&) {
-        if (st().report_int_errors) {
+        if (state.report_int_errors) {
             Util::log_and_print_text("ERROR: cannot convert " + t + " or %" + t +
                                      "% to an integer\n");
         }
@@ -84,11 +66,14 @@ std::int32_t word_value(const tp_pe_string& word) {
 // (it decides which error is reported first): never inside one expression.
 struct evaluator {
     Load::game& g;
+    const eval_env& env;
 
     std::int32_t operator()(const tp_pe& v) const { return std::visit(*this, *v); }
 
     std::int32_t operator()(const Pe::One&) const { return 1; }
-    std::int32_t operator()(const Pe::String_value& v) const { return word_value(v.value); }
+    std::int32_t operator()(const Pe::String_value& v) const {
+        return word_value(env.state, v.value);
+    }
 
     std::int32_t operator()(const Pe::STRING_COMPARE& v) const {
         std::string a = detail::eval_substituted(v.left);
@@ -210,15 +195,21 @@ struct evaluator {
         if (lo == hi) {
             return lo;
         }
-        return s(u(lo) + random_upto(u(hi) - u(lo)));
+        return s(u(lo) + random_upto(env.state, u(hi) - u(lo)));
     }
 
     std::int32_t operator()(const Pe::MOD_IS_INSTALLED& v) const {
-        const eval_hook_set& h = st().hooks;
-        return if_true(h.already_installed(v.tp2_file, v.component) &&
-                       !h.temporarily_uninstalled(v.tp2_file, v.component));
+        const log_queries* log = env.log;
+        if (log == nullptr || !log->already_installed) {
+            return 0;
+        }
+        return if_true(log->already_installed(v.tp2_file, v.component) &&
+                       !(log->temporarily_uninstalled &&
+                         log->temporarily_uninstalled(v.tp2_file, v.component)));
     }
-    std::int32_t operator()(const Pe::GAME_IS& v) const { return detail::eval_game_is(g, v.games); }
+    std::int32_t operator()(const Pe::GAME_IS& v) const {
+        return detail::eval_game_is(g, env, v.games);
+    }
     std::int32_t operator()(const Pe::IDS_OF_SYMBOL& v) const {
         const std::string file = Var::get_string(v.ids_file);
         const std::string symbol = Var::get_string(v.symbol);
@@ -229,7 +220,7 @@ struct evaluator {
         }
     }
     std::int32_t operator()(const Pe::STATE_WHICH_SAYS& v) const {
-        return detail::eval_state_which_says(g, v);
+        return detail::eval_state_which_says(g, env, v);
     }
 
     std::int32_t operator()(const Pe::VARIABLE_IS_SET& v) const {
@@ -237,9 +228,9 @@ struct evaluator {
         return if_true(Var::is_set(n) || Var::is_set("%" + n + "%"));
     }
     std::int32_t operator()(const Pe::IS_AN_INT& v) const {
-        int_errors_off quiet;
+        int_errors_off quiet(env.state);
         try {
-            word_value(v.variable);
+            word_value(env.state, v.variable);
             return 1;
         } catch (const Util::Error&) {
             return 0;
@@ -303,32 +294,18 @@ struct string_evaluator {
 
 }  // namespace
 
-eval_hook_set& eval_hooks() {
-    return st().hooks;
+void seed_random(eval_state& state, std::uint32_t seed) {
+    state.rng.seed(seed);
 }
 
-bool& report_int_errors() {
-    return st().report_int_errors;
+void seed_random_from_system(eval_state& state) {
+    seed_random(state, static_cast<std::uint32_t>(std::time(nullptr)) ^
+                           (static_cast<std::uint32_t>(::getpid()) << 16));
 }
 
-void reset_eval() {
-    st().hooks = default_hooks();
-    st().report_int_errors = true;
-    st().rng = std::mt19937();
-}
-
-void seed_random(std::uint32_t seed) {
-    st().rng.seed(seed);
-}
-
-void seed_random_from_system() {
-    seed_random(static_cast<std::uint32_t>(std::time(nullptr)) ^
-                (static_cast<std::uint32_t>(::getpid()) << 16));
-}
-
-std::uint32_t random_upto(std::uint32_t span) {
+std::uint32_t random_upto(eval_state& state, std::uint32_t span) {
     std::uniform_int_distribution<std::uint32_t> d(0, span);
-    return d(st().rng);
+    return d(state.rng);
 }
 
 std::int32_t divide(std::int32_t a, std::int32_t b) {
@@ -373,13 +350,13 @@ std::int32_t shift_right_arithmetic(std::int32_t a, std::int32_t b) {
     return a >> n;
 }
 
-std::int32_t eval_pe(Load::game& game, const tp_pe& value, const eval_options& options) {
+std::int32_t eval_pe(Load::game& game, const tp_pe& value, const eval_env& env) {
     std::int32_t r;
     {
         Stats::timer t("eval_pe");
-        r = detail::eval(game, value);
+        r = detail::eval(game, env, value);
     }
-    if (options.debug_value) {
+    if (env.options.debug_value) {
         Util::log_and_print_text("Value [" + pe_to_str(value) +
                                  Util::sprintf("] = %ld\n", static_cast<long>(r)));
     }
@@ -399,8 +376,8 @@ std::string eval_pe_tlk_str(Load::game& game, const tp_sprint_value& value) {
 
 namespace detail {
 
-std::int32_t eval(Load::game& game, const tp_pe& value) {
-    return evaluator{game}(value);
+std::int32_t eval(Load::game& game, const eval_env& env, const tp_pe& value) {
+    return evaluator{game, env}(value);
 }
 
 std::string eval_substituted(const tp_pe_string& value) {

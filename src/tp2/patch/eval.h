@@ -6,12 +6,15 @@
 // values and SPRINT values that name variables and build texts, and the file
 // test shared with REQUIRE_FILE and FORBID_FILE.
 //
-// The evaluator reaches the installation log, which belongs to the installer
-// above it, through the hooks below; the installer sets them for each TP2
-// file.
+// What the evaluator keeps between values (the reporting of words that are no
+// number, the generator of RANDOM) is the run's, in the patch engine's state
+// (engine.h). It reaches the installation log, which belongs to the installer
+// above it, through the queries the installer hands each TP2 file's patch
+// interpreter (patch_handlers::log).
 
 #include <cstdint>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -32,28 +35,44 @@ struct key;
 
 namespace Tp {
 
-// Calls that go up to the installer. The defaults answer "not installed", so a
-// value can be evaluated before any TP2 file runs.
-struct eval_hook_set {
-    // The installation log: component n of the TP2 file (as written) is
-    // installed (a temporarily uninstalled one counts), and is temporarily
-    // uninstalled.
+// The installation log's answers. Unset, a query answers "not installed", so a
+// value can be evaluated with no installer.
+struct log_queries {
+    // Component n of the TP2 file (as written) is installed (a temporarily
+    // uninstalled one counts), and is temporarily uninstalled.
     std::function<bool(const std::string& tp2, long long n)> already_installed;
     std::function<bool(const std::string& tp2, long long n)> temporarily_uninstalled;
 };
-eval_hook_set& eval_hooks();
 
-// While true, a word that is no number prints the conversion message before it
-// fails. Users that try a value quietly set it false and back to true.
-bool& report_int_errors();
+// The evaluator's values of the run: a RANDOM_SEED in one TP2 file goes on
+// holding in the next one.
+struct eval_state {
+    // While true, a word that is no number prints the conversion message before
+    // it fails. Users that try a value quietly set it false and back to true.
+    bool report_int_errors = true;
+    // The generator of RANDOM, unseeded until RANDOM_SEED or PATCH_RANDOM_SEED.
+    std::mt19937 rng;
+};
+
+// What one evaluation is handed: the run's state, the installation log's
+// queries (null: nothing is installed) and the options.
+struct eval_env {
+    eval_state& state;
+    const log_queries* log = nullptr;
+    eval_options options = {};
+};
+
 // Turns the reporting off for its lifetime and on again at its end, on every
 // way out (a value tried quietly).
 class int_errors_off {
 public:
-    int_errors_off() { report_int_errors() = false; }
-    ~int_errors_off() { report_int_errors() = true; }
+    explicit int_errors_off(eval_state& state) : state_(state) { state_.report_int_errors = false; }
+    ~int_errors_off() { state_.report_int_errors = true; }
     int_errors_off(const int_errors_off&) = delete;
     int_errors_off& operator=(const int_errors_off&) = delete;
+
+private:
+    eval_state& state_;
 };
 
 // The STATE_WHICH_SAYS search's report of a string number it found.
@@ -63,11 +82,11 @@ struct FoundInt : Util::Control {
     int value;
 };
 
-// The value, under the timer "eval_pe"; with options.debug_value, one trace
+// The value, under the timer "eval_pe"; with env.options.debug_value, one trace
 // line "Value [%s] = %ld\n" per call (inner values print none). Patches and
 // actions evaluate through the overloads of their own context (patch.h,
 // action.h), which carry the run's options.
-std::int32_t eval_pe(Load::game& game, const tp_pe& value, const eval_options& options);
+std::int32_t eval_pe(Load::game& game, const tp_pe& value, const eval_env& env);
 // The text of a string value; %name% references are substituted only where the
 // string value asks for it (EVALUATE_BUFFER, the indices of $name(...)).
 std::string eval_pe_str(const tp_pe_string& value);
@@ -101,15 +120,12 @@ void looksingle(Load::game& game, const std::string& tra_file, long long n);
 std::vector<std::string> readdir(Case_ins::resolver& paths, const std::string& folder,
                                  const Util::flags& flags);
 
-// Back to the start state: default hooks, reporting on, generator unseeded.
-void reset_eval();
-
 // The generator of RANDOM, seeded by RANDOM_SEED and PATCH_RANDOM_SEED.
-void seed_random(std::uint32_t seed);
+void seed_random(eval_state& state, std::uint32_t seed);
 // A seed from the clock and the process.
-void seed_random_from_system();
+void seed_random_from_system(eval_state& state);
 // Uniform in 0..span.
-std::uint32_t random_upto(std::uint32_t span);
+std::uint32_t random_upto(eval_state& state, std::uint32_t span);
 
 // One value in the evaluator's integer arithmetic; exposed so the edge rules
 // can be tested apart from the tree.

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tp2/language/tp.h"
+#include "tp2/patch/eval.h"
 
 namespace Case_ins {
 class resolver;
@@ -19,12 +20,13 @@ namespace Tp::detail {
 
 // A value without the timer and the trace line: inner values and the rules the
 // predicates build.
-std::int32_t eval(Load::game& game, const tp_pe& value);
+std::int32_t eval(Load::game& game, const eval_env& env, const tp_pe& value);
 // The string value with its %name% references substituted.
 std::string eval_substituted(const tp_pe_string& value);
 
-std::int32_t eval_game_is(Load::game& game, const std::string& games);
-std::int32_t eval_state_which_says(Load::game& game, const Pe::STATE_WHICH_SAYS& v);
+std::int32_t eval_game_is(Load::game& game, const eval_env& env, const std::string& games);
+std::int32_t eval_state_which_says(Load::game& game, const eval_env& env,
+                                   const Pe::STATE_WHICH_SAYS& v);
 std::int32_t eval_file_exists_in_game(Load::game& game, const std::string& name);
 std::int32_t eval_file_is_in_compressed_bif(Load::game& game, const tp_pe_string& file);
 std::int32_t eval_file_md5(Case_ins::resolver& paths, const std::string& name,

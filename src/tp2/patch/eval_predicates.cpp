@@ -77,7 +77,8 @@ const std::vector<game_rule>& game_rules() {
 
 // The string numbers STATE_WHICH_SAYS looks for; {-3} when the text is not in
 // the game at all.
-std::vector<int> strings_sought(Load::game& game, const Pe::STATE_WHICH_SAYS& v) {
+std::vector<int> strings_sought(Load::game& game, const eval_env& env,
+                                const Pe::STATE_WHICH_SAYS& v) {
     if (v.text) {
         try {
             return {static_cast<int>(
@@ -99,16 +100,16 @@ std::vector<int> strings_sought(Load::game& game, const Pe::STATE_WHICH_SAYS& v)
             }
             const std::string folder = t.tra_file.substr(0, at);
             const std::string rest = t.tra_file.substr(at + 2);
-            for (const std::string& e : readdir(*game.paths, folder, game.flags)) {
+            for (const std::string& e : readdir(*game.paths, folder, *game.flags)) {
                 candidates.push_back(folder + e + rest);
             }
         }
-        if (game.flags.debug_vexil) {
+        if (game.flags->debug_vexil) {
             for (const std::string& c : candidates) {
                 Util::log_and_print("%s\n", c.c_str());
             }
         }
-        long long n = detail::eval(game, t.number);
+        long long n = detail::eval(game, env, t.number);
         return lookforit(game, candidates, n);
     } catch (const Util::Not_found&) {
         return {-3};
@@ -169,7 +170,7 @@ std::vector<std::string> readdir(Case_ins::resolver& paths, const std::string& f
 
 void looksingle(Load::game& game, const std::string& tra_file, long long n) {
     trans_scope scope;
-    if (game.flags.debug_vexil) {
+    if (game.flags->debug_vexil) {
         Util::log_and_print("looking in %s\n", tra_file.c_str());
     }
     Dc::handle_tra_filename(*game.paths, tra_file);
@@ -177,12 +178,12 @@ void looksingle(Load::game& game, const std::string& tra_file, long long n) {
     try {
         found = Dc::resolve_tlk_string_internal(false, false, game, Dlg::Trans_string{n}).index;
     } catch (const Util::Error& e) {
-        if (game.flags.debug_vexil) {
+        if (game.flags->debug_vexil) {
             Util::log_and_print("%s\n", e.printable().c_str());
         }
         return;
     }
-    if (game.flags.debug_vexil) {
+    if (game.flags->debug_vexil) {
         Util::log_and_print("\n%d - %s\n", static_cast<int>(found),
                             Dc::pretty_print_no_quote(game.dialog, found).c_str());
     }
@@ -193,7 +194,7 @@ std::vector<int> lookforit(Load::game& game, const std::vector<std::string>& can
                            long long n) {
     std::vector<int> found;
     for (const std::string& c : candidates) {
-        if (game.flags.debug_vexil) {
+        if (game.flags->debug_vexil) {
             Util::log_and_print("in lookforit \n");
         }
         try {
@@ -207,17 +208,18 @@ std::vector<int> lookforit(Load::game& game, const std::vector<std::string>& can
 
 namespace detail {
 
-std::int32_t eval_game_is(Load::game& game, const std::string& games) {
+std::int32_t eval_game_is(Load::game& game, const eval_env& env, const std::string& games) {
     for (const std::string& w : Regex::split(Regex::regexp("[ \t]+"), games)) {
-        if (!w.empty() && eval(game, game_is_rule(Util::uppercase(w))) != 0) {
+        if (!w.empty() && eval(game, env, game_is_rule(Util::uppercase(w))) != 0) {
             return 1;
         }
     }
     return 0;
 }
 
-std::int32_t eval_state_which_says(Load::game& game, const Pe::STATE_WHICH_SAYS& v) {
-    const std::vector<int> sought = strings_sought(game, v);
+std::int32_t eval_state_which_says(Load::game& game, const eval_env& env,
+                                   const Pe::STATE_WHICH_SAYS& v) {
+    const std::vector<int> sought = strings_sought(game, env, v);
     if (sought.empty()) {
         Util::log_and_print("Couldn't find any suitable string in STATE_WHICH_SAYS\n");
         throw Util::Failure("resolve");
@@ -225,7 +227,7 @@ std::int32_t eval_state_which_says(Load::game& game, const Pe::STATE_WHICH_SAYS&
     if (sought == std::vector<int>{-3}) {
         return -3;
     }
-    if (game.flags.debug_vexil) {
+    if (game.flags->debug_vexil) {
         Util::log_and_print("Looking for these: \n");
         for (int n : sought) {
             Util::log_and_print("%d\n", n);
@@ -233,7 +235,7 @@ std::int32_t eval_state_which_says(Load::game& game, const Pe::STATE_WHICH_SAYS&
     }
     auto [base, ext] = Util::split(v.dialogue_file);
     Load::resource r = Load::load_resource("STATE_WHICH_SAYS", game, true, base, ext);
-    if (game.flags.debug_vexil) {
+    if (game.flags->debug_vexil) {
         Util::log_and_print("%s \n", r.path.c_str());
     }
     const std::string& d = r.contents;
@@ -252,7 +254,7 @@ std::int32_t eval_state_which_says(Load::game& game, const Pe::STATE_WHICH_SAYS&
             if (n == text) {
                 ++matches;
                 last = static_cast<std::int32_t>(i);
-                if (game.flags.debug_vexil) {
+                if (game.flags->debug_vexil) {
                     Util::log_and_print("Found number %d at state %d\n", n, static_cast<int>(i));
                 }
                 break;

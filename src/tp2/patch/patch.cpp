@@ -3,6 +3,7 @@
 #include "foundation/nesting.h"
 #include "foundation/stats.h"
 #include "foundation/util.h"
+#include "tp2/patch/engine.h"
 #include "tp2/patch/eval.h"
 #include "tp2/patch/patch_cases.h"
 #include "tp2/patch/patch_read.h"
@@ -41,7 +42,7 @@ std::string patch_interpreter::process_patch2(const std::string& file, Load::gam
                                               std::string contents, const tp_patch& patch) const {
     const Util::nesting_guard depth(patch_depth, max_patch_depth, "patches");
     const patch_context ctx{*this, file, game};
-    process_patch1(file, game, handlers_.eval, contents, patch);
+    process_patch1(file, game, evaluator(), contents, patch);
     Stats::timer t("process_patch2");
     return std::visit(
         [&]<class Node>(const Node& node) -> std::string {
@@ -73,8 +74,12 @@ void bounds_check_write(const patch_context& ctx, std::size_t length, long long 
     throw Util::Failure(ctx.file + ": write out of bounds");
 }
 
+eval_env patch_interpreter::evaluator() const {
+    return {state_->eval, &handlers_.log, handlers_.eval};
+}
+
 std::int32_t eval_pe(const patch_context& ctx, const tp_pe& value) {
-    return eval_pe(ctx.game, value, ctx.interp.handlers().eval);
+    return eval_pe(ctx.game, value, ctx.interp.evaluator());
 }
 
 }  // namespace Tp

@@ -22,6 +22,7 @@
 #include "scripts/bcs_options.h"
 #include "tp2/language/tp.h"
 #include "tp2/patch/component.h"
+#include "tp2/patch/eval.h"
 #include "tp2/patch/eval_options.h"
 
 namespace Load {
@@ -47,9 +48,10 @@ struct patch_context {
 
 // What the installer hands the patches of the current TP2 file: the action
 // interpreter, which sits above this layer, whether the file's components are
-// processed at the player's request, and the run's options for values, for the
-// scripts patches compile and the foundation's flags. Unset (a patch run
-// without an installer), INNER_ACTION fails.
+// processed at the player's request, the installation log's queries, and the
+// run's options for values and for the scripts patches compile (the
+// foundation's flags come with the game, Load::game::flags). Unset (a patch
+// run without an installer), INNER_ACTION fails and nothing is installed.
 struct patch_handlers {
     // INNER_ACTION: one action of the current TP2 file.
     std::function<void(Load::game&, const tp_action&)> process_action;
@@ -59,9 +61,10 @@ struct patch_handlers {
     // component's recorded ones otherwise (the closing re-install pass); unset:
     // it reads.
     std::function<bool()> interactive;
+    // MOD_IS_INSTALLED's answers from the installation log, which sits above.
+    log_queries log;
     eval_options eval;
     Bcs::presence_options presence;
-    Util::flags flags;
 };
 
 class patch_interpreter {
@@ -81,6 +84,9 @@ public:
     // The run's macros and parsed include files (and its way of reading a
     // line), which patches define and use.
     engine_state& state() const { return *state_; }
+    // What a value of this file is evaluated with: the run's evaluator state,
+    // the log's queries and the options.
+    eval_env evaluator() const;
     // The parsed TP2 file, when there is one.
     const tp_file* tp() const { return tp_; }
 

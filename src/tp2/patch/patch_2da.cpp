@@ -9,6 +9,8 @@
 #include "foundation/failure.h"
 #include "foundation/util.h"
 #include "foundation/var.h"
+#include "resources/load.h"
+#include "tp2/patch/engine.h"
 #include "tp2/patch/eval.h"
 
 namespace Tp {
@@ -106,7 +108,7 @@ std::size_t set_2da_entry_cell(const std::vector<table_line>& lines, std::int32_
 
 std::string new_2da_entry(const patch_context& ctx, const tp_pe& value) {
     try {
-        const int_errors_off quiet;
+        const int_errors_off quiet(ctx.interp.state().eval);
         return std::to_string(eval_pe(ctx, value));
     } catch (const Util::Error&) {
         // not a number: a string value stands for its text, anything else
@@ -218,7 +220,7 @@ std::string carry_out(const patch_context& ctx, std::string contents,
     const std::int32_t column = eval_pe(ctx, p.column);
     const std::string prefix = Var::get_string(p.prefix);
     const std::string key = Util::sprintf("%%%s_%d_%d%%", prefix.c_str(), row, column);
-    if (ctx.interp.handlers().flags.debug_vexil) {
+    if (ctx.game.flags->debug_vexil) {
         Util::log_and_print_text(key + " reports to " + Var::get_string(key) + "\n");
     }
     Var::set_string(p.variable, Var::get_string_exact(key));

@@ -14,6 +14,7 @@
 #include "foundation/util.h"
 #include "foundation/var.h"
 #include "resources/cre.h"
+#include "resources/load.h"
 #include "tp2/patch/eval.h"
 
 namespace Tp {
@@ -311,7 +312,7 @@ std::string carry_out(const patch_context& ctx, std::string contents,
 
 std::string carry_out(const patch_context& ctx, std::string contents,
                       const Pat::REMOVE_MEMORIZED_SPELL& p) {
-    const bool debug = ctx.interp.handlers().flags.debug_vexil;
+    const bool debug = ctx.game.flags->debug_vexil;
     std::vector<std::string> names;
     for (const std::string& s : p.spells) {
         if (debug) {

@@ -53,7 +53,7 @@ std::string include_files(const patch_context& ctx, std::string contents, const 
         // A copy: an included file may include itself again and replace the
         // cache entry while its patches run.
         const tp_patches patches = included_patches(*ctx.game.paths, ctx.interp.state(), name,
-                                                    reparse, ctx.interp.handlers().flags);
+                                                    reparse, *ctx.game.flags);
         contents = apply_patches(ctx, std::move(contents), patches);
     }
     return contents;
@@ -88,7 +88,7 @@ std::string local_name(const tp_local_decl& d) {
     return std::visit([](const auto& l) { return eval_pe_str(l.variable); }, *d);
 }
 
-std::string bind_local(Load::game& game, const eval_options& eval, const tp_local_decl& d) {
+std::string bind_local(Load::game& game, const eval_env& eval, const tp_local_decl& d) {
     if (const auto* l = d.get_if<Local::LOCAL_SET>()) {
         const std::int32_t v = eval_pe(game, l->value, eval);
         const std::string name = eval_pe_str(l->variable);
@@ -227,7 +227,7 @@ std::string carry_out(const patch_context& ctx, std::string contents,
     }
     // A copy: the body may define the macro anew while it runs.
     const patch_macro macro = it->second;
-    with_macro_locals(ctx.game, ctx.interp.handlers().eval, macro.locals,
+    with_macro_locals(ctx.game, ctx.interp.evaluator(), macro.locals,
                       [&] { contents = apply_patches(ctx, std::move(contents), macro.body); });
     return contents;
 }
@@ -299,11 +299,12 @@ std::string carry_out(const patch_context&, std::string contents, const Pat::PAT
 
 std::string carry_out(const patch_context& ctx, std::string contents,
                       const Pat::PATCH_RANDOM_SEED& p) {
-    const int_errors_off quiet;
+    eval_state& state = ctx.interp.state().eval;
+    const int_errors_off quiet(state);
     try {
-        seed_random(static_cast<std::uint32_t>(eval_pe(ctx, p.seed)));
+        seed_random(state, static_cast<std::uint32_t>(eval_pe(ctx, p.seed)));
     } catch (const Util::Error&) {
-        seed_random_from_system();
+        seed_random_from_system(state);
     }
     return contents;
 }

@@ -17,12 +17,12 @@ namespace Tp {
 
 namespace {
 
-// What a read sees: the contents, their name for messages, the game and the
-// evaluator's options.
+// What a read sees: the contents, their name for messages, the game and what
+// its values are evaluated with.
 struct reader {
     const std::string& file;
     Load::game& game;
-    const eval_options& eval;
+    const eval_env& eval;
     const std::string& contents;
 
     // An integer field of size bytes, or the ELSE value; set as an integer.
@@ -187,7 +187,7 @@ std::vector<std::vector<std::string>> table_of(const std::string& contents) {
     return rows;
 }
 
-void process_patch1(const std::string& file, Load::game& game, const eval_options& eval,
+void process_patch1(const std::string& file, Load::game& game, const eval_env& eval,
                     const std::string& contents, const tp_patch& patch) {
     const reader r{file, game, eval, contents};
     std::visit(

@@ -12,6 +12,7 @@
 #include "foundation/regex.h"
 #include "foundation/util.h"
 #include "foundation/var.h"
+#include "resources/load.h"
 #include "strings/dc.h"
 #include "tp2/patch/eval.h"
 #include "tp2/patch/patch_cases.h"
@@ -148,7 +149,7 @@ int map_note_colour(const std::string& text) {
 
 std::string carry_out(const patch_context& ctx, std::string contents,
                       const Pat::ADD_STORE_ITEM& p) {
-    const bool vexil = ctx.interp.handlers().flags.debug_vexil;
+    const bool vexil = ctx.game.flags->debug_vexil;
     const std::string item = Util::uppercase(Var::get_string(p.item));
     const std::string position_text =
         p.position ? Var::get_string(p.position->item) : std::string();

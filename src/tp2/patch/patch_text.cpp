@@ -8,6 +8,7 @@
 #include "foundation/files.h"
 #include "foundation/util.h"
 #include "foundation/var.h"
+#include "resources/load.h"
 #include "strings/dc.h"
 #include "tp2/patch/eval.h"
 #include "tp2/patch/patch_cases.h"
@@ -222,7 +223,7 @@ std::string carry_out(const patch_context& ctx, std::string contents,
                 regexp.resize(size, '\0');
             }
         }
-        if (ctx.interp.handlers().flags.debug_vexil) {
+        if (ctx.game.flags->debug_vexil) {
             const std::size_t both = std::min(regexp.size(), replacement.size());
             for (std::size_t i = 0; i < both; ++i) {
                 const auto r = static_cast<unsigned char>(regexp[i]);

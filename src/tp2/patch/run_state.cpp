@@ -2,14 +2,12 @@
 
 #include "dialogues/run_state.h"
 #include "tp2/language/run_state.h"
-#include "tp2/patch/eval.h"
 
 namespace Tp {
 
 void reset_patch_run() {
     Dlg::reset_run();
     Tparser::reset_run();
-    reset_eval();
 }
 
 }  // namespace Tp

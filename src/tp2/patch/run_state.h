@@ -6,9 +6,12 @@
 //                                          patch files parsed, the counters of the
 //                                          labels the run's D compilations make up
 //                                          (chain_labels, also for the command
-//                                          line's D files), and a seam: reading
-//                                          a line; an object of the installer's
-//                                          session (tp2/install/install_session.h),
+//                                          line's D files), the evaluator's
+//                                          state (engine_state::eval, eval.h:
+//                                          integer-error reporting, the random
+//                                          generator), and a seam: reading a line;
+//                                          an object of the installer's session
+//                                          (tp2/install/install_session.h),
 //                                          reached through patch_interpreter::state
 //   whether a TP2 file's  patch.h          one TP2 file: the installer's, asked
 //   components are                         through patch_handlers::interactive
@@ -18,12 +21,12 @@
 //                                          the backed-up writer, an object made by
 //                                          the installer, reached through
 //                                          patch_handlers::component
-//   the evaluator         eval.h           the run: integer-error reporting, the
-//                                          random generator; the installation log's
-//                                          queries (a hook: the log sits above)
-//   patch_interpreter     patch.h          one TP2 file: the patches' handlers and
-//                                          the evaluator's options, a copy of the
-//                                          run's
+//   patch_interpreter     patch.h          one TP2 file: the patches' handlers
+//                                          (the installation log's queries among
+//                                          them, patch_handlers::log: the log sits
+//                                          above) and the evaluator's options, a
+//                                          copy of the run's; its evaluator()
+//                                          hands each value the engine's state
 //   patch nesting         patch.cpp        one patch: how deep patches run inside
 //                                          each other, balanced by its guard
 

@@ -487,7 +487,7 @@ TEST_F(Copy, copy_random_moves_every_file_to_another_ones_name) {
         SCOPED_TRACE(seed);
         fs::remove_all("override");
         fs::create_directories("override");
-        seed_random(static_cast<std::uint32_t>(seed));
+        seed_random(session_.engine.eval, static_cast<std::uint32_t>(seed));
         streams out;
         EXPECT_EQ(run("COPY_RANDOM (SW1H01.ITM SW1H02.ITM SW1H03.ITM)\n"), "");
         EXPECT_EQ(out.screen(), "Randomizing 3 file(s) ...\nCopying 3 files ...\n");
@@ -504,12 +504,12 @@ TEST_F(Copy, copy_random_moves_every_file_to_another_ones_name) {
 }
 
 TEST_F(Copy, random_arrangements_never_fix_a_name_and_give_up_when_they_must) {
-    seed_random(7);
+    seed_random(session_.engine.eval, 7);
     const std::vector<std::string> names = {"A", "B"};
-    EXPECT_EQ(random_arrangement(names), (std::vector<std::size_t>{1, 0}));
-    EXPECT_EQ(random_arrangement({"A"}), (std::vector<std::size_t>{0}));
-    EXPECT_TRUE(random_arrangement({}).empty());
-    EXPECT_THROW(random_arrangement({"A", "A", "B"}), Util::Failure);
+    EXPECT_EQ(random_arrangement(session_.engine.eval, names), (std::vector<std::size_t>{1, 0}));
+    EXPECT_EQ(random_arrangement(session_.engine.eval, {"A"}), (std::vector<std::size_t>{0}));
+    EXPECT_TRUE(random_arrangement(session_.engine.eval, {}).empty());
+    EXPECT_THROW(random_arrangement(session_.engine.eval, {"A", "A", "B"}), Util::Failure);
 }
 
 TEST_F(Copy, copy_all_gam_files_patches_the_game_and_the_saves_in_place) {

@@ -117,6 +117,17 @@ TEST_F(Actions, a_macro_that_launches_itself_fails_instead_of_exhausting_the_sta
         << patch_out.substr(0, 200);
 }
 
+TEST_F(Actions, mod_is_installed_asks_the_sessions_log_in_actions_and_patches) {
+    session_.log.entries = {{"OTHER.TP2", 0, 3, std::nullopt, mod_status::Installed}};
+    EXPECT_EQ(run("ACTION_IF MOD_IS_INSTALLED ~other.tp2~ 3 THEN BEGIN OUTER_SET a = 1 END "
+                  "ACTION_IF MOD_IS_INSTALLED ~other.tp2~ 4 THEN BEGIN OUTER_SET b = 1 END "
+                  "OUTER_PATCH ~x~ BEGIN SET c = MOD_IS_INSTALLED ~other.tp2~ 3 END"),
+              "|");
+    EXPECT_EQ(value("a"), "1");
+    EXPECT_EQ(value("b"), "(unset)");
+    EXPECT_EQ(value("c"), "1");
+}
+
 TEST_F(Actions, conditions_and_loops) {
     struct loop_case {
         const char* text;
@@ -232,11 +243,12 @@ TEST_F(Actions, includes_are_parsed_once_until_reincluded) {
     // that is not parsed again runs the text first read.
     Util::inlined_files()["lib/a.tpa"] = "OUTER_SET n = n + 1";
     Var::set_string("d", "lib");
-    handlers_.options.flags.debug_vexil = true;
+    const Util::flags traced{.debug_vexil = true};
+    game_.flags = &traced;
     EXPECT_EQ(run("OUTER_SET n = 0 INCLUDE ~%d%/a.tpa~ ~%d%/a.tpa~"),
               "|Loading lib/a.tpa...\n[lib/a.tpa] parsed\n"
               "lib/a.tpa is already loaded, restoring the image...\n");
-    handlers_.options.flags.debug_vexil = false;
+    game_.flags = &Load::game::no_flags;
     run_.reset();  // a later component or TP2 file: still cached
     Util::inlined_files()["lib/a.tpa"] = "OUTER_SET n = n + 10";
     EXPECT_EQ(run("INCLUDE ~lib/a.tpa~"), "|");
@@ -432,7 +444,7 @@ TEST_F(Actions, random_seed_repeats_and_falls_back_quietly) {
     EXPECT_NE(value("a"), value("b"));
     Var::set_string("word", "not a number");
     EXPECT_EQ(run("RANDOM_SEED word RANDOM_SEED ~%word%~ RANDOM_SEED unset"), "|");
-    EXPECT_TRUE(report_int_errors());
+    EXPECT_TRUE(session_.engine.eval.report_int_errors);
 }
 
 TEST_F(Actions, clear_memory_keeps_the_files_own_variables) {

@@ -159,7 +159,8 @@ TEST_F(String_actions, evaluate_takes_values_up_to_the_last_string) {
     EXPECT_EQ(game_.dialog[4].text, "Last");
     EXPECT_EQ(run("STRING_SET_EVALUATE %BASE% + 3 ~Past~"), "Failure(\"SET_STRING out of range\")");
     EXPECT_EQ(undo(), (std::vector<std::string>{"4:Bye/Byef"}));
-    handlers_.options.flags.debug_vexil = true;
+    const Util::flags traced{.debug_vexil = true};
+    game_.flags = &traced;
     EXPECT_EQ(run("STRING_SET_EVALUATE 1 @1 USING ~s.tra~"), "");
     EXPECT_NE(screen_.find("Setting 1 to \"One\"\n"), std::string::npos) << screen_;
 }

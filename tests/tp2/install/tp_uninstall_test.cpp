@@ -506,7 +506,7 @@ TEST(Walk, CommandsFollowSwitchesConditionsAndIncludes) {
     EXPECT_NE(shown.find("[lib.tpa] parsed\n"), std::string::npos) << shown;
     EXPECT_EQ(shown.find("[lib.tpa] parsed\n"), shown.rfind("[lib.tpa] parsed\n")) << shown;
     EXPECT_TRUE(fs::exists("at_1"));
-    EXPECT_TRUE(report_int_errors());
+    EXPECT_TRUE(session.engine.eval.report_int_errors);
 
     queued.clear();
     handle_at_uninstall(tp, 1, {.at_uninstall = false, .interactive = true}, game, handlers);
@@ -521,6 +521,29 @@ TEST(Walk, CommandsFollowSwitchesConditionsAndIncludes) {
                   "Failure(\"cannot handle recursive\\nTP2 invocation at this time\")");
     }
     Util::inlined_files().erase("lib.tpa");
+}
+
+// A condition asks the session's installation log, as it does at install
+// time: the walk of a stopped run's work, before any TP2 file, included.
+TEST(Walk, ConditionsAskTheSessionsLog) {
+    Tp::install_session session;
+    using namespace Tp;
+    Support::temp_cwd cwd;
+    session.log.entries = {{"OTHER.TP2", 0, 3, std::nullopt, mod_status::Installed},
+                           {"OTHER.TP2", 0, 4, std::nullopt, mod_status::Temporarily_Uninstalled}};
+    auto at = [](const std::string& c) { return tp_action{Act::AT_UNINSTALL{c}}; };
+    auto installed = [&](long long n) {
+        return tp_action{Act::ACTION_IF{Pe::MOD_IS_INSTALLED{"other.tp2", n},
+                                        {at("yes" + std::to_string(n) + ".tp2")},
+                                        {at("no" + std::to_string(n) + ".tp2")}}};
+    };
+    std::vector<std::string> queued;
+    tp_handlers handlers;
+    handlers.run_session = &session;
+    handlers.enqueue_tp2 = [&](const std::string& f) { queued.push_back(f); };
+    Load::game game;
+    handle_al(game, {installed(3), installed(4), installed(5)}, {}, handlers);
+    EXPECT_EQ(queued, (std::vector<std::string>{"yes3.tp2", "no4.tp2", "no5.tp2"}));
 }
 
 // A file that includes itself, plainly or under a condition (which ignores

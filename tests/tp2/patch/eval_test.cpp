@@ -43,14 +43,14 @@ tp_pe_string lit(const std::string& text) {
 
 class Eval : public Support::fresh_run {
 protected:
-    std::int32_t ev(const tp_pe& v) { return eval_pe(game_, v, eval_); }
+    std::int32_t ev(const tp_pe& v) { return eval_pe(game_, v, {state_, &log_, eval_}); }
     // The value's result, or the failure's printable form after "!", with what
     // it printed.
     std::string run(const tp_pe& v) {
         Capture::screen screen;
         std::string r;
         try {
-            r = std::to_string(eval_pe(game_, v, eval_));
+            r = std::to_string(eval_pe(game_, v, {state_, &log_, eval_}));
         } catch (const Util::Error& e) {
             r = "!" + e.printable();
         }
@@ -64,7 +64,10 @@ protected:
     // The game's files are found with the test's own resolver.
     Case_ins::resolver paths_;
     Load::game game_ = Support::game_with(paths_);
-    eval_options eval_;  // a fresh run's
+    // A fresh run's evaluator state, no installation log, and its options.
+    eval_state state_;
+    log_queries log_;
+    eval_options eval_;
 };
 
 struct arith_case {
@@ -128,7 +131,7 @@ TEST_F(Eval, integer_arithmetic_wraps_and_defines_its_edges) {
 
 TEST_F(Eval, random_stays_in_its_range_and_repeats_for_a_seed) {
     tp_pe r = Pe::RANDOM{n(-3), n(4)};
-    seed_random(42);
+    seed_random(state_, 42);
     std::vector<std::int32_t> first;
     for (int i = 0; i < 200; ++i) {
         std::int32_t v = ev(r);
@@ -136,7 +139,7 @@ TEST_F(Eval, random_stays_in_its_range_and_repeats_for_a_seed) {
         ASSERT_LE(v, 4);
         first.push_back(v);
     }
-    seed_random(42);
+    seed_random(state_, 42);
     for (std::int32_t v : first) {
         EXPECT_EQ(ev(r), v);
     }
@@ -178,7 +181,7 @@ TEST_F(Eval, an_unknown_word_is_reported_and_fails) {
 
 TEST_F(Eval, is_an_int_is_quiet_and_reporting_comes_back) {
     EXPECT_EQ(run(Pe::IS_AN_INT{lit("y")}), "0|");
-    EXPECT_TRUE(report_int_errors());
+    EXPECT_TRUE(state_.report_int_errors);
     Var::set_int32("y", 1);
     EXPECT_EQ(run(Pe::IS_AN_INT{lit("y")}), "1|");
     EXPECT_EQ(run(Pe::IS_AN_INT{lit("-12")}), "1|");
@@ -282,16 +285,17 @@ TEST_F(Eval, debug_value_prints_one_line_per_outermost_value) {
 
 TEST_F(Eval, mod_is_installed_asks_the_installation_log) {
     std::vector<std::string> asked;
-    eval_hooks().already_installed = [&](const std::string& f, long long c) {
+    log_.already_installed = [&](const std::string& f, long long c) {
         asked.push_back(f + "#" + std::to_string(c));
         return c != 3;
     };
-    eval_hooks().temporarily_uninstalled = [](const std::string&, long long c) { return c == 2; };
+    log_.temporarily_uninstalled = [](const std::string&, long long c) { return c == 2; };
     EXPECT_EQ(ev(Pe::MOD_IS_INSTALLED{"Mymod/SETUP-MYMOD.TP2", 1}), 1);
     EXPECT_EQ(ev(Pe::MOD_IS_INSTALLED{"x.tp2", 2}), 0);
     EXPECT_EQ(ev(Pe::MOD_IS_INSTALLED{"x.tp2", 3}), 0);
     EXPECT_EQ(asked.front(), "Mymod/SETUP-MYMOD.TP2#1");
-    reset_eval();
+    // With no log to ask, nothing is installed.
+    log_ = {};
     EXPECT_EQ(ev(Pe::MOD_IS_INSTALLED{"x.tp2", 1}), 0);
 }
 
@@ -425,7 +429,8 @@ TEST_F(EvalGame, state_which_says_a_text) {
               Dc::single_string_of_tlk_string(game_, Dlg::Tlk_index{2}));
     EXPECT_TRUE(Dc::st().strings_to_add.empty());
     // --debug-vexil shows the search.
-    game_.flags.debug_vexil = true;
+    const Util::flags traced{.debug_vexil = true};
+    game_.flags = &traced;
     const std::string shown = run(says("Shared"));
     EXPECT_NE(shown.find("Looking for these: \n2\n"), std::string::npos) << shown;
     EXPECT_NE(shown.find("test.dlg \nFound number 2 at state 1\nFound number 2 at state 2\n"),

@@ -103,7 +103,7 @@ TEST_F(Table, set_2da_entry_changes_one_word_in_place) {
     };
     for (const set_case& c : cases) {
         EXPECT_EQ(run(table, c.patch), c.after) << c.what;
-        EXPECT_TRUE(report_int_errors()) << c.what;
+        EXPECT_TRUE(engine_.eval.report_int_errors) << c.what;
     }
     // Quiet tries leave the reporting on for the values that follow.
     EXPECT_EQ(run(table, SET{literal("y"), word("nothing")}),
@@ -190,9 +190,8 @@ TEST_F(Table, entries_are_read_into_variables_and_back) {
     EXPECT_EQ(value("out"), "g");
     EXPECT_EQ(run("", READ_2DA_ENTRY_FORMER{"q", n(5), n(0), "out"}), "!Not_found|");
 
-    patch_handlers traced;
-    traced.flags.debug_vexil = true;
-    interp_ = patch_interpreter(traced, engine_);
+    const Util::flags traced{.debug_vexil = true};
+    game_.flags = &traced;
     Var::set_string("q_0_1", "%pre%");
     EXPECT_EQ(run("", READ_2DA_ENTRY_FORMER{"q", n(0), n(1), "out"}),
               "|%q_0_1% reports to %pre%\n");

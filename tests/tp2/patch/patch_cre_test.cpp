@@ -155,14 +155,13 @@ TEST_F(Creature, spell_names_and_types) {
     EXPECT_EQ(run(base, REMOVE_MEMORIZED_SPELL{{"%lower%"}}), fixture("remove_memorised_v10.cre"));
     EXPECT_EQ(run(base, REMOVE_KNOWN_SPELL{{"NOSUCH"}}), base);
 
-    patch_handlers traced;
-    traced.flags.debug_vexil = true;
-    interp_ = patch_interpreter(traced, engine_);
+    const Util::flags traced{.debug_vexil = true};
+    game_.flags = &traced;
     run(base, REMOVE_MEMORIZED_SPELL{{"%lower%"}});
     const std::string trace =
         "Trying to remove %lower%\nTrying to remove SPWI202\nI'm doing SPWI112\n";
     EXPECT_EQ(printed.substr(0, trace.size()), trace);
-    interp_ = patch_interpreter(patch_handlers{}, engine_);
+    game_.flags = &Load::game::no_flags;
 
     // A level and type no record has: written afresh, nothing added, and the
     // name taken as written.

@@ -198,15 +198,14 @@ TEST_F(Flow, includes_are_parsed_once_until_reincluded) {
     EXPECT_EQ(run("PATCH_INCLUDE ~a.tpp~", "xxx"), "Axx|");
 
     Util::inlined_files()["a.tpp"] = "WRITE_BYTE 2 67";
-    handlers_.flags.debug_vexil = true;
-    interp_.reset();
+    const Util::flags traced{.debug_vexil = true};
+    game_.flags = &traced;
     EXPECT_EQ(run("PATCH_INCLUDE ~a.tpp~", "xxx"),
               "Axx|a.tpp is already loaded, restoring the image...\n");
     EXPECT_EQ(run("PATCH_REINCLUDE ~a.tpp~", "xxx"), "xxC|Loading a.tpp...\n[a.tpp] parsed\n");
     EXPECT_EQ(run("PATCH_INCLUDE ~a.tpp~", "xxx"),
               "xxC|a.tpp is already loaded, restoring the image...\n");
-    handlers_.flags.debug_vexil = false;
-    interp_.reset();
+    game_.flags = &Load::game::no_flags;
     // A file that does not parse, or is not there, is not cached.
     Util::inlined_files()["c.tpp"] = "WRITE_BYTE";
     const std::string failed = run("PATCH_INCLUDE ~c.tpp~", "x");
@@ -407,7 +406,7 @@ TEST_F(Flow, random_seed_repeats_the_sequence_and_falls_back_quietly) {
     EXPECT_NE(value("a"), value("b"));
     // An unset variable prints no conversion message and seeds from the system.
     EXPECT_EQ(run("PATCH_RANDOM_SEED unset SET d = RANDOM(1 10)", "x"), "x|");
-    EXPECT_TRUE(report_int_errors());
+    EXPECT_TRUE(engine_.eval.report_int_errors);
 }
 
 }  // namespace

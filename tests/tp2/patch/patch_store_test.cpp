@@ -192,9 +192,8 @@ TEST_F(Store, words_map_to_numbers_with_warnings) {
 }
 
 TEST_F(Store, debugging_shows_the_cut_and_the_entries_tried) {
-    patch_handlers traced;
-    traced.flags.debug_vexil = true;
-    interp_ = patch_interpreter(traced, engine_);
+    const Util::flags traced{.debug_vexil = true};
+    game_.flags = &traced;
     // Items for sale at 176 (behind one 20-byte drink), bought types 112 bytes later.
     EXPECT_EQ(run(fixture("shop.sto"), add_item("misc01", after("sw1h"))),
               fixture("after_sw1h.sto") +

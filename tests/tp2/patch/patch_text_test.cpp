@@ -141,9 +141,8 @@ TEST_F(Text_patch, replace_resolves_its_text_even_without_a_match) {
 }
 
 TEST_F(Text_patch, textual_padding_is_traced_under_debug_vexil) {
-    patch_handlers traced;
-    traced.flags.debug_vexil = true;
-    interp_ = patch_interpreter(traced, engine_);
+    const Util::flags traced{.debug_vexil = true};
+    game_.flags = &traced;
     const std::string r =
         run("AB", Pat::REPLACE_TEXTUALLY{no_case, std::nullopt, "AB", "CDE", n(3)});
     EXPECT_EQ(r, std::string("AB|A[65] -> C[67] \nB[66] -> D[68] \n") + '\0' + "[0] -> E[69] \n");

@@ -1,8 +1,10 @@
-// The patch engine's one reset: the evaluator and its options, and the layers
-// below; and the engine's tables, which start empty with each run's session.
+// The patch engine's one reset: the layers below; and the engine's tables and
+// evaluator state, which start afresh with each run's session.
 #include "tp2/patch/run_state.h"
 
 #include <gtest/gtest.h>
+
+#include <random>
 
 #include "strings/dc.h"
 #include "support/fresh_run.h"
@@ -29,12 +31,17 @@ TEST(RunState, new_engine_tables_hold_nothing_of_an_earlier_run_and_read_standar
     // The labels of the run's D compilations number on in its engine state.
     const std::string first_label = earlier.chain_labels.chain_label();
     EXPECT_NE(earlier.chain_labels.chain_label(), first_label);
+    earlier.eval.report_int_errors = false;
+    earlier.eval.rng.seed(9);
     Tp::engine_state engine;
     EXPECT_TRUE(engine.action_macros.empty());
     EXPECT_TRUE(engine.patch_include_cache.empty());
     EXPECT_EQ(engine.chain_labels.chain_label(), first_label);
     ASSERT_TRUE(engine.read_line);
     EXPECT_EQ(*engine.read_line.target<std::string (*)()>(), &Tp::read_stdin_line);
+    // RANDOM before any seed gives the sequence of an unseeded generator.
+    EXPECT_TRUE(engine.eval.report_int_errors);
+    EXPECT_EQ(engine.eval.rng, std::mt19937());
 }
 
 }  // namespace
