@@ -541,7 +541,7 @@ TEST(Walk, ConditionsAskTheSessionsLog) {
     tp_handlers handlers;
     handlers.run_session = &session;
     handlers.enqueue_tp2 = [&](const std::string& f) { queued.push_back(f); };
-    Load::game game;
+    Load::game game = Support::game_with(cwd.paths);
     handle_al(game, {installed(3), installed(4), installed(5)}, {}, handlers);
     EXPECT_EQ(queued, (std::vector<std::string>{"yes3.tp2", "no4.tp2", "no5.tp2"}));
 }
