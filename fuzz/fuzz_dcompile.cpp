@@ -92,24 +92,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     // The first byte picks modder mode and the debug messages.
     Util::set_modder_mode((data[0] & 1) != 0);
-    Dc::reset();
+    Dc::strings strings_;
     Dc::clear_state();
     // Read dialogues record where their transitions come from; start afresh.
     Dlg::reset();
     Load::game g = small_game(override_dir);
     g.flags.debug_vexil = (data[0] & 2) != 0;
-    Dc::st().next_strref = 4;
+    strings_.next_strref = 4;
     const std::string text(data + 1, data + size);
     try {
         std::unique_ptr<Util::lexbuf> lb = Util::lex_init_from_string("FUZZ", text);
         std::vector<Dc::pending_action> actions;
         {
             Util::context_guard adopted;
-            for (Dc::d_action& a : Dparser::d_file(Dlexer::initial, *lb, &g)) {
+            for (Dc::d_action& a : Dparser::d_file(Dlexer::initial, *lb, &g, {})) {
                 actions.emplace_back("FUZZ", std::move(a));
             }
         }
-        Dc::dc(g, actions);
+        Dc::dc(strings_, g, actions);
         for (auto& [name, d] : Dc::available_dlgs()) {
             std::string bytes;
             try {

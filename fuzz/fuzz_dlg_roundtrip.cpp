@@ -111,7 +111,12 @@ T parse(const std::string& name, const std::string& text,
 // The D compiler's texts are checked against no game: a check that cannot
 // run keeps each trigger and action as written, which the round trip compares.
 std::vector<Dc::d_action> d_file(Dparser::lexer lex, Util::lexbuf& lb) {
-    return Dparser::d_file(lex, lb, nullptr);
+    return Dparser::d_file(lex, lb, nullptr, {});
+}
+
+// A TRA file read with no text target, as the round trip writes it.
+Dc::trans_pairs tra_file(Dparser::lexer lex, Util::lexbuf& lb) {
+    return Dparser::tra_file(lex, lb, {});
 }
 
 [[noreturn]] void fail(const char* what, const std::string& detail, const std::string& d,
@@ -135,7 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Dlg::reset();
     Dlg::reset_tra();
     Dlg::reset_local_strings();
-    Dc::reset();
+    Dc::strings strings_;
     Dc::clear_state();
     Util::set_modder_mode(false);
     Dlg::emit_options o;
@@ -183,17 +188,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         g.dialogf = dialogf();
     }
     Load::create_dialog_search(g);
-    Dc::st().next_strref = static_cast<long long>(g.dialog.size());
+    strings_.next_strref = static_cast<long long>(g.dialog.size());
     std::string got;
     try {
         if (trans) {
-            Dc::add_trans_strings(parse("fuzz.tra", tra_text, Dparser::tra_file));
+            strings_.add_trans_strings(parse("fuzz.tra", tra_text, tra_file));
         }
         std::vector<Dc::pending_action> actions;
         for (Dc::d_action& a : parse("fuzz.d", d_text, d_file)) {
             actions.emplace_back("fuzz.d", std::move(a));
         }
-        Dc::dc(g, actions);
+        Dc::dc(strings_, g, actions);
         auto it = Dc::available_dlgs().find("FUZZ");
         if (it == Dc::available_dlgs().end() || Dc::available_dlgs().size() != 1) {
             fail("compiling gave other dialogues", "", d_text, tra_text);
@@ -206,7 +211,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (got != expected) {
         fail("the dialogue changed", "", d_text, tra_text);
     }
-    if (!Dc::st().strings_to_add.empty() || Util::context_depth() != 0 || Parsing::depth() != 0) {
+    if (!strings_.strings_to_add.empty() || Util::context_depth() != 0 || Parsing::depth() != 0) {
         fail("strings were added or a parse was left behind", "", d_text, tra_text);
     }
     return 0;

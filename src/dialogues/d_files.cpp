@@ -28,8 +28,8 @@ namespace Dc {
 namespace {
 
 // The statements of a D text, its trigger and action texts checked against g.
-std::vector<d_action> d_statements(Util::lexbuf& lb, Load::game& g) {
-    return Dparser::d_file(Dlexer::initial, lb, &g);
+std::vector<d_action> d_statements(Util::lexbuf& lb, Load::game& g, text_target texts) {
+    return Dparser::d_file(Dlexer::initial, lb, &g, texts);
 }
 
 // The emitter's settings as the D text of an in-memory DLG needs them, whatever
@@ -116,10 +116,11 @@ void save_all(Util::backup_writer* w, const std::string& folder) {
 
 }  // namespace
 
-void handle_d_filename(Load::game& g, const std::string& file) {
+void handle_d_filename(Load::game& g, text_target texts, const std::string& file) {
     try {
         std::vector<d_action> statements = Util::parse_file<std::vector<d_action>>(
-            file, "parsing .d files", [&g](Util::lexbuf& lb) { return d_statements(lb, g); });
+            file, "parsing .d files",
+            [&g, texts](Util::lexbuf& lb) { return d_statements(lb, g, texts); });
         std::vector<pending_action>& pending = pending_d_actions();
         for (d_action& a : statements) {
             pending.emplace_back(file, std::move(a));
@@ -141,17 +142,20 @@ std::string handle_dlg_buffer(Load::game& g, const std::string& name, const std:
     return text;
 }
 
-std::string handle_d_buffer(Load::game& g, const std::string& name, const std::string& text) {
+std::string handle_d_buffer(strings& run_strings, Load::game& g, const std::string& name,
+                            const std::string& text) {
     try {
+        // Read with no text target: its texts are numbered by the compiler.
         std::vector<d_action> statements = Util::parse_buffer<std::vector<d_action>>(
-            name, text, "parsing .d files", [&g](Util::lexbuf& lb) { return d_statements(lb, g); });
+            name, text, "parsing .d files",
+            [&g](Util::lexbuf& lb) { return d_statements(lb, g, {}); });
         if (statements.size() != 1 || !std::holds_alternative<Create>(statements[0])) {
             throw Util::Failure("COMPILE_D_TO_DLG -- must simply define a DLG");
         }
         const std::string dlg_name = std::get<Create>(statements[0]).dlg.name;
         std::vector<pending_action> one;
         one.emplace_back(name, std::move(statements[0]));
-        dc(g, std::move(one));
+        dc(run_strings, g, std::move(one));
         auto found = available_dlgs().find(dlg_name);
         if (found == available_dlgs().end()) {
             throw Util::Not_found();
@@ -166,13 +170,15 @@ std::string handle_d_buffer(Load::game& g, const std::string& name, const std::s
     }
 }
 
-void emit_dlg_files(Util::backup_writer* w, Load::game& g, const std::string& folder) {
+void emit_dlg_files(Util::backup_writer* w, strings& run_strings, Load::game& g,
+                    const std::string& folder) {
     if (pending_d_actions().empty()) {
         clear_state();
         return;
     }
     try {
-        Stats::time("process .D files", [&] { dc(g, std::move(pending_d_actions())); });
+        Stats::time("process .D files",
+                    [&] { dc(run_strings, g, std::move(pending_d_actions())); });
         // A dialogue's name comes from D source and becomes a file name: one
         // that could leave the folder stops the save before anything is
         // written.

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "strings/dc.h"
+
 namespace Util {
 class backup_writer;
 }
@@ -15,20 +17,25 @@ struct game;
 
 namespace Dc {
 
-// A D file parsed, its trigger and action texts checked against g; its
-// statements, each paired with the file name, join pending_d_actions(). A
-// failure clears the D compiler's state first.
-void handle_d_filename(Load::game& g, const std::string& file);
+// A D file parsed, its trigger and action texts checked against g and its
+// texts resolved against texts; its statements, each paired with the file
+// name, join pending_d_actions(). A failure clears the D compiler's state
+// first.
+void handle_d_filename(Load::game& g, text_target texts, const std::string& file);
 // A DLG held in memory printed as D text: no comments, no "// from:" lists, no
 // texts beside references, every state, action texts as they are.
 std::string handle_dlg_buffer(Load::game& g, const std::string& name, const std::string& bytes);
 // A D text that creates exactly one dialogue, compiled into DLG bytes; anything
 // else fails with "COMPILE_D_TO_DLG -- must simply define a DLG" before the
 // compiler runs. The D compiler's state is cleared either way.
-std::string handle_d_buffer(Load::game& g, const std::string& name, const std::string& text);
+// Its new texts are numbered in run_strings.
+std::string handle_d_buffer(strings& run_strings, Load::game& g, const std::string& name,
+                            const std::string& text);
 // Compiles the queued D statements and writes every dialogue of the
 // compilation as folder/NAME.dlg through the backed-up writer w. The D compiler's
 // state is cleared at the end, also after a failure.
-void emit_dlg_files(Util::backup_writer* w, Load::game& g, const std::string& folder);
+// The new texts are numbered in run_strings.
+void emit_dlg_files(Util::backup_writer* w, strings& run_strings, Load::game& g,
+                    const std::string& folder);
 
 }  // namespace Dc

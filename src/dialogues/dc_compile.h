@@ -25,6 +25,7 @@
 
 #include "dialogues/d_action.h"
 #include "dialogues/dlg.h"
+#include "strings/dc.h"
 
 namespace Load {
 struct game;
@@ -43,8 +44,9 @@ std::map<std::string, Dlg::dlg>& available_dlgs();
 // Runs every phase over the statements, which it takes over. A failure prints
 // "ERROR: <phase> [<D file, or DLG while postprocessing>]: <failure>" and is
 // raised again; the table then holds a half-done compilation, which the
-// caller empties without writing it.
-void dc(Load::game& game, std::vector<pending_action> actions);
+// caller empties without writing it. The new texts are numbered in
+// run_strings.
+void dc(strings& run_strings, Load::game& game, std::vector<pending_action> actions);
 
 // Empties pending_d_actions and available_dlgs.
 void clear_state();

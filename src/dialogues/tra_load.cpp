@@ -12,7 +12,7 @@
 
 namespace Dc {
 
-trans_pairs get_tra_list_filename(const std::string& file) {
+trans_pairs get_tra_list_filename(const std::string& file, text_target texts) {
     if (Util::file_size(file) < 0 && Util::inlined_files().count(file) == 0) {
         return {};
     }
@@ -25,18 +25,18 @@ trans_pairs get_tra_list_filename(const std::string& file) {
             return pairs_of_trb(bytes, file);
         });
     } else {
-        pairs = Util::parse_file<trans_pairs>(file, "parsing .tra files", [](Util::lexbuf& lb) {
-            return Dparser::tra_file(Dlexer::initial, lb);
-        });
+        pairs = Util::parse_file<trans_pairs>(
+            file, "parsing .tra files",
+            [texts](Util::lexbuf& lb) { return Dparser::tra_file(Dlexer::initial, lb, texts); });
     }
     Util::log_or_print("[%s] has %d translation strings\n", file.c_str(),
                        static_cast<int>(pairs.size()));
     return pairs;
 }
 
-void handle_tra_filename(const std::string& file) {
-    trans_pairs pairs = get_tra_list_filename(file);
-    Stats::time("adding translation strings", [&] { add_trans_strings(pairs); });
+void handle_tra_filename(strings& run_strings, const std::string& file, text_target texts) {
+    trans_pairs pairs = get_tra_list_filename(file, texts);
+    Stats::time("adding translation strings", [&] { run_strings.add_trans_strings(pairs); });
 }
 
 }  // namespace Dc

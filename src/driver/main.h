@@ -10,6 +10,8 @@
 
 #include "driver/options.h"
 #include "foundation/files.h"
+#include "strings/dc.h"
+#include "tools/string_tables.h"
 #include "tp2/install/install_session.h"
 
 namespace Load {
@@ -19,7 +21,8 @@ struct game;
 namespace Main {
 
 // Everything one run holds: the option cells, the options the layers read,
-// the table that fills both, the program's names and the game.
+// the table that fills both, the program's names, the game and the run's
+// strings.
 struct run {
     cells c;
     options opts;
@@ -34,9 +37,15 @@ struct run {
     // read, or null: each tool and the saves of the string tables are handed
     // it for their writes; it ends with the end phase.
     std::unique_ptr<Util::backup_writer> backup;
+    // The run's translations and new strings: each operation that reads or
+    // adds texts is handed it, the installer through its session.
+    Dc::strings strings;
+    // Where the string tables are written and what the saves wrote, for the
+    // end of the run.
+    string_outputs tables;
     // The installer's state of the run (the journal, the installation log),
     // handed to every TP2 file the run installs.
-    Tp::install_session session;
+    Tp::install_session session{strings};
 };
 
 // One operation of the fixed run order. writes: whether it writes files into
@@ -69,6 +78,9 @@ state& st();
 int entry();
 // The run itself.
 void main();
+// The same on a run the caller made, empty but for what it put there first
+// (a test's queued strings).
+void main(run& r);
 
 // A word quoted for the shell.
 std::string shell_quote(const std::string& word);

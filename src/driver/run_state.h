@@ -8,9 +8,11 @@
 //   Main::theout() out.h     the run: the output destination (--out, --append)
 //   the run        main.h    Main::run: the option cells, the options the layers
 //                            below read (options.h, each layer's part handed down by
-//                            const reference), the option table and the game, made
-//                            by Main::main for the run and gone with it (but for the
-//                            game, kept in Main::st())
+//                            const reference), the option table, the game, the run's
+//                            strings (strings/dc.h), its string tables on disk
+//                            (tools/string_tables.h) and the installer's session,
+//                            made by Main::main for the run and gone with it (but for
+//                            the game, kept in Main::st())
 
 namespace Main {
 

@@ -30,7 +30,7 @@ namespace {
 const char* const one_state = "BEGIN ~FOO~\nIF ~~ THEN BEGIN a SAY #1 IF ~~ THEN EXIT END\n";
 
 std::vector<Dc::d_action> d_entry(Util::lexbuf& lb) {
-    return Dparser::d_file(Dlexer::initial, lb, nullptr);
+    return Dparser::d_file(Dlexer::initial, lb, nullptr, {});
 }
 
 class DHandlers : public Support::fresh_run {
@@ -40,6 +40,7 @@ protected:
         Dc::pending_d_actions().emplace_back("old.d", Dc::Create{Dlg::dlg{"OLD", {}, 0}});
     }
     Load::game game_ = Load::load_null_game({});
+    Dc::strings strings_;
 };
 
 TEST_F(DHandlers, parse_buffer_returns_the_result_and_reports_a_failure_where_it_lies) {
@@ -76,7 +77,7 @@ TEST_F(DHandlers, a_d_text_must_create_exactly_one_dialogue_before_the_compiler_
     for (const std::string& text : not_one) {
         seed_pending();
         try {
-            Dc::handle_d_buffer(g, "x.d", text);
+            Dc::handle_d_buffer(strings_, g, "x.d", text);
             ADD_FAILURE() << "accepted: " << text;
         } catch (const Util::Failure& e) {
             EXPECT_EQ(e.printable(), "Failure(\"COMPILE_D_TO_DLG -- must simply define a DLG\")");
@@ -85,7 +86,7 @@ TEST_F(DHandlers, a_d_text_must_create_exactly_one_dialogue_before_the_compiler_
     }
     // A text that does not parse fails with the parser's error, state cleared.
     seed_pending();
-    EXPECT_THROW(Dc::handle_d_buffer(g, "x.d", "BEGIN"), Parsing::Parse_error);
+    EXPECT_THROW(Dc::handle_d_buffer(strings_, g, "x.d", "BEGIN"), Parsing::Parse_error);
     EXPECT_TRUE(Dc::pending_d_actions().empty());
 }
 
@@ -95,24 +96,24 @@ TEST_F(DHandlers, d_files_queue_their_statements_paired_with_the_file_name) {
                            << "APPEND ~FOO~\nIF ~~ THEN BEGIN b SAY #2 IF ~~ THEN EXIT END\nEND\n";
     std::ofstream("broken.d") << "APPEND";
     Capture::screen screen;
-    Dc::handle_d_filename(game_, "two.d");
+    Dc::handle_d_filename(game_, {}, "two.d");
     ASSERT_EQ(Dc::pending_d_actions().size(), 2u);
     EXPECT_EQ(Dc::pending_d_actions()[0].first, "two.d");
     EXPECT_TRUE(std::holds_alternative<Dc::Create>(Dc::pending_d_actions()[0].second));
     EXPECT_TRUE(std::holds_alternative<Dc::Append>(Dc::pending_d_actions()[1].second));
     // A file that fails drops everything queued so far.
-    EXPECT_THROW(Dc::handle_d_filename(game_, "broken.d"), Parsing::Parse_error);
+    EXPECT_THROW(Dc::handle_d_filename(game_, {}, "broken.d"), Parsing::Parse_error);
     EXPECT_TRUE(Dc::pending_d_actions().empty());
     EXPECT_NE(screen.text().find("ERROR: parsing [broken.d]: Parsing.Parse_error\n"),
               std::string::npos);
-    EXPECT_THROW(Dc::handle_d_filename(game_, "missing.d"), Util::Sys_error);
+    EXPECT_THROW(Dc::handle_d_filename(game_, {}, "missing.d"), Util::Sys_error);
 }
 
 TEST_F(DHandlers, nothing_queued_writes_nothing_and_clears_the_compilation) {
     Support::temp_cwd cwd;
     Load::game g = Load::load_null_game({});
     Dc::available_dlgs()["LEFT"] = Dlg::dlg{"LEFT", {}, 0};
-    Dc::emit_dlg_files(nullptr, g, ".");
+    Dc::emit_dlg_files(nullptr, strings_, g, ".");
     EXPECT_TRUE(Dc::available_dlgs().empty());
     EXPECT_FALSE(Util::file_exists("LEFT.dlg"));
 }
@@ -141,7 +142,7 @@ TEST_F(DHandlers, an_in_memory_dlg_prints_as_plain_d_text_whatever_the_command_l
 
 TEST_F(DHandlers, a_missing_tra_file_is_ignored) {
     Capture::screen screen;
-    Dc::handle_tra_filename("no/such.tra");
+    Dc::handle_tra_filename(strings_, "no/such.tra");
     EXPECT_EQ(screen.text(), "");
 }
 

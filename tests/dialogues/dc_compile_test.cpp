@@ -112,18 +112,20 @@ std::string lines_with(const std::string& text, const std::string& needle) {
 
 class DcompTest : public Support::fresh_run {
 protected:
+    Dc::strings strings_;
+
     void SetUp() override {
         Support::fresh_run::SetUp();
         game.override_dirs = {Pyfix::of("dialogues/dc_fixtures.py").path()};
         Load::create_dialog_search(game);
-        Dc::st().next_strref = 100;
+        strings_.next_strref = 100;
     }
 
     std::vector<Dc::pending_action> parse(const std::string& text) {
         std::unique_ptr<Util::lexbuf> lb = Util::lex_init_from_string("x.d", text);
         Util::context_guard adopted;
         std::vector<Dc::pending_action> out;
-        for (Dc::d_action& a : Dparser::d_file(Dlexer::initial, *lb, nullptr)) {
+        for (Dc::d_action& a : Dparser::d_file(Dlexer::initial, *lb, nullptr, {})) {
             out.emplace_back("x.d", std::move(a));
         }
         return out;
@@ -134,7 +136,7 @@ protected:
     std::string compile(const std::vector<Dc::pending_action>& actions) {
         Capture::screen screen;
         try {
-            Dc::dc(game, actions);
+            Dc::dc(strings_, game, actions);
         } catch (const std::exception&) {
             return screen.text() + "FAILED: " + Util::printable_current();
         }
@@ -645,7 +647,7 @@ CHAIN3 IF ~Talk()~ THEN B c ~c1~ == FIVE ~c2~ EXTERN B t
         }
         EXPECT_EQ(show(back), show(d)) << name;
     }
-    EXPECT_EQ(Dc::st().strings_to_add.size(), 9u);
+    EXPECT_EQ(strings_.strings_to_add.size(), 9u);
 }
 
 TEST_F(DcompTest, a_text_without_translation_fails_the_dialogue_that_holds_it) {

@@ -21,13 +21,13 @@ TEST(RunState, the_reset_puts_back_what_the_dialogue_layer_keeps) {
     const std::string first_label = Dc::chain_label();
     Dc::available_dlgs()["X"] = Dlg::dlg{};
     Dlg::emit_from() = false;  // the origins are recorded again
-    Dc::st().next_strref = 5;
     Dlg::reset_run();
     EXPECT_TRUE(Dc::available_dlgs().empty());
     EXPECT_TRUE(Dc::pending_d_actions().empty());
     EXPECT_EQ(Dc::chain_label(), first_label);
     EXPECT_TRUE(Dlg::emit_from());
-    EXPECT_EQ(Dc::st().next_strref, 0);
+    // The run's strings belong to the run, which makes them afresh.
+    EXPECT_EQ(Dc::strings().next_strref, 0);
 }
 
 }  // namespace

@@ -43,7 +43,6 @@ inline Load::game& use(const std::string& style) {
     }
     Case_ins::forget();
     Bcs::reset_ids_cache();
-    Dc::reset();
     Capture::screen quiet;
     loaded() = std::make_unique<Load::game>(Load::load_game({.game_paths = {folder(style)}}));
     return *loaded();
@@ -57,7 +56,6 @@ inline void forget() {
     // Folder indexes made now would hide folders created later in /tmp.
     Case_ins::forget();
     Bcs::reset_ids_cache();
-    Dc::reset();
 }
 
 }  // namespace script_game

@@ -41,7 +41,7 @@ Util::backup_writer* tp_run::writer() const {
 }
 
 std::int32_t eval_pe(const tp_run& run, const tp_pe& value) {
-    return eval_pe(run.game, value, run.patches.handlers().eval);
+    return eval_pe(run.strings(), run.game, value, run.patches.handlers().eval);
 }
 
 std::string tp_run::patch(const std::string& file, std::string contents,

@@ -51,7 +51,7 @@ void run_action(tp_run& run, const Act::LAUNCH_ACTION_MACRO& a) {
     }
     // A copy: the body may define the macro anew while it runs.
     const action_macro macro = it->second;
-    with_macro_locals(run.game, run.patches.handlers().eval, macro.locals,
+    with_macro_locals(run.strings(), run.game, run.patches.handlers().eval, macro.locals,
                       [&] { process_actions(run, macro.body); });
 }
 
@@ -63,7 +63,7 @@ void run_action(tp_run& run, const Act::REINCLUDE& a) {
     include_files(run, a.files, true);
 }
 
-void run_action(tp_run&, const Act::LOAD_TRA& a) {
+void run_action(tp_run& run, const Act::LOAD_TRA& a) {
     std::vector<std::string> files;
     files.reserve(a.files.size());
     for (const std::string& f : a.files) {
@@ -72,7 +72,7 @@ void run_action(tp_run&, const Act::LOAD_TRA& a) {
     Util::log_and_print("loading %d tra file%s\n", static_cast<int>(files.size()),
                         files.size() == 1 ? "" : "s");
     for (const std::string& f : files) {
-        Dc::handle_tra_filename(Var::get_string(f));
+        Dc::handle_tra_filename(run.strings(), Var::get_string(f));
     }
 }
 

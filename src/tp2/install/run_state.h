@@ -9,7 +9,9 @@
 //                    installer's own values (installer_state: the success
 //                    lines, COPY's READ pass, the string tables' save count,
 //                    the action files parsed) and the patch engine's tables
-//                    (tp2/patch/engine.h); owned by the driver's run
+//                    (tp2/patch/engine.h), which refer to the run's strings
+//                    (Main::run::strings, reached as tp_run::strings()); owned
+//                    by the driver's run
 //                    (Main::run::session), handed to each TP2 file in its
 //                    handlers (tp_handlers::session) and as a parameter to
 //                    what runs outside one (reading the log, recovering a

@@ -31,8 +31,8 @@ namespace Tp {
 
 namespace {
 
-std::string text_of(Load::game& game, const Dlg::tlk_string& s) {
-    return Dc::single_string_of_tlk_string(game, s);
+std::string text_of(const Dc::strings& strings, Load::game& game, const Dlg::tlk_string& s) {
+    return strings.single_string_of_tlk_string(game, s);
 }
 
 std::string argv_name(std::size_t i) {
@@ -221,7 +221,7 @@ void commit_component(install_state& st, const pending_work& work, const std::st
         log.push_back(log_entry{Util::uppercase(run.tp2_name), run.language_index, work.component,
                                 name, mod_status::Installed});
         try {
-            logged.checkpoint(game, nullptr, run.handlers.options.install.quick_log);
+            logged.checkpoint(run.strings(), game, nullptr, run.handlers.options.install.quick_log);
         } catch (const Util::Error& e) {
             log = before;
             Util::log_and_print("ERROR: cannot save [%s]: %s\n", log_file_name,
@@ -239,8 +239,8 @@ void commit_component(install_state& st, const pending_work& work, const std::st
 }
 
 tables_mark mark_tables(const install_session& session, const Load::game& game) {
-    return tables_mark{Dc::mark_strings(), session.installer.string_table_saves, game.dialog_mod,
-                       game.dialogf_mod};
+    return tables_mark{session.engine.strings().mark_strings(),
+                       session.installer.string_table_saves, game.dialog_mod, game.dialogf_mod};
 }
 
 // The rollback of a component that failed: its queued strings and string
@@ -249,8 +249,9 @@ tables_mark mark_tables(const install_session& session, const Load::game& game) 
 bool roll_back(install_state& st, const pending_work& work, const tables_mark& tables) {
     tp_run& run = st.run;
     Load::game& game = run.game;
+    Dc::strings& strings = run.strings();
     Util::stop_hold hold;
-    Dc::drop_strings_since(tables.strings, game);
+    strings.drop_strings_since(tables.strings, game);
     undo_pending_strsets(game);
     // The tables on disk hold what is taken back only when they were written
     // since the component began.
@@ -286,6 +287,7 @@ private:
 bool install_path(install_state& st, const component_ref& c) {
     tp_run& run = st.run;
     Load::game& game = run.game;
+    Dc::strings& strings = run.strings();
     const std::string& name = c.name;
     const tp_mod& mod = c.mod;
     const long long n = c.number;
@@ -293,11 +295,12 @@ bool install_path(install_state& st, const component_ref& c) {
     if (c.installed) {
         bool removed = true;
         try {
-            Util::log_and_print("\n%s%s%s\n", get_trans(game, prompt_removing_old).c_str(),
-                                name.c_str(), get_trans(game, prompt_removing_old_first).c_str());
+            Util::log_and_print("\n%s%s%s\n", get_trans(strings, game, prompt_removing_old).c_str(),
+                                name.c_str(),
+                                get_trans(strings, game, prompt_removing_old_first).c_str());
             uninstall_or_fail(st, n);
-            Util::log_and_print("\n%s [%s]\n\n", get_trans(game, prompt_removed_old).c_str(),
-                                name.c_str());
+            Util::log_and_print("\n%s [%s]\n\n",
+                                get_trans(strings, game, prompt_removed_old).c_str(), name.c_str());
         } catch (...) {
             Util::rethrow_unless_failure();
             Util::log_and_print("WARNING: unable to uninstall: %s\n",
@@ -359,7 +362,7 @@ bool install_path(install_state& st, const component_ref& c) {
         }
         component.strset_record = unsetstr;
         handle_args(run, args);
-        Util::log_and_print("\n%s [%s]\n", get_trans(game, prompt_installing).c_str(),
+        Util::log_and_print("\n%s [%s]\n", get_trans(strings, game, prompt_installing).c_str(),
                             name.c_str());
         Var::set_int32("COMPONENT_NUMBER", static_cast<std::int32_t>(n));
         Var::set_int32("INTERACTIVE", run.interactive ? 1 : 0);
@@ -398,8 +401,8 @@ bool install_path(install_state& st, const component_ref& c) {
         running.reset();
         Util::set_silent_mode(false);
         Util::set_exit_status(1);
-        Util::log_and_print("\n%s%s%s\n", get_trans(game, prompt_error_installing).c_str(),
-                            name.c_str(), get_trans(game, prompt_rolling_back).c_str());
+        Util::log_and_print("\n%s%s%s\n", get_trans(strings, game, prompt_error_installing).c_str(),
+                            name.c_str(), get_trans(strings, game, prompt_rolling_back).c_str());
         Dc::clear_state();
         const bool back = roll_back(st, work, component.tables);
         run.session().log.print();
@@ -420,7 +423,8 @@ bool install_path(install_state& st, const component_ref& c) {
     std::vector<std::string>& installed = run.session().installer.installed_this_run;
     installed.insert(
         installed.begin(),
-        Util::sprintf("\n%s [%s]\n", get_trans(game, prompt_installed).c_str(), name.c_str()));
+        Util::sprintf("\n%s [%s]\n", get_trans(strings, game, prompt_installed).c_str(),
+                      name.c_str()));
     return true;
 }
 
@@ -451,6 +455,7 @@ component_ref component_now(const tp_run& run, const tp_mod& mod, long long n, s
 bool handle_letter(install_state& st, answer a, const component_ref& c) {
     tp_run& run = st.run;
     Load::game& game = run.game;
+    Dc::strings& strings = run.strings();
     const auto group = subcomp_group(c.mod);
     const bool group_installed = group && any_member_of_subcomp_group_installed(run, *group);
     const std::string& name = c.name;
@@ -459,7 +464,7 @@ bool handle_letter(install_state& st, answer a, const component_ref& c) {
         case answer::install:
         case answer::yes:
             if (group_installed && !c.installed) {
-                const std::string g = group ? text_of(game, *group) : "???";
+                const std::string g = group ? text_of(strings, game, *group) : "???";
                 Util::log_or_print(
                     "Skipping [%s] because another subcomponent of [%s] is already "
                     "installed.\n",
@@ -470,7 +475,7 @@ bool handle_letter(install_state& st, answer a, const component_ref& c) {
         case answer::reinstall:
             return c.temporarily ? reinstall_removed(st, c) : install_path(st, c);
         case answer::no:
-            Util::log_and_print("\n%s [%s]\n", get_trans(game, prompt_skipping).c_str(),
+            Util::log_and_print("\n%s [%s]\n", get_trans(strings, game, prompt_skipping).c_str(),
                                 name.c_str());
             return true;
         case answer::quit:
@@ -490,13 +495,15 @@ bool handle_letter(install_state& st, answer a, const component_ref& c) {
                     name.c_str(), n);
                 return false;
             }
-            Util::log_and_print("\n%s%s%s%lld%s\n", get_trans(game, prompt_removing).c_str(),
-                                name.c_str(), get_trans(game, prompt_component_number).c_str(), n,
-                                get_trans(game, prompt_component_number_end).c_str());
+            Util::log_and_print("\n%s%s%s%lld%s\n",
+                                get_trans(strings, game, prompt_removing).c_str(), name.c_str(),
+                                get_trans(strings, game, prompt_component_number).c_str(), n,
+                                get_trans(strings, game, prompt_component_number_end).c_str());
             uninstall_or_fail(st, n);
-            Util::log_and_print("\n\n%s%s%s%lld%s\n", get_trans(game, prompt_removed).c_str(),
-                                name.c_str(), get_trans(game, prompt_component_number).c_str(), n,
-                                get_trans(game, prompt_component_number_end).c_str());
+            Util::log_and_print("\n\n%s%s%s%lld%s\n",
+                                get_trans(strings, game, prompt_removed).c_str(), name.c_str(),
+                                get_trans(strings, game, prompt_component_number).c_str(), n,
+                                get_trans(strings, game, prompt_component_number_end).c_str());
             return true;
         case answer::other:
             break;
@@ -529,6 +536,7 @@ std::optional<std::string> reinstall_blocker(const tp_run& run, const tp_mod& mo
 
 std::vector<log_entry> process(Load::game& game, const tp_handlers& handlers,
                                const std::vector<log_entry>& log) {
+    Dc::strings& strings = handlers.session().engine.strings();
     std::vector<log_entry> kept;
     std::vector<log_entry> added;
     for (const log_entry& e : log) {
@@ -540,8 +548,9 @@ std::vector<log_entry> process(Load::game& game, const tp_handlers& handlers,
         bool pushed = false;
         try {
             Util::log_and_print(
-                "\n%s%s%s %lld %s\n", get_trans(game, prompt_reinstalling).c_str(), e.tp2.c_str(),
-                get_trans(game, prompt_reinstalling_component).c_str(), e.component, shown.c_str());
+                "\n%s%s%s %lld %s\n", get_trans(strings, game, prompt_reinstalling).c_str(),
+                e.tp2.c_str(), get_trans(strings, game, prompt_reinstalling_component).c_str(),
+                e.component, shown.c_str());
             const tp_file tp = handle_tp2_filename(e.tp2);
             auto& missing = game.ok_missing_list;
             for (const tp_flag& flag : tp.flags) {
@@ -550,9 +559,9 @@ std::vector<log_entry> process(Load::game& game, const tp_handlers& handlers,
                 }
             }
             Dc::clear_state();
-            Dc::push_trans();
+            strings.push_trans();
             pushed = true;
-            init_default_strings();
+            init_default_strings(strings);
             Var::set_string("TP2_AUTHOR", tp.author);
             Var::set_string("TP2_FILE_NAME", tp.tp_filename);
             tp_run run(game, tp, e.tp2, handlers);
@@ -562,16 +571,16 @@ std::vector<log_entry> process(Load::game& game, const tp_handlers& handlers,
                 run.language = &lang;
                 run.language_index = e.language;
                 Util::log_and_print("%s [%s]\n",
-                                    get_trans(game, prompt_reinstalling_language).c_str(),
+                                    get_trans(strings, game, prompt_reinstalling_language).c_str(),
                                     lang.lang_name.c_str());
                 Var::set_string("LANGUAGE", lang.lang_dir);
                 Var::set_string("TP2_FILE_NAME", e.tp2);
                 for (const std::string& tra : lang.lang_tra_files) {
-                    Dc::handle_tra_filename(Util::slashes(tra));
+                    Dc::handle_tra_filename(strings, Util::slashes(tra));
                 }
             }
             const tp_mod& mod = get_nth_module(tp, e.component, true);
-            const std::string name = text_of(game, mod.mod_name);
+            const std::string name = text_of(strings, game, mod.mod_name);
             install_state st(run);
             log_entry next = e;
             const component_ref c{mod, e.component, name};
@@ -585,14 +594,14 @@ std::vector<log_entry> process(Load::game& game, const tp_handlers& handlers,
             }
             Dc::clear_state();
             pushed = false;
-            Dc::pop_trans();
+            strings.pop_trans();
             added.push_back(next);
         } catch (...) {
             Util::rethrow_unless_failure();
             const std::string what = Util::printable_current();
             if (pushed) {
                 Dc::clear_state();
-                Dc::pop_trans();
+                strings.pop_trans();
             }
             Util::log_and_print(
                 "ERROR Re-Installing [%s] component %lld %s\nTry to re-install it manually.\n%s\n",

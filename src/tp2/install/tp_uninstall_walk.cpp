@@ -80,7 +80,8 @@ struct uninstall_walk {
     void step(const Act::ACTION_IF& c) {
         try {
             int_errors_off quiet;
-            bool taken = eval_pe(game, c.condition, handlers.options.eval) != 0;
+            bool taken = eval_pe(handlers.session().engine.strings(), game, c.condition,
+                                 handlers.options.eval) != 0;
             walk(taken ? c.then_actions : c.else_actions);
         } catch (const Util::Error&) {
             // A condition that cannot be evaluated now selects nothing, and a

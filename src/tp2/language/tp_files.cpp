@@ -6,23 +6,27 @@
 namespace Tp {
 
 tp_file handle_queued_tp2_filename(const std::string& file) {
-    tp_file tp = Util::parse_file<tp_file>(file, "parsing .tp2 files", Tparser::tp_file);
+    tp_file tp = Util::parse_file<tp_file>(file, "parsing .tp2 files",
+                                           [](Util::lexbuf& lb) { return Tparser::tp_file(lb); });
     tp.tp_filename = file;
     return tp;
 }
 
 tp_file handle_tp2_filename(const std::string& file) {
-    tp_file tp = Util::parse_file<tp_file>(file, "parsing .tp2 files", Tparser::other_tp_file);
+    tp_file tp = Util::parse_file<tp_file>(
+        file, "parsing .tp2 files", [](Util::lexbuf& lb) { return Tparser::other_tp_file(lb); });
     tp.tp_filename = file;
     return tp;
 }
 
 tp_actions handle_tph_filename(const std::string& file) {
-    return Util::parse_file<tp_actions>(file, "parsing .tph files", Tparser::tph_file);
+    return Util::parse_file<tp_actions>(file, "parsing .tph files",
+                                        [](Util::lexbuf& lb) { return Tparser::tph_file(lb); });
 }
 
 tp_patches handle_tpp_filename(const std::string& file) {
-    return Util::parse_file<tp_patches>(file, "parsing .tpp files", Tparser::tpp_file);
+    return Util::parse_file<tp_patches>(file, "parsing .tpp files",
+                                        [](Util::lexbuf& lb) { return Tparser::tpp_file(lb); });
 }
 
 }  // namespace Tp

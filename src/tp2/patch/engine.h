@@ -1,6 +1,7 @@
 #pragma once
 // The tables of the TP2 engine that outlive one TP2 file: the action and patch
-// macros and the parsed include files. Both interpreters use them (the patch
+// macros and the parsed include files, beside the run's strings that both
+// interpreters resolve texts in. Both interpreters use them (the patch
 // interpreter here, the action interpreter above it), so they live in one
 // struct at this layer; the installer's session of the run owns it
 // (tp2/install/install_session.h) and each TP2 file's patch interpreter is
@@ -18,6 +19,7 @@
 #include <utility>
 
 #include "foundation/util.h"
+#include "strings/dc.h"
 #include "tp2/language/tp.h"
 #include "tp2/patch/component.h"
 
@@ -34,7 +36,10 @@ struct action_macro {
 };
 
 struct engine_state {
-    engine_state();
+    explicit engine_state(Dc::strings& strings);
+
+    // The run's strings (Main::run::strings), which outlive every TP2 file.
+    Dc::strings& strings() const { return *strings_; }
 
     // Name -> macro; a new definition replaces the old one.
     std::unordered_map<std::string, patch_macro> patch_macros;
@@ -46,6 +51,9 @@ struct engine_state {
     // Reads one line from standard input (without its line feed); tests set
     // their own.
     std::function<std::string()> read_line;
+
+private:
+    Dc::strings* strings_;  // a pointer, so a session can be made afresh
 };
 
 // The parsed contents of an included file: the cached ones unless reparse,

@@ -83,6 +83,7 @@ std::int32_t word_value(const tp_pe_string& word) {
 // One method per node. Operands are evaluated in the order the language fixes
 // (it decides which error is reported first): never inside one expression.
 struct evaluator {
+    Dc::strings& strs;
     Load::game& g;
 
     std::int32_t operator()(const tp_pe& v) const { return std::visit(*this, *v); }
@@ -218,7 +219,9 @@ struct evaluator {
         return if_true(h.already_installed(v.tp2_file, v.component) &&
                        !h.temporarily_uninstalled(v.tp2_file, v.component));
     }
-    std::int32_t operator()(const Pe::GAME_IS& v) const { return detail::eval_game_is(g, v.games); }
+    std::int32_t operator()(const Pe::GAME_IS& v) const {
+        return detail::eval_game_is(strs, g, v.games);
+    }
     std::int32_t operator()(const Pe::IDS_OF_SYMBOL& v) const {
         const std::string file = Var::get_string(v.ids_file);
         const std::string symbol = Var::get_string(v.symbol);
@@ -229,7 +232,7 @@ struct evaluator {
         }
     }
     std::int32_t operator()(const Pe::STATE_WHICH_SAYS& v) const {
-        return detail::eval_state_which_says(g, v);
+        return detail::eval_state_which_says(strs, g, v);
     }
 
     std::int32_t operator()(const Pe::VARIABLE_IS_SET& v) const {
@@ -373,11 +376,12 @@ std::int32_t shift_right_arithmetic(std::int32_t a, std::int32_t b) {
     return a >> n;
 }
 
-std::int32_t eval_pe(Load::game& game, const tp_pe& value, const eval_options& options) {
+std::int32_t eval_pe(Dc::strings& strings, Load::game& game, const tp_pe& value,
+                     const eval_options& options) {
     std::int32_t r;
     {
         Stats::timer t("eval_pe");
-        r = detail::eval(game, value);
+        r = detail::eval(strings, game, value);
     }
     if (options.debug_value) {
         Util::log_and_print_text("Value [" + pe_to_str(value) +
@@ -390,17 +394,18 @@ std::string eval_pe_str(const tp_pe_string& value) {
     return std::visit(string_evaluator{}, *value);
 }
 
-std::string eval_pe_tlk_str(Load::game& game, const tp_sprint_value& value) {
+std::string eval_pe_tlk_str(const Dc::strings& strings, Load::game& game,
+                            const tp_sprint_value& value) {
     if (const auto* t = std::get_if<Dlg::tlk_string>(&value)) {
-        return Dc::single_string_of_tlk_string(game, *t);
+        return strings.single_string_of_tlk_string(game, *t);
     }
     return eval_pe_str(std::get<tp_pe_string>(value));
 }
 
 namespace detail {
 
-std::int32_t eval(Load::game& game, const tp_pe& value) {
-    return evaluator{game}(value);
+std::int32_t eval(Dc::strings& strings, Load::game& game, const tp_pe& value) {
+    return evaluator{strings, game}(value);
 }
 
 std::string eval_substituted(const tp_pe_string& value) {

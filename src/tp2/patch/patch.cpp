@@ -3,6 +3,7 @@
 #include "foundation/nesting.h"
 #include "foundation/stats.h"
 #include "foundation/util.h"
+#include "tp2/patch/engine.h"
 #include "tp2/patch/eval.h"
 #include "tp2/patch/patch_cases.h"
 #include "tp2/patch/patch_read.h"
@@ -11,6 +12,10 @@ namespace Tp {
 
 std::string patch_context::process_patch2(std::string contents, const tp_patch& patch) const {
     return interp.process_patch2(file, game, std::move(contents), patch);
+}
+
+Dc::strings& patch_context::strings() const {
+    return interp.state().strings();
 }
 
 component_state* patch_context::component() const {
@@ -41,7 +46,7 @@ std::string patch_interpreter::process_patch2(const std::string& file, Load::gam
                                               std::string contents, const tp_patch& patch) const {
     const Util::nesting_guard depth(patch_depth, max_patch_depth, "patches");
     const patch_context ctx{*this, file, game};
-    process_patch1(file, game, handlers_.eval, contents, patch);
+    process_patch1(file, state_->strings(), game, handlers_.eval, contents, patch);
     Stats::timer t("process_patch2");
     return std::visit(
         [&]<class Node>(const Node& node) -> std::string {
@@ -74,7 +79,7 @@ void bounds_check_write(const patch_context& ctx, std::size_t length, long long 
 }
 
 std::int32_t eval_pe(const patch_context& ctx, const tp_pe& value) {
-    return eval_pe(ctx.game, value, ctx.interp.handlers().eval);
+    return eval_pe(ctx.strings(), ctx.game, value, ctx.interp.handlers().eval);
 }
 
 }  // namespace Tp

@@ -3,10 +3,12 @@
 // the layers below too); see foundation/run_state.h for the convention.
 //
 //   Tp::engine_state      engine.h         the run: action and patch macros, the
-//                                          patch files parsed, and a seam: reading
-//                                          a line; an object of the installer's
-//                                          session (tp2/install/install_session.h),
-//                                          reached through patch_interpreter::state
+//                                          patch files parsed, the run's strings
+//                                          (strings/dc.h, the driver's, referred to),
+//                                          and a seam: reading a line; an object of
+//                                          the installer's session
+//                                          (tp2/install/install_session.h), reached
+//                                          through patch_interpreter::state
 //   whether a TP2 file's  patch.h          one TP2 file: the installer's, asked
 //   components are                         through patch_handlers::interactive
 //   processed at the

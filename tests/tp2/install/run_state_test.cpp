@@ -26,14 +26,16 @@ TEST(RunState, the_reset_puts_back_what_the_installer_keeps) {
 }
 
 TEST(RunState, a_new_session_holds_nothing_of_an_earlier_run) {
-    Tp::install_session earlier;
+    Dc::strings strings_earlier;
+    Tp::install_session earlier{strings_earlier};
     earlier.log.entries.push_back({"A.TP2", 0, 0, std::nullopt, Tp::mod_status::Installed});
     earlier.journal.blocked = true;
     earlier.installer.installed_this_run.push_back("line");
     earlier.installer.if_eval_read_pass = false;
     earlier.installer.string_table_saves = 4;
     earlier.engine.patch_macros["m"] = Tp::patch_macro{};
-    const Tp::install_session session;
+    Dc::strings strings;
+    const Tp::install_session session{strings};
     EXPECT_TRUE(session.log.entries.empty());
     EXPECT_FALSE(session.journal.blocked);
     EXPECT_TRUE(session.installer.installed_this_run.empty());

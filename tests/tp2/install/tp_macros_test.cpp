@@ -53,7 +53,8 @@ protected:
         h.run_session = &session_;
         return h;
     }
-    install_session session_;
+    Dc::strings strings_;
+    install_session session_{strings_};
     engine_state& engine_ = session_.engine;
 };
 
@@ -211,7 +212,8 @@ public:
     }
 
 private:
-    install_session session_;
+    Dc::strings strings_;
+    install_session session_{strings_};
     Load::game game_;
     tp_file tp_;
 };

@@ -119,7 +119,8 @@ TEST(Restore, UnknownCopiesAndCutLinesAreReported) {
 // A copy that cannot be read does not stop the restore: every other path is
 // put back, and the list and the copies stay so that another try finishes it.
 TEST(Restore, FailedCopyGoesOnAndKeepsTheBackups) {
-    Tp::install_session session;
+    Dc::strings strings;
+    Tp::install_session session{strings};
     Support::temp_cwd cwd;
     Capture::screen screen;
     enter_case("replaced_and_created");
@@ -176,7 +177,8 @@ Tp::tp_action noting(bool interactive, const std::string& what) {
 }
 
 TEST(Uninstall, ComponentRunsFilesStringsCommandsInOrder) {
-    Tp::install_session session;
+    Dc::strings strings;
+    Tp::install_session session{strings};
     Support::temp_cwd cwd;
     Capture::screen screen;
     Load::game game;
@@ -212,7 +214,8 @@ TEST(Uninstall, ComponentRunsFilesStringsCommandsInOrder) {
 // Strings put back into tables the run does not write would be lost with
 // their record: the uninstall stops, the record and the backups stay.
 TEST(Uninstall, StringsTheRunDoesNotSaveStopIt) {
-    Tp::install_session session;
+    Dc::strings strings;
+    Tp::install_session session{strings};
     Support::temp_cwd cwd;
     Capture::screen screen;
     Load::game game;
@@ -231,7 +234,8 @@ TEST(Uninstall, StringsTheRunDoesNotSaveStopIt) {
 }
 
 TEST(Uninstall, MissingListRestoresNothing) {
-    Tp::install_session session;
+    Dc::strings strings;
+    Tp::install_session session{strings};
     Support::temp_cwd cwd;
     Capture::screen screen;
     enter_case("replaced_and_created");
@@ -389,7 +393,8 @@ std::vector<mod_status> statuses(const Tp::installation_log& log) {
 }  // namespace
 
 TEST(Chain, NewerComponentsGoFirstAndComeBackLater) {
-    Tp::install_session session;
+    Dc::strings strings;
+    Tp::install_session session{strings};
     Support::temp_cwd cwd;
     Capture::screen screen;
     install_three(session.log);
@@ -429,7 +434,8 @@ TEST(Chain, NewerComponentsGoFirstAndComeBackLater) {
 // A newer component whose TP2 file is gone stops the chain: it and everything
 // older stay installed, what was removed on the way is marked for reinstall.
 TEST(Chain, MissingTp2FileStopsTheChain) {
-    Tp::install_session session;
+    Dc::strings strings;
+    Tp::install_session session{strings};
     Support::temp_cwd cwd;
     Capture::screen screen;
     install_three(session.log);
@@ -466,7 +472,8 @@ TEST(Chain, FindBestFileTriesPathThenBaseName) {
 // conditions pick, and queues a TP2 file instead of starting a shell; a
 // condition that cannot be evaluated selects neither branch.
 TEST(Walk, CommandsFollowSwitchesConditionsAndIncludes) {
-    Tp::install_session session;
+    Dc::strings strings;
+    Tp::install_session session{strings};
     using namespace Tp;
     Support::temp_cwd cwd;
     Capture::screen screen;
@@ -524,7 +531,8 @@ TEST(Walk, CommandsFollowSwitchesConditionsAndIncludes) {
 // other failures), ends the walk at the install's limit instead of the stack:
 // the commands after the include never run, and the failure says why.
 TEST(Walk, FileIncludingItselfStopsAtTheInstallsLimit) {
-    Tp::install_session session;
+    Dc::strings strings;
+    Tp::install_session session{strings};
     using namespace Tp;
     Support::temp_cwd cwd;
     Util::inlined_files()["self.tpa"] =

@@ -63,7 +63,8 @@ protected:
     }
     std::string printed;
     Load::game game_;
-    engine_state engine_;
+    Dc::strings strings_;
+    engine_state engine_{strings_};
     patch_interpreter interp_{patch_handlers{}, engine_};
 };
 

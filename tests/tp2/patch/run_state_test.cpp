@@ -18,18 +18,22 @@ namespace {
 
 TEST(RunState, the_reset_puts_back_what_the_patch_engine_keeps) {
     Tp::reset_patch_run();
-    Dc::st().next_strref = 5;
     Dc::available_dlgs()["X"] = Dlg::dlg{};
     Tp::reset_patch_run();
-    EXPECT_EQ(Dc::st().next_strref, 0);
     EXPECT_TRUE(Dc::available_dlgs().empty());
 }
 
 TEST(RunState, new_engine_tables_hold_nothing_of_an_earlier_run_and_read_standard_input) {
-    Tp::engine_state earlier;
+    Dc::strings run_strings;
+    run_strings.next_strref = 5;
+    Tp::engine_state earlier{run_strings};
     earlier.action_macros["m"] = Tp::action_macro{};
     earlier.patch_include_cache["a.tpp"] = {};
-    const Tp::engine_state engine;
+    Dc::strings strings;
+    const Tp::engine_state engine{strings};
+    // The strings are the run's, which the tables refer to, not a copy.
+    EXPECT_EQ(&earlier.strings(), &run_strings);
+    EXPECT_EQ(engine.strings().next_strref, 0);
     EXPECT_TRUE(engine.action_macros.empty());
     EXPECT_TRUE(engine.patch_include_cache.empty());
     ASSERT_TRUE(engine.read_line);
