@@ -191,10 +191,13 @@ void main() {
 
 void main(run& r) {
     reset_theout();
-    // However the run ends, its game outlives it (Main::state).
+    // However the run ends, its game and strings outlive it (Main::state).
     struct keep_game {
         run& r;
-        ~keep_game() { the_state.ended_game = std::move(r.game); }
+        ~keep_game() {
+            the_state.ended_game = std::move(r.game);
+            the_state.ended_strings = std::move(r.strings);
+        }
     } keep{r};
     const auto& words = Myarg::st().words;
     r.program_path = words.empty() ? std::string() : words[0];

@@ -67,10 +67,11 @@ bool writes_game_files(const run& r);
 
 struct state {
     bool pause_at_exit = false;
-    // The game of the run that ended, kept for the end of the process: the
-    // process's end reclaims its tables at once, where freeing them entry by
-    // entry costs a short run a fifth of its time.
+    // The game and the strings of the run that ended, kept for the end of the
+    // process: the process's end reclaims their tables at once, where freeing
+    // them entry by entry costs a short run a fifth of its time.
     std::shared_ptr<Load::game> ended_game;
+    Dc::strings ended_strings;
 };
 state& st();
 

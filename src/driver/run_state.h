@@ -4,7 +4,8 @@
 //
 //   Myarg::st()    myarg.h   the run: the command line and TERM, the next word
 //   Main::st()     main.h    the run: whether to wait for Enter at exit, and the
-//                            game of the run that ended, left to the process's end
+//                            game and strings of the run that ended, left to the
+//                            process's end
 //   Main::theout() out.h     the run: the output destination (--out, --append)
 //   the run        main.h    Main::run: the option cells, the options the layers
 //                            below read (options.h, each layer's part handed down by
