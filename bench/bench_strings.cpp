@@ -61,20 +61,20 @@ std::vector<Dlg::tlk_string> texts(const char* kind, long long n) {
 
 constexpr long long count = 100000;
 
-void resolve_all(benchmark::State& state, Load::game& g,
+void resolve_all(benchmark::State& state, Dc::strings& strings_, Load::game& g,
                  const std::vector<Dlg::tlk_string>& strings, bool twice) {
     for (auto _ : state) {
         state.PauseTiming();
-        Dc::reset();
-        Dc::st().next_strref = static_cast<long long>(g.dialog.size());
+        strings_ = Dc::strings();
+        strings_.next_strref = static_cast<long long>(g.dialog.size());
         if (twice) {
             for (const auto& s : strings) {
-                Dc::resolve_tlk_string(g, s);
+                strings_.resolve_tlk_string(g, s);
             }
         }
         state.ResumeTiming();
         for (const auto& s : strings) {
-            benchmark::DoNotOptimize(Dc::resolve_tlk_string(g, s));
+            benchmark::DoNotOptimize(strings_.resolve_tlk_string(g, s));
         }
     }
     state.SetItemsProcessed(state.iterations() * static_cast<long long>(strings.size()));
@@ -83,8 +83,9 @@ void resolve_all(benchmark::State& state, Load::game& g,
 // Args: the number of strings in the game.
 void BM_resolve_new_texts(benchmark::State& state) {
     Load::game g = make_game(state.range(0));
-    resolve_all(state, g, texts("New", count), false);
-    if (Dc::st().strings_to_add.size() != static_cast<std::size_t>(count)) {
+    Dc::strings strings_;
+    resolve_all(state, strings_, g, texts("New", count), false);
+    if (strings_.strings_to_add.size() != static_cast<std::size_t>(count)) {
         state.SkipWithError("not every text was queued");
     }
 }
@@ -92,14 +93,16 @@ BENCHMARK(BM_resolve_new_texts)->Arg(10000)->Arg(100000)->Unit(benchmark::kMilli
 
 void BM_resolve_queued_texts(benchmark::State& state) {
     Load::game g = make_game(state.range(0));
-    resolve_all(state, g, texts("New", count), true);
+    Dc::strings strings_;
+    resolve_all(state, strings_, g, texts("New", count), true);
 }
 BENCHMARK(BM_resolve_queued_texts)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_resolve_known_texts(benchmark::State& state) {
     Load::game g = make_game(state.range(0));
-    resolve_all(state, g, texts("Old", count), false);
-    if (!Dc::st().strings_to_add.empty()) {
+    Dc::strings strings_;
+    resolve_all(state, strings_, g, texts("Old", count), false);
+    if (!strings_.strings_to_add.empty()) {
         state.SkipWithError("a known text was queued");
     }
 }

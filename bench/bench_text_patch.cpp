@@ -37,7 +37,8 @@ std::string table(int rows) {
 void run(benchmark::State& state, const tp_patch& patch) {
     Load::game game;
     game.paths = &own_paths();
-    engine_state engine;
+    Dc::strings strings;
+    engine_state engine{strings};
     const patch_interpreter interp{patch_handlers{}, engine};
     const std::string contents = table(static_cast<int>(state.range(0)));
     for (auto _ : state) {

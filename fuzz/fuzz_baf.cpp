@@ -111,13 +111,21 @@ T parse(const std::string& text, T (*entry)(Util::lexbuf&)) {
     return entry(*lb);
 }
 
-// The compiler's entries read the game's symbol files.
+// The strings the texts of one input resolve in.
+Dc::strings& fuzz_strings() {
+    static Dc::strings strings;
+    return strings;
+}
+
+// The compiler's entries read the game's symbol files; their texts take new
+// string references of the game.
 template <class T>
 T parse(const std::string& text,
-        T (*entry)(Load::game&, Util::lexbuf&, Bafparser::unresolved_text)) {
+        T (*entry)(Load::game&, Util::lexbuf&, Dc::text_target, Bafparser::unresolved_text)) {
     auto lb = Util::lex_init_from_string("fuzz.baf", text);
     Util::context_guard adopted;
-    return entry(fuzz_game(), *lb, Bafparser::unresolved_text::fail);
+    return entry(fuzz_game(), *lb, Dc::text_target(fuzz_strings(), fuzz_game()),
+                 Bafparser::unresolved_text::fail);
 }
 
 std::string bcs_of(const Bcs::script& s) {
@@ -191,8 +199,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz_game().script_style = styles[(data[0] / 4) % 4];
     // Texts take new string references of the game, afresh for each input so
     // the queue does not grow over the run; @N has no translation and fails.
-    Dc::reset();
-    Dc::st().loading_game = &fuzz_game();
+    fuzz_strings() = Dc::strings();
     const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
     Bcs::script s;
     bool compiled = false;

@@ -61,11 +61,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int entry = data[0] % 3;
     const bool with_game = (data[0] & 4) != 0;
     Util::set_modder_mode((data[0] & 8) != 0);
-    Dc::reset();
-    Dc::add_trans_strings({{1, Dlg::Local_string{{"one", "", "one", ""}}}, {2, Dlg::Tlk_index{3}}});
+    Dc::strings strings_;
+    strings_.add_trans_strings(
+        {{1, Dlg::Local_string{{"one", "", "one", ""}}}, {2, Dlg::Tlk_index{3}}});
     Load::game g = small_game();
-    Dc::st().next_strref = 4;
-    Dc::st().loading_game = with_game ? &g : nullptr;
+    strings_.next_strref = 4;
+    const Dc::text_target texts = with_game ? Dc::text_target(strings_, g) : Dc::text_target();
     if ((data[0] & 16) != 0) {
         Dlg::start_local_strings();
     }
@@ -74,9 +75,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::unique_ptr<Util::lexbuf> lb = Util::lex_init_from_string("FUZZ", text);
         Util::context_guard adopted;
         if (entry == 0) {
-            Dparser::d_file(Dlexer::initial, *lb, with_game ? &g : nullptr);
+            Dparser::d_file(Dlexer::initial, *lb, with_game ? &g : nullptr, texts);
         } else if (entry == 1) {
-            Dparser::tra_file(Dlexer::initial, *lb);
+            Dparser::tra_file(Dlexer::initial, *lb, texts);
         } else {
             Dparser::log_file(Dlexer::initial, *lb);
         }
@@ -85,7 +86,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const Util::Failure&) {
     }
     Dlg::reset_local_strings();
-    Dc::st().loading_game = nullptr;
     if (g.dialog.size() != 4 || Util::context_depth() != 0 || Parsing::depth() != 0) {
         std::abort();
     }

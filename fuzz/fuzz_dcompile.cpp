@@ -104,13 +104,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     // The first byte picks modder mode and the debug messages.
     Util::set_modder_mode((data[0] & 1) != 0);
-    Dc::reset();
+    Dc::strings strings_;
     // Read dialogues record where their transitions come from; start afresh.
     Dlg::reset();
     Load::game g = small_game(override_dir);
     const Util::flags flags{.debug_vexil = (data[0] & 2) != 0};
     g.flags = &flags;
-    Dc::st().next_strref = 4;
+    strings_.next_strref = 4;
     const std::string text(data + 1, data + size);
     Dc::compilation c;
     try {
@@ -118,12 +118,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::vector<Dc::pending_action> actions;
         {
             Util::context_guard adopted;
-            for (Dc::d_action& a :
-                 Dparser::d_file(Dlexer::initial, *lb, &g, Bafparser::unresolved_text::fail, &c)) {
+            for (Dc::d_action& a : Dparser::d_file(Dlexer::initial, *lb, &g, {},
+                                                   Bafparser::unresolved_text::fail, &c)) {
                 actions.emplace_back("FUZZ", std::move(a));
             }
         }
-        Dc::dc(c, g, actions);
+        Dc::dc(c, strings_, g, actions);
         for (auto& [name, d] : c.dialogues) {
             std::string bytes;
             try {

@@ -123,7 +123,12 @@ auto parse(const std::string& name, const std::string& text, F&& entry) {
 // run keeps each trigger and action as written, which the round trip compares.
 // The parse joins the compilation, whose counters make its labels.
 std::vector<Dc::d_action> d_file(Dc::compilation& c, Dparser::lexer lex, Util::lexbuf& lb) {
-    return Dparser::d_file(lex, lb, nullptr, Bafparser::unresolved_text::fail, &c);
+    return Dparser::d_file(lex, lb, nullptr, {}, Bafparser::unresolved_text::fail, &c);
+}
+
+// A TRA file read with no text target, as the round trip writes it.
+Dc::trans_pairs tra_file(Dparser::lexer lex, Util::lexbuf& lb) {
+    return Dparser::tra_file(lex, lb, {});
 }
 
 [[noreturn]] void fail(const char* what, const std::string& detail, const std::string& d,
@@ -146,7 +151,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view in(reinterpret_cast<const char*>(data) + 1, size - 1);
     Dlg::reset();
     Dlg::reset_local_strings();
-    Dc::reset();
+    Dc::strings strings_;
     Util::set_modder_mode(false);
     Dlg::emit_options o;
     o.comments = (bits & 1) != 0;
@@ -200,12 +205,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         g.dialogf = dialogf();
     }
     Load::create_dialog_search(g);
-    Dc::st().next_strref = static_cast<long long>(g.dialog.size());
+    strings_.next_strref = static_cast<long long>(g.dialog.size());
     std::string got;
     Dc::compilation c;
     try {
         if (trans) {
-            Dc::add_trans_strings(parse("fuzz.tra", tra_text, Dparser::tra_file));
+            strings_.add_trans_strings(parse("fuzz.tra", tra_text, tra_file));
         }
         std::vector<Dc::pending_action> actions;
         for (Dc::d_action& a : parse("fuzz.d", d_text, [&c](Dparser::lexer lex, Util::lexbuf&lb) {
@@ -213,7 +218,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
              })) {
             actions.emplace_back("fuzz.d", std::move(a));
         }
-        Dc::dc(c, g, actions);
+        Dc::dc(c, strings_, g, actions);
         auto it = c.dialogues.find("FUZZ");
         if (it == c.dialogues.end() || c.dialogues.size() != 1) {
             fail("compiling gave other dialogues", "", d_text, tra_text);
@@ -226,7 +231,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (got != expected) {
         fail("the dialogue changed", "", d_text, tra_text);
     }
-    if (!Dc::st().strings_to_add.empty() || Util::context_depth() != 0 || Parsing::depth() != 0) {
+    if (!strings_.strings_to_add.empty() || Util::context_depth() != 0 || Parsing::depth() != 0) {
         fail("strings were added or a parse was left behind", "", d_text, tra_text);
     }
     return 0;

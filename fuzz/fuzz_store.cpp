@@ -29,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::quiet();
     static Load::game game;
     game.paths = &own_paths();
-    static engine_state engine;
+    static Dc::strings strings;
+    static engine_state engine{strings};
     static const patch_interpreter interp{patch_handlers{}, engine};
     if (size == 0) {
         return 0;

@@ -61,15 +61,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static Load::game game;
     game.paths = &own_paths();
     Var::reset();
-    Dc::reset();
+    // Each input's strings afresh.
+    Dc::strings strings;
     std::string_view input(reinterpret_cast<const char*>(data), size);
     const int knob = size > 0 ? data[0] : 0;
     const std::string pattern = take(input);
     const std::string replacement = take(input);
     const std::string contents(input);
 
-    engine_state engine;
-
+    engine_state engine{strings};
     const patch_interpreter interp{patch_handlers{}, engine};
 
     const tp_patch set = Pat::SET{literal("n"), pe_literal("%MATCH0%")};

@@ -28,9 +28,11 @@ namespace Dc {
 namespace {
 
 // The statements of a D text, its trigger and action texts checked against g,
-// with those the compilation checked before.
-std::vector<d_action> d_statements(compilation& c, Util::lexbuf& lb, Load::game& g) {
-    return Dparser::d_file(Dlexer::initial, lb, &g, Bafparser::unresolved_text::fail, &c);
+// with those the compilation checked before, and its texts resolved against
+// texts.
+std::vector<d_action> d_statements(compilation& c, Util::lexbuf& lb, Load::game& g,
+                                   text_target texts) {
+    return Dparser::d_file(Dlexer::initial, lb, &g, texts, Bafparser::unresolved_text::fail, &c);
 }
 
 // The emitter's settings as the D text of an in-memory DLG needs them, whatever
@@ -118,11 +120,11 @@ void save_all(Case_ins::resolver& paths, compilation& c, Util::backup_writer* w,
 
 }  // namespace
 
-void handle_d_filename(compilation& c, Load::game& g, const std::string& file) {
+void handle_d_filename(compilation& c, Load::game& g, text_target texts, const std::string& file) {
     try {
         std::vector<d_action> statements = Util::parse_file<std::vector<d_action>>(
             *g.paths, file, "parsing .d files",
-            [&](Util::lexbuf& lb) { return d_statements(c, lb, g); });
+            [&](Util::lexbuf& lb) { return d_statements(c, lb, g, texts); });
         for (d_action& a : statements) {
             c.pending.emplace_back(file, std::move(a));
         }
@@ -142,18 +144,20 @@ std::string handle_dlg_buffer(Load::game& g, const std::string& name, const std:
     return text;
 }
 
-std::string handle_d_buffer(label_counters& labels, Load::game& g, const std::string& name,
-                            const std::string& text) {
+std::string handle_d_buffer(label_counters& labels, strings& run_strings, Load::game& g,
+                            const std::string& name, const std::string& text) {
     compilation c(labels);
+    // Read with no text target: its texts are numbered by the compiler.
     std::vector<d_action> statements = Util::parse_buffer<std::vector<d_action>>(
-        name, text, "parsing .d files", [&](Util::lexbuf& lb) { return d_statements(c, lb, g); });
+        name, text, "parsing .d files",
+        [&](Util::lexbuf& lb) { return d_statements(c, lb, g, {}); });
     if (statements.size() != 1 || !std::holds_alternative<Create>(statements[0])) {
         throw Util::Failure("COMPILE_D_TO_DLG -- must simply define a DLG");
     }
     const std::string dlg_name = std::get<Create>(statements[0]).dlg.name;
     std::vector<pending_action> one;
     one.emplace_back(name, std::move(statements[0]));
-    dc(c, g, std::move(one));
+    dc(c, run_strings, g, std::move(one));
     auto found = c.dialogues.find(dlg_name);
     if (found == c.dialogues.end()) {
         throw Util::Not_found();
@@ -163,14 +167,14 @@ std::string handle_d_buffer(label_counters& labels, Load::game& g, const std::st
     return bytes;
 }
 
-void emit_dlg_files(compilation& c, Util::backup_writer* w, Load::game& g,
+void emit_dlg_files(compilation& c, Util::backup_writer* w, strings& run_strings, Load::game& g,
                     const std::string& folder) {
     if (c.pending.empty()) {
         c.clear();
         return;
     }
     try {
-        Stats::time("process .D files", [&] { dc(c, g, std::move(c.pending)); });
+        Stats::time("process .D files", [&] { dc(c, run_strings, g, std::move(c.pending)); });
         // A dialogue's name comes from D source and becomes a file name: one
         // that could leave the folder stops the save before anything is
         // written.

@@ -482,15 +482,15 @@ void each_action(const char* phase, std::vector<pending_action>& actions, F&& f)
     }
 }
 
-void resolve_strings(Load::game& game, Dlg::dlg& d) {
+void resolve_strings(strings& run_strings, Load::game& game, Dlg::dlg& d) {
     for (Dlg::state& s : d.states) {
-        s.say = resolve_tlk_string(game, s.say);
+        s.say = run_strings.resolve_tlk_string(game, s.say);
         for (const Dlg::trans_ptr& t : s.trans) {
             if (t->reply) {
-                t->reply = resolve_tlk_string(game, *t->reply);
+                t->reply = run_strings.resolve_tlk_string(game, *t->reply);
             }
             if (t->journal) {
-                t->journal->second = resolve_tlk_string(game, t->journal->second);
+                t->journal->second = run_strings.resolve_tlk_string(game, t->journal->second);
             }
         }
     }
@@ -498,7 +498,8 @@ void resolve_strings(Load::game& game, Dlg::dlg& d) {
 
 }  // namespace
 
-void dc(compilation& c, Load::game& game, std::vector<pending_action> actions) {
+void dc(compilation& c, strings& run_strings, Load::game& game,
+        std::vector<pending_action> actions) {
     auto& table = c.dialogues;
     detail::phase_cache ife_cache;
     {
@@ -606,7 +607,7 @@ void dc(compilation& c, Load::game& game, std::vector<pending_action> actions) {
             {
                 Stats::timer t("resolve strings");
                 try {
-                    resolve_strings(game, d);
+                    resolve_strings(run_strings, game, d);
                 } catch (const std::exception&) {
                     Util::log_and_print("ERROR: cannot resolve strings in %s\n", name.c_str());
                     throw;

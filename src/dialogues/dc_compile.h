@@ -27,6 +27,7 @@
 #include "dialogues/checked_texts.h"
 #include "dialogues/d_action.h"
 #include "dialogues/dlg.h"
+#include "strings/dc.h"
 
 namespace Load {
 struct game;
@@ -68,8 +69,10 @@ struct compilation {
 // dialogues of c. A failure prints
 // "ERROR: <phase> [<D file, or DLG while postprocessing>]: <failure>" and is
 // raised again; the table then holds a half-done compilation, which the
-// caller empties without writing it.
-void dc(compilation& c, Load::game& game, std::vector<pending_action> actions);
+// caller empties without writing it. The new texts are numbered in
+// run_strings.
+void dc(compilation& c, strings& run_strings, Load::game& game,
+        std::vector<pending_action> actions);
 
 // Phase 5 for one statement, on the dialogues of the table.
 void process_action(compilation& c, Load::game& game, const d_action& action);

@@ -213,10 +213,12 @@ void only_one(const char* what) {
 }
 
 template <class T>
-T run(lexer lex, Util::lexbuf& lb, entry start, T driver::*result, Load::game* game = nullptr,
+T run(lexer lex, Util::lexbuf& lb, entry start, T driver::*result, Dc::text_target texts = {},
+      Load::game* game = nullptr,
       Bafparser::unresolved_text unresolved = Bafparser::unresolved_text::fail,
       Dc::compilation* joins = nullptr) {
     driver drv(lex, lb, start);
+    drv.texts = texts;
     drv.game = game;
     drv.unresolved = unresolved;
     drv.joins = joins;
@@ -239,7 +241,7 @@ Bafparser::text_parser* driver::scripts() {
         return nullptr;
     }
     if (!scripts_) {
-        scripts_ = std::make_unique<Bafparser::text_parser>(*game, unresolved);
+        scripts_ = std::make_unique<Bafparser::text_parser>(*game, texts, unresolved);
     }
     return scripts_.get();
 }
@@ -272,11 +274,11 @@ Dlg::tlk_string driver::local(std::string_view text, std::string_view sound) {
 }
 
 Dlg::tlk_string driver::trans_ref(long long n) {
-    return Dc::resolve_string_while_loading(Dlg::Trans_string{n});
+    return texts.resolve(Dlg::Trans_string{n});
 }
 
 Dlg::tlk_string driver::forced(long long n, const Dlg::tlk_string& text) {
-    Dc::set_string_while_loading(n, text);
+    texts.set_string(n, text);
     return Dlg::Tlk_index{n};
 }
 
@@ -422,12 +424,13 @@ void driver::finish_d_file(std::vector<Dc::d_action> statements) {
 }
 
 std::vector<Dc::d_action> d_file(lexer lex, Util::lexbuf& lb, Load::game* game,
-                                 Bafparser::unresolved_text unresolved, Dc::compilation* joins) {
-    return run(lex, lb, entry::d_file, &driver::actions, game, unresolved, joins);
+                                 Dc::text_target texts, Bafparser::unresolved_text unresolved,
+                                 Dc::compilation* joins) {
+    return run(lex, lb, entry::d_file, &driver::actions, texts, game, unresolved, joins);
 }
 
-Dc::trans_pairs tra_file(lexer lex, Util::lexbuf& lb) {
-    return run(lex, lb, entry::tra_file, &driver::tra);
+Dc::trans_pairs tra_file(lexer lex, Util::lexbuf& lb, Dc::text_target texts) {
+    return run(lex, lb, entry::tra_file, &driver::tra, texts);
 }
 
 std::vector<log_line> log_file(lexer lex, Util::lexbuf& lb) {

@@ -41,16 +41,18 @@ using lexer = Dlexer::token (*)(Util::lexbuf&);
 // The three entry points. The caller has pushed the buffer's parse context;
 // errors are reported in the located form and end the parse with
 // Parsing::Parse_error.
+// texts: what @N, !N text and the texts of trigger and action texts resolve
+// against (with none, @N stays a translation number and !N fails).
 // unresolved: what a ~text~ of a trigger or action text that no string
 // reference can be found for gives, as in the BAF compiler.
 // joins: the compilation the file's statements are for, whose checked texts
 // the parse consults and adds to and whose counters make its labels; null:
 // the parse keeps its own.
 std::vector<Dc::d_action> d_file(
-    lexer lex, Util::lexbuf& lb, Load::game* game,
+    lexer lex, Util::lexbuf& lb, Load::game* game, Dc::text_target texts,
     Bafparser::unresolved_text unresolved = Bafparser::unresolved_text::fail,
     Dc::compilation* joins = nullptr);
-Dc::trans_pairs tra_file(lexer lex, Util::lexbuf& lb);
+Dc::trans_pairs tra_file(lexer lex, Util::lexbuf& lb, Dc::text_target texts);
 std::vector<log_line> log_file(lexer lex, Util::lexbuf& lb);
 
 struct driver {
@@ -63,6 +65,7 @@ struct driver {
     // The game trigger and action texts are checked against; none: they are
     // kept as written, with a warning.
     Load::game* game = nullptr;
+    Dc::text_target texts;
     Bafparser::unresolved_text unresolved = Bafparser::unresolved_text::fail;
     // The compilation the parse is for, whose checked texts and label
     // counters it uses; null: the parse's own.

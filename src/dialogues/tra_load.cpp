@@ -12,7 +12,8 @@
 
 namespace Dc {
 
-trans_pairs get_tra_list_filename(Case_ins::resolver& paths, const std::string& file) {
+trans_pairs get_tra_list_filename(Case_ins::resolver& paths, const std::string& file,
+                                  text_target texts) {
     if (Util::file_size(paths, file) < 0 && Util::inlined_files().count(file) == 0) {
         return {};
     }
@@ -27,16 +28,17 @@ trans_pairs get_tra_list_filename(Case_ins::resolver& paths, const std::string& 
     } else {
         pairs = Util::parse_file<trans_pairs>(
             paths, file, "parsing .tra files",
-            [](Util::lexbuf& lb) { return Dparser::tra_file(Dlexer::initial, lb); });
+            [texts](Util::lexbuf& lb) { return Dparser::tra_file(Dlexer::initial, lb, texts); });
     }
     Util::log_or_print("[%s] has %d translation strings\n", file.c_str(),
                        static_cast<int>(pairs.size()));
     return pairs;
 }
 
-void handle_tra_filename(Case_ins::resolver& paths, const std::string& file) {
-    trans_pairs pairs = get_tra_list_filename(paths, file);
-    Stats::time("adding translation strings", [&] { add_trans_strings(pairs); });
+void handle_tra_filename(Case_ins::resolver& paths, strings& run_strings, const std::string& file,
+                         text_target texts) {
+    trans_pairs pairs = get_tra_list_filename(paths, file, texts);
+    Stats::time("adding translation strings", [&] { run_strings.add_trans_strings(pairs); });
 }
 
 }  // namespace Dc

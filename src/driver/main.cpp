@@ -113,7 +113,7 @@ void load_game(run& r) {
     g->flags = &r.opts.flags;
     Util::log_and_print("[%s] Using scripting style \"%s\"\n", r.program_path.c_str(),
                         Load::script_style_name(g->script_style, "NONE (ERROR!!!)"));
-    Dc::st().next_strref = static_cast<long long>(g->dialog.size());
+    r.strings.next_strref = static_cast<long long>(g->dialog.size());
     r.game = std::move(g);
 }
 
@@ -122,14 +122,14 @@ void end_phase(run& r) {
     // saved below go through the run's writer, which remembers the originals
     // it already copied (a table saved with a component is not copied again).
     Load::game& g = *r.game;
-    append_queued_strings(g);
+    append_queued_strings(r.tables, r.strings, g);
     if (!g.str_sets.empty()) {
         Util::log_or_print(
             "WARNING: %d SET_STRINGs were executed but no uninstall information was created.\n",
             static_cast<int>(g.str_sets.size()));
     }
     merge_tlk_files(g, r.c.tlkmerge);
-    save_changed_tables(g, r.backup.get());
+    save_changed_tables(r.tables, g, r.backup.get());
     r.backup.reset();
     Load::close_biffs(g);
     Load::delete_cbf_cache_files(g);
@@ -185,9 +185,14 @@ std::string shell_quote(const std::string& word) {
 }
 
 void main() {
-    reset_theout();
     run r;
-    // However the run ends, its game and resolver outlive it (Main::state).
+    main(r);
+}
+
+void main(run& r) {
+    reset_theout();
+    // However the run ends, its game, resolver and strings outlive it
+    // (Main::state).
     struct keep_game {
         run& r;
         ~keep_game() {
@@ -197,6 +202,7 @@ void main() {
             }
             the_state.ended_game = std::move(r.game);
             the_state.ended_paths = std::move(r.paths);
+            the_state.ended_strings = std::move(r.strings);
         }
     } keep{r};
     const auto& words = Myarg::st().words;
@@ -241,7 +247,8 @@ void main() {
     if (installs) {
         Util::catch_stop_signals();
     }
-    set_string_outputs(r.c.tlkout, r.c.ftlkout);
+    r.tables.tlkout = r.c.tlkout;
+    r.tables.ftlkout = r.c.ftlkout;
 
     load_game(r);
     // Nothing is written before the game is loaded: the "--backup" writer

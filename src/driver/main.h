@@ -12,6 +12,8 @@
 #include "driver/options.h"
 #include "foundation/case_ins.h"
 #include "foundation/files.h"
+#include "strings/dc.h"
+#include "tools/string_tables.h"
 #include "tp2/install/install_session.h"
 
 namespace Load {
@@ -22,7 +24,7 @@ namespace Main {
 
 // Everything one run holds: the option cells, the options the layers read,
 // the table that fills both, the program's names, the game folder's path
-// resolver and the game.
+// resolver, the game and the run's strings.
 struct run {
     cells c;
     options opts;
@@ -42,9 +44,15 @@ struct run {
     // read, or null: each tool and the saves of the string tables are handed
     // it for their writes; it ends with the end phase.
     std::unique_ptr<Util::backup_writer> backup;
+    // The run's translations and new strings: each operation that reads or
+    // adds texts is handed it, the installer through its session.
+    Dc::strings strings;
+    // Where the string tables are written and what the saves wrote, for the
+    // end of the run.
+    string_outputs tables;
     // The installer's state of the run (the journal, the installation log),
     // handed to every TP2 file the run installs.
-    Tp::install_session session;
+    Tp::install_session session{strings};
     // Where the transitions of the dialogues the run reads for printing lead,
     // for the "// from:" lists: the comparison of dialogues and the decompile
     // share them, and run before anything compiles or installs, whose reads
@@ -71,11 +79,12 @@ bool writes_game_files(const run& r);
 
 struct state {
     bool pause_at_exit = false;
-    // The game of the run that ended, kept for the end of the process: the
-    // process's end reclaims its tables at once, where freeing them entry by
-    // entry costs a short run a fifth of its time.
+    // The game and the strings of the run that ended, kept for the end of the
+    // process: the process's end reclaims their tables at once, where freeing
+    // them entry by entry costs a short run a fifth of its time.
     std::shared_ptr<Load::game> ended_game;
-    // Its resolver, which the game refers to, kept with it for the same
+    Dc::strings ended_strings;
+    // The game's resolver, which the game refers to, kept with it for the same
     // reason; the exit commands drop its indexes too.
     std::unique_ptr<Case_ins::resolver> ended_paths;
 };
@@ -85,6 +94,9 @@ state& st();
 int entry();
 // The run itself.
 void main();
+// The same on a run the caller made, empty but for what it put there first
+// (a test's queued strings).
+void main(run& r);
 
 // A word quoted for the shell.
 std::string shell_quote(const std::string& word);

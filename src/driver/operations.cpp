@@ -70,12 +70,17 @@ void check_tlkout(Case_ins::resolver& paths, const std::string& f) {
     }
 }
 
-// The game parses TRA text from here on; the TRA list is loaded into the
-// current translation table in command-line order.
+// What the texts of the files the command line names resolve against from
+// the TRA list through the D files: the run's strings in the game.
+Dc::text_target texts_of(run& r) {
+    return Dc::text_target(r.strings, *r.game);
+}
+
+// The TRA list, loaded into the current translation table in command-line
+// order.
 void load_tra_list(run& r) {
-    Dc::st().loading_game = r.game.get();
     for (const std::string& f : r.c.tra_files) {
-        Dc::handle_tra_filename(*r.paths, f);
+        Dc::handle_tra_filename(*r.paths, r.strings, f, texts_of(r));
     }
 }
 
@@ -85,10 +90,14 @@ void compile_d_files(run& r) {
     Load::game& g = *r.game;
     Dc::compilation c(r.session.engine.chain_labels);
     for (const std::string& f : r.c.d_files) {
-        Dc::handle_d_filename(c, g, f);
+        Dc::handle_d_filename(c, g, texts_of(r), f);
     }
-    Dc::st().loading_game = nullptr;
-    Dc::emit_dlg_files(c, r.backup.get(), g, theout().dir);
+    Dc::emit_dlg_files(c, r.backup.get(), r.strings, g, theout().dir);
+}
+
+// The saving of the string tables handed to the installer.
+Tp::string_saving saving_of(run& r) {
+    return string_saving(r.tables, r.strings, r.backup.get());
 }
 
 // The operations that write files whenever they run.
@@ -108,7 +117,7 @@ std::vector<operation> make_operations() {
     ops.push_back({3, [](const run& r) { return !r.c.make_tlk.empty(); },
                    [](run& r) {
                        std::vector<std::string> files(r.c.make_tlk.rbegin(), r.c.make_tlk.rend());
-                       make_tlk(*r.game, files);
+                       make_tlk(r.strings, *r.game, files);
                    }});
     ops.push_back({4, [](const run& r) { return r.c.traify_tlk; },
                    [](run& r) {
@@ -131,9 +140,10 @@ std::vector<operation> make_operations() {
     ops.push_back({9, [](const run& r) { return r.c.bcmp_orig && r.c.bcmp_patch; },
                    [](run& r) { apply_bcs_patch(*r.game, *r.c.bcmp_orig, *r.c.bcmp_patch); },
                    always_writes});
-    ops.push_back(
-        {11, [](const run& r) { return r.c.tcmp_from && r.c.tcmp_to; },
-         [](run& r) { compare_tras(*r.game, *r.c.tcmp_from, *r.c.tcmp_to, output_of(r)); }});
+    ops.push_back({11, [](const run& r) { return r.c.tcmp_from && r.c.tcmp_to; },
+                   [](run& r) {
+                       compare_tras(r.strings, *r.game, *r.c.tcmp_from, *r.c.tcmp_to, output_of(r));
+                   }});
     ops.push_back({10, [](const run& r) { return r.c.tlkcmp_from && r.c.tlkcmp_to; },
                    [](run& r) {
                        compare_tlks(*r.game, *r.c.tlkcmp_from, *r.c.tlkcmp_to, r.c.min, r.c.max,
@@ -163,7 +173,7 @@ std::vector<operation> make_operations() {
                    [](run& r) { remove_biff(*r.game, *r.c.remove_biff, r.backup.get()); },
                    always_writes});
     ops.push_back({21, [](const run& r) { return !r.c.strapp.empty(); },
-                   [](run& r) { append_strings(*r.game, r.c.strapp); }});
+                   [](run& r) { append_strings(r.strings, *r.game, r.c.strapp); }});
     ops.push_back({22, [](const run& r) { return !r.c.dlg_files.empty(); },
                    [](run& r) {
                        const d_output_options o{.trans = r.c.trans,
@@ -178,14 +188,15 @@ std::vector<operation> make_operations() {
                    always_writes});
     ops.push_back({23, [](const run&) { return true; }, [](run& r) { load_tra_list(r); }});
     ops.push_back({24, [](const run& r) { return r.c.testtrans; },
-                   [](run& r) { Dc::test_trans(print_stdout, *r.game); }});
-    ops.push_back({25, [](const run& r) { return r.c.trbify.has_value(); },
-                   [](run& r) { trbify(*r.paths, *r.c.trbify, output_of(r), r.opts.flags); },
-                   always_writes});
+                   [](run& r) { r.strings.test_trans(print_stdout, *r.game); }});
+    ops.push_back(
+        {25, [](const run& r) { return r.c.trbify.has_value(); },
+         [](run& r) { trbify(*r.paths, *r.c.trbify, texts_of(r), output_of(r), r.opts.flags); },
+         always_writes});
     ops.push_back({26, [](const run& r) { return r.c.untraify_d && r.c.untraify_tra; },
                    [](run& r) {
-                       untraify(*r.paths, *r.c.untraify_d, *r.c.untraify_tra, output_of(r),
-                                r.opts.flags);
+                       untraify(*r.paths, *r.c.untraify_d, *r.c.untraify_tra, texts_of(r),
+                                output_of(r), r.opts.flags);
                    },
                    always_writes});
     ops.push_back({27, [](const run& r) { return r.c.traify.has_value(); },
@@ -194,10 +205,12 @@ std::vector<operation> make_operations() {
                               output_of(r), r.opts.flags);
                    },
                    always_writes});
-    ops.push_back(
-        {28, [](const run& r) { return !r.c.baf_files.empty(); },
-         [](run& r) { compile_baf_files(*r.game, r.c.baf_files, r.opts.presence, output_of(r)); },
-         always_writes});
+    ops.push_back({28, [](const run& r) { return !r.c.baf_files.empty(); },
+                   [](run& r) {
+                       compile_baf_files(*r.game, texts_of(r), r.c.baf_files, r.opts.presence,
+                                         output_of(r));
+                   },
+                   always_writes});
     ops.push_back({29, [](const run&) { return true; }, [](run& r) { compile_d_files(r); },
                    [](const run& r) { return !r.c.d_files.empty(); }});
     ops.push_back({30, [](const run& r) { return r.c.tlkout.has_value(); },
@@ -205,14 +218,14 @@ std::vector<operation> make_operations() {
     ops.push_back({31, [](const run& r) { return !r.c.tp2_files.empty(); },
                    [](run& r) {
                        install_tp2_files(r.session, *r.game, r.c.tp2_files, r.c.force_install,
-                                         r.c.force_uninstall, r.opts.tp(), r.backup.get(),
+                                         r.c.force_uninstall, r.opts.tp(), saving_of(r),
                                          st().pause_at_exit, Tp::handle_tp);
                    },
                    always_writes});
     ops.push_back({32, [](const run& r) { return !r.c.process_script.empty(); },
                    [](run& r) {
                        process_script(r.session, *r.game, r.c.process_script, r.opts.tp(),
-                                      r.backup.get(), st().pause_at_exit, Tp::handle_tp);
+                                      saving_of(r), st().pause_at_exit, Tp::handle_tp);
                    },
                    always_writes});
     ops.push_back({33, [](const run& r) { return !r.c.effect_files.empty(); },

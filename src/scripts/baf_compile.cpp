@@ -21,7 +21,7 @@ namespace {
 using Util::int32_of_string_opt;
 
 // The string reference a resolved text stands for; none while it is still a
-// text or a translation number (no game is loading).
+// text or a translation number (the parse has no text target).
 std::optional<std::int32_t> index_of(const Dlg::tlk_string& t) {
     if (const auto* i = std::get_if<Dlg::Tlk_index>(&t)) {
         return static_cast<std::int32_t>(i->index);
@@ -461,8 +461,7 @@ std::int32_t driver::text(std::string_view male, std::string_view male_sound,
     const Tlk::lse entry{std::string(male), std::string(male_sound), std::string(female),
                          std::string(female_sound)};
     Dlg::record_local_string(entry);
-    if (std::optional<std::int32_t> r =
-            index_of(Dc::resolve_string_while_loading(Dlg::Local_string{entry}))) {
+    if (std::optional<std::int32_t> r = index_of(texts_to.resolve(Dlg::Local_string{entry}))) {
         return *r;
     }
     if (unresolved == unresolved_text::zero) {
@@ -476,7 +475,7 @@ std::int32_t driver::trans_ref(std::int32_t number) {
     std::optional<std::int32_t> r;
     // A number without a translation is reported where it stands.
     try {
-        r = index_of(Dc::resolve_string_while_loading(Dlg::Trans_string{number}));
+        r = index_of(texts_to.resolve(Dlg::Trans_string{number}));
     } catch (const Util::Not_found&) {
     }
     if (r) {

@@ -99,10 +99,10 @@ void driver::restart(int start, Util::lexbuf& text) {
 namespace {
 
 template <class T>
-T run(int entry, Util::lexbuf& lb, Load::game& game, unresolved_text unresolved,
-      T driver::*result) {
+T run(int entry, Util::lexbuf& lb, Load::game& game, Dc::text_target texts,
+      unresolved_text unresolved, T driver::*result) {
     Bcs::ids_memo maps(game);
-    driver drv(lb, maps, unresolved);
+    driver drv(lb, maps, texts, unresolved);
     drv.entry = entry;
     grammar::parser p(drv);
     Parsing::run(p);
@@ -111,28 +111,29 @@ T run(int entry, Util::lexbuf& lb, Load::game& game, unresolved_text unresolved,
 
 }  // namespace
 
-Bcs::script baf_file(Load::game& game, Util::lexbuf& lb, unresolved_text unresolved) {
-    return run(1, lb, game, unresolved, &driver::script);
+Bcs::script baf_file(Load::game& game, Util::lexbuf& lb, Dc::text_target texts,
+                     unresolved_text unresolved) {
+    return run(1, lb, game, texts, unresolved, &driver::script);
 }
-std::vector<Bcs::trigger> trigger_list(Load::game& game, Util::lexbuf& lb,
+std::vector<Bcs::trigger> trigger_list(Load::game& game, Util::lexbuf& lb, Dc::text_target texts,
                                        unresolved_text unresolved) {
-    return run(2, lb, game, unresolved, &driver::triggers);
+    return run(2, lb, game, texts, unresolved, &driver::triggers);
 }
-std::vector<Bcs::action> action_list(Load::game& game, Util::lexbuf& lb,
+std::vector<Bcs::action> action_list(Load::game& game, Util::lexbuf& lb, Dc::text_target texts,
                                      unresolved_text unresolved) {
-    return run(3, lb, game, unresolved, &driver::actions);
+    return run(3, lb, game, texts, unresolved, &driver::actions);
 }
 
 // The driver first, since the parser keeps a reference to it.
 struct text_parser::parts {
-    parts(Util::lexbuf& lb, Bcs::ids_memo& maps, unresolved_text unresolved)
-        : drv(lb, maps, unresolved), parser(drv) {}
+    parts(Util::lexbuf& lb, Bcs::ids_memo& maps, Dc::text_target texts, unresolved_text unresolved)
+        : drv(lb, maps, texts, unresolved), parser(drv) {}
     driver drv;
     grammar::parser parser;
 };
 
-text_parser::text_parser(Load::game& game, unresolved_text unresolved)
-    : maps_(game), unresolved_(unresolved) {}
+text_parser::text_parser(Load::game& game, Dc::text_target texts, unresolved_text unresolved)
+    : maps_(game), texts_(texts), unresolved_(unresolved) {}
 text_parser::~text_parser() = default;
 
 namespace {
@@ -154,11 +155,11 @@ private:
 std::vector<Bcs::trigger> text_parser::trigger_list(Util::lexbuf& lb) {
     no_texts_ = false;
     if (busy_) {
-        return Bafparser::trigger_list(game(), lb, unresolved_);
+        return Bafparser::trigger_list(game(), lb, texts_, unresolved_);
     }
     busy_mark mark(busy_);
     if (!parts_) {
-        parts_ = std::make_unique<parts>(lb, maps_, unresolved_);
+        parts_ = std::make_unique<parts>(lb, maps_, texts_, unresolved_);
     }
     parts_->drv.restart(2, lb);
     Parsing::run(parts_->parser);
@@ -169,11 +170,11 @@ std::vector<Bcs::trigger> text_parser::trigger_list(Util::lexbuf& lb) {
 std::vector<Bcs::action> text_parser::action_list(Util::lexbuf& lb) {
     no_texts_ = false;
     if (busy_) {
-        return Bafparser::action_list(game(), lb, unresolved_);
+        return Bafparser::action_list(game(), lb, texts_, unresolved_);
     }
     busy_mark mark(busy_);
     if (!parts_) {
-        parts_ = std::make_unique<parts>(lb, maps_, unresolved_);
+        parts_ = std::make_unique<parts>(lb, maps_, texts_, unresolved_);
     }
     parts_->drv.restart(3, lb);
     Parsing::run(parts_->parser);

@@ -24,6 +24,7 @@
 #include "scripts/bcs_args.h"
 #include "scripts/bcs_ids.h"
 #include "scripts/ids.h"
+#include "strings/dc.h"
 
 namespace Load {
 struct game;
@@ -96,12 +97,13 @@ struct arg_cells {
 // error, or 0 while --traify reads a file only for its texts.
 enum class unresolved_text { fail, zero };
 
-// Each compiles against the IDS files and string tables of game.
-Bcs::script baf_file(Load::game& game, Util::lexbuf& lb,
+// Each compiles against the IDS files of game; its ~text~ and @N resolve
+// against texts (without a target they are unresolved).
+Bcs::script baf_file(Load::game& game, Util::lexbuf& lb, Dc::text_target texts,
                      unresolved_text unresolved = unresolved_text::fail);
-std::vector<Bcs::trigger> trigger_list(Load::game& game, Util::lexbuf& lb,
+std::vector<Bcs::trigger> trigger_list(Load::game& game, Util::lexbuf& lb, Dc::text_target texts,
                                        unresolved_text unresolved = unresolved_text::fail);
-std::vector<Bcs::action> action_list(Load::game& game, Util::lexbuf& lb,
+std::vector<Bcs::action> action_list(Load::game& game, Util::lexbuf& lb, Dc::text_target texts,
                                      unresolved_text unresolved = unresolved_text::fail);
 
 // trigger_list and action_list for many short texts in a row, as the dialogue
@@ -110,7 +112,8 @@ std::vector<Bcs::action> action_list(Load::game& game, Util::lexbuf& lb,
 // it; a text parse started while one of its own runs gets a parser of its own.
 class text_parser {
 public:
-    explicit text_parser(Load::game& game, unresolved_text unresolved = unresolved_text::fail);
+    text_parser(Load::game& game, Dc::text_target texts,
+                unresolved_text unresolved = unresolved_text::fail);
     ~text_parser();
     text_parser(const text_parser&) = delete;
     text_parser& operator=(const text_parser&) = delete;
@@ -127,6 +130,7 @@ public:
 private:
     struct parts;
     Bcs::ids_memo maps_;
+    Dc::text_target texts_;
     unresolved_text unresolved_;
     std::unique_ptr<parts> parts_;
     bool busy_ = false;
@@ -181,13 +185,14 @@ using pool = Parsing::pool<T>;
 
 // The parse's state, used by the grammar's actions.
 struct driver {
-    driver(Util::lexbuf& lb, Bcs::ids_memo& maps, unresolved_text unresolved)
-        : lb(&lb), game(maps.game()), maps(maps), unresolved(unresolved) {}
+    driver(Util::lexbuf& lb, Bcs::ids_memo& maps, Dc::text_target texts, unresolved_text unresolved)
+        : lb(&lb), game(maps.game()), maps(maps), texts_to(texts), unresolved(unresolved) {}
     Util::lexbuf* lb;  // the text being read
     Load::game& game;  // compiled against
     // TRIGGER.IDS, ACTION.IDS, OBJECT.IDS and the files of the arguments are
     // asked for at every trigger and action.
     Bcs::ids_memo& maps;
+    Dc::text_target texts_to;  // what ~text~ and @N resolve against
     unresolved_text unresolved;
     int entry = 1;  // the start token still to hand out, 0 once handed
     int texts = 0;  // ~text~ and @N resolved since the start
@@ -223,8 +228,8 @@ struct driver {
     std::int32_t bracket(const std::vector<bracket_item>& items, std::int32_t rect);
     // A bracket's item: a number, or a name when the value holds a text.
     static bracket_item bracket_item_of(const grammar_value& v);
-    // ~text~ and @N: the string reference the string layer gives while a game
-    // is loading (Dc::st().loading_game); a ~text~ is also recorded for the
+    // ~text~ and @N: the string reference the string layer gives when the
+    // parse was handed a text target; a ~text~ is also recorded for the
     // translation tools. Unresolved, a parse error, or 0 for a ~text~ when
     // unresolved says so.
     std::int32_t text(std::string_view male, std::string_view male_sound, std::string_view female,

@@ -21,15 +21,16 @@ std::string bcs_text(Load::game& g, const presence_options& presence, const scri
     return text;
 }
 
-script handle_baf_filename(Load::game& g, const std::string& file) {
-    return Util::parse_file<script>(*g.paths, file, "parsing .baf files",
-                                    [&g](Util::lexbuf& lb) { return Bafparser::baf_file(g, lb); });
+script handle_baf_filename(Load::game& g, Dc::text_target texts, const std::string& file) {
+    return Util::parse_file<script>(
+        *g.paths, file, "parsing .baf files",
+        [&g, texts](Util::lexbuf& lb) { return Bafparser::baf_file(g, lb, texts); });
 }
 
-void compile_baf_filename(Util::backup_writer* w, Load::game& g, const presence_options& presence,
-                          const std::string& file) {
+void compile_baf_filename(Util::backup_writer* w, Load::game& g, Dc::text_target texts,
+                          const presence_options& presence, const std::string& file) {
     try {
-        script s = handle_baf_filename(g, file);
+        script s = handle_baf_filename(g, texts, file);
         const std::string path = "override/" + Util::split(Util::leaf_name(file)).first + ".bcs";
         Util::out_file out = Util::open_for_writing(*g.paths, w, path, true);
         out.write(bcs_text(g, presence, s));
@@ -41,11 +42,12 @@ void compile_baf_filename(Util::backup_writer* w, Load::game& g, const presence_
     }
 }
 
-script handle_script_buffer(Load::game& g, const std::string& name, const std::string& text) {
+script handle_script_buffer(Load::game& g, Dc::text_target texts, const std::string& name,
+                            const std::string& text) {
     if (Util::uppercase(Util::split(name).second) == "BAF") {
-        return Util::parse_buffer<script>(name, text, "parsing .baf files", [&g](Util::lexbuf& lb) {
-            return Bafparser::baf_file(g, lb);
-        });
+        return Util::parse_buffer<script>(
+            name, text, "parsing .baf files",
+            [&g, texts](Util::lexbuf& lb) { return Bafparser::baf_file(g, lb, texts); });
     }
     return Util::parse_buffer<script>(name, text, "parsing .bcs files", Bcsparser::bcs_file);
 }

@@ -11,19 +11,6 @@ namespace Dc {
 
 namespace {
 
-// Lives until the process ends: taking the run's tables apart at exit would
-// cost more than the tables' last use.
-state& the_state = *new state;
-
-const Dlg::tlk_string* bound(long long n) {
-    if (the_state.trans_strings.empty()) {
-        return nullptr;
-    }
-    const trans_table& top = the_state.trans_strings.back();
-    auto it = top.find(n);
-    return it == top.end() ? nullptr : &it->second;
-}
-
 // "@1 -> @2 -> @1", shortened in the middle when the chain is long.
 std::string chain_text(const std::vector<long long>& chain) {
     constexpr std::size_t shown = 10;
@@ -65,46 +52,47 @@ private:
 
 }  // namespace
 
-state& st() {
-    return the_state;
+const Dlg::tlk_string* strings::bound(long long n) const {
+    if (trans_strings.empty()) {
+        return nullptr;
+    }
+    const trans_table& top = trans_strings.back();
+    auto it = top.find(n);
+    return it == top.end() ? nullptr : &it->second;
 }
 
-void reset() {
-    the_state = state{};
+void strings::push_trans() {
+    trans_strings.emplace_back();
 }
 
-void push_trans() {
-    the_state.trans_strings.emplace_back();
-}
-
-void push_copy_trans() {
-    if (the_state.trans_strings.empty()) {
-        the_state.trans_strings.emplace_back();
+void strings::push_copy_trans() {
+    if (trans_strings.empty()) {
+        trans_strings.emplace_back();
     } else {
         // The copy is made first: growing the stack may move the table it reads.
-        trans_table copy = the_state.trans_strings.back();
-        the_state.trans_strings.push_back(std::move(copy));
+        trans_table copy = trans_strings.back();
+        trans_strings.push_back(std::move(copy));
     }
 }
 
-void pop_trans() {
-    if (the_state.trans_strings.empty()) {
+void strings::pop_trans() {
+    if (trans_strings.empty()) {
         throw Util::Failure("cannot pop the translation stack: it is empty");
     }
-    the_state.trans_strings.pop_back();
+    trans_strings.pop_back();
 }
 
-void add_trans_strings(const trans_pairs& pairs) {
-    if (the_state.trans_strings.empty()) {
+void strings::add_trans_strings(const trans_pairs& pairs) {
+    if (trans_strings.empty()) {
         throw Util::Failure("cannot add translations: the translation stack is empty");
     }
-    trans_table& top = the_state.trans_strings.back();
+    trans_table& top = trans_strings.back();
     for (const auto& [n, value] : pairs) {
         top.insert_or_assign(n, value);
     }
 }
 
-const Dlg::tlk_string& translation_of(long long n, bool report_missing) {
+const Dlg::tlk_string& strings::translation_of(long long n, bool report_missing) const {
     chain_marks marks;
     long long cur = n;
     for (;;) {
@@ -133,20 +121,19 @@ const Dlg::tlk_string& translation_of(long long n, bool report_missing) {
     }
 }
 
-strings_mark mark_strings() {
-    return strings_mark{the_state.next_strref};
+strings_mark strings::mark_strings() const {
+    return strings_mark{next_strref};
 }
 
-void drop_strings_since(const strings_mark& mark, Load::game& game) {
-    state& s = the_state;
+void strings::drop_strings_since(const strings_mark& mark, Load::game& game) {
     const long long keep = mark.next_strref;
-    if (s.next_strref <= keep) {
+    if (next_strref <= keep) {
         return;
     }
     // A number from the mark on is in the queue, or in the tables when the
     // queue was appended to them since.
     const auto table_size = static_cast<long long>(game.dialog.size());
-    s.strings_to_add.forget_from(keep);
+    strings_to_add.forget_from(keep);
     if (table_size > keep) {
         game.dialog.resize(static_cast<std::size_t>(keep));
         if (game.dialogf && static_cast<long long>(game.dialogf->size()) > keep) {
@@ -157,27 +144,27 @@ void drop_strings_since(const strings_mark& mark, Load::game& game) {
         // Not bound again from the table: that would find the texts that
         // STRING_SET changed.
         game.dialog_search.forget_from(static_cast<std::size_t>(keep));
-        s.strings_to_add.drop_queue();
+        strings_to_add.drop_queue();
     }
-    s.next_strref = keep;
+    next_strref = keep;
 }
 
-long long queued_strref(const Tlk::lse& l, bool may_add) {
+long long strings::queued_strref(const Tlk::lse& l, bool may_add) {
     const std::size_t hash = new_strings::hash(l);
-    if (std::optional<long long> r = the_state.strings_to_add.find(l, hash)) {
+    if (std::optional<long long> r = strings_to_add.find(l, hash)) {
         return *r;
     }
     if (!may_add) {
         throw Util::Not_found();
     }
-    const long long r = the_state.next_strref;
-    the_state.strings_to_add.add(l, hash, r);
-    ++the_state.next_strref;
+    const long long r = next_strref;
+    strings_to_add.add(l, hash, r);
+    ++next_strref;
     return r;
 }
 
-Dlg::Tlk_index resolve_in(const string_tables& g, bool may_add, bool report_missing,
-                          const Dlg::tlk_string& text) {
+Dlg::Tlk_index strings::resolve_in(const string_tables& g, bool may_add, bool report_missing,
+                                   const Dlg::tlk_string& text) {
     const Dlg::tlk_string* t = &text;
     if (const auto* ts = std::get_if<Dlg::Trans_string>(t)) {
         t = &translation_of(ts->number, report_missing);
@@ -198,9 +185,9 @@ Dlg::Tlk_index resolve_in(const string_tables& g, bool may_add, bool report_miss
     return Dlg::Tlk_index{queued_strref(l, may_add)};
 }
 
-std::pair<Tlk::tlk_entry, Tlk::tlk_entry> entries_of(const string_tables& g,
-                                                     const Dlg::tlk_string& text,
-                                                     bool allow_reference) {
+std::pair<Tlk::tlk_entry, Tlk::tlk_entry> strings::entries_of(const string_tables& g,
+                                                              const Dlg::tlk_string& text,
+                                                              bool allow_reference) const {
     const Dlg::tlk_string* t = &text;
     if (const auto* ts = std::get_if<Dlg::Trans_string>(t)) {
         t = &translation_of(ts->number, true);
@@ -226,7 +213,7 @@ void check_set_string_range(const Tlk::table& dialog, long long n) {
     }
 }
 
-std::string single_string_in(const string_tables& g, const Dlg::tlk_string& text) {
+std::string strings::single_string_in(const string_tables& g, const Dlg::tlk_string& text) const {
     const Dlg::tlk_string* t = &text;
     if (const auto* ts = std::get_if<Dlg::Trans_string>(t)) {
         t = &translation_of(ts->number, false);
@@ -237,20 +224,21 @@ std::string single_string_in(const string_tables& g, const Dlg::tlk_string& text
     return Tlk::pretty_print_q(g.dialog, std::get<Dlg::Tlk_index>(*t).index, true);
 }
 
-void test_trans_in(const std::function<void(const std::string&)>& out, const string_tables& g) {
-    if (the_state.trans_strings.empty()) {
+void strings::test_trans_in(const std::function<void(const std::string&)>& out,
+                            const string_tables& g) {
+    if (trans_strings.empty()) {
         return;
     }
     // Resolving never changes the translation tables, but the bindings are
     // listed in increasing number so the output does not depend on hashing.
     std::vector<long long> numbers;
-    numbers.reserve(the_state.trans_strings.back().size());
-    for (const auto& binding : the_state.trans_strings.back()) {
+    numbers.reserve(trans_strings.back().size());
+    for (const auto& binding : trans_strings.back()) {
         numbers.push_back(binding.first);
     }
     std::sort(numbers.begin(), numbers.end());
     for (long long n : numbers) {
-        const Dlg::tlk_string value = the_state.trans_strings.back().at(n);
+        const Dlg::tlk_string value = trans_strings.back().at(n);
         const long long r = resolve_in(g, true, true, value).index;
         if (r >= 0 && r < static_cast<long long>(g.dialog.size())) {
             out(Util::sprintf("@%lld is #%lld\n", n, r));
@@ -258,11 +246,11 @@ void test_trans_in(const std::function<void(const std::string&)>& out, const str
     }
 }
 
-std::string pretty_print_no_quote(const Tlk::table& dialog, long long n) {
+std::string strings::pretty_print_no_quote(const Tlk::table& dialog, long long n) const {
     if (n >= 0 && n < static_cast<long long>(dialog.size())) {
         return Tlk::pretty_print_q(dialog, n, false);
     }
-    if (std::optional<std::string_view> male = the_state.strings_to_add.male_of(n)) {
+    if (std::optional<std::string_view> male = strings_to_add.male_of(n)) {
         return std::string(*male);
     }
     return Tlk::pretty_print_q(dialog, n, false);

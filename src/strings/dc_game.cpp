@@ -19,31 +19,33 @@ Tlk::tlk_entry* female_at(Load::game& g, std::size_t i) {
 
 }  // namespace
 
-Dlg::Tlk_index resolve_tlk_string_internal(bool may_add, bool report_missing, Load::game& game,
-                                           const Dlg::tlk_string& text) {
+Dlg::Tlk_index strings::resolve_tlk_string_internal(bool may_add, bool report_missing,
+                                                    Load::game& game, const Dlg::tlk_string& text) {
     return resolve_in(tables_of(game), may_add, report_missing, text);
 }
 
-std::optional<Dlg::Tlk_index> resolve_tlk_string_opt(Load::game& game,
-                                                     const std::optional<Dlg::tlk_string>& text) {
+std::optional<Dlg::Tlk_index> strings::resolve_tlk_string_opt(
+    Load::game& game, const std::optional<Dlg::tlk_string>& text) {
     if (!text) {
         return std::nullopt;
     }
     return resolve_tlk_string(game, *text);
 }
 
-Dlg::tlk_string resolve_string_while_loading(const Dlg::tlk_string& text) {
-    if (st().loading_game == nullptr) {
+Dlg::tlk_string text_target::resolve(const Dlg::tlk_string& text) const {
+    if (strings_ == nullptr) {
         return text;
     }
-    return resolve_tlk_string(*st().loading_game, text);
+    return strings_->resolve_tlk_string(*game_, text);
 }
 
-std::string single_string_of_tlk_string(Load::game& game, const Dlg::tlk_string& text) {
+std::string strings::single_string_of_tlk_string(Load::game& game,
+                                                 const Dlg::tlk_string& text) const {
     return single_string_in(tables_of(game), text);
 }
 
-void set_string(Load::game& game, long long n, const Dlg::tlk_string& text, bool allow_reference) {
+void strings::set_string(Load::game& game, long long n, const Dlg::tlk_string& text,
+                         bool allow_reference) const {
     auto [male, female] = entries_of(tables_of(game), text, allow_reference);
     check_set_string_range(game.dialog, n);
     const auto i = static_cast<std::size_t>(n);
@@ -66,14 +68,14 @@ void set_string(Load::game& game, long long n, const Dlg::tlk_string& text, bool
     game.dialog_mod = true;
 }
 
-void set_string_while_loading(long long n, const Dlg::tlk_string& text) {
-    if (st().loading_game == nullptr) {
+void text_target::set_string(long long n, const Dlg::tlk_string& text) const {
+    if (strings_ == nullptr) {
         throw Util::Failure("cannot set strings at this point: no game loaded");
     }
-    set_string(*st().loading_game, n, text, true);
+    strings_->set_string(*game_, n, text, true);
 }
 
-void test_trans(const std::function<void(const std::string&)>& out, Load::game& game) {
+void strings::test_trans(const std::function<void(const std::string&)>& out, Load::game& game) {
     test_trans_in(out, tables_of(game));
 }
 

@@ -1,14 +1,12 @@
 #include "strings/run_state.h"
 
 #include "resources/run_state.h"
-#include "strings/dc.h"
 #include "strings/local_strings.h"
 
 namespace Dc {
 
 void reset_run() {
     Load::reset_run();
-    reset();
     Dlg::reset_local_strings();
 }
 

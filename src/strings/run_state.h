@@ -2,12 +2,17 @@
 // The string layer's state, for a single run, and its one reset (which resets
 // the layers below too); see foundation/run_state.h for the convention.
 //
-//   Dc::st()              dc.h             the run: the translation-table stack, the
+//   Dc::strings           dc.h             the run: the translation-table stack, the
 //                                          new strings queued with their numbers and
-//                                          next_strref, the game that texts being
-//                                          parsed resolve against (--traify's way with
-//                                          unresolved script texts is a parameter of
-//                                          the parse: Bafparser::unresolved_text)
+//                                          next_strref; an object the driver's run
+//                                          owns (Main::run::strings) and hands down,
+//                                          the installer's patch engine holding it
+//                                          for every TP2 file (Tp::engine_state::
+//                                          strings); no reset, each run makes its own
+//   Dc::text_target       dc.h             one parse: what the texts it reads resolve
+//                                          against (the run's strings and a game, or
+//                                          nothing), a parameter of each parse entry,
+//                                          as Bafparser::unresolved_text is
 //   the recorded texts    local_strings.h  one --traify or TRA extraction: the ~texts~
 //                                          read while a recording is open
 

@@ -52,14 +52,14 @@ bool is_regular_file(const std::string& path) {
 Dc::trans_pairs parse_tra(Case_ins::resolver& paths, const std::string& file) {
     Dc::trans_pairs pairs = Util::parse_file<Dc::trans_pairs>(
         paths, file, "parsing .TRA files",
-        [](Util::lexbuf& lb) { return Dparser::tra_file(Dlexer::initial, lb); });
+        [](Util::lexbuf& lb) { return Dparser::tra_file(Dlexer::initial, lb, {}); });
     Util::log_or_print("[%s] parsed (%d translation strings)\n", file.c_str(),
                        static_cast<int>(pairs.size()));
     return pairs;
 }
 
-void compare_tra_files(Load::game& g, const std::string& x, const std::string& y,
-                       const output& out) {
+void compare_tra_files(const Dc::strings& strings, Load::game& g, const std::string& x,
+                       const std::string& y, const output& out) {
     try {
         Dc::trans_pairs from = parse_tra(*g.paths, x);
         Dc::trans_pairs to = parse_tra(*g.paths, y);
@@ -70,7 +70,7 @@ void compare_tra_files(Load::game& g, const std::string& x, const std::string& y
         std::vector<std::pair<long long, std::string>> missing;
         for (const auto& [n, text] : from) {
             if (in_to.count(n) == 0) {
-                missing.emplace_back(n, Dc::single_string_of_tlk_string(g, text));
+                missing.emplace_back(n, strings.single_string_of_tlk_string(g, text));
             }
         }
         std::sort(missing.begin(), missing.end());
@@ -164,9 +164,10 @@ void apply_bcs_patch(Load::game& g, const std::string& orig, const std::string& 
     }
 }
 
-void compare_tras(Load::game& g, const std::string& a, const std::string& b, const output& out) {
+void compare_tras(const Dc::strings& strings, Load::game& g, const std::string& a,
+                  const std::string& b, const output& out) {
     if (is_regular_file(a)) {
-        compare_tra_files(g, a, b, out);
+        compare_tra_files(strings, g, a, b, out);
         return;
     }
     std::vector<std::string> names;
@@ -183,7 +184,7 @@ void compare_tras(Load::game& g, const std::string& a, const std::string& b, con
             break;
         }
         if (S_ISREG(sb.st_mode)) {
-            compare_tra_files(g, x, b + "/" + e, out);
+            compare_tra_files(strings, g, x, b + "/" + e, out);
         }
     }
 }

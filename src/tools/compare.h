@@ -9,6 +9,7 @@
 #include "dialogues/emit_options.h"
 #include "dialogues/origins.h"
 #include "resources/load.h"
+#include "strings/dc.h"
 #include "tools/output.h"
 
 namespace Main {
@@ -33,7 +34,8 @@ void apply_bcs_patch(Load::game& g, const std::string& orig, const std::string& 
 // --tcmp-from/--tcmp-to: the entries of TRA file a whose numbers b lacks, to
 // out; with a folder a, each regular file in it against the file of the same
 // name in folder b. A pair that cannot be read is reported and the next one
-// follows.
-void compare_tras(Load::game& g, const std::string& a, const std::string& b, const output& out);
+// follows. The texts shown are those of the run's strings' translations.
+void compare_tras(const Dc::strings& strings, Load::game& g, const std::string& a,
+                  const std::string& b, const output& out);
 
 }  // namespace Main

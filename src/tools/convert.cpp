@@ -36,7 +36,7 @@ void decompile_one(Load::game& g, const std::string& file, bool comments, const 
         bytes = Load::load_resource("decompile BCS command", g, true, base, Util::uppercase(ext))
                     .contents;
     }
-    Bcs::script s = Bcs::handle_script_buffer(g, file, bytes);
+    Bcs::script s = Bcs::handle_script_buffer(g, {}, file, bytes);
     // Printed into a file beside the target and renamed over it only when the
     // whole script is printed, so a script the printer cannot finish leaves
     // no half-printed BAF (and keeps an older one).
@@ -189,11 +189,11 @@ void emit_job(Load::game& g, const d_output_options& c, const output& out, const
 
 }  // namespace
 
-void compile_baf_files(Load::game& g, const std::vector<std::string>& files,
+void compile_baf_files(Load::game& g, Dc::text_target texts, const std::vector<std::string>& files,
                        const Bcs::presence_options& presence, const output& out) {
     for (const std::string& file : files) {
         try {
-            Bcs::script s = Bcs::handle_baf_filename(g, file);
+            Bcs::script s = Bcs::handle_baf_filename(g, texts, file);
             const std::string path =
                 out.dir + "/" + without_extension(Util::leaf_name(file)) + ".bcs";
             // Not a game file, so no backup; still written whole or not at all.

@@ -11,13 +11,15 @@
 #include "dialogues/origins.h"
 #include "resources/load.h"
 #include "scripts/bcs_options.h"
+#include "strings/dc.h"
 #include "tools/output.h"
 
 namespace Main {
 
 // Every BAF file of the command line compiled to <dir>/<base>.bcs, dir being
-// the output folder of out. A failure names the file and ends the run.
-void compile_baf_files(Load::game& g, const std::vector<std::string>& files,
+// the output folder of out, their texts resolved against texts. A failure
+// names the file and ends the run.
+void compile_baf_files(Load::game& g, Dc::text_target texts, const std::vector<std::string>& files,
                        const Bcs::presence_options& presence, const output& out);
 // Every BCS file of the command line (a file, else a game resource) printed
 // as <dir>/<base>.baf in the output folder of out, with comments unless --nocom

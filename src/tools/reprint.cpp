@@ -19,7 +19,7 @@ std::string reprint_d_action(Load::game& g, const std::string& text,
     std::unique_ptr<Util::lexbuf> lb = Util::lex_init_from_string("printing DLG", text);
     Util::context_guard pop;
     try {
-        std::vector<Bcs::action> actions = Bafparser::action_list(g, *lb);
+        std::vector<Bcs::action> actions = Bafparser::action_list(g, *lb, {});
         std::string out;
         Bcs::out_target target(out);
         Bcs::strref_printer p;

@@ -1,7 +1,6 @@
 #include "tools/run_state.h"
 
 #include "dialogues/run_state.h"
-#include "tools/string_tables.h"
 #include "tp2/install/run_state.h"
 
 namespace Main {
@@ -9,7 +8,6 @@ namespace Main {
 void reset_tools_run() {
     Dlg::reset_run();
     Tp::reset_run();
-    reset_string_tables();
 }
 
 }  // namespace Main

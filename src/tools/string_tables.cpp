@@ -13,39 +13,18 @@ namespace Main {
 
 namespace {
 
-// A string the run appended to the tables: its number and the length of its
-// text.
-struct added_string {
-    std::size_t strref = 0;
-    std::size_t chars = 0;
-};
-
-struct tables_state {
-    std::optional<std::string> tlkout;
-    std::optional<std::string> ftlkout;
-    // What the saves during the run appended, oldest first, and wrote.
-    std::vector<added_string> added;
-    bool dialog_written = false;
-    bool dialogf_written = false;
-};
-
-tables_state& ts() {
-    static tables_state s;
-    return s;
-}
-
 // Forgets the appended strings a rollback has cut from the table since: they
 // were never added.
-void forget_cut_strings(const Load::game& g) {
-    std::vector<added_string>& added = ts().added;
+void forget_cut_strings(string_outputs& s, const Load::game& g) {
+    std::vector<added_string>& added = s.added;
     while (!added.empty() && added.back().strref >= g.dialog.size()) {
         added.pop_back();
     }
 }
 
-void append_quietly(Load::game& g) {
-    Dc::new_strings& queue = Dc::st().strings_to_add;
-    forget_cut_strings(g);
+void append_quietly(string_outputs& s, Dc::strings& strings, Load::game& g) {
+    Dc::new_strings& queue = strings.strings_to_add;
+    forget_cut_strings(s, g);
     if (queue.empty()) {
         return;
     }
@@ -54,16 +33,16 @@ void append_quietly(Load::game& g) {
     queue.append_queue(
         [&](std::vector<Tlk::lse>& texts) { Load::append_strings(g, texts, /*announce=*/false); });
     for (std::size_t i = first; i < g.dialog.size(); ++i) {
-        ts().added.push_back(added_string{i, g.dialog[i].text.size()});
+        s.added.push_back(added_string{i, g.dialog[i].text.size()});
     }
 }
 
 // A save after a component: on disk before the log says the component is
 // installed, and backed up only by "--backup", never as a component's file.
 // written is set as soon as a table on disk is replaced.
-void save_during_run(Util::backup_writer* backup, Load::game& g, bool& written) {
-    tables_state& s = ts();
-    append_quietly(g);
+void save_during_run(string_outputs& s, Dc::strings& strings, Util::backup_writer* backup,
+                     Load::game& g, bool& written) {
+    append_quietly(s, strings, g);
     if (s.tlkout && g.dialog_mod) {
         Tlk::write_tlk(*g.paths, backup, g.dialog, *s.tlkout, true);
         written = true;
@@ -84,23 +63,19 @@ void save_during_run(Util::backup_writer* backup, Load::game& g, bool& written) 
 
 }  // namespace
 
-void set_string_outputs(const std::optional<std::string>& tlkout,
-                        const std::optional<std::string>& ftlkout) {
-    ts().tlkout = tlkout;
-    ts().ftlkout = ftlkout;
-}
-
-Tp::string_saving string_saving(Util::backup_writer* backup) {
+Tp::string_saving string_saving(string_outputs& outputs, Dc::strings& strings,
+                                Util::backup_writer* backup) {
     Tp::string_saving s;
-    s.dialog = ts().tlkout.has_value();
-    s.dialogf = ts().ftlkout.has_value();
-    s.save = [backup](Load::game& g, bool& written) { save_during_run(backup, g, written); };
+    s.dialog = outputs.tlkout.has_value();
+    s.dialogf = outputs.ftlkout.has_value();
+    s.save = [&outputs, &strings, backup](Load::game& g, bool& written) {
+        save_during_run(outputs, strings, backup, g, written);
+    };
     return s;
 }
 
-void append_queued_strings(Load::game& g) {
-    tables_state& s = ts();
-    const Dc::new_strings& queue = Dc::st().strings_to_add;
+void append_queued_strings(string_outputs& s, Dc::strings& strings, Load::game& g) {
+    const Dc::new_strings& queue = strings.strings_to_add;
     if (!s.tlkout && !s.ftlkout) {
         if (!queue.empty()) {
             Util::log_or_print(
@@ -109,7 +84,7 @@ void append_queued_strings(Load::game& g) {
         }
         return;
     }
-    append_quietly(g);
+    append_quietly(s, strings, g);
     if (!s.added.empty()) {
         long long chars = 0;
         for (const added_string& a : s.added) {
@@ -120,8 +95,7 @@ void append_queued_strings(Load::game& g) {
     }
 }
 
-void save_changed_tables(Load::game& g, Util::backup_writer* backup) {
-    tables_state& s = ts();
+void save_changed_tables(const string_outputs& s, Load::game& g, Util::backup_writer* backup) {
     if (s.tlkout && (g.dialog_mod || s.dialog_written)) {
         if (g.dialog_mod) {
             Tlk::save_tlk(*g.paths, backup, *s.tlkout, g.dialog, *s.tlkout);
@@ -138,10 +112,6 @@ void save_changed_tables(Load::game& g, Util::backup_writer* backup) {
                                 static_cast<int>(g.dialogf->size()));
         }
     }
-}
-
-void reset_string_tables() {
-    ts() = tables_state();
 }
 
 }  // namespace Main

@@ -114,9 +114,9 @@ void find_strings(const Load::game& g, const std::vector<std::string>& patterns)
     }
 }
 
-void append_strings(Load::game& g, const std::vector<std::string>& texts) {
+void append_strings(Dc::strings& strings, Load::game& g, const std::vector<std::string>& texts) {
     for (const std::string& t : texts) {
-        Dc::resolve_tlk_string(g, Dlg::Local_string{Tlk::lse{t, "", t, ""}});
+        strings.resolve_tlk_string(g, Dlg::Local_string{Tlk::lse{t, "", t, ""}});
     }
 }
 

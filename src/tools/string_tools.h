@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "resources/load.h"
+#include "strings/dc.h"
 #include "tools/output.h"
 
 namespace Main {
@@ -20,8 +21,8 @@ void show_strings(const Load::game& g, const std::vector<long long>& strings,
 // --strfind: every string matching one of the patterns, case-insensitively.
 void find_strings(const Load::game& g, const std::vector<std::string>& patterns);
 // --strapp: each text (newest first) resolved against the game, so a new one
-// joins the queue of new strings.
-void append_strings(Load::game& g, const std::vector<std::string>& texts);
+// joins the queue of the run's new strings.
+void append_strings(Dc::strings& strings, Load::game& g, const std::vector<std::string>& texts);
 // --traify-tlk: dialog.tlk from min to max as TRA text numbered from first
 // (--traify#) to out, filtered by the --strfind patterns, which it then
 // empties.

@@ -12,7 +12,6 @@
 #include "foundation/util.h"
 #include "resources/load.h"
 #include "tools/log_load.h"
-#include "tools/string_tables.h"
 #include "tp2/install/install_session.h"
 #include "tp2/install/tp_recover.h"
 #include "tp2/language/tp_files.h"
@@ -42,7 +41,7 @@ private:
 
 void run_script_line(Tp::install_session& session, Load::game& g, const std::string& text,
                      std::deque<std::string>& lines, const Tp::tp_options& options,
-                     Util::backup_writer* backup, const tp_runner& run) {
+                     const Tp::string_saving& saving, const tp_runner& run) {
     const script_line l = parse_script_line(text);
     // Each line starts afresh from the run's options: its own language and
     // components, and none of the answering options.
@@ -65,7 +64,7 @@ void run_script_line(Tp::install_session& session, Load::game& g, const std::str
         const Tp::tp_file tp = Tp::handle_queued_tp2_filename(*g.paths, l.tp2);
         Tp::tp_handlers handlers = tp_handlers_for(
             session, [&lines](const std::string& name) { lines.push_back(name + " 0"); },
-            line_options, backup);
+            line_options, saving);
         for (const auto& [n, mode] : l.components) {
             Tp::install_options& one = handlers.options.install;
             one.force_install_list.clear();
@@ -118,12 +117,12 @@ std::vector<std::string> script_lines(const std::string& text) {
 
 Tp::tp_handlers tp_handlers_for(Tp::install_session& session,
                                 std::function<void(const std::string&)> enqueue,
-                                Tp::tp_options options, Util::backup_writer* backup) {
+                                Tp::tp_options options, const Tp::string_saving& saving) {
     Tp::tp_handlers h;
     h.run_session = &session;
     h.options = std::move(options);
     h.enqueue_tp2 = std::move(enqueue);
-    h.strings = string_saving(backup);
+    h.strings = saving;
     return h;
 }
 
@@ -131,7 +130,7 @@ void install_tp2_files(Tp::install_session& session, Load::game& g,
                        const std::vector<std::string>& files,
                        const std::vector<long long>& force_install,
                        const std::vector<long long>& force_uninstall, const Tp::tp_options& options,
-                       Util::backup_writer* backup, bool& pause_at_exit, const tp_runner& run) {
+                       const Tp::string_saving& saving, bool& pause_at_exit, const tp_runner& run) {
     Tp::tp_options file_options = options;
     Tp::install_options& o = file_options.install;
     // A console window would close before the player read the outcome; the
@@ -148,7 +147,7 @@ void install_tp2_files(Tp::install_session& session, Load::game& g,
         Util::log_only("Enqueuing [%s] for TP2 processing.\n", name.c_str());
         queue.push_back(name);
     };
-    Tp::recover_stopped_run(g, tp_handlers_for(session, enqueue, file_options, backup));
+    Tp::recover_stopped_run(g, tp_handlers_for(session, enqueue, file_options, saving));
     while (!queue.empty()) {
         const std::string name = std::move(queue.front());
         queue.pop_front();
@@ -158,7 +157,7 @@ void install_tp2_files(Tp::install_session& session, Load::game& g,
         try {
             const Tp::tp_file tp = Tp::handle_queued_tp2_filename(*g.paths, name);
             modder_off off;
-            run(g, tp_handlers_for(session, enqueue, file_options, backup), name, tp);
+            run(g, tp_handlers_for(session, enqueue, file_options, saving), name, tp);
         } catch (const std::exception& e) {
             report_tp_failure(name, e);
         }
@@ -166,15 +165,15 @@ void install_tp2_files(Tp::install_session& session, Load::game& g,
 }
 
 void process_script(Tp::install_session& session, Load::game& g, const std::string& file,
-                    const Tp::tp_options& options, Util::backup_writer* backup, bool& pause_at_exit,
-                    const tp_runner& run) {
+                    const Tp::tp_options& options, const Tp::string_saving& saving,
+                    bool& pause_at_exit, const tp_runner& run) {
     pause_at_exit = false;
     load_log(*g.paths, session.log);
     std::deque<std::string> queued;
     Tp::recover_stopped_run(
         g, tp_handlers_for(
                session, [&queued](const std::string& name) { queued.push_back(name + " 0"); },
-               options, backup));
+               options, saving));
     std::string text;
     try {
         text = Util::read_whole_file(*g.paths, file);
@@ -187,7 +186,7 @@ void process_script(Tp::install_session& session, Load::game& g, const std::stri
     while (!lines.empty()) {
         const std::string line = std::move(lines.front());
         lines.pop_front();
-        run_script_line(session, g, line, lines, options, backup, run);
+        run_script_line(session, g, line, lines, options, saving, run);
     }
 }
 

@@ -16,10 +16,6 @@ namespace Case_ins {
 class resolver;
 }
 
-namespace Util {
-class backup_writer;
-}
-
 namespace Load {
 struct game;
 }
@@ -46,11 +42,10 @@ std::vector<std::string> script_lines(const std::string& text);
 
 // The handlers one TP2 file is installed with: the run's installer session,
 // the run's options, enqueue as the way to queue another TP2 file, and the
-// saving of the string tables the run writes, through backup (the run's
-// "--backup" writer, or null).
+// saving of the string tables the run writes (string_tables.h).
 Tp::tp_handlers tp_handlers_for(Tp::install_session& session,
                                 std::function<void(const std::string&)> enqueue,
-                                Tp::tp_options options, Util::backup_writer* backup);
+                                Tp::tp_options options, const Tp::string_saving& saving);
 
 // What runs one parsed TP2 file; the installer outside tests.
 using tp_runner = std::function<void(Load::game&, const Tp::tp_handlers&, const std::string&,
@@ -63,20 +58,20 @@ using tp_runner = std::function<void(Load::game&, const Tp::tp_handlers&, const 
 // components of --force-install and --force-uninstall forced; the run's pause
 // at exit is asked for unless an answering or forcing option means nobody is
 // watching. The log is read into session first, and a stopped run's work
-// finished. The string tables are saved through backup.
+// finished. The string tables are saved with saving.
 void install_tp2_files(Tp::install_session& session, Load::game& g,
                        const std::vector<std::string>& files,
                        const std::vector<long long>& force_install,
                        const std::vector<long long>& force_uninstall, const Tp::tp_options& options,
-                       Util::backup_writer* backup, bool& pause_at_exit, const tp_runner& run);
+                       const Tp::string_saving& saving, bool& pause_at_exit, const tp_runner& run);
 // The installation script file, line by line; a TP2 file queued by one of its
 // lines joins the script as the line "<name> 0". Each line installs with a
 // fresh copy of the run's options, its language and components set and the
 // answering options off. The run does not pause at exit. The string tables
-// are saved through backup.
+// are saved with saving.
 void process_script(Tp::install_session& session, Load::game& g, const std::string& file,
-                    const Tp::tp_options& options, Util::backup_writer* backup, bool& pause_at_exit,
-                    const tp_runner& run);
+                    const Tp::tp_options& options, const Tp::string_saving& saving,
+                    bool& pause_at_exit, const tp_runner& run);
 
 // Runs the commands queued for exit, each announced as "Executing: [%s]", and
 // empties the queue; the game folder's indexes in paths are dropped after each.

@@ -23,11 +23,13 @@ namespace Main {
 
 namespace {
 
-// A TRA file through the D grammar, with its count; a missing file fails.
-Dc::trans_pairs parse_tra(Case_ins::resolver& paths, const std::string& file) {
+// A TRA file through the D grammar, with its count, its @N and !N text
+// resolved against texts; a missing file fails.
+Dc::trans_pairs parse_tra(Case_ins::resolver& paths, const std::string& file,
+                          Dc::text_target texts) {
     Dc::trans_pairs pairs = Util::parse_file<Dc::trans_pairs>(
         paths, file, "parsing .tra files",
-        [](Util::lexbuf& lb) { return Dparser::tra_file(Dlexer::initial, lb); });
+        [texts](Util::lexbuf& lb) { return Dparser::tra_file(Dlexer::initial, lb, texts); });
     Util::log_or_print("[%s] has %d translation strings\n", file.c_str(),
                        static_cast<int>(pairs.size()));
     return pairs;
@@ -78,22 +80,24 @@ std::string extension_of(const std::string& file) {
     return Util::split(file).second;
 }
 
-// The source file parsed for its texts; its scripts checked against g.
+// The source file parsed for its texts; its scripts checked against g. No
+// text target: the texts are recorded as written, none resolved or set.
 void parse_source(Load::game& g, const std::string& file, const std::string& ext) {
     // Read for the texts only: a ~text~ of a script that no reference is
     // found for is not an error here.
     constexpr auto unresolved = Bafparser::unresolved_text::zero;
     if (ext == "BAF") {
         Util::parse_file<Bcs::script>(*g.paths, file, "parsing .BAF files", [&g](Util::lexbuf& lb) {
-            return Bafparser::baf_file(g, lb, unresolved);
+            return Bafparser::baf_file(g, lb, {}, unresolved);
         });
     } else if (ext == "D") {
         Util::parse_file<std::vector<Dc::d_action>>(
             *g.paths, file, "parsing .D files", [&g](Util::lexbuf& lb) {
-                return Dparser::d_file(Dlexer::initial, lb, &g, unresolved);
+                return Dparser::d_file(Dlexer::initial, lb, &g, {}, unresolved);
             });
     } else {
-        Util::parse_file<Tp::tp_file>(*g.paths, file, "parsing .TP2 files", Tparser::tp_file);
+        Util::parse_file<Tp::tp_file>(*g.paths, file, "parsing .TP2 files",
+                                      [](Util::lexbuf& lb) { return Tparser::tp_file(lb); });
     }
 }
 
@@ -116,11 +120,11 @@ std::string comment_mark(std::size_t k) {
 
 }  // namespace
 
-void make_tlk(Load::game& g, const std::vector<std::string>& files) {
+void make_tlk(Dc::strings& strings, Load::game& g, const std::vector<std::string>& files) {
     std::vector<std::pair<long long, Tlk::lse>> entries;
     long long largest = -1;
     for (const std::string& f : files) {
-        for (const auto& [n, s] : parse_tra(*g.paths, f)) {
+        for (const auto& [n, s] : parse_tra(*g.paths, f, {})) {
             // A table has no entry before 0, nor past the reach of a
             // 32-bit string reference.
             if (n < 0 || n > 0x7fffffff) {
@@ -142,12 +146,12 @@ void make_tlk(Load::game& g, const std::vector<std::string>& files) {
     g.dialog_mod = true;
     Load::create_dialog_search(g);
     // New strings of this run follow the new table, not the old one.
-    Dc::st().next_strref = static_cast<long long>(g.dialog.size());
+    strings.next_strref = static_cast<long long>(g.dialog.size());
 }
 
-void trbify(Case_ins::resolver& paths, const std::string& file, const output& out,
-            const Util::flags& flags) {
-    Dc::trans_pairs pairs = parse_tra(paths, file);
+void trbify(Case_ins::resolver& paths, const std::string& file, Dc::text_target texts,
+            const output& out, const Util::flags& flags) {
+    Dc::trans_pairs pairs = parse_tra(paths, file, texts);
     const std::string path = out.path_for(file, {"trb"});
     if (flags.debug_vexil) {
         Util::log_and_print("I'm trying to save to %s.trb\n\n", path.c_str());
@@ -156,8 +160,8 @@ void trbify(Case_ins::resolver& paths, const std::string& file, const output& ou
 }
 
 void untraify(Case_ins::resolver& paths, const std::string& d_file, const std::string& tra_file,
-              const output& out, const Util::flags& flags) {
-    Dc::trans_pairs pairs = parse_tra(paths, tra_file);
+              Dc::text_target texts, const output& out, const Util::flags& flags) {
+    Dc::trans_pairs pairs = parse_tra(paths, tra_file, texts);
     std::string text = Util::load_file(paths, d_file);
     for (const auto& [n, s] : pairs) {
         const Tlk::lse& l = literal(s, "traify1");
@@ -211,17 +215,8 @@ void traify(Load::game& g, const std::string& file, long long first, bool commen
         std::deque<Dlg::tlk_string> recorded;
         {
             recording_guard rec;
-            Dc::state& dc = Dc::st();
-            Load::game* const saved = dc.loading_game;
-            dc.loading_game = nullptr;
-            try {
-                parse_source(g, file, ext);
-            } catch (...) {
-                dc.loading_game = saved;
-                throw;
-            }
+            parse_source(g, file, ext);
             Util::log_or_print("[%s] parsed for --traify\n", file.c_str());
-            dc.loading_game = saved;
             recorded = take_recorded("traify2");
         }
         std::string text = Util::load_file(*g.paths, file);

@@ -14,21 +14,24 @@
 namespace Main {
 
 // --make-tlk: the game's dialog.tlk replaced by the literal texts of the TRA
-// files, entry N taking the text numbered N (files in command-line order).
-void make_tlk(Load::game& g, const std::vector<std::string>& files);
+// files, entry N taking the text numbered N (files in command-line order);
+// the new strings of the run are numbered after it.
+void make_tlk(Dc::strings& strings, Load::game& g, const std::vector<std::string>& files);
 
 // The three below say where they write with the internal-debugging option.
+// The TRA files of trbify and untraify resolve their @N and !N text against
+// texts (Dparser::tra_file).
 
 // --trbify: the TRA file written as a TRB file (strings/trb.h) beside it (or
 // where out puts it).
-void trbify(Case_ins::resolver& paths, const std::string& file, const output& out,
-            const Util::flags& flags);
+void trbify(Case_ins::resolver& paths, const std::string& file, Dc::text_target texts,
+            const output& out, const Util::flags& flags);
 
 // --untraify-d with --untraify-tra: each @N of the D file replaced by the
 // text numbered N in the TRA file; the D file is rewritten (or written where
 // out puts it).
 void untraify(Case_ins::resolver& paths, const std::string& d_file, const std::string& tra_file,
-              const output& out, const Util::flags& flags);
+              Dc::text_target texts, const output& out, const Util::flags& flags);
 
 // --traify: the literal texts of a BAF, D or TP2 file moved into a TRA file
 // numbered from first, the file rewritten with @N in their place (both

@@ -113,11 +113,13 @@ std::string lines_with(const std::string& text, const std::string& needle) {
 
 class DcompTest : public Support::fresh_run {
 protected:
+    Dc::strings strings_;
+
     void SetUp() override {
         Support::fresh_run::SetUp();
         game.override_dirs = {Pyfix::of("dialogues/dc_fixtures.py").path()};
         Load::create_dialog_search(game);
-        Dc::st().next_strref = 100;
+        strings_.next_strref = 100;
         comp = Dc::compilation{};
     }
 
@@ -129,7 +131,7 @@ protected:
         std::vector<Dc::pending_action> out;
         // Joins the compilation, whose counters the compiler's labels take
         // up after the parser's.
-        for (Dc::d_action& a : Dparser::d_file(Dlexer::initial, *lb, nullptr,
+        for (Dc::d_action& a : Dparser::d_file(Dlexer::initial, *lb, nullptr, {},
                                                Bafparser::unresolved_text::fail, &comp)) {
             out.emplace_back("x.d", std::move(a));
         }
@@ -141,7 +143,7 @@ protected:
     std::string compile(const std::vector<Dc::pending_action>& actions) {
         Capture::screen screen;
         try {
-            Dc::dc(comp, game, actions);
+            Dc::dc(comp, strings_, game, actions);
         } catch (const std::exception&) {
             return screen.text() + "FAILED: " + Util::printable_current();
         }
@@ -655,7 +657,7 @@ CHAIN3 IF ~Talk()~ THEN B c ~c1~ == FIVE ~c2~ EXTERN B t
         }
         EXPECT_EQ(show(back), show(d)) << name;
     }
-    EXPECT_EQ(Dc::st().strings_to_add.size(), 9u);
+    EXPECT_EQ(strings_.strings_to_add.size(), 9u);
 }
 
 TEST_F(DcompTest, a_text_without_translation_fails_the_dialogue_that_holds_it) {

@@ -178,7 +178,7 @@ class DparserTest : public Support::fresh_run {
 protected:
     // The D entry point checking texts against the test's game, if one is loaded.
     static std::vector<Dc::d_action> d_file(Dparser::lexer lex, Util::lexbuf& lb) {
-        return Dparser::d_file(lex, lb, script_game::loaded().get());
+        return Dparser::d_file(lex, lb, script_game::loaded().get(), {});
     }
 
     template <class F>
@@ -194,9 +194,13 @@ protected:
         }
         return out;
     }
-    std::string tra(const std::string& text) {
+    // A TRA text, its values resolved against texts.
+    std::string tra(const std::string& text, Dc::text_target texts = {}) {
         std::string out;
-        for (const auto& [n, v] : parse(text, Dparser::tra_file)) {
+        const auto entry = [texts](Dparser::lexer lex, Util::lexbuf& lb) {
+            return Dparser::tra_file(lex, lb, texts);
+        };
+        for (const auto& [n, v] : parse(text, entry)) {
             out += "@" + std::to_string(n) + "=" + ts(v) + "\n";
         }
         return out;
@@ -399,26 +403,27 @@ TEST_F(DparserTest, tra_values_keep_references_without_a_game) {
 
 TEST_F(DparserTest, tra_values_resolve_at_once_with_a_game) {
     Load::game g = small_game();
-    Dc::st().next_strref = 4;
-    Dc::add_trans_strings({{1, Dlg::Local_string{{"s2", "", "s2", ""}}}, {2, Dlg::Tlk_index{3}}});
-    Dc::st().loading_game = &g;
+    Dc::strings strings_;
+    strings_.next_strref = 4;
+    strings_.add_trans_strings(
+        {{1, Dlg::Local_string{{"s2", "", "s2", ""}}}, {2, Dlg::Tlk_index{3}}});
+    const Dc::text_target texts(strings_, g);
     // @1 and @2 are read against the table in force before the file; !3 writes string 3.
-    EXPECT_EQ(tra("@7 = @1 @8 = @2 @9 = !3 ~new~ @10 = ~fresh~"),
+    EXPECT_EQ(tra("@7 = @1 @8 = @2 @9 = !3 ~new~ @10 = ~fresh~", texts),
               "@7=#2\n@8=#3\n@9=#3\n@10=~fresh~\n");
     EXPECT_EQ(g.dialog[3].text, "new");
-    EXPECT_TRUE(Dc::st().strings_to_add.empty());
+    EXPECT_TRUE(strings_.strings_to_add.empty());
     {
         Capture::screen screen;
-        EXPECT_THROW(tra("@1 = @99"), Util::Not_found);
+        EXPECT_THROW(tra("@1 = @99", texts), Util::Not_found);
         EXPECT_NE(screen.text().find("ERROR: No translation provided for @99\n"),
                   std::string::npos);
     }
     {
         Capture::screen screen;
-        EXPECT_THROW(tra("@1 = !4 ~x~"), Util::Failure);
+        EXPECT_THROW(tra("@1 = !4 ~x~", texts), Util::Failure);
         EXPECT_NE(screen.text().find("SET_STRING 4 out of range 0 -- 4\n"), std::string::npos);
     }
-    Dc::st().loading_game = nullptr;
 }
 
 TEST_F(DparserTest, interjections_and_their_flags) {
@@ -560,7 +565,7 @@ TEST_F(DparserTest, a_traify_parse_takes_unresolved_script_texts_as_zero) {
          {Bafparser::unresolved_text::fail, Bafparser::unresolved_text::zero}) {
         Capture::screen screen;
         parse(text, [unresolved](Dparser::lexer lex, Util::lexbuf& lb) {
-            return Dparser::d_file(lex, lb, &script_game::game(), unresolved);
+            return Dparser::d_file(lex, lb, &script_game::game(), {}, unresolved);
         });
         EXPECT_EQ(screen.text().find("WARNING: cannot verify action") != std::string::npos,
                   unresolved == Bafparser::unresolved_text::fail)

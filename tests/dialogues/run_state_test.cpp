@@ -9,6 +9,7 @@
 #include "dialogues/dlg.h"
 #include "dialogues/emit_options.h"
 #include "dialogues/origins.h"
+#include "foundation/var.h"
 #include "resources/load.h"
 #include "strings/dc.h"
 #include "support/capture.h"
@@ -21,10 +22,11 @@ void Support::reset_run_state() {
 namespace {
 
 TEST(RunState, the_reset_puts_back_what_the_dialogue_layer_keeps) {
+    // The reset reaches the layers below: the variables start afresh.
     Dlg::reset_run();
-    Dc::st().next_strref = 5;
+    Var::set_string("mine", "1");
     Dlg::reset_run();
-    EXPECT_EQ(Dc::st().next_strref, 0);
+    EXPECT_FALSE(Var::is_set("mine"));
 }
 
 // The origins live in the run's object: a new one holds nothing of an earlier

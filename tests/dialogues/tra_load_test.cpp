@@ -17,19 +17,20 @@ namespace {
 class TraLoad : public Support::fresh_run {
 protected:
     Case_ins::resolver paths;
+    Dc::strings strings_;
 };
 
 TEST_F(TraLoad, in_memory_file_is_read_and_added_to_the_top_table) {
     Util::inlined_files()["mem/x.tra"] = "@1 = ~one~ @2 = #7 @1 = ~uno~";
     Capture::screen screen;
-    Dc::push_copy_trans();
-    Dc::handle_tra_filename(paths, "mem/x.tra");
+    strings_.push_copy_trans();
+    Dc::handle_tra_filename(paths, strings_, "mem/x.tra");
     EXPECT_NE(screen.text().find("[mem/x.tra] has 3 translation strings\n"), std::string::npos);
-    EXPECT_EQ(Dc::translation_of(1, false),
+    EXPECT_EQ(strings_.translation_of(1, false),
               (Dlg::tlk_string{Dlg::Local_string{{"uno", "", "uno", ""}}}));
-    EXPECT_EQ(Dc::translation_of(2, false), (Dlg::tlk_string{Dlg::Tlk_index{7}}));
-    Dc::pop_trans();
-    EXPECT_THROW(Dc::translation_of(1, false), Util::Not_found);
+    EXPECT_EQ(strings_.translation_of(2, false), (Dlg::tlk_string{Dlg::Tlk_index{7}}));
+    strings_.pop_trans();
+    EXPECT_THROW(strings_.translation_of(1, false), Util::Not_found);
 }
 
 TEST_F(TraLoad, list_is_returned_without_touching_the_table) {
@@ -39,7 +40,7 @@ TEST_F(TraLoad, list_is_returned_without_touching_the_table) {
     ASSERT_EQ(pairs.size(), 1u);
     EXPECT_EQ(pairs[0].first, 3);
     EXPECT_EQ(pairs[0].second, (Dlg::tlk_string{Dlg::Trans_string{4}}));
-    EXPECT_THROW(Dc::translation_of(3, false), Util::Not_found);
+    EXPECT_THROW(strings_.translation_of(3, false), Util::Not_found);
 }
 
 TEST_F(TraLoad, missing_file_is_ignored_and_bad_text_fails_with_its_report) {
@@ -47,7 +48,7 @@ TEST_F(TraLoad, missing_file_is_ignored_and_bad_text_fails_with_its_report) {
     EXPECT_TRUE(Dc::get_tra_list_filename(paths, "no/such.tra").empty());
     EXPECT_EQ(screen.text(), "");
     Util::inlined_files()["bad.tra"] = "@1 ~a~";
-    EXPECT_THROW(Dc::handle_tra_filename(paths, "bad.tra"), Parsing::Parse_error);
+    EXPECT_THROW(Dc::handle_tra_filename(paths, strings_, "bad.tra"), Parsing::Parse_error);
     EXPECT_NE(screen.text().find("ERROR: parsing [bad.tra]: Parsing.Parse_error\n"),
               std::string::npos)
         << screen.text();

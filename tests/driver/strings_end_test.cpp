@@ -24,25 +24,25 @@ const std::string& game_dir() {
 
 // Runs the program on the fixture game with a new string queued before the
 // run's operations, as a D file or TP2 component would queue it.
-std::string run_with_new_string(const std::vector<std::string>& options) {
+std::string run_with_new_string(Main::run& r, const std::vector<std::string>& options) {
     Util::reset();
-    Dc::reset();
     std::vector<std::string> words = {"quenk", "--game", game_dir()};
     words.insert(words.end(), options.begin(), options.end());
     Main::init_modules(words);
     Capture::screen screen;
-    Dc::queued_strref(Tlk::lse{"New text", "NEW", "Nouveau", ""}, true);
-    Main::main();
+    r.strings.queued_strref(Tlk::lse{"New text", "NEW", "Nouveau", ""}, true);
+    Main::main(r);
     return screen.text();
 }
 
 TEST(StringsEnd, new_strings_are_appended_to_the_tables_written) {
     const std::string out = game_dir() + "/out.tlk";
     const std::string fout = game_dir() + "/outf.tlk";
-    std::string printed = run_with_new_string({"--tlkout", out, "--ftlkout", fout});
+    Main::run r;
+    std::string printed = run_with_new_string(r, {"--tlkout", out, "--ftlkout", fout});
     EXPECT_NE(printed.find("8 characters, 1 entries added to DIALOG.TLK\n"), std::string::npos)
         << printed;
-    EXPECT_EQ(Dc::st().next_strref, 4);
+    EXPECT_EQ(r.strings.next_strref, 4);
     Tlk::table male;
     Tlk::table female;
     {
@@ -60,7 +60,8 @@ TEST(StringsEnd, new_strings_are_appended_to_the_tables_written) {
 }
 
 TEST(StringsEnd, new_strings_without_tlkout_are_reported_as_not_saved) {
-    std::string printed = run_with_new_string({"--noautoupdate"});
+    Main::run r;
+    std::string printed = run_with_new_string(r, {"--noautoupdate"});
     EXPECT_NE(printed.find("You did not specify '--tlkout dialog.tlk', so 1 strings were not "
                            "saved.\n"),
               std::string::npos)

@@ -91,6 +91,15 @@ CASES = [
          game=std, setup=files(a_tra="@1 = ~Hello~\n", dirs=["outdir"]),
          args=["--out", "outdir", "--trbify", "a.tra"],
          files={"outdir/a.tra.trb": trb([(1, 1, ("Hello", "", "Hello", ""))]), "a.tra.trb": None}),
+    # Read after the TRA list, as the D files are: @N takes its reference from
+    # the list and !N text writes the game's string N.
+    dict(name="--trbify resolves @N and !N text against the TRA list and the game",
+         game=std, setup=files(b_tra="@9 = ~Nine~\n", a_tra="@1 = @9 @2 = !0 ~Zero~\n"),
+         args=["b.tra", "--trbify", "a.tra"],
+         stdout_has=["You did not specify '--tlkout dialog.tlk', so 1 strings were not saved.\n",
+                     "WARNING: 1 SET_STRINGs were executed but no uninstall information was "
+                     "created.\n"],
+         files={"a.tra.trb": trb([(1, 0, 4), (2, 0, 0)])}),
     dict(name="a TRB file loads as its TRA file would", game=std,
          setup=files(a_trb=GOOD_TRB),
          args=["a.trb", "--testtrans"],

@@ -28,9 +28,10 @@ struct compiled {
 using Bafparser::unresolved_text;
 
 // Compiles the text from the entry point (1 file, 2 triggers, 3 actions)
-// against game, by default the game the fixture loaded.
+// against game, by default the game the fixture loaded, its texts resolved
+// against texts.
 compiled compile(const std::string& text, int entry = 1, Load::game* game = nullptr,
-                 unresolved_text unresolved = unresolved_text::fail) {
+                 unresolved_text unresolved = unresolved_text::fail, Dc::text_target texts = {}) {
     compiled c;
     Capture::screen screen;
     try {
@@ -38,11 +39,11 @@ compiled compile(const std::string& text, int entry = 1, Load::game* game = null
         Util::context_guard adopted;
         Load::game& g = game != nullptr ? *game : script_game::game();
         if (entry == 1) {
-            c.script = Bafparser::baf_file(g, *lb, unresolved);
+            c.script = Bafparser::baf_file(g, *lb, texts, unresolved);
         } else if (entry == 2) {
-            c.triggers = Bafparser::trigger_list(g, *lb, unresolved);
+            c.triggers = Bafparser::trigger_list(g, *lb, texts, unresolved);
         } else {
-            c.actions = Bafparser::action_list(g, *lb, unresolved);
+            c.actions = Bafparser::action_list(g, *lb, texts, unresolved);
         }
     } catch (const Util::Error& e) {
         c.error = e.printable();
@@ -59,8 +60,9 @@ Bcs::trigger trigger_of(const std::string& text) {
     return c.triggers.empty() ? Bcs::trigger{} : c.triggers[0];
 }
 
-Bcs::action action_of(const std::string& text, unresolved_text unresolved = unresolved_text::fail) {
-    compiled c = compile(text, 3, nullptr, unresolved);
+Bcs::action action_of(const std::string& text, unresolved_text unresolved = unresolved_text::fail,
+                      Dc::text_target texts = {}) {
+    compiled c = compile(text, 3, nullptr, unresolved, texts);
     EXPECT_EQ(c.error, "") << text << "\n" << c.screen;
     EXPECT_EQ(c.actions.size(), 1u) << text;
     return c.actions.empty() ? Bcs::action{} : c.actions[0];
@@ -459,19 +461,22 @@ TEST_F(Baf, brackets_follow_the_style) {
 
 TEST_F(Baf, resolves_texts_through_the_string_layer) {
     Load::game& g = script_game::game();
+    Dc::strings strings_;
     const auto next = static_cast<std::int32_t>(g.dialog.size());
-    Dc::st().next_strref = next;
-    Dc::add_trans_strings(
+    strings_.next_strref = next;
+    strings_.add_trans_strings(
         {{21, Dlg::Tlk_index{42}}, {22, Dlg::Local_string{{"abc", "", "abc", ""}}}});
-    Dc::st().loading_game = &g;
+    const Dc::text_target texts(strings_, g);
+    const auto fail = unresolved_text::fail;
     Dlg::start_local_strings();
-    EXPECT_EQ(action_of("DisplayStringHead(Myself,~abc~)").int1, next);
-    EXPECT_EQ(action_of("DisplayStringHead(Myself,%ab% [SND])").int1, next + 1);
-    EXPECT_EQ(action_of("DisplayStringHead(Myself,~a~ [S1] ~bb~ [S2])").int1, next + 2);
-    EXPECT_EQ(action_of("DisplayStringHead(Myself,@21)").int1, 42);
+    EXPECT_EQ(action_of("DisplayStringHead(Myself,~abc~)", fail, texts).int1, next);
+    EXPECT_EQ(action_of("DisplayStringHead(Myself,%ab% [SND])", fail, texts).int1, next + 1);
+    EXPECT_EQ(action_of("DisplayStringHead(Myself,~a~ [S1] ~bb~ [S2])", fail, texts).int1,
+              next + 2);
+    EXPECT_EQ(action_of("DisplayStringHead(Myself,@21)", fail, texts).int1, 42);
     // One text, one new reference, however it is reached.
-    EXPECT_EQ(action_of("DisplayStringHead(Myself,@22)").int1, next);
-    EXPECT_EQ(action_of("DisplayStringHead(Myself,~abc~)").int1, next);
+    EXPECT_EQ(action_of("DisplayStringHead(Myself,@22)", fail, texts).int1, next);
+    EXPECT_EQ(action_of("DisplayStringHead(Myself,~abc~)", fail, texts).int1, next);
     // Every text read is recorded once, the newest first.
     const auto seen = Dlg::take_local_strings();
     ASSERT_TRUE(seen);
@@ -479,8 +484,7 @@ TEST_F(Baf, resolves_texts_through_the_string_layer) {
     EXPECT_EQ(seen->at(2), (Dlg::tlk_string{Dlg::Local_string{{"abc", "", "abc", ""}}}));
     EXPECT_EQ(seen->at(1), (Dlg::tlk_string{Dlg::Local_string{{"ab", "SND", "ab", "SND"}}}));
     EXPECT_EQ(seen->at(0), (Dlg::tlk_string{Dlg::Local_string{{"a", "S1", "bb", "S2"}}}));
-    // Without a loading game a text stays unresolved.
-    Dc::st().loading_game = nullptr;
+    // Without a text target a text stays unresolved.
     EXPECT_EQ(compile("DisplayStringHead(Myself,~none~)", 3).error, "Parsing.Parse_error");
     // While traifying an unresolved text gives 0; a translation still fails.
     const auto zero = unresolved_text::zero;
@@ -488,8 +492,7 @@ TEST_F(Baf, resolves_texts_through_the_string_layer) {
     compiled c = compile("DisplayStringHead(Myself,@9)", 3, nullptr, zero);
     EXPECT_TRUE(has(c.screen, "\tunable to resolve translation string @9\n"));
     // A number without a translation is the same located error, not Not_found.
-    Dc::st().loading_game = &g;
-    c = compile("DisplayStringHead(Myself,@8)", 3, nullptr, zero);
+    c = compile("DisplayStringHead(Myself,@8)", 3, nullptr, zero, texts);
     EXPECT_EQ(c.error, "Parsing.Parse_error");
     EXPECT_TRUE(has(c.screen, "ERROR: No translation provided for @8\n")) << c.screen;
     EXPECT_TRUE(has(c.screen, "\tunable to resolve translation string @8\n")) << c.screen;

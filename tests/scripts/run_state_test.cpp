@@ -15,9 +15,12 @@ namespace {
 
 TEST(RunState, the_reset_puts_back_what_the_script_layer_keeps) {
     Bcs::reset_run();
-    Dc::st().next_strref = 12;
+    // The run's strings are no longer the layer's: each run makes its own.
+    Dc::strings strings_;
+    strings_.next_strref = 12;
     Bcs::reset_run();
-    EXPECT_EQ(Dc::st().next_strref, 0);
+    EXPECT_EQ(strings_.next_strref, 12);
+    EXPECT_EQ(Dc::strings().next_strref, 0);
 }
 
 }  // namespace

@@ -51,7 +51,6 @@ inline Load::game& use(const std::string& style) {
     loaded().reset();
     loaded_paths() = std::make_unique<Case_ins::resolver>();
     Bcs::reset_ids_cache();
-    Dc::reset();
     Capture::screen quiet;
     loaded() = std::make_unique<Load::game>(
         Load::load_game(*loaded_paths(), {.game_paths = {folder(style)}}));
@@ -65,7 +64,6 @@ inline void forget() {
     loaded().reset();
     loaded_paths().reset();
     Bcs::reset_ids_cache();
-    Dc::reset();
 }
 
 }  // namespace script_game

@@ -22,61 +22,64 @@ Dlg::tlk_string local(const std::string& male, const std::string& sound = "") {
     return Local_string{text(male, sound)};
 }
 
-class DcTest : public Support::fresh_run {};
+class DcTest : public Support::fresh_run {
+protected:
+    Dc::strings strings_;
+};
 
 TEST_F(DcTest, copied_table_is_popped_without_touching_the_one_below) {
-    Dc::add_trans_strings({{1, local("one")}, {2, local("two")}});
-    Dc::push_copy_trans();
-    EXPECT_EQ(Dc::translation_of(1, true), local("one"));
-    Dc::add_trans_strings({{1, local("uno")}, {3, local("tres")}});
-    EXPECT_EQ(Dc::translation_of(1, true), local("uno"));
-    Dc::pop_trans();
-    EXPECT_EQ(Dc::translation_of(1, true), local("one"));
-    EXPECT_THROW(Dc::translation_of(3, false), Util::Not_found);
-    ASSERT_EQ(Dc::st().trans_strings.size(), 1u);
+    strings_.add_trans_strings({{1, local("one")}, {2, local("two")}});
+    strings_.push_copy_trans();
+    EXPECT_EQ(strings_.translation_of(1, true), local("one"));
+    strings_.add_trans_strings({{1, local("uno")}, {3, local("tres")}});
+    EXPECT_EQ(strings_.translation_of(1, true), local("uno"));
+    strings_.pop_trans();
+    EXPECT_EQ(strings_.translation_of(1, true), local("one"));
+    EXPECT_THROW(strings_.translation_of(3, false), Util::Not_found);
+    ASSERT_EQ(strings_.trans_strings.size(), 1u);
 }
 
 TEST_F(DcTest, later_pair_for_a_number_wins_and_pushed_table_starts_empty) {
-    Dc::add_trans_strings({{5, local("a")}, {5, local("b")}});
-    EXPECT_EQ(Dc::translation_of(5, true), local("b"));
-    Dc::push_trans();
-    EXPECT_THROW(Dc::translation_of(5, false), Util::Not_found);
-    Dc::pop_trans();
-    Dc::pop_trans();
-    EXPECT_THROW(Dc::pop_trans(), Util::Failure);
-    EXPECT_THROW(Dc::add_trans_strings({{1, local("x")}}), Util::Failure);
+    strings_.add_trans_strings({{5, local("a")}, {5, local("b")}});
+    EXPECT_EQ(strings_.translation_of(5, true), local("b"));
+    strings_.push_trans();
+    EXPECT_THROW(strings_.translation_of(5, false), Util::Not_found);
+    strings_.pop_trans();
+    strings_.pop_trans();
+    EXPECT_THROW(strings_.pop_trans(), Util::Failure);
+    EXPECT_THROW(strings_.add_trans_strings({{1, local("x")}}), Util::Failure);
     // With nothing to copy, the copy is an empty table.
-    Dc::push_copy_trans();
-    EXPECT_EQ(Dc::st().trans_strings.size(), 1u);
-    EXPECT_TRUE(Dc::st().trans_strings.back().empty());
+    strings_.push_copy_trans();
+    EXPECT_EQ(strings_.trans_strings.size(), 1u);
+    EXPECT_TRUE(strings_.trans_strings.back().empty());
 }
 
 TEST_F(DcTest, translation_follows_chains_of_numbers) {
-    Dc::add_trans_strings({{1, Trans_string{2}}, {2, local("x")}, {4, Tlk_index{12}}});
-    EXPECT_EQ(Dc::translation_of(1, true), local("x"));
-    EXPECT_EQ(Dc::translation_of(4, true), Dlg::tlk_string(Tlk_index{12}));
+    strings_.add_trans_strings({{1, Trans_string{2}}, {2, local("x")}, {4, Tlk_index{12}}});
+    EXPECT_EQ(strings_.translation_of(1, true), local("x"));
+    EXPECT_EQ(strings_.translation_of(4, true), Dlg::tlk_string(Tlk_index{12}));
 }
 
 TEST_F(DcTest, missing_translation_is_reported_only_when_asked) {
-    Dc::add_trans_strings({{1, Trans_string{7}}});
+    strings_.add_trans_strings({{1, Trans_string{7}}});
     {
         Capture::screen screen;
-        EXPECT_THROW(Dc::translation_of(7, true), Util::Not_found);
+        EXPECT_THROW(strings_.translation_of(7, true), Util::Not_found);
         EXPECT_EQ(screen.text(), "ERROR: No translation provided for @7\n");
     }
     {
         // The number named is the one that is missing, not the one asked for.
         Capture::screen screen;
-        EXPECT_THROW(Dc::translation_of(1, true), Util::Not_found);
+        EXPECT_THROW(strings_.translation_of(1, true), Util::Not_found);
         EXPECT_EQ(screen.text(), "ERROR: No translation provided for @7\n");
     }
     Capture::screen screen;
-    EXPECT_THROW(Dc::translation_of(7, false), Util::Not_found);
+    EXPECT_THROW(strings_.translation_of(7, false), Util::Not_found);
     EXPECT_EQ(screen.text(), "");
 }
 
 TEST_F(DcTest, translation_loop_ends_as_a_missing_translation) {
-    Dc::add_trans_strings(
+    strings_.add_trans_strings(
         {{1, Trans_string{2}}, {2, Trans_string{1}}, {3, Trans_string{3}}, {5, Trans_string{2}}});
     struct row {
         long long n;
@@ -94,7 +97,7 @@ TEST_F(DcTest, translation_loop_ends_as_a_missing_translation) {
         // translation would not be.
         for (bool report : {true, false}) {
             Capture::screen screen;
-            EXPECT_THROW(Dc::translation_of(r.n, report), Util::Not_found);
+            EXPECT_THROW(strings_.translation_of(r.n, report), Util::Not_found);
             EXPECT_EQ(screen.text(), r.message);
         }
     }
@@ -107,12 +110,12 @@ TEST_F(DcTest, long_translation_chains_neither_recurse_nor_loop_for_ever) {
         pairs.emplace_back(i, Trans_string{i + 1});
     }
     pairs.emplace_back(n, local("end"));
-    Dc::add_trans_strings(pairs);
-    EXPECT_EQ(Dc::translation_of(0, true), local("end"));
+    strings_.add_trans_strings(pairs);
+    EXPECT_EQ(strings_.translation_of(0, true), local("end"));
 
-    Dc::add_trans_strings({{n, Trans_string{0}}});
+    strings_.add_trans_strings({{n, Trans_string{0}}});
     Capture::screen screen;
-    EXPECT_THROW(Dc::translation_of(0, true), Util::Not_found);
+    EXPECT_THROW(strings_.translation_of(0, true), Util::Not_found);
     EXPECT_EQ(screen.text(),
               "ERROR: No translation provided for @0: the translations loop (@0 -> @1 -> @2 -> "
               "@3 -> @4 -> @5 -> @6 -> @7 -> @8 -> @9 -> ... -> @49992 -> @49993 -> @49994 -> "
@@ -120,21 +123,21 @@ TEST_F(DcTest, long_translation_chains_neither_recurse_nor_loop_for_ever) {
 }
 
 TEST_F(DcTest, new_texts_take_references_in_order_once_each) {
-    Dc::st().next_strref = 100;
-    EXPECT_EQ(Dc::queued_strref(text("a"), true), 100);
-    EXPECT_EQ(Dc::queued_strref(text("b"), true), 101);
-    EXPECT_EQ(Dc::queued_strref(text("a"), true), 100);
-    EXPECT_EQ(Dc::queued_strref(text("a"), false), 100);
+    strings_.next_strref = 100;
+    EXPECT_EQ(strings_.queued_strref(text("a"), true), 100);
+    EXPECT_EQ(strings_.queued_strref(text("b"), true), 101);
+    EXPECT_EQ(strings_.queued_strref(text("a"), true), 100);
+    EXPECT_EQ(strings_.queued_strref(text("a"), false), 100);
     // Every field counts: another sound or female text is another string.
-    EXPECT_EQ(Dc::queued_strref(text("a", "SND"), true), 102);
-    EXPECT_EQ(Dc::queued_strref(Tlk::lse{"a", "", "fem", ""}, true), 103);
-    EXPECT_THROW(Dc::queued_strref(text("c"), false), Util::Not_found);
+    EXPECT_EQ(strings_.queued_strref(text("a", "SND"), true), 102);
+    EXPECT_EQ(strings_.queued_strref(Tlk::lse{"a", "", "fem", ""}, true), 103);
+    EXPECT_THROW(strings_.queued_strref(text("c"), false), Util::Not_found);
 
     const std::vector<Tlk::lse> queue = {text("a"), text("b"), text("a", "SND"),
                                          Tlk::lse{"a", "", "fem", ""}};
-    EXPECT_EQ(Dc::st().strings_to_add, queue);
-    EXPECT_EQ(Dc::st().next_strref, 104);
-    EXPECT_EQ(Dc::st().strings_to_add.male_of(101), "b");
+    EXPECT_EQ(strings_.strings_to_add, queue);
+    EXPECT_EQ(strings_.next_strref, 104);
+    EXPECT_EQ(strings_.strings_to_add.male_of(101), "b");
 }
 
 TEST_F(DcTest, unquoted_print_reaches_the_texts_queued_in_this_run) {
@@ -142,13 +145,13 @@ TEST_F(DcTest, unquoted_print_reaches_the_texts_queued_in_this_run) {
     dialog[0].text = "zero";
     dialog[1].text = "o~ne";
     dialog[1].sound = "SND";
-    Dc::st().next_strref = 2;
-    Dc::queued_strref(text("new"), true);
-    EXPECT_EQ(Dc::pretty_print_no_quote(dialog, 0), "zero");
-    EXPECT_EQ(Dc::pretty_print_no_quote(dialog, 1), "o~ne");
-    EXPECT_EQ(Dc::pretty_print_no_quote(dialog, 2), "new");
-    EXPECT_EQ(Dc::pretty_print_no_quote(dialog, 3), "<Invalid Strref 3>");
-    EXPECT_EQ(Dc::pretty_print_no_quote(dialog, -1), "<Invalid Strref -1>");
+    strings_.next_strref = 2;
+    strings_.queued_strref(text("new"), true);
+    EXPECT_EQ(strings_.pretty_print_no_quote(dialog, 0), "zero");
+    EXPECT_EQ(strings_.pretty_print_no_quote(dialog, 1), "o~ne");
+    EXPECT_EQ(strings_.pretty_print_no_quote(dialog, 2), "new");
+    EXPECT_EQ(strings_.pretty_print_no_quote(dialog, 3), "<Invalid Strref 3>");
+    EXPECT_EQ(strings_.pretty_print_no_quote(dialog, -1), "<Invalid Strref -1>");
 }
 
 // A small game's string tables: entry i has the text "t<i>", entry 2 has a
@@ -175,83 +178,84 @@ struct tables {
     Dc::string_tables view() const { return {dialog, search, with_female ? &dialogf : nullptr}; }
 };
 
-long long resolve(const tables& g, const Dlg::tlk_string& t, bool may_add = true) {
-    return Dc::resolve_in(g.view(), may_add, true, t).index;
+long long resolve(Dc::strings& strings, const tables& g, const Dlg::tlk_string& t,
+                  bool may_add = true) {
+    return strings.resolve_in(g.view(), may_add, true, t).index;
 }
 
 TEST_F(DcTest, resolution_finds_known_texts_and_queues_new_ones) {
     tables g;
-    Dc::st().next_strref = 5;
-    EXPECT_EQ(resolve(g, Tlk_index{42}), 42);
-    EXPECT_EQ(resolve(g, local("t1")), 1);
-    EXPECT_EQ(resolve(g, local("t2", "SND")), 2);
-    EXPECT_EQ(resolve(g, Local_string{{"t3", "", "f3", ""}}), 3);
-    EXPECT_TRUE(Dc::st().strings_to_add.empty());
+    strings_.next_strref = 5;
+    EXPECT_EQ(resolve(strings_, g, Tlk_index{42}), 42);
+    EXPECT_EQ(resolve(strings_, g, local("t1")), 1);
+    EXPECT_EQ(resolve(strings_, g, local("t2", "SND")), 2);
+    EXPECT_EQ(resolve(strings_, g, Local_string{{"t3", "", "f3", ""}}), 3);
+    EXPECT_TRUE(strings_.strings_to_add.empty());
 
     // The same new text twice shares one reference; another sound is another text.
-    EXPECT_EQ(resolve(g, local("new")), 5);
-    EXPECT_EQ(resolve(g, local("new")), 5);
-    EXPECT_EQ(resolve(g, local("new", "S")), 6);
+    EXPECT_EQ(resolve(strings_, g, local("new")), 5);
+    EXPECT_EQ(resolve(strings_, g, local("new")), 5);
+    EXPECT_EQ(resolve(strings_, g, local("new", "S")), 6);
     // Entry 2 has a sound and entry 3 another female text: neither matches.
-    EXPECT_EQ(resolve(g, local("t2")), 7);
-    EXPECT_EQ(resolve(g, local("t3")), 8);
-    EXPECT_EQ(Dc::st().strings_to_add.size(), 4u);
-    EXPECT_EQ(Dc::st().next_strref, 9);
+    EXPECT_EQ(resolve(strings_, g, local("t2")), 7);
+    EXPECT_EQ(resolve(strings_, g, local("t3")), 8);
+    EXPECT_EQ(strings_.strings_to_add.size(), 4u);
+    EXPECT_EQ(strings_.next_strref, 9);
 
     // Without a female table only the male text and sound count.
     g.with_female = false;
-    EXPECT_EQ(resolve(g, Local_string{{"t3", "", "other", ""}}), 3);
+    EXPECT_EQ(resolve(strings_, g, Local_string{{"t3", "", "other", ""}}), 3);
 
-    EXPECT_THROW(resolve(g, local("unseen"), false), Util::Not_found);
-    EXPECT_EQ(resolve(g, local("new"), false), 5);
-    EXPECT_EQ(Dc::st().next_strref, 9);
+    EXPECT_THROW(resolve(strings_, g, local("unseen"), false), Util::Not_found);
+    EXPECT_EQ(resolve(strings_, g, local("new"), false), 5);
+    EXPECT_EQ(strings_.next_strref, 9);
 }
 
 TEST_F(DcTest, resolution_goes_through_the_translation_table) {
     tables g;
-    Dc::st().next_strref = 5;
-    Dc::add_trans_strings({{1, Trans_string{2}},
-                           {2, local("x")},
-                           {3, local("t4")},
-                           {4, Tlk_index{0}},
-                           {8, Trans_string{9}},
-                           {9, Trans_string{8}}});
-    EXPECT_EQ(resolve(g, Trans_string{1}), 5);
-    EXPECT_EQ(resolve(g, Trans_string{2}), 5);
-    EXPECT_EQ(resolve(g, Trans_string{3}), 4);
-    EXPECT_EQ(resolve(g, Trans_string{4}), 0);
+    strings_.next_strref = 5;
+    strings_.add_trans_strings({{1, Trans_string{2}},
+                                {2, local("x")},
+                                {3, local("t4")},
+                                {4, Tlk_index{0}},
+                                {8, Trans_string{9}},
+                                {9, Trans_string{8}}});
+    EXPECT_EQ(resolve(strings_, g, Trans_string{1}), 5);
+    EXPECT_EQ(resolve(strings_, g, Trans_string{2}), 5);
+    EXPECT_EQ(resolve(strings_, g, Trans_string{3}), 4);
+    EXPECT_EQ(resolve(strings_, g, Trans_string{4}), 0);
     {
         Capture::screen screen;
-        EXPECT_THROW(resolve(g, Trans_string{7}), Util::Not_found);
+        EXPECT_THROW(resolve(strings_, g, Trans_string{7}), Util::Not_found);
         EXPECT_EQ(screen.text(), "ERROR: No translation provided for @7\n");
     }
     {
         Capture::screen screen;
-        EXPECT_THROW(Dc::resolve_in(g.view(), true, false, Trans_string{7}), Util::Not_found);
+        EXPECT_THROW(strings_.resolve_in(g.view(), true, false, Trans_string{7}), Util::Not_found);
         EXPECT_EQ(screen.text(), "");
     }
     Capture::screen screen;
-    EXPECT_THROW(resolve(g, Trans_string{8}), Util::Not_found);
+    EXPECT_THROW(resolve(strings_, g, Trans_string{8}), Util::Not_found);
     EXPECT_EQ(screen.text(),
               "ERROR: No translation provided for @8: the translations loop (@8 -> @9 -> @8)\n");
-    EXPECT_EQ(Dc::st().strings_to_add, std::vector<Tlk::lse>{text("x")});
+    EXPECT_EQ(strings_.strings_to_add, std::vector<Tlk::lse>{text("x")});
 }
 
 TEST_F(DcTest, forced_string_entries_and_their_refusals) {
     tables g;
-    Dc::add_trans_strings({{1, local("tra", "S")}, {2, Tlk_index{3}}});
-    auto [m, f] = Dc::entries_of(g.view(), Local_string{{"m", "MS", "f", "FS"}}, false);
+    strings_.add_trans_strings({{1, local("tra", "S")}, {2, Tlk_index{3}}});
+    auto [m, f] = strings_.entries_of(g.view(), Local_string{{"m", "MS", "f", "FS"}}, false);
     EXPECT_EQ(m.text, "m");
     EXPECT_EQ(m.sound, "MS");
     EXPECT_EQ(f.text, "f");
     EXPECT_EQ(f.sound, "FS");
-    EXPECT_EQ(Dc::entries_of(g.view(), Trans_string{1}, false).first.text, "tra");
-    auto [m3, f3] = Dc::entries_of(g.view(), Tlk_index{3}, true);
+    EXPECT_EQ(strings_.entries_of(g.view(), Trans_string{1}, false).first.text, "tra");
+    auto [m3, f3] = strings_.entries_of(g.view(), Tlk_index{3}, true);
     EXPECT_EQ(m3.text, "t3");
     EXPECT_EQ(f3.text, "f3");
-    EXPECT_EQ(Dc::entries_of(g.view(), Trans_string{2}, true).second.text, "f3");
+    EXPECT_EQ(strings_.entries_of(g.view(), Trans_string{2}, true).second.text, "f3");
     g.with_female = false;
-    EXPECT_EQ(Dc::entries_of(g.view(), Tlk_index{3}, true).second.text, "t3");
+    EXPECT_EQ(strings_.entries_of(g.view(), Tlk_index{3}, true).second.text, "t3");
 
     struct bad {
         Dlg::tlk_string text;
@@ -271,7 +275,7 @@ TEST_F(DcTest, forced_string_entries_and_their_refusals) {
     for (const bad& r : rows) {
         Capture::screen screen;
         try {
-            Dc::entries_of(g.view(), r.text, r.allow);
+            strings_.entries_of(g.view(), r.text, r.allow);
             ADD_FAILURE() << r.failure;
         } catch (const Util::Error& e) {
             EXPECT_EQ(e.printable(), r.failure);
@@ -283,27 +287,27 @@ TEST_F(DcTest, forced_string_entries_and_their_refusals) {
 TEST_F(DcTest, shown_text_of_each_kind) {
     tables g;
     g.dialog[1].text = "a~b";
-    Dc::add_trans_strings({{1, Trans_string{2}}, {2, Tlk_index{2}}, {3, local("three")}});
-    EXPECT_EQ(Dc::single_string_in(g.view(), Tlk_index{0}), "~t0~");
-    EXPECT_EQ(Dc::single_string_in(g.view(), Tlk_index{1}), "\"a~b\"");
-    EXPECT_EQ(Dc::single_string_in(g.view(), Tlk_index{2}), "~t2~ [SND]");
-    EXPECT_EQ(Dc::single_string_in(g.view(), Tlk_index{9}), "<Invalid Strref 9>");
-    EXPECT_EQ(Dc::single_string_in(g.view(), local("lit")), "lit");
-    EXPECT_EQ(Dc::single_string_in(g.view(), Trans_string{1}), "~t2~ [SND]");
-    EXPECT_EQ(Dc::single_string_in(g.view(), Trans_string{3}), "three");
-    EXPECT_THROW(Dc::single_string_in(g.view(), Trans_string{4}), Util::Not_found);
+    strings_.add_trans_strings({{1, Trans_string{2}}, {2, Tlk_index{2}}, {3, local("three")}});
+    EXPECT_EQ(strings_.single_string_in(g.view(), Tlk_index{0}), "~t0~");
+    EXPECT_EQ(strings_.single_string_in(g.view(), Tlk_index{1}), "\"a~b\"");
+    EXPECT_EQ(strings_.single_string_in(g.view(), Tlk_index{2}), "~t2~ [SND]");
+    EXPECT_EQ(strings_.single_string_in(g.view(), Tlk_index{9}), "<Invalid Strref 9>");
+    EXPECT_EQ(strings_.single_string_in(g.view(), local("lit")), "lit");
+    EXPECT_EQ(strings_.single_string_in(g.view(), Trans_string{1}), "~t2~ [SND]");
+    EXPECT_EQ(strings_.single_string_in(g.view(), Trans_string{3}), "three");
+    EXPECT_THROW(strings_.single_string_in(g.view(), Trans_string{4}), Util::Not_found);
 }
 
 TEST_F(DcTest, translation_test_lists_the_numbers_that_are_in_the_game) {
     tables g;
-    Dc::st().next_strref = 5;
-    Dc::add_trans_strings(
+    strings_.next_strref = 5;
+    strings_.add_trans_strings(
         {{30, local("t4")}, {2, local("new")}, {10, Tlk_index{1}}, {4, Trans_string{10}}});
     std::string out;
-    Dc::test_trans_in([&](const std::string& s) { out += s; }, g.view());
+    strings_.test_trans_in([&](const std::string& s) { out += s; }, g.view());
     EXPECT_EQ(out, "@4 is #1\n@10 is #1\n@30 is #4\n");
     // The new text is queued like any other.
-    EXPECT_EQ(Dc::st().strings_to_add, std::vector<Tlk::lse>{text("new")});
+    EXPECT_EQ(strings_.strings_to_add, std::vector<Tlk::lse>{text("new")});
 }
 
 // A loaded game of four strings "s0".."s3", with a female table "f0".."f3"
@@ -328,26 +332,27 @@ Load::game small_game(bool female = true) {
 
 TEST_F(DcTest, queued_strings_land_at_their_numbers_when_appended) {
     Load::game g = small_game();
-    Dc::st().next_strref = static_cast<long long>(g.dialog.size());
-    EXPECT_EQ(Dc::resolve_tlk_string(g, Local_string{{"s1", "", "f1", ""}}).index, 1);
-    EXPECT_EQ(Dc::resolve_tlk_string(g, Local_string{{"a", "", "fa", ""}}).index, 4);
-    EXPECT_EQ(Dc::resolve_tlk_string(g, local("b")).index, 5);
+    strings_.next_strref = static_cast<long long>(g.dialog.size());
+    EXPECT_EQ(strings_.resolve_tlk_string(g, Local_string{{"s1", "", "f1", ""}}).index, 1);
+    EXPECT_EQ(strings_.resolve_tlk_string(g, Local_string{{"a", "", "fa", ""}}).index, 4);
+    EXPECT_EQ(strings_.resolve_tlk_string(g, local("b")).index, 5);
     // Another female text makes another string.
-    EXPECT_EQ(Dc::resolve_tlk_string_opt(g, local("a")), std::optional<Tlk_index>(Tlk_index{6}));
-    EXPECT_EQ(Dc::resolve_tlk_string_opt(g, std::nullopt), std::nullopt);
+    EXPECT_EQ(strings_.resolve_tlk_string_opt(g, local("a")),
+              std::optional<Tlk_index>(Tlk_index{6}));
+    EXPECT_EQ(strings_.resolve_tlk_string_opt(g, std::nullopt), std::nullopt);
     {
         Capture::screen screen;
-        Dc::st().strings_to_add.append_queue(
+        strings_.strings_to_add.append_queue(
             [&](std::vector<Tlk::lse>& texts) { Load::append_strings(g, texts); });
     }
-    EXPECT_TRUE(Dc::st().strings_to_add.empty());
+    EXPECT_TRUE(strings_.strings_to_add.empty());
     ASSERT_EQ(g.dialog.size(), 7u);
     EXPECT_EQ(g.dialog[4].text, "a");
     EXPECT_EQ((*g.dialogf)[4].text, "fa");
     EXPECT_EQ(g.dialog[6].text, "a");
     // Once appended, the texts are the game's own.
-    EXPECT_EQ(Dc::resolve_tlk_string(g, local("b")).index, 5);
-    EXPECT_EQ(Dc::single_string_of_tlk_string(g, Tlk_index{5}), "~b~");
+    EXPECT_EQ(strings_.resolve_tlk_string(g, local("b")).index, 5);
+    EXPECT_EQ(strings_.single_string_of_tlk_string(g, Tlk_index{5}), "~b~");
 }
 
 // A component that fails takes back the numbers it gave: whether its texts
@@ -356,38 +361,38 @@ TEST_F(DcTest, queued_strings_land_at_their_numbers_when_appended) {
 TEST_F(DcTest, dropping_strings_since_a_mark_gives_their_numbers_back) {
     for (bool appended : {false, true}) {
         SCOPED_TRACE(appended);
-        Dc::reset();
+        strings_ = Dc::strings();
         Load::game g = small_game();
-        Dc::st().next_strref = static_cast<long long>(g.dialog.size());
-        EXPECT_EQ(Dc::resolve_tlk_string(g, local("before")).index, 4);
-        const Dc::strings_mark mark = Dc::mark_strings();
-        EXPECT_EQ(Dc::resolve_tlk_string(g, local("mine")).index, 5);
-        EXPECT_EQ(Dc::resolve_tlk_string(g, local("before")).index, 4);
-        EXPECT_EQ(Dc::resolve_tlk_string(g, local("also mine")).index, 6);
+        strings_.next_strref = static_cast<long long>(g.dialog.size());
+        EXPECT_EQ(strings_.resolve_tlk_string(g, local("before")).index, 4);
+        const Dc::strings_mark mark = strings_.mark_strings();
+        EXPECT_EQ(strings_.resolve_tlk_string(g, local("mine")).index, 5);
+        EXPECT_EQ(strings_.resolve_tlk_string(g, local("before")).index, 4);
+        EXPECT_EQ(strings_.resolve_tlk_string(g, local("also mine")).index, 6);
         if (appended) {
             Capture::screen screen;
-            Dc::st().strings_to_add.append_queue(
+            strings_.strings_to_add.append_queue(
                 [&](std::vector<Tlk::lse>& texts) { Load::append_strings(g, texts); });
             g.dialog_mod = false;
         }
-        Dc::drop_strings_since(mark, g);
-        EXPECT_EQ(Dc::st().next_strref, 5);
+        strings_.drop_strings_since(mark, g);
+        EXPECT_EQ(strings_.next_strref, 5);
         EXPECT_EQ(g.dialog.size(), appended ? 5u : 4u);
         EXPECT_EQ(g.dialogf->size(), g.dialog.size());
         EXPECT_EQ(g.dialog_mod, appended);
         // The dropped texts are new again, the kept one is known.
-        EXPECT_EQ(Dc::resolve_tlk_string(g, local("next")).index, 5);
-        EXPECT_EQ(Dc::resolve_tlk_string(g, local("mine")).index, 6);
-        EXPECT_EQ(Dc::resolve_tlk_string(g, local("before")).index, 4);
+        EXPECT_EQ(strings_.resolve_tlk_string(g, local("next")).index, 5);
+        EXPECT_EQ(strings_.resolve_tlk_string(g, local("mine")).index, 6);
+        EXPECT_EQ(strings_.resolve_tlk_string(g, local("before")).index, 4);
     }
 }
 
 TEST_F(DcTest, set_string_records_the_old_entries_newest_first) {
     Load::game g = small_game();
-    Dc::add_trans_strings({{9, Local_string{{"tm", "MS", "tf", "FS"}}}});
-    Dc::set_string(g, 3, local("x"), false);
-    Dc::set_string(g, 3, Trans_string{9}, false);
-    Dc::set_string(g, 0, Tlk_index{3}, true);
+    strings_.add_trans_strings({{9, Local_string{{"tm", "MS", "tf", "FS"}}}});
+    strings_.set_string(g, 3, local("x"), false);
+    strings_.set_string(g, 3, Trans_string{9}, false);
+    strings_.set_string(g, 0, Tlk_index{3}, true);
     EXPECT_EQ(g.dialog[3].text, "tm");
     EXPECT_EQ(g.dialog[3].sound, "MS");
     EXPECT_EQ((*g.dialogf)[3].text, "tf");
@@ -405,13 +410,14 @@ TEST_F(DcTest, set_string_records_the_old_entries_newest_first) {
     EXPECT_EQ(g.str_sets[2].old_dialogf->text, "f3");
     // The overwritten string is not handed out for its new text, so no other
     // text comes to depend on a change that an uninstall takes back.
-    EXPECT_THROW(Dc::resolve_tlk_string_internal(false, true, g, Local_string{{"x", "", "x", ""}}),
-                 Util::Not_found);
+    EXPECT_THROW(
+        strings_.resolve_tlk_string_internal(false, true, g, Local_string{{"x", "", "x", ""}}),
+        Util::Not_found);
 }
 
 TEST_F(DcTest, set_string_without_female_table_records_the_dialog_entry_twice) {
     Load::game g = small_game(false);
-    Dc::set_string(g, 2, local("new"), false);
+    strings_.set_string(g, 2, local("new"), false);
     EXPECT_EQ(g.dialog[2].text, "new");
     EXPECT_FALSE(g.dialogf);
     EXPECT_FALSE(g.dialogf_mod);
@@ -442,7 +448,7 @@ TEST_F(DcTest, refused_set_string_leaves_the_game_as_it_was) {
     for (const bad& r : rows) {
         Capture::screen screen;
         try {
-            Dc::set_string(g, r.n, r.text, r.allow);
+            strings_.set_string(g, r.n, r.text, r.allow);
             ADD_FAILURE() << r.failure;
         } catch (const Util::Error& e) {
             EXPECT_EQ(e.printable(), r.failure);
@@ -455,26 +461,27 @@ TEST_F(DcTest, refused_set_string_leaves_the_game_as_it_was) {
     EXPECT_EQ(g.dialog[1].text, "s1");
 }
 
-TEST_F(DcTest, parse_time_strings_need_the_loading_game) {
-    Dc::add_trans_strings({{1, Local_string{{"s2", "", "f2", ""}}}});
-    EXPECT_EQ(Dc::resolve_string_while_loading(Trans_string{1}), Dlg::tlk_string(Trans_string{1}));
+TEST_F(DcTest, parse_time_strings_need_a_text_target) {
+    strings_.add_trans_strings({{1, Local_string{{"s2", "", "f2", ""}}}});
+    const Dc::text_target none;
+    EXPECT_EQ(none.resolve(Trans_string{1}), Dlg::tlk_string(Trans_string{1}));
     try {
-        Dc::set_string_while_loading(0, local("x"));
+        none.set_string(0, local("x"));
         ADD_FAILURE();
     } catch (const Util::Failure& e) {
         EXPECT_EQ(e.text(), "cannot set strings at this point: no game loaded");
     }
 
     Load::game g = small_game();
-    Dc::st().loading_game = &g;
-    EXPECT_EQ(Dc::resolve_string_while_loading(Trans_string{1}), Dlg::tlk_string(Tlk_index{2}));
+    const Dc::text_target target(strings_, g);
+    EXPECT_EQ(target.resolve(Trans_string{1}), Dlg::tlk_string(Tlk_index{2}));
     // References are allowed here: !0 #3 copies string 3.
-    Dc::set_string_while_loading(0, Tlk_index{3});
+    target.set_string(0, Tlk_index{3});
     EXPECT_EQ(g.dialog[0].text, "s3");
     EXPECT_EQ((*g.dialogf)[0].text, "f3");
 
     std::string out;
-    Dc::test_trans([&](const std::string& s) { out += s; }, g);
+    strings_.test_trans([&](const std::string& s) { out += s; }, g);
     EXPECT_EQ(out, "@1 is #2\n");
 }
 

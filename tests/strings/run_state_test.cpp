@@ -13,15 +13,17 @@ void Support::reset_run_state() {
 
 namespace {
 
-TEST(RunState, the_reset_puts_back_what_the_string_layer_keeps) {
-    Dc::reset_run();
-    Dc::push_trans();
-    Dc::queued_strref(Tlk::lse{"new", "", "new", ""}, true);
-    Dc::reset_run();
-    EXPECT_EQ(Dc::st().trans_strings.size(), 1u);
-    EXPECT_TRUE(Dc::st().strings_to_add.empty());
-    EXPECT_EQ(Dc::st().next_strref, 0);
-    EXPECT_EQ(Dc::st().loading_game, nullptr);
+TEST(RunState, a_runs_strings_start_with_one_empty_table_and_nothing_queued) {
+    Dc::strings used;
+    used.push_trans();
+    used.queued_strref(Tlk::lse{"new", "", "new", ""}, true);
+    // Each run makes its own: what one run queued is not seen by the next.
+    const Dc::strings strings_;
+    EXPECT_EQ(strings_.trans_strings.size(), 1u);
+    EXPECT_TRUE(strings_.strings_to_add.empty());
+    EXPECT_EQ(strings_.next_strref, 0);
+    // Nothing resolves until a parse is handed a target.
+    EXPECT_FALSE(Dc::text_target());
 }
 
 }  // namespace

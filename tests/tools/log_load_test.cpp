@@ -13,6 +13,7 @@
 #include "foundation/util.h"
 #include "resources/game_with.h"
 #include "resources/load.h"
+#include "strings/dc.h"
 #include "support/capture.h"
 #include "support/fresh_run.h"
 #include "support/pyfix.h"
@@ -134,14 +135,15 @@ TEST_F(LoadLog, saved_logs_read_back) {
         }
     }
     Load::game game = Support::game_with(cwd.paths);
+    Dc::strings strings;
     for (bool quick : {false, true}) {
         log_.entries = saved;
         Capture::screen screen;
-        log_.save(game, quick);
+        log_.save(strings, game, quick);
         const std::string first = Util::read_whole_file(cwd.paths, Tp::log_file_name);
         Main::load_log(cwd.paths, log_);
         EXPECT_EQ(log_.entries, expected) << quick;
-        log_.save(game, quick);
+        log_.save(strings, game, quick);
         const std::string second = Util::read_whole_file(cwd.paths, Tp::log_file_name);
         EXPECT_NE(first.find("\n~SETUP-A.TP2~ #2147483647 #-1"), std::string::npos) << first;
         // Only the uninstalled line is gone.

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "strings/dc.h"
 #include "support/fresh_run.h"
 #include "tools/string_tables.h"
 
@@ -12,12 +13,14 @@ void Support::reset_run_state() {
 
 namespace {
 
-TEST(RunState, the_reset_puts_back_what_the_tools_keep) {
-    Main::reset_tools_run();
-    Main::set_string_outputs(std::string("dialog.tlk"), std::nullopt);
-    EXPECT_TRUE(Main::string_saving(nullptr).saves());
-    Main::reset_tools_run();
-    EXPECT_FALSE(Main::string_saving(nullptr).saves());
+TEST(RunState, each_run_starts_with_string_tables_that_write_nothing) {
+    Dc::strings strings;
+    Main::string_outputs written;
+    written.tlkout = "dialog.tlk";
+    EXPECT_TRUE(Main::string_saving(written, strings, nullptr).saves());
+    // The outputs are the run's: a new run's write nothing.
+    Main::string_outputs fresh;
+    EXPECT_FALSE(Main::string_saving(fresh, strings, nullptr).saves());
 }
 
 }  // namespace

@@ -18,12 +18,16 @@
 
 namespace {
 
-class StringTables : public Support::fresh_run {};
+class StringTables : public Support::fresh_run {
+protected:
+    // A new string queued as a component's action queues it.
+    void queue(const std::string& text) {
+        strings_.queued_strref(Tlk::lse{text, "", text, ""}, true);
+    }
 
-// A new string queued as a component's action queues it.
-void queue(const std::string& text) {
-    Dc::queued_strref(Tlk::lse{text, "", text, ""}, true);
-}
+    Dc::strings strings_;
+    Main::string_outputs outputs_;
+};
 
 // A save that fails before a table is replaced says so; strings a rollback
 // cuts from the tables again, whether their save failed or not, are not
@@ -31,39 +35,37 @@ void queue(const std::string& text) {
 TEST_F(StringTables, summary_counts_only_strings_still_in_the_tables) {
     Support::temp_cwd cwd;
     Capture::screen screen;
-    Dc::reset();
     Load::game g = Support::game_with(cwd.paths);
     g.dialog = {Tlk::tlk_entry{0, "", 0, 0, "Old"}};
-    Dc::st().next_strref = 1;
+    strings_.next_strref = 1;
     bool written = false;
 
     // The first component's save cannot write its table; it is rolled back.
-    Main::set_string_outputs(std::string("missing/dialog.tlk"), std::nullopt);
-    const Dc::strings_mark first = Dc::mark_strings();
+    outputs_.tlkout = "missing/dialog.tlk";
+    const Dc::strings_mark first = strings_.mark_strings();
     queue("Gone");
-    EXPECT_THROW(Main::string_saving(nullptr).save(g, written), Util::Error);
+    EXPECT_THROW(Main::string_saving(outputs_, strings_, nullptr).save(g, written), Util::Error);
     EXPECT_FALSE(written);
-    Dc::drop_strings_since(first, g);
+    strings_.drop_strings_since(first, g);
 
     // The second is saved and stays.
-    Main::set_string_outputs(std::string("dialog.tlk"), std::nullopt);
+    outputs_.tlkout = "dialog.tlk";
     queue("Kept");
-    Main::string_saving(nullptr).save(g, written);
+    Main::string_saving(outputs_, strings_, nullptr).save(g, written);
     EXPECT_TRUE(written);
     EXPECT_TRUE(std::filesystem::exists("dialog.tlk"));
 
     // The third is saved, then rolled back (its log could not be written).
-    const Dc::strings_mark third = Dc::mark_strings();
+    const Dc::strings_mark third = strings_.mark_strings();
     queue("Cut after its save");
-    Main::string_saving(nullptr).save(g, written);
-    Dc::drop_strings_since(third, g);
+    Main::string_saving(outputs_, strings_, nullptr).save(g, written);
+    strings_.drop_strings_since(third, g);
 
-    Main::append_queued_strings(g);
+    Main::append_queued_strings(outputs_, strings_, g);
     const std::string text = screen.text();
     EXPECT_NE(text.find("4 characters, 1 entries added to DIALOG.TLK\n"), std::string::npos)
         << text;
     EXPECT_EQ(text.find("entries added"), text.rfind("entries added")) << text;
-    Dc::reset();
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "support/capture.h"
 #include "support/fresh_run.h"
 #include "support/temp_cwd.h"
+#include "tools/string_tables.h"
 #include "tp2/install/install_session.h"
 #include "tp2/install/tp_log.h"
 #include "tp2/install/tp_options.h"
@@ -79,9 +80,12 @@ struct call {
 
 TEST(Tp2Handlers, the_installer_gets_the_session_the_queueing_function_and_the_string_saving) {
     std::vector<std::string> queued;
-    Tp::install_session session;
+    Dc::strings strings;
+    Main::string_outputs outputs;
+    Tp::install_session session{strings};
     Tp::tp_handlers h = Main::tp_handlers_for(
-        session, [&queued](const std::string& n) { queued.push_back(n); }, {}, nullptr);
+        session, [&queued](const std::string& n) { queued.push_back(n); }, {},
+        Main::string_saving(outputs, strings, nullptr));
     EXPECT_TRUE(h.enqueue_tp2 && h.strings.save);
     EXPECT_EQ(&h.session(), &session);
     h.enqueue_tp2("next.tp2");
@@ -120,7 +124,10 @@ protected:
         };
     }
     Support::temp_cwd cwd_;
-    Tp::install_session session_;
+    Dc::strings strings_;
+    Main::string_outputs outputs_;
+    Tp::string_saving saving_ = Main::string_saving(outputs_, strings_, nullptr);
+    Tp::install_session session_{strings_};
     Load::game game_;
     std::vector<call> calls_;
     std::map<std::string, std::vector<std::string>> queue_from_;
@@ -134,7 +141,7 @@ TEST_F(Tp2Queue, files_run_in_order_and_queued_files_after_those_waiting) {
     const std::vector<std::string> files = {"a.tp2", "missing.tp2", "b.tp2"};
     queue_from_["a.tp2"] = {"c.tp2"};
     Capture::screen screen;
-    Main::install_tp2_files(session_, game_, files, {5}, {}, opts_, nullptr, pause_, recorder());
+    Main::install_tp2_files(session_, game_, files, {5}, {}, opts_, saving_, pause_, recorder());
     ASSERT_EQ(calls_.size(), 3u);
     EXPECT_EQ(calls_[0], (call{"a.tp2", {5}, {}, -1, false}));
     EXPECT_EQ(calls_[1].name, "b.tp2");
@@ -149,10 +156,10 @@ TEST_F(Tp2Queue, files_run_in_order_and_queued_files_after_those_waiting) {
 TEST_F(Tp2Queue, the_pause_is_asked_for_unless_an_answer_option_was_given) {
     const std::vector<std::string> files = {"a.tp2"};
     Capture::screen screen;
-    Main::install_tp2_files(session_, game_, files, {}, {}, opts_, nullptr, pause_, recorder());
+    Main::install_tp2_files(session_, game_, files, {}, {}, opts_, saving_, pause_, recorder());
     EXPECT_TRUE(pause_);
     opts_.install.always_yes = true;
-    Main::install_tp2_files(session_, game_, files, {}, {}, opts_, nullptr, pause_, recorder());
+    Main::install_tp2_files(session_, game_, files, {}, {}, opts_, saving_, pause_, recorder());
     EXPECT_FALSE(pause_);
 }
 
@@ -160,7 +167,7 @@ TEST_F(Tp2Queue, a_failure_names_the_file_and_stops_the_queue) {
     fail_in_ = "a.tp2";
     Capture::screen screen;
     EXPECT_THROW(Main::install_tp2_files(session_, game_, {"a.tp2", "b.tp2"}, {}, {}, opts_,
-                                         nullptr, pause_, recorder()),
+                                         saving_, pause_, recorder()),
                  Util::Failure);
     EXPECT_EQ(calls_.size(), 1u);
     EXPECT_NE(screen.text().find("ERROR: problem parsing TP file [a.tp2]: Failure(\"boom\")\n"),
@@ -170,7 +177,7 @@ TEST_F(Tp2Queue, a_failure_names_the_file_and_stops_the_queue) {
 
     // A file that does not parse fails the same way, after the parser's line.
     write("b.tp2", "BACKUP");
-    EXPECT_THROW(Main::install_tp2_files(session_, game_, {"b.tp2"}, {}, {}, opts_, nullptr, pause_,
+    EXPECT_THROW(Main::install_tp2_files(session_, game_, {"b.tp2"}, {}, {}, opts_, saving_, pause_,
                                          recorder()),
                  Parsing::Parse_error);
     EXPECT_NE(screen.text().find("ERROR: parsing [b.tp2]: Parsing.Parse_error\n"
@@ -185,7 +192,7 @@ TEST_F(Tp2Queue, a_script_runs_each_component_alone_and_queued_files_become_line
     opts_.install.always_yes = true;
     pause_ = true;
     Capture::screen screen;
-    Main::process_script(session_, game_, "install.txt", opts_, nullptr, pause_, recorder());
+    Main::process_script(session_, game_, "install.txt", opts_, saving_, pause_, recorder());
     const std::vector<call> expected = {{"setup-x.tp2", {1}, {}, 3, false},
                                         {"setup-x.tp2", {2}, {}, 3, false},
                                         {"setup-x.tp2", {}, {3}, 3, false},
@@ -211,7 +218,7 @@ TEST_F(Tp2Queue, a_script_line_runs_the_exit_commands_after_its_file) {
     write("install.txt", "a.tp2 0 I 1\nb.tp2 0 I 1\n");
     Main::tp_runner inner = recorder();
     Capture::screen screen;
-    Main::process_script(session_, game_, "install.txt", opts_, nullptr, pause_,
+    Main::process_script(session_, game_, "install.txt", opts_, saving_, pause_,
                          [&inner](Load::game& g, const Tp::tp_handlers& h, const std::string& n,
                                   const Tp::tp_file& tp) {
                              inner(g, h, n, tp);
@@ -229,12 +236,12 @@ TEST_F(Tp2Queue, a_malformed_script_line_fails_without_naming_a_file) {
     write("install.txt", "a.tp2 0 7\n");
     Capture::screen screen;
     EXPECT_THROW(
-        Main::process_script(session_, game_, "install.txt", opts_, nullptr, pause_, recorder()),
+        Main::process_script(session_, game_, "install.txt", opts_, saving_, pause_, recorder()),
         Util::Failure);
     EXPECT_TRUE(calls_.empty());
     EXPECT_EQ(screen.text().find("problem parsing TP file"), std::string::npos);
     // An unreadable script installs nothing.
-    Main::process_script(session_, game_, "no-such-script.txt", opts_, nullptr, pause_, recorder());
+    Main::process_script(session_, game_, "no-such-script.txt", opts_, saving_, pause_, recorder());
     EXPECT_TRUE(calls_.empty());
 }
 

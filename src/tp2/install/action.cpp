@@ -53,7 +53,7 @@ log_queries log_queries_of(const installation_log& log) {
 }
 
 std::int32_t eval_pe(const tp_run& run, const tp_pe& value) {
-    return eval_pe(run.game, value, run.patches.evaluator());
+    return eval_pe(run.strings(), run.game, value, run.patches.evaluator());
 }
 
 std::string tp_run::patch(const std::string& file, std::string contents,

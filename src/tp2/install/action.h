@@ -50,6 +50,8 @@ struct tp_run {
     long long language_index = 0;
     // The patch interpreter of this file; its handlers reach this run.
     patch_interpreter patches;
+    // The run's strings, which the engine's tables of the run hold.
+    Dc::strings& strings() const { return patches.state().strings(); }
     // The component being installed (component_run.h), while it runs: set by
     // install_path for its life, null outside it.
     component_run* component = nullptr;

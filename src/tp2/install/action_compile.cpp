@@ -38,26 +38,19 @@ namespace {
 // files loaded meanwhile serve only the action that loaded them.
 class trans_copy {
 public:
-    trans_copy() { Dc::push_copy_trans(); }
+    explicit trans_copy(Dc::strings& strings) : strings_(strings) { strings_.push_copy_trans(); }
     ~trans_copy() {
         try {
-            Dc::pop_trans();
+            strings_.pop_trans();
         } catch (...) {
             // Only an emptied stack fails, and our push is still on it.
         }
     }
     trans_copy(const trans_copy&) = delete;
     trans_copy& operator=(const trans_copy&) = delete;
-};
 
-// The game is the dialogue compiler's loading game (texts of D, BAF and TRA
-// files are resolved against it while they are read) until the guard ends.
-class loading_game {
-public:
-    explicit loading_game(Load::game& g) { Dc::st().loading_game = &g; }
-    ~loading_game() { Dc::st().loading_game = nullptr; }
-    loading_game(const loading_game&) = delete;
-    loading_game& operator=(const loading_game&) = delete;
+private:
+    Dc::strings& strings_;
 };
 
 // Puts a name in front of the allowed-missing list for a lookup and gives the
@@ -95,9 +88,9 @@ std::string with_language(const tp_run& run, const std::string& name) {
 // USING files, into the top translation table.
 void load_using(tp_run& run, const text_list& tras) {
     for (const std::string& name : tras) {
-        Dc::handle_tra_filename(*run.game.paths, run.language == nullptr
-                                                     ? name
-                                                     : with_language(run, Var::get_string(name)));
+        Dc::handle_tra_filename(
+            *run.game.paths, run.strings(),
+            run.language == nullptr ? name : with_language(run, Var::get_string(name)));
     }
 }
 
@@ -218,20 +211,21 @@ std::string load_game_text(tp_run& run, const char* who, const std::string& file
 // compiled into override/<base>.bcs; other files are passed over.
 void handle_one_d_file(tp_run& run, const Act::COMPILE& a, Dc::compilation& c,
                        const std::string& file) {
-    trans_copy table;
-    std::optional<loading_game> loading;
+    trans_copy table(run.strings());
     try {
         const std::string base = Util::split(copy_steps::last_component(file)).first;
-        // Loaded before the game is the loading game, as USING files are: a
-        // TRA text @N then stays a reference, resolved when the D or BAF text
-        // uses it (the file's own later entries included).
+        // Read with no text target, as USING files are: a TRA text @N then
+        // stays a reference, resolved when the D or BAF text uses it (the
+        // file's own later entries included).
         for (const tp_flag& f : run.tp.flags) {
             if (const auto* t = f.get_if<Flag::AUTO_TRA>()) {
-                Dc::handle_tra_filename(*run.game.paths,
+                Dc::handle_tra_filename(*run.game.paths, run.strings(),
                                         with_language(run, t->directory) + "/" + base + ".TRA");
             }
         }
-        loading.emplace(run.game);
+        // The texts of the D and BAF files resolve against the game as they
+        // are read.
+        const Dc::text_target texts(run.strings(), run.game);
         const std::string ext =
             Util::uppercase(Util::split(copy_steps::last_component(file)).second);
         std::string name = file;
@@ -247,13 +241,13 @@ void handle_one_d_file(tp_run& run, const Act::COMPILE& a, Dc::compilation& c,
         }
         if (ext == "BAF") {
             if (!a.evaluate) {
-                Bcs::compile_baf_filename(run.writer(), run.game, run.handlers.options.presence,
-                                          name);
+                Bcs::compile_baf_filename(run.writer(), run.game, texts,
+                                          run.handlers.options.presence, name);
             } else {
                 // The in-memory name's base would carry the prefix when the
                 // file stands in no folder, so the script is named here.
                 try {
-                    const Bcs::script s = Bcs::handle_script_buffer(run.game, name, text);
+                    const Bcs::script s = Bcs::handle_script_buffer(run.game, texts, name, text);
                     std::string bytes;
                     Bcs::out_target out(bytes);
                     Bcs::save_bcs(run.game, run.handlers.options.presence, out, s);
@@ -265,7 +259,7 @@ void handle_one_d_file(tp_run& run, const Act::COMPILE& a, Dc::compilation& c,
                 }
             }
         } else if (ext == "D") {
-            Dc::handle_d_filename(c, run.game, name);
+            Dc::handle_d_filename(c, run.game, texts, name);
         }
     } catch (const std::exception&) {
         Util::log_and_print("ERROR: compiling [%s]!\n", file.c_str());
@@ -298,7 +292,7 @@ Bcs::script new_blocks(tp_run& run, const std::string& baf, const std::string& t
     try {
         std::string text = Util::load_file(*run.game.paths, baf);
         for (const tp_patch& p : patches) {
-            process_patch1(baf, run.game, run.patches.evaluator(), text, p);
+            process_patch1(baf, run.strings(), run.game, run.patches.evaluator(), text, p);
         }
         try {
             text = run.patch(baf, std::move(text), patches);
@@ -307,8 +301,8 @@ Bcs::script new_blocks(tp_run& run, const std::string& baf, const std::string& t
                                 baf.c_str(), target.c_str());
             throw;
         }
-        loading_game loading(run.game);
-        return Bcs::handle_script_buffer(run.game, baf, text);
+        return Bcs::handle_script_buffer(run.game, Dc::text_target(run.strings(), run.game), baf,
+                                         text);
     } catch (const std::exception&) {
         return {};
     }
@@ -339,7 +333,7 @@ void extend_one(tp_run& run, const std::string& t, const std::string& baf, const
     }
     Bcs::script script;
     if (!old_text.empty()) {
-        script = Bcs::handle_script_buffer(run.game, t, old_text);
+        script = Bcs::handle_script_buffer(run.game, {}, t, old_text);
     }
     script.insert(top ? script.begin() : script.end(), added.begin(), added.end());
     // Marshalled before the file is opened, so a script the writer gives up
@@ -378,7 +372,7 @@ void extend(tp_run& run, const Node& a, bool top) {
     if (targets.empty()) {
         targets.push_back(target);
     }
-    trans_copy table;
+    trans_copy table(run.strings());
     load_using(run, tras);
     const Bcs::script added = new_blocks(run, baf, target, a.patches);
     for (const std::string& t : targets) {
@@ -422,7 +416,7 @@ void run_action(tp_run& run, const Act::COMPILE& a) {
     }
     Util::log_and_print("%s...\n", line.c_str());
 
-    trans_copy table;
+    trans_copy table(run.strings());
     // The statements queued by the files before a failing one go with it,
     // never to be compiled by the next COMPILE.
     Dc::compilation c(run.session().engine.chain_labels);
@@ -431,7 +425,7 @@ void run_action(tp_run& run, const Act::COMPILE& a) {
         handle_one_d_file(run, a, c, f);
     }
     Util::log_or_print("Processing %d dialogues/scripts ...\n", static_cast<int>(files.size()));
-    Dc::emit_dlg_files(c, run.writer(), run.game, "override");
+    Dc::emit_dlg_files(c, run.writer(), run.strings(), run.game, "override");
 }
 
 void run_action(tp_run& run, const Act::EXTEND_TOP& a) {

@@ -362,7 +362,8 @@ void copy_one_file(copy_job& job, std::string s, std::string d) {
     // this very file.
     if (job.run.session().installer.if_eval_read_pass) {
         for (const tp_patch& p : c.copy_patches) {
-            process_patch1(s, job.run.game, job.run.patches.evaluator(), contents, p);
+            process_patch1(s, job.run.strings(), job.run.game, job.run.patches.evaluator(),
+                           contents, p);
         }
     }
     if (!conditions_hold(job.run, c, s, d, contents)) {

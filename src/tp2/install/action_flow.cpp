@@ -144,7 +144,7 @@ void run_action(tp_run& run, const Act::REQUIRE_FILE& a) {
         return;
     }
     Util::log_and_print("[%s] not found\n", file.c_str());
-    const std::string message = Dc::single_string_of_tlk_string(run.game, a.message);
+    const std::string message = run.strings().single_string_of_tlk_string(run.game, a.message);
     Util::log_and_print_text("\n" + message + "\n");
     throw Util::Failure(file);
 }
@@ -158,7 +158,7 @@ void run_action(tp_run& run, const Act::FORBID_FILE& a) {
     }
     Util::log_and_print("[%s] found: %lld bytes\n", file.c_str(),
                         Util::file_size(*run.game.paths, file));
-    const std::string message = Dc::single_string_of_tlk_string(run.game, a.message);
+    const std::string message = run.strings().single_string_of_tlk_string(run.game, a.message);
     Util::log_and_print_text("\n" + message + "\n");
     throw Util::Failure(file);
 }
@@ -207,13 +207,13 @@ void run_action(tp_run& run, const Act::AT_INTERACTIVE_NOW& a) {
 }
 
 void run_action(tp_run& run, const Act::PRINT& a) {
-    const std::string text = Dc::single_string_of_tlk_string(run.game, a.message);
+    const std::string text = run.strings().single_string_of_tlk_string(run.game, a.message);
     Util::set_silent_mode(false);
     Util::log_and_print_text("\n" + Var::get_string(text) + "\n");
 }
 
 void run_action(tp_run& run, const Act::FAIL& a) {
-    const std::string text = Dc::single_string_of_tlk_string(run.game, a.message);
+    const std::string text = run.strings().single_string_of_tlk_string(run.game, a.message);
     Util::log_and_print_text("FAILURE:\n" + text + "\n");
     throw Util::Failure(text);
 }

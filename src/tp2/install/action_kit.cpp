@@ -141,7 +141,7 @@ void run_action(tp_run& run, const Act::ADD_KIT& a) {
     const tp_add_kit& k = a.kit;
     const std::string& name = k.kit_name;
     Util::log_and_print("Adding %s Kit ...\n", name.c_str());
-    if (already_present(g, run.patches.evaluator(), "override/kitlist.2da", name)) {
+    if (already_present(run.strings(), g, run.patches.evaluator(), "override/kitlist.2da", name)) {
         Var::set_int32(name, table_symbol_number(g, "KITLIST.2DA", name));
         Util::log_and_print("\n\nERROR: Kit [%s] already present! Skipping!\n\n", name.c_str());
         return;
@@ -150,9 +150,9 @@ void run_action(tp_run& run, const Act::ADD_KIT& a) {
     // before the texts take string numbers.
     clab_names(k);
     const text_list tables = Kit_text::words(k.kit_tables);
-    const long long lower = Dc::resolve_tlk_string(g, k.kit_lower).index;
-    const long long mixed = Dc::resolve_tlk_string(g, k.kit_mixed).index;
-    const long long help = Dc::resolve_tlk_string(g, k.kit_help).index;
+    const long long lower = run.strings().resolve_tlk_string(g, k.kit_lower).index;
+    const long long mixed = run.strings().resolve_tlk_string(g, k.kit_mixed).index;
+    const long long help = run.strings().resolve_tlk_string(g, k.kit_help).index;
     const long long row = get_next_line_number(g, "KITLIST.2DA");
     const long long cols = get_next_col_number(g, "WEAPPROF.2DA");
     std::vector<long long> table_rows;

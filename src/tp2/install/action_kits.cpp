@@ -84,11 +84,11 @@ long long get_next_col_number(Load::game& game, const std::string& file) {
     }
 }
 
-bool already_present(Load::game& game, const eval_env& eval, const std::string& file,
-                     const std::string& x) {
+bool already_present(Dc::strings& strings, Load::game& game, const eval_env& eval,
+                     const std::string& file, const std::string& x) {
     const tp_pe test = Pe::AND{Pe::FILE_EXISTS{literal(file)},
                                Pe::FILE_CONTAINS{literal(file), literal("^" + x + "\\b")}};
-    return is_true(eval_pe(game, test, eval));
+    return is_true(eval_pe(strings, game, test, eval));
 }
 
 std::int32_t table_symbol_number(Load::game& game, const std::string& file,
@@ -162,7 +162,8 @@ tp_actions add_spell_actions(const Act::ADD_SPELL& a, const std::string& file,
 
 void run_action(tp_run& run, const Act::ADD_MUSIC& a) {
     Load::game& g = run.game;
-    if (already_present(g, run.patches.evaluator(), "override/SONGLIST.2DA", a.music_name)) {
+    if (already_present(run.strings(), g, run.patches.evaluator(), "override/SONGLIST.2DA",
+                        a.music_name)) {
         const std::string base = Util::leaf_name(a.file);
         Var::set_int32(base, table_symbol_number(g, "SONGLIST.2DA", base));
         Util::log_and_print("\n\nERROR: MUS [%s] already present! Skipping!\n\n", base.c_str());
@@ -177,7 +178,8 @@ void run_action(tp_run& run, const Act::ADD_MUSIC& a) {
 
 void run_action(tp_run& run, const Act::ADD_PROJECTILE& a) {
     Load::game& g = run.game;
-    if (already_present(g, run.patches.evaluator(), "override/PROJECTL.IDS", a.file)) {
+    if (already_present(run.strings(), g, run.patches.evaluator(), "override/PROJECTL.IDS",
+                        a.file)) {
         const std::string name = Kit_text::without_extension(Util::leaf_name(a.file));
         Var::set_int32(name, table_symbol_number(g, "PROJECTL.IDS", name));
         Util::log_and_print("\n\nERROR: PRO [%s] already present! Skipping!\n\n", name.c_str());

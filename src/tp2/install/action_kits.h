@@ -43,8 +43,8 @@ long long col_number_of(const std::string& contents);
 
 // The already-present test: file exists (a path on disk, override/...) and
 // holds a line that starts with the word x (x is a regexp, inserted as it is).
-bool already_present(Load::game& game, const eval_env& eval, const std::string& file,
-                     const std::string& x);
+bool already_present(Dc::strings& strings, Load::game& game, const eval_env& eval,
+                     const std::string& file, const std::string& x);
 // The number of the line of NAME.EXT whose second word is symbol (exactly,
 // else without regard to case; the last such line), read as an IDS table
 // would be: "number symbol ...". Not_found when no line has it.

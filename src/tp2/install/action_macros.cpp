@@ -29,8 +29,8 @@ void include_files(tp_run& run, const text_list& files, bool reparse) {
     // Each file runs before the next is read, so a file may define an inlined
     // file that a later one of the list is.
     for (const std::string& name : names) {
-        process_actions(run, included_actions(*run.game.paths, run.session(), name, reparse,
-                                              *run.game.flags));
+        process_actions(
+            run, included_actions(*run.game.paths, run.session(), name, reparse, *run.game.flags));
     }
 }
 
@@ -52,7 +52,7 @@ void run_action(tp_run& run, const Act::LAUNCH_ACTION_MACRO& a) {
     }
     // A copy: the body may define the macro anew while it runs.
     const action_macro macro = it->second;
-    with_macro_locals(run.game, run.patches.evaluator(), macro.locals,
+    with_macro_locals(run.strings(), run.game, run.patches.evaluator(), macro.locals,
                       [&] { process_actions(run, macro.body); });
 }
 
@@ -73,7 +73,7 @@ void run_action(tp_run& run, const Act::LOAD_TRA& a) {
     Util::log_and_print("loading %d tra file%s\n", static_cast<int>(files.size()),
                         files.size() == 1 ? "" : "s");
     for (const std::string& f : files) {
-        Dc::handle_tra_filename(*run.game.paths, Var::get_string(f));
+        Dc::handle_tra_filename(*run.game.paths, run.strings(), Var::get_string(f));
     }
 }
 

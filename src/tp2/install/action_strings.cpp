@@ -23,14 +23,16 @@ namespace {
 // guard's lifetime: the file's @N texts serve only the action that loaded it.
 class tra_for_action {
 public:
-    tra_for_action(Case_ins::resolver& paths, const std::optional<std::string>& file) {
+    tra_for_action(Case_ins::resolver& paths, Dc::strings& strings,
+                   const std::optional<std::string>& file)
+        : strings_(strings) {
         if (!file) {
             return;
         }
-        Dc::push_copy_trans();
+        strings_.push_copy_trans();
         pushed_ = true;
         try {
-            Dc::handle_tra_filename(paths, Util::slashes(Var::get_string(*file)));
+            Dc::handle_tra_filename(paths, strings_, Util::slashes(Var::get_string(*file)));
         } catch (...) {
             // A throwing constructor gets no destructor call.
             pop();
@@ -46,12 +48,13 @@ private:
         if (pushed_) {
             pushed_ = false;
             try {
-                Dc::pop_trans();
+                strings_.pop_trans();
             } catch (...) {
                 // Only an emptied stack fails, and our push is still on it.
             }
         }
     }
+    Dc::strings& strings_;
     bool pushed_ = false;
 };
 
@@ -96,7 +99,7 @@ std::vector<long long> strings_saying(const Load::game& g, const std::string& te
 }  // namespace
 
 void run_action(tp_run& run, const Act::STRING_SET& a) {
-    tra_for_action tra(*run.game.paths, a.tra_file);
+    tra_for_action tra(*run.game.paths, run.strings(), a.tra_file);
     for (const string_set_entry& e : a.entries) {
         std::vector<long long> targets;
         if (std::optional<long long> n = decimal(e.old_text)) {
@@ -109,30 +112,30 @@ void run_action(tp_run& run, const Act::STRING_SET& a) {
             }
         }
         for (long long n : targets) {
-            Dc::set_string(run.game, n, e.new_text, false);
+            run.strings().set_string(run.game, n, e.new_text, false);
         }
     }
 }
 
 void run_action(tp_run& run, const Act::STRING_SET_EVALUATE& a) {
-    tra_for_action tra(*run.game.paths, a.tra_file);
+    tra_for_action tra(*run.game.paths, run.strings(), a.tra_file);
     for (const strref_set_entry& e : a.entries) {
         const long long n = eval_pe(run, e.strref);
         if (run.game.flags->debug_vexil) {
-            Util::log_and_print_text(Util::sprintf("Setting %lld to \"", n) +
-                                     Dc::single_string_of_tlk_string(run.game, e.new_text) +
-                                     "\"\n");
+            Util::log_and_print_text(
+                Util::sprintf("Setting %lld to \"", n) +
+                run.strings().single_string_of_tlk_string(run.game, e.new_text) + "\"\n");
         }
-        Dc::set_string(run.game, n, e.new_text, false);
+        run.strings().set_string(run.game, n, e.new_text, false);
     }
 }
 
 void run_action(tp_run& run, const Act::STRING_SET_RANGE& a) {
-    tra_for_action tra(*run.game.paths, a.tra_file);
+    tra_for_action tra(*run.game.paths, run.strings(), a.tra_file);
     const long long first = eval_pe(run, a.first);
     const long long last = eval_pe(run, a.last);
     for (long long n = first; n <= last; ++n) {
-        Dc::set_string(run.game, n, Dlg::Trans_string{n}, false);
+        run.strings().set_string(run.game, n, Dlg::Trans_string{n}, false);
     }
 }
 

@@ -47,7 +47,7 @@ void run_action(tp_run& run, const Act::OUTER_SET& a) {
 
 void run_action(tp_run& run, const Act::OUTER_SPRINT& a) {
     const std::string name = eval_pe_str(a.variable);
-    Var::set_string(name, Var::get_string(eval_pe_tlk_str(run.game, a.value)));
+    Var::set_string(name, Var::get_string(eval_pe_tlk_str(run.strings(), run.game, a.value)));
 }
 
 void run_action(tp_run&, const Act::OUTER_TEXT_SPRINT& a) {

@@ -9,11 +9,13 @@
 //                    installer's own values (installer_state: the success
 //                    lines, COPY's READ pass, the string tables' save count,
 //                    the action files parsed) and the patch engine's tables
-//                    and evaluator state (tp2/patch/engine.h); owned by the
-//                    driver's run (Main::run::session), handed to each TP2
-//                    file in its handlers (tp_handlers::session) and as a
-//                    parameter to what runs outside one (reading the log,
-//                    recovering a stopped run)
+//                    and evaluator state (tp2/patch/engine.h), which refer to
+//                    the run's strings (Main::run::strings, reached as
+//                    tp_run::strings()); owned by the driver's run
+//                    (Main::run::session), handed to each TP2 file in its
+//                    handlers (tp_handlers::session) and as a parameter to
+//                    what runs outside one (reading the log, recovering a
+//                    stopped run)
 //   one TP2 file     Tp::tp_run and Tp::install_state (action.h, tp_install.h):
 //                    the file, its language, the plan, its questions, and the
 //                    handlers with the install options (tp_handlers.h), a value

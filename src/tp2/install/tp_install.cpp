@@ -30,7 +30,7 @@ component_decision install_state::decision(long long n) const {
 }
 
 void lang_init(tp_run& run) {
-    init_default_strings();
+    init_default_strings(run.strings());
     const tp_lang* lang = run.language;
     if (lang == nullptr) {
         return;
@@ -41,14 +41,14 @@ void lang_init(tp_run& run) {
     Util::log_or_print("[%s] has %d top-level TRA files\n", lang->lang_name.c_str(),
                        static_cast<int>(lang->lang_tra_files.size()));
     for (const std::string& tra : lang->lang_tra_files) {
-        Dc::handle_tra_filename(*run.game.paths, Util::slashes(tra));
+        Dc::handle_tra_filename(*run.game.paths, run.strings(), Util::slashes(tra));
     }
 }
 
 namespace {
 
-std::string text_of(Load::game& game, const Dlg::tlk_string& s) {
-    return Dc::single_string_of_tlk_string(game, s);
+std::string text_of(const Dc::strings& strings, Load::game& game, const Dlg::tlk_string& s) {
+    return strings.single_string_of_tlk_string(game, s);
 }
 
 bool contains(const std::vector<long long>& list, long long n) {
@@ -75,11 +75,13 @@ bool any_mod_flag(const tp_mod& mod) {
 bool handle_error_generic(install_state& st, bool auto_skip, const std::string& name) {
     const std::string what = Util::printable_current();
     Load::game& game = st.run.game;
+    Dc::strings& strings = st.run.strings();
     Util::set_exit_status(1);
     Util::log_and_print("ERROR: %s\n", what.c_str());
     if (Util::log_channel() != nullptr) {
-        Util::log_and_print("%s %s %s %s\n", get_trans(game, prompt_please_email).c_str(),
-                            Util::log_file_name().c_str(), get_trans(game, prompt_email_to).c_str(),
+        Util::log_and_print("%s %s %s %s\n", get_trans(strings, game, prompt_please_email).c_str(),
+                            Util::log_file_name().c_str(),
+                            get_trans(strings, game, prompt_email_to).c_str(),
                             st.run.tp.author.c_str());
     }
     if (auto_skip) {
@@ -115,11 +117,12 @@ void ask_about_module(install_state& st, const tp_mod& mod, long long n, const s
     for (bool accepted = false; !accepted;) {
         accepted = guarded(st, auto_skip, name, [&] {
             const component_ref c = component_now(run, mod, n, name);
-            Util::log_and_print("\n%s%s%s", get_trans(run.game, prompt_install_component).c_str(),
-                                name.c_str(),
-                                get_trans(run.game, c.installed ? prompt_installed_choices
-                                                                : prompt_not_installed_choices)
-                                    .c_str());
+            Util::log_and_print(
+                "\n%s%s%s", get_trans(run.strings(), run.game, prompt_install_component).c_str(),
+                name.c_str(),
+                get_trans(run.strings(), run.game,
+                          c.installed ? prompt_installed_choices : prompt_not_installed_choices)
+                    .c_str());
             const bool done = handle_letter(st, answer_of(read_answer(run.session().engine)), c);
             return done;
         });
@@ -138,7 +141,7 @@ void note_asked(install_state& st, const Dlg::tlk_string& group) {
 
 void ask_about_module_with_subcomp(install_state& st, const Dlg::tlk_string& group) {
     tp_run& run = st.run;
-    group_question q{group, text_of(run.game, group),
+    group_question q{group, text_of(run.strings(), run.game, group),
                      any_member_of_subcomp_group_installed(run, group)};
     if (group_asked(st, group)) {
         Util::log_or_print("Already Asked About [%s]\n", q.name.c_str());
@@ -180,11 +183,12 @@ bool installed_now(const installation_log& log, const std::string& tp2, long lon
 void handle_component(install_state& st, long long n, const tp_mod& mod) {
     tp_run& run = st.run;
     Load::game& game = run.game;
+    Dc::strings& strings = run.strings();
     decision d = st.decision(n);
     const installation_log& log = run.session().log;
     const bool installed = log.already_installed(run.tp2_name, n);
     const bool temporarily = log.temporarily_uninstalled(run.tp2_name, n);
-    const std::string name = text_of(game, mod.mod_name);
+    const std::string name = text_of(strings, game, mod.mod_name);
     if (d == decision::ask && !installed && any_mod_flag<Mod_flag::INSTALL_BY_DEFAULT>(mod)) {
         d = decision::install_now;
     }
@@ -192,33 +196,33 @@ void handle_component(install_state& st, long long n, const tp_mod& mod) {
         if (const auto* dep = flag.get_if<Mod_flag::DEPRECATED>()) {
             if (installed) {
                 Util::log_and_print("\nNOTE: [%s] is deprecated. Uninstalling!\n\t%s\n",
-                                    name.c_str(), text_of(game, dep->message).c_str());
+                                    name.c_str(), text_of(strings, game, dep->message).c_str());
                 d = decision::uninstall_now;
             } else {
                 d = decision::leave_as_is;
             }
         } else if (const auto* r = flag.get_if<Mod_flag::REQUIRE_COMPONENT>()) {
             if (!installed_now(run.session().log, r->tp2_file, r->component)) {
-                d = preproc_fail(d, installed, true, name, text_of(game, r->message));
+                d = preproc_fail(d, installed, true, name, text_of(strings, game, r->message));
             }
         } else if (const auto* f = flag.get_if<Mod_flag::FORBID_COMPONENT>()) {
             if (installed_now(run.session().log, f->tp2_file, f->component)) {
-                d = preproc_fail(d, installed, false, name, text_of(game, f->message));
+                d = preproc_fail(d, installed, false, name, text_of(strings, game, f->message));
             }
         } else if (const auto* p = flag.get_if<Mod_flag::REQUIRE_PREDICATE>()) {
             if (!is_true(eval_pe(st.run, p->condition))) {
-                d = preproc_fail(d, installed, false, name, text_of(game, p->message));
+                d = preproc_fail(d, installed, false, name, text_of(strings, game, p->message));
             }
         }
     }
     for (const tp_action& a : mod.mod_actions) {
         if (const auto* r = a.get_if<Act::REQUIRE_FILE>()) {
             if (!zarn_file_exists(*game.paths, game.key, r->file)) {
-                d = preproc_fail(d, installed, true, name, text_of(game, r->message));
+                d = preproc_fail(d, installed, true, name, text_of(strings, game, r->message));
             }
         } else if (const auto* f = a.get_if<Act::FORBID_FILE>()) {
             if (zarn_file_exists(*game.paths, game.key, f->file)) {
-                d = preproc_fail(d, installed, false, name, text_of(game, f->message));
+                d = preproc_fail(d, installed, false, name, text_of(strings, game, f->message));
             }
         }
     }
@@ -286,9 +290,11 @@ void high_level_questions(install_state& st, long long distinct, bool some_insta
                           bool some_not_installed) {
     tp_run& run = st.run;
     Load::game& game = run.game;
+    Dc::strings& strings = run.strings();
     const auto numbers = component_numbers(run.tp);
-    Util::log_and_print("\n%s %lld %s", Var::get_string(get_trans(game, prompt_mod_has)).c_str(),
-                        distinct, get_trans(game, prompt_distinct_components).c_str());
+    Util::log_and_print("\n%s %lld %s",
+                        Var::get_string(get_trans(strings, game, prompt_mod_has)).c_str(), distinct,
+                        get_trans(strings, game, prompt_distinct_components).c_str());
     auto group_has_installed = [&](const tp_mod& m) {
         const auto g = subcomp_group(m);
         return g && any_member_of_subcomp_group_installed(run, *g);
@@ -306,8 +312,9 @@ void high_level_questions(install_state& st, long long distinct, bool some_insta
         }
     };
     if (some_not_installed) {
-        const std::string a = ask_until(run.session().engine,
-                                        get_trans(game, prompt_what_with_not_installed), "AIRQSX");
+        const std::string a =
+            ask_until(run.session().engine,
+                      get_trans(strings, game, prompt_what_with_not_installed), "AIRQSX");
         for (const auto& [i, m] : numbers) {
             const bool member = subcomp_group(*m).has_value();
             if (a == "I" || a == "R") {
@@ -325,8 +332,8 @@ void high_level_questions(install_state& st, long long distinct, bool some_insta
         }
     }
     if (some_installed) {
-        const std::string a =
-            ask_until(run.session().engine, get_trans(game, prompt_what_with_installed), "AIRQSUX");
+        const std::string a = ask_until(
+            run.session().engine, get_trans(strings, game, prompt_what_with_installed), "AIRQSUX");
         for (const auto& [i, m] : numbers) {
             const bool member = subcomp_group(*m).has_value();
             if (a == "I" || a == "R") {
@@ -359,7 +366,7 @@ void high_level_questions(install_state& st, long long distinct, bool some_insta
 void select_by_name(install_state& st) {
     tp_run& run = st.run;
     for (;;) {
-        Util::log_and_print("\n%s", get_trans(run.game, prompt_module_name).c_str());
+        Util::log_and_print("\n%s", get_trans(run.strings(), run.game, prompt_module_name).c_str());
         std::string search;
         try {
             search = read_answer(run.session().engine);
@@ -371,7 +378,7 @@ void select_by_name(install_state& st) {
         }
         const std::string wanted = Util::uppercase(search);
         for (const auto& [n, mod] : numbered_components(run.tp)) {
-            const std::string name = text_of(run.game, mod->mod_name);
+            const std::string name = text_of(run.strings(), run.game, mod->mod_name);
             if (Util::uppercase(name).find(wanted) != std::string::npos) {
                 ask_about_module(st, *mod, n, name, true);
             }
@@ -468,8 +475,9 @@ void component_pass(install_state& st) {
     if (any_group && !unattended) {
         for (const Dlg::tlk_string& g : st.groups) {
             const std::string question =
-                Var::get_string(get_trans(run.game, prompt_display_group)) + text_of(run.game, g) +
-                get_trans(run.game, prompt_display_group_choices);
+                Var::get_string(get_trans(run.strings(), run.game, prompt_display_group)) +
+                text_of(run.strings(), run.game, g) +
+                get_trans(run.strings(), run.game, prompt_display_group_choices);
             if (ask_until(run.session().engine, question, "YN") == "Y") {
                 for (const auto& [i, m] : numbers) {
                     if (is_my_group(*m, g)) {
@@ -532,7 +540,7 @@ void handle_tp(Load::game& game, const tp_handlers& handlers, const std::string&
             std::vector<log_entry> entries = log.entries;
             log.entries = process(game, handlers, entries);
         }
-        log.save(game, handlers.options.install.quick_log);
+        log.save(handlers.session().engine.strings(), game, handlers.options.install.quick_log);
     };
     std::exception_ptr failure;
     bool stopping = false;

@@ -29,8 +29,8 @@ namespace Tp {
 
 namespace {
 
-std::string text_of(Load::game& game, const Dlg::tlk_string& s) {
-    return Dc::single_string_of_tlk_string(game, s);
+std::string text_of(const Dc::strings& strings, Load::game& game, const Dlg::tlk_string& s) {
+    return strings.single_string_of_tlk_string(game, s);
 }
 
 std::string argv_name(std::size_t i) {
@@ -221,7 +221,7 @@ void commit_component(install_state& st, const pending_work& work, const std::st
         log.push_back(log_entry{Util::uppercase(run.tp2_name), run.language_index, work.component,
                                 name, mod_status::Installed});
         try {
-            logged.checkpoint(game, nullptr, run.handlers.options.install.quick_log);
+            logged.checkpoint(run.strings(), game, nullptr, run.handlers.options.install.quick_log);
         } catch (const Util::Error& e) {
             log = before;
             Util::log_and_print("ERROR: cannot save [%s]: %s\n", log_file_name,
@@ -239,8 +239,8 @@ void commit_component(install_state& st, const pending_work& work, const std::st
 }
 
 tables_mark mark_tables(const install_session& session, const Load::game& game) {
-    return tables_mark{Dc::mark_strings(), session.installer.string_table_saves, game.dialog_mod,
-                       game.dialogf_mod};
+    return tables_mark{session.engine.strings().mark_strings(),
+                       session.installer.string_table_saves, game.dialog_mod, game.dialogf_mod};
 }
 
 // The rollback of a component that failed: its queued strings and string
@@ -249,8 +249,9 @@ tables_mark mark_tables(const install_session& session, const Load::game& game) 
 bool roll_back(install_state& st, const pending_work& work, const tables_mark& tables) {
     tp_run& run = st.run;
     Load::game& game = run.game;
+    Dc::strings& strings = run.strings();
     Util::stop_hold hold;
-    Dc::drop_strings_since(tables.strings, game);
+    strings.drop_strings_since(tables.strings, game);
     undo_pending_strsets(game);
     // The tables on disk hold what is taken back only when they were written
     // since the component began.
@@ -288,14 +289,16 @@ private:
 void remove_old_installation(install_state& st, const component_ref& c) {
     tp_run& run = st.run;
     Load::game& game = run.game;
+    Dc::strings& strings = run.strings();
     const std::string& name = c.name;
     const long long n = c.number;
     bool removed = true;
     try {
-        Util::log_and_print("\n%s%s%s\n", get_trans(game, prompt_removing_old).c_str(),
-                            name.c_str(), get_trans(game, prompt_removing_old_first).c_str());
+        Util::log_and_print("\n%s%s%s\n", get_trans(strings, game, prompt_removing_old).c_str(),
+                            name.c_str(),
+                            get_trans(strings, game, prompt_removing_old_first).c_str());
         uninstall_or_fail(st, n);
-        Util::log_and_print("\n%s [%s]\n\n", get_trans(game, prompt_removed_old).c_str(),
+        Util::log_and_print("\n%s [%s]\n\n", get_trans(strings, game, prompt_removed_old).c_str(),
                             name.c_str());
     } catch (...) {
         Util::rethrow_unless_failure();
@@ -379,7 +382,8 @@ void start_component(tp_run& run, component_run& component, long long n, const s
                      const std::string& args, const std::string& readln) {
     Load::game& game = run.game;
     handle_args(run, args);
-    Util::log_and_print("\n%s [%s]\n", get_trans(game, prompt_installing).c_str(), name.c_str());
+    Util::log_and_print("\n%s [%s]\n", get_trans(run.strings(), game, prompt_installing).c_str(),
+                        name.c_str());
     Var::set_int32("COMPONENT_NUMBER", static_cast<std::int32_t>(n));
     Var::set_int32("INTERACTIVE", run.interactive ? 1 : 0);
     preprocess_tp_flags(run);
@@ -419,10 +423,11 @@ void end_failed_component(install_state& st, const pending_work& work, const std
                           const component_run& component, const std::string& why) {
     tp_run& run = st.run;
     Load::game& game = run.game;
+    Dc::strings& strings = run.strings();
     Util::set_silent_mode(false);
     Util::set_exit_status(1);
-    Util::log_and_print("\n%s%s%s\n", get_trans(game, prompt_error_installing).c_str(),
-                        name.c_str(), get_trans(game, prompt_rolling_back).c_str());
+    Util::log_and_print("\n%s%s%s\n", get_trans(strings, game, prompt_error_installing).c_str(),
+                        name.c_str(), get_trans(strings, game, prompt_rolling_back).c_str());
     const bool back = roll_back(st, work, component.tables);
     run.session().log.print();
     if (!back) {
@@ -445,7 +450,8 @@ void note_installed(tp_run& run, const std::string& name) {
     std::vector<std::string>& installed = run.session().installer.installed_this_run;
     installed.insert(
         installed.begin(),
-        Util::sprintf("\n%s [%s]\n", get_trans(game, prompt_installed).c_str(), name.c_str()));
+        Util::sprintf("\n%s [%s]\n", get_trans(run.strings(), game, prompt_installed).c_str(),
+                      name.c_str()));
 }
 
 bool install_path(install_state& st, const component_ref& c) {
@@ -518,6 +524,7 @@ component_ref component_now(const tp_run& run, const tp_mod& mod, long long n, s
 bool handle_letter(install_state& st, answer a, const component_ref& c) {
     tp_run& run = st.run;
     Load::game& game = run.game;
+    Dc::strings& strings = run.strings();
     const auto group = subcomp_group(c.mod);
     const bool group_installed = group && any_member_of_subcomp_group_installed(run, *group);
     const std::string& name = c.name;
@@ -526,7 +533,7 @@ bool handle_letter(install_state& st, answer a, const component_ref& c) {
         case answer::install:
         case answer::yes:
             if (group_installed && !c.installed) {
-                const std::string g = group ? text_of(game, *group) : "???";
+                const std::string g = group ? text_of(strings, game, *group) : "???";
                 Util::log_or_print(
                     "Skipping [%s] because another subcomponent of [%s] is already "
                     "installed.\n",
@@ -537,7 +544,7 @@ bool handle_letter(install_state& st, answer a, const component_ref& c) {
         case answer::reinstall:
             return c.temporarily ? reinstall_removed(st, c) : install_path(st, c);
         case answer::no:
-            Util::log_and_print("\n%s [%s]\n", get_trans(game, prompt_skipping).c_str(),
+            Util::log_and_print("\n%s [%s]\n", get_trans(strings, game, prompt_skipping).c_str(),
                                 name.c_str());
             return true;
         case answer::quit:
@@ -557,13 +564,15 @@ bool handle_letter(install_state& st, answer a, const component_ref& c) {
                     name.c_str(), n);
                 return false;
             }
-            Util::log_and_print("\n%s%s%s%lld%s\n", get_trans(game, prompt_removing).c_str(),
-                                name.c_str(), get_trans(game, prompt_component_number).c_str(), n,
-                                get_trans(game, prompt_component_number_end).c_str());
+            Util::log_and_print("\n%s%s%s%lld%s\n",
+                                get_trans(strings, game, prompt_removing).c_str(), name.c_str(),
+                                get_trans(strings, game, prompt_component_number).c_str(), n,
+                                get_trans(strings, game, prompt_component_number_end).c_str());
             uninstall_or_fail(st, n);
-            Util::log_and_print("\n\n%s%s%s%lld%s\n", get_trans(game, prompt_removed).c_str(),
-                                name.c_str(), get_trans(game, prompt_component_number).c_str(), n,
-                                get_trans(game, prompt_component_number_end).c_str());
+            Util::log_and_print("\n\n%s%s%s%lld%s\n",
+                                get_trans(strings, game, prompt_removed).c_str(), name.c_str(),
+                                get_trans(strings, game, prompt_component_number).c_str(), n,
+                                get_trans(strings, game, prompt_component_number_end).c_str());
             return true;
         case answer::other:
             break;

@@ -66,7 +66,7 @@ std::string one_line(std::string text) {
 // file and reading each TRA file once per save.
 class namer {
 public:
-    explicit namer(Load::game& game) : game_(game) {}
+    namer(Dc::strings& strings, Load::game& game) : strings_(strings), game_(game) {}
 
     std::pair<std::string, std::string> group_and_name(const log_entry& e) {
         const std::pair<std::string, std::string> unknown{"??? -> ", "???"};
@@ -76,22 +76,23 @@ public:
         }
         // The entry's own translation, in a table of its own, so the texts of
         // the running TP2 file are left as they were.
-        Dc::push_trans();
+        strings_.push_trans();
         struct pop_guard {
-            ~pop_guard() { Dc::pop_trans(); }
-        } guard;
+            Dc::strings& strings;
+            ~pop_guard() { strings.pop_trans(); }
+        } guard{strings_};
         if (e.language >= 0 && static_cast<unsigned long long>(e.language) < tp->languages.size()) {
             const tp_lang& lang = tp->languages[static_cast<std::size_t>(e.language)];
             for (const std::string& tra : lang.lang_tra_files) {
-                Dc::add_trans_strings(tra_of(Util::slashes(tra)));
+                strings_.add_trans_strings(tra_of(Util::slashes(tra)));
             }
         }
         try {
             const tp_mod& mod = get_nth_module(*tp, e.component, true);
-            std::string name = Dc::single_string_of_tlk_string(game_, mod.mod_name);
+            std::string name = strings_.single_string_of_tlk_string(game_, mod.mod_name);
             std::string prefix;
             if (std::optional<Dlg::tlk_string> group = subcomp_group(mod)) {
-                prefix = Dc::single_string_of_tlk_string(game_, *group) + " -> ";
+                prefix = strings_.single_string_of_tlk_string(game_, *group) + " -> ";
             }
             return {one_line(std::move(prefix)), one_line(std::move(name))};
         } catch (const std::exception&) {
@@ -130,6 +131,7 @@ private:
         return it->second;
     }
 
+    Dc::strings& strings_;
     Load::game& game_;
     std::map<std::string, std::optional<tp_file>> tp2s_;
     std::map<std::string, Dc::trans_pairs> tras_;
@@ -190,14 +192,15 @@ void installation_log::print() const {
     }
 }
 
-std::string installation_log::text(Load::game& game, bool cached, bool quick) {
+std::string installation_log::text(Dc::strings& strings, Load::game& game, bool cached,
+                                   bool quick) {
     std::string out;
     out += "// Log of Currently Installed Quenk Mods\n";
     out += "// The top of the file is the 'oldest' mod\n";
     out += quick ? "// ~TP2_File~ #language_number #component_number\n"
                  : "// ~TP2_File~ #language_number #component_number // [Subcomponent Name "
                    "-> ] Component Name\n";
-    namer names(game);
+    namer names(strings, game);
     // A copy, so that nothing the names run can change the list being written.
     const std::vector<log_entry> written = entries;
     for (const log_entry& e : written) {
@@ -247,16 +250,16 @@ std::string log_entry_text(const log_entry& e) {
     return quoted_tp2(e.tp2) + Util::sprintf(" #%lld #%lld", e.language, e.component);
 }
 
-void installation_log::save(Load::game& game, bool quick) {
+void installation_log::save(Dc::strings& strings, Load::game& game, bool quick) {
     Util::out_file out = open_log(*game.paths, nullptr);
     Util::log_or_print("Saving This Log:\n");
     print();
-    commit_log(out, text(game, false, quick));
+    commit_log(out, text(strings, game, false, quick));
 }
 
-void installation_log::checkpoint(Load::game& game, const Util::backup_writer* in_force,
-                                  bool quick) {
-    std::string all = text(game, true, quick);
+void installation_log::checkpoint(Dc::strings& strings, Load::game& game,
+                                  const Util::backup_writer* in_force, bool quick) {
+    std::string all = text(strings, game, true, quick);
     Util::out_file out = open_log(*game.paths, in_force);
     commit_log(out, all);
 }

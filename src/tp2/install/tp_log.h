@@ -39,6 +39,10 @@ namespace Load {
 struct game;
 }
 
+namespace Dc {
+class strings;
+}
+
 namespace Util {
 class backup_writer;
 }
@@ -96,19 +100,20 @@ public:
     // per save), with "??? -> " and "???" when the file cannot be found or
     // parsed, or the component cannot be found; quick (--quick-log) writes no
     // names. A failure to write leaves the old file and reaches the caller.
-    void save(Load::game& game, bool quick);
+    void save(Dc::strings& strings, Load::game& game, bool quick);
 
     // The same file without the messages, saved after every component
     // installed or uninstalled, so that a stopped run leaves a log that says
     // what the game holds. Component names are worked out once per log.
     // in_force: the writer of the component running, whose writes stay in the
     // game folder (null: none).
-    void checkpoint(Load::game& game, const Util::backup_writer* in_force, bool quick);
+    void checkpoint(Dc::strings& strings, Load::game& game, const Util::backup_writer* in_force,
+                    bool quick);
 
 private:
     // The log's text. cached: names already worked out are reused; quick: no
     // component names (--quick-log).
-    std::string text(Load::game& game, bool cached, bool quick);
+    std::string text(Dc::strings& strings, Load::game& game, bool cached, bool quick);
 
     // Group prefix and name of each component, by TP2 file, language and
     // number, as worked out by the saves so far.

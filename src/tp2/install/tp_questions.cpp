@@ -77,17 +77,17 @@ const std::vector<std::string>& default_prompts() {
     return prompts;
 }
 
-void init_default_strings() {
+void init_default_strings(Dc::strings& strings) {
     Dc::trans_pairs pairs;
     long long n = -1000;
     for (const std::string& text : default_prompts()) {
         pairs.emplace_back(n--, Dlg::Local_string{Tlk::lse{text, "", text, ""}});
     }
-    Dc::add_trans_strings(pairs);
+    strings.add_trans_strings(pairs);
 }
 
-std::string get_trans(Load::game& game, long long n) {
-    return Dc::single_string_of_tlk_string(game, Dlg::Trans_string{n});
+std::string get_trans(const Dc::strings& strings, Load::game& game, long long n) {
+    return strings.single_string_of_tlk_string(game, Dlg::Trans_string{n});
 }
 
 std::string read_answer(const engine_state& engine) {

@@ -56,9 +56,9 @@ inline constexpr long long prompt_forced_group_choices = -1030;   // ]? choose o
 inline constexpr long long prompt_forced_group_installed_choices =
     -1031;  // ]? [R]e-install, ... no [U]
 // Binds every default prompt in the top translation table.
-void init_default_strings();
+void init_default_strings(Dc::strings& strings);
 // The text of translation number n in the current translation.
-std::string get_trans(Load::game& game, long long n);
+std::string get_trans(const Dc::strings& strings, Load::game& game, long long n);
 
 // Standard input ran out while a question waited for its answer. Questions
 // repeat until they get an accepted answer, so this ends them instead of

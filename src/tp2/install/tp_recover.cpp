@@ -203,7 +203,8 @@ void recover_stopped_run(Load::game& game, const tp_handlers& handlers) {
             e != nullptr && w.what == pending_work::kind::uninstalling) {
             e->status = w.logged_or_permanent ? mod_status::Permanently_Uninstalled
                                               : mod_status::Temporarily_Uninstalled;
-            log.checkpoint(game, nullptr, handlers.options.install.quick_log);
+            log.checkpoint(handlers.session().engine.strings(), game, nullptr,
+                           handlers.options.install.quick_log);
         }
         j.end(*game.paths, w);
         done.push_back(what_was_done(w, was_installed));

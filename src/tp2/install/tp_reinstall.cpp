@@ -21,8 +21,8 @@ namespace Tp {
 
 namespace {
 
-std::string text_of(Load::game& game, const Dlg::tlk_string& s) {
-    return Dc::single_string_of_tlk_string(game, s);
+std::string text_of(const Dc::strings& strings, Load::game& game, const Dlg::tlk_string& s) {
+    return strings.single_string_of_tlk_string(game, s);
 }
 
 // The first requirement that keeps a component from being reinstalled: the
@@ -48,6 +48,7 @@ std::optional<std::string> reinstall_blocker(const tp_run& run, const tp_mod& mo
 
 std::vector<log_entry> process(Load::game& game, const tp_handlers& handlers,
                                const std::vector<log_entry>& log) {
+    Dc::strings& strings = handlers.session().engine.strings();
     std::vector<log_entry> kept;
     std::vector<log_entry> added;
     for (const log_entry& e : log) {
@@ -59,8 +60,9 @@ std::vector<log_entry> process(Load::game& game, const tp_handlers& handlers,
         bool pushed = false;
         try {
             Util::log_and_print(
-                "\n%s%s%s %lld %s\n", get_trans(game, prompt_reinstalling).c_str(), e.tp2.c_str(),
-                get_trans(game, prompt_reinstalling_component).c_str(), e.component, shown.c_str());
+                "\n%s%s%s %lld %s\n", get_trans(strings, game, prompt_reinstalling).c_str(),
+                e.tp2.c_str(), get_trans(strings, game, prompt_reinstalling_component).c_str(),
+                e.component, shown.c_str());
             const tp_file tp = handle_tp2_filename(*game.paths, e.tp2);
             auto& missing = game.ok_missing_list;
             for (const tp_flag& flag : tp.flags) {
@@ -68,9 +70,9 @@ std::vector<log_entry> process(Load::game& game, const tp_handlers& handlers,
                     missing.insert(missing.begin(), a->files.begin(), a->files.end());
                 }
             }
-            Dc::push_trans();
+            strings.push_trans();
             pushed = true;
-            init_default_strings();
+            init_default_strings(strings);
             Var::set_string("TP2_AUTHOR", tp.author);
             Var::set_string("TP2_FILE_NAME", tp.tp_filename);
             tp_run run(game, tp, e.tp2, handlers);
@@ -80,16 +82,16 @@ std::vector<log_entry> process(Load::game& game, const tp_handlers& handlers,
                 run.language = &lang;
                 run.language_index = e.language;
                 Util::log_and_print("%s [%s]\n",
-                                    get_trans(game, prompt_reinstalling_language).c_str(),
+                                    get_trans(strings, game, prompt_reinstalling_language).c_str(),
                                     lang.lang_name.c_str());
                 Var::set_string("LANGUAGE", lang.lang_dir);
                 Var::set_string("TP2_FILE_NAME", e.tp2);
                 for (const std::string& tra : lang.lang_tra_files) {
-                    Dc::handle_tra_filename(*game.paths, Util::slashes(tra));
+                    Dc::handle_tra_filename(*game.paths, strings, Util::slashes(tra));
                 }
             }
             const tp_mod& mod = get_nth_module(tp, e.component, true);
-            const std::string name = text_of(game, mod.mod_name);
+            const std::string name = text_of(strings, game, mod.mod_name);
             install_state st(run);
             log_entry next = e;
             const component_ref c{mod, e.component, name};
@@ -102,13 +104,13 @@ std::vector<log_entry> process(Load::game& game, const tp_handlers& handlers,
                 next.status = mod_status::Installed;
             }
             pushed = false;
-            Dc::pop_trans();
+            strings.pop_trans();
             added.push_back(next);
         } catch (...) {
             Util::rethrow_unless_failure();
             const std::string what = Util::printable_current();
             if (pushed) {
-                Dc::pop_trans();
+                strings.pop_trans();
             }
             Util::log_and_print(
                 "ERROR Re-Installing [%s] component %lld %s\nTry to re-install it manually.\n%s\n",

@@ -14,8 +14,8 @@ namespace Tp {
 
 namespace {
 
-std::string text_of(Load::game& game, const Dlg::tlk_string& s) {
-    return Dc::single_string_of_tlk_string(game, s);
+std::string text_of(const Dc::strings& strings, Load::game& game, const Dlg::tlk_string& s) {
+    return strings.single_string_of_tlk_string(game, s);
 }
 
 // The members of the group that the question shows; a member whose predicate
@@ -28,7 +28,8 @@ std::vector<component_ref> shown_members(install_state& st, group_question& q, b
         if (subcomp_group(*m) != q.group) {
             continue;
         }
-        const component_ref c = component_now(run, *m, i, text_of(game, m->mod_name));
+        const component_ref c =
+            component_now(run, *m, i, text_of(run.strings(), game, m->mod_name));
         if (!subcomp_predicate(run, *m)) {
             if (c.installed) {
                 Util::log_and_print(
@@ -47,21 +48,23 @@ std::vector<component_ref> shown_members(install_state& st, group_question& q, b
 
 // Puts the question with its numbered members; returns the first member
 // installed, or null.
-const component_ref* put_group_question(Load::game& game, const group_question& q,
+const component_ref* put_group_question(Dc::strings& strings, Load::game& game,
+                                        const group_question& q,
                                         const std::vector<component_ref>& shown, bool forced,
                                         bool still_installed) {
     const long long ending =
         still_installed
             ? (forced ? prompt_forced_group_installed_choices : prompt_group_installed_choices)
             : (forced ? prompt_forced_group_choices : prompt_group_choices);
-    Util::log_and_print("\n%s%s%s\n", get_trans(game, prompt_install_component).c_str(),
-                        q.name.c_str(), get_trans(game, ending).c_str());
+    Util::log_and_print("\n%s%s%s\n", get_trans(strings, game, prompt_install_component).c_str(),
+                        q.name.c_str(), get_trans(strings, game, ending).c_str());
     const component_ref* installed_member = nullptr;
     for (std::size_t k = 0; k < shown.size(); ++k) {
         const component_ref& m = shown[k];
         Util::log_and_print("%2d] %s", static_cast<int>(k + 1), m.name.c_str());
         if (m.installed) {
-            Util::log_and_print("%s\n", get_trans(game, prompt_currently_installed).c_str());
+            Util::log_and_print("%s\n",
+                                get_trans(strings, game, prompt_currently_installed).c_str());
             if (installed_member == nullptr) {
                 installed_member = &m;
             }
@@ -116,7 +119,7 @@ round_outcome subcomp_round(install_state& st, group_question& q) {
     }
     const bool still_installed = q.was_installed && !q.uninstalled;
     const component_ref* installed_member =
-        put_group_question(run.game, q, shown, forced, still_installed);
+        put_group_question(run.strings(), run.game, q, shown, forced, still_installed);
     const std::string typed = Util::uppercase(read_answer(run.session().engine));
     out.answered = true;
     answer a = answer_of(typed);

@@ -86,7 +86,7 @@ namespace {
 // first, so that once the journal entry goes the log says what the game holds.
 void note_uninstalled(install_session& session, Load::game& game, const pending_work& work,
                       const uninstall_options& options, bool quick_log) {
-    session.log.checkpoint(game, writer_of(options.running), quick_log);
+    session.log.checkpoint(session.engine.strings(), game, writer_of(options.running), quick_log);
     session.journal.end_when_done(*game.paths, work);
 }
 
@@ -263,7 +263,7 @@ bool run_chain(Load::game& game, const std::string& tp2, int n,
         const bool target = log_match(e.tp2, tp2) && e.component == n;
         if (target && e.status == mod_status::Temporarily_Uninstalled) {
             e.status = mod_status::Permanently_Uninstalled;
-            session.log.checkpoint(game, writer_of(options.running),
+            session.log.checkpoint(session.engine.strings(), game, writer_of(options.running),
                                    handlers.options.install.quick_log);
             break;
         }
@@ -300,7 +300,7 @@ bool uninstall(Load::game& game, const std::string& tp2, int n, const uninstall_
     if (session.log.temporarily_uninstalled(tp2, n)) {
         Util::log_or_print("uninstall: %s %d already temporarily uninstalled\n", tp2.c_str(), n);
         temp_to_perm_uninstalled(tp2, n, game, handlers);
-        session.log.checkpoint(game, writer_of(options.running),
+        session.log.checkpoint(session.engine.strings(), game, writer_of(options.running),
                                handlers.options.install.quick_log);
         return true;
     }

@@ -83,8 +83,8 @@ struct uninstall_walk {
         const log_queries log = log_queries_of(session.log);
         try {
             int_errors_off quiet(session.engine.eval);
-            bool taken =
-                eval_pe(game, c.condition, {session.engine.eval, &log, handlers.options.eval}) != 0;
+            bool taken = eval_pe(session.engine.strings(), game, c.condition,
+                                 {session.engine.eval, &log, handlers.options.eval}) != 0;
             walk(taken ? c.then_actions : c.else_actions);
         } catch (const Util::Error&) {
             // A condition that cannot be evaluated now selects nothing, and a

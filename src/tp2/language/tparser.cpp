@@ -29,8 +29,9 @@ static_assert(parser::token::TOK_ACTION_BASH_FOR - code_offset ==
               static_cast<int>(tk::ACTION_BASH_FOR));
 
 template <class T>
-T run(Util::lexbuf& lb, entry_point entry, T driver::*result, bool modder_sets_mode = true) {
-    driver drv(lb, entry, modder_sets_mode);
+T run(Util::lexbuf& lb, entry_point entry, T driver::*result, Dc::text_target texts,
+      bool modder_sets_mode = true) {
+    driver drv(lb, entry, texts, modder_sets_mode);
     parser p(drv);
     Parsing::run(p);
     return std::move(drv.*result);
@@ -79,20 +80,20 @@ parser::symbol_type yylex(driver& drv) {
 
 }  // namespace grammar
 
-Tp::tp_file tp_file(Util::lexbuf& lb) {
-    return run(lb, entry_point::file, &driver::file);
+Tp::tp_file tp_file(Util::lexbuf& lb, Dc::text_target texts) {
+    return run(lb, entry_point::file, &driver::file, texts);
 }
 
-Tp::tp_file other_tp_file(Util::lexbuf& lb) {
-    return run(lb, entry_point::file, &driver::file, false);
+Tp::tp_file other_tp_file(Util::lexbuf& lb, Dc::text_target texts) {
+    return run(lb, entry_point::file, &driver::file, texts, false);
 }
 
-Tp::tp_actions tph_file(Util::lexbuf& lb) {
-    return run(lb, entry_point::action_file, &driver::actions);
+Tp::tp_actions tph_file(Util::lexbuf& lb, Dc::text_target texts) {
+    return run(lb, entry_point::action_file, &driver::actions, texts);
 }
 
-Tp::tp_patches tpp_file(Util::lexbuf& lb) {
-    return run(lb, entry_point::patch_file, &driver::patches);
+Tp::tp_patches tpp_file(Util::lexbuf& lb, Dc::text_target texts) {
+    return run(lb, entry_point::patch_file, &driver::patches, texts);
 }
 
 tlk_ptr driver::local(std::string male, std::string male_sound) {
@@ -132,11 +133,11 @@ Tp::tp_pe driver::value_of(Tp::tp_pe_string s) {
 }
 
 tlk_ptr driver::trans(int number) {
-    return tlk(Dc::resolve_string_while_loading(Dlg::Trans_string{number}));
+    return tlk(texts.resolve(Dlg::Trans_string{number}));
 }
 
 tlk_ptr driver::forced(int number, Dlg::tlk_string inner) {
-    Dc::set_string_while_loading(number, inner);
+    texts.set_string(number, inner);
     return tlk(Dlg::Tlk_index{number});
 }
 

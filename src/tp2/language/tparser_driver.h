@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "foundation/context.h"
+#include "strings/dc.h"
 #include "tp2/language/tp.h"
 
 namespace Tparser {
@@ -65,11 +66,12 @@ enum class entry_point { file = 1, action_file = 2, patch_file = 3 };
 enum class assign_op { plus, minus, times, divide, bor, band, blsl, blsr, bxor };
 
 struct driver {
-    driver(Util::lexbuf& lb, entry_point entry, bool modder_sets_mode = true)
-        : lb(lb), entry(entry), modder_sets_mode(modder_sets_mode) {}
+    driver(Util::lexbuf& lb, entry_point entry, Dc::text_target texts, bool modder_sets_mode = true)
+        : lb(lb), entry(entry), texts(texts), modder_sets_mode(modder_sets_mode) {}
 
     Util::lexbuf& lb;
     entry_point entry;
+    Dc::text_target texts;  // what @N and !N text resolve against
     bool modder_sets_mode;  // whether MODDER turns modder mode on
     bool started = false;   // the start token has been handed out
 

@@ -8,7 +8,7 @@
 
 namespace Tp {
 
-engine_state::engine_state() : read_line(read_stdin_line) {
+engine_state::engine_state(Dc::strings& strings) : read_line(read_stdin_line), strings_(&strings) {
     patch_macros.reserve(10);
     action_macros.reserve(10);
     patch_include_cache.reserve(5);

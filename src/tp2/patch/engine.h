@@ -1,14 +1,14 @@
 #pragma once
 // The tables of the TP2 engine that outlive one TP2 file: the action and patch
 // macros, the parsed include files and the evaluator's state (eval.h: the
-// generator of RANDOM and the reporting of words that are no number). Both
-// interpreters use them (the patch interpreter here, the action interpreter
-// above it), so they live in one struct at this layer; the installer's
-// session of the run owns it (tp2/install/install_session.h) and each TP2
-// file's patch interpreter is handed it. The READLN answers belong to the
-// component being installed (component.h), whether its components are
-// processed at the player's request to the TP2 file
-// (patch_handlers::interactive).
+// generator of RANDOM and the reporting of words that are no number), beside
+// the run's strings that both interpreters resolve texts in. Both interpreters
+// use them (the patch interpreter here, the action interpreter above it), so
+// they live in one struct at this layer; the installer's session of the run
+// owns it (tp2/install/install_session.h) and each TP2 file's patch
+// interpreter is handed it. The READLN answers belong to the component being
+// installed (component.h), whether its components are processed at the
+// player's request to the TP2 file (patch_handlers::interactive).
 
 #include <functional>
 #include <optional>
@@ -18,6 +18,7 @@
 
 #include "dialogues/d_action.h"
 #include "foundation/util.h"
+#include "strings/dc.h"
 #include "tp2/language/tp.h"
 #include "tp2/patch/component.h"
 #include "tp2/patch/eval.h"
@@ -35,7 +36,10 @@ struct action_macro {
 };
 
 struct engine_state {
-    engine_state();
+    explicit engine_state(Dc::strings& strings);
+
+    // The run's strings (Main::run::strings), which outlive every TP2 file.
+    Dc::strings& strings() const { return *strings_; }
 
     // Name -> macro; a new definition replaces the old one.
     std::unordered_map<std::string, patch_macro> patch_macros;
@@ -54,6 +58,9 @@ struct engine_state {
     // What the evaluator keeps for the run: a seed set by one TP2 file holds for
     // the next.
     eval_state eval;
+
+private:
+    Dc::strings* strings_;  // a pointer, so a session can be made afresh
 };
 
 // The parsed contents of an included file: the cached ones unless reparse,

@@ -65,6 +65,7 @@ std::int32_t word_value(eval_state& state, const tp_pe_string& word) {
 // One method per node. Operands are evaluated in the order the language fixes
 // (it decides which error is reported first): never inside one expression.
 struct evaluator {
+    Dc::strings& strs;
     Load::game& g;
     const eval_env& env;
 
@@ -208,7 +209,7 @@ struct evaluator {
                          log->temporarily_uninstalled(v.tp2_file, v.component)));
     }
     std::int32_t operator()(const Pe::GAME_IS& v) const {
-        return detail::eval_game_is(g, env, v.games);
+        return detail::eval_game_is(strs, g, env, v.games);
     }
     std::int32_t operator()(const Pe::IDS_OF_SYMBOL& v) const {
         const std::string file = Var::get_string(v.ids_file);
@@ -220,7 +221,7 @@ struct evaluator {
         }
     }
     std::int32_t operator()(const Pe::STATE_WHICH_SAYS& v) const {
-        return detail::eval_state_which_says(g, env, v);
+        return detail::eval_state_which_says(strs, g, env, v);
     }
 
     std::int32_t operator()(const Pe::VARIABLE_IS_SET& v) const {
@@ -350,11 +351,12 @@ std::int32_t shift_right_arithmetic(std::int32_t a, std::int32_t b) {
     return a >> n;
 }
 
-std::int32_t eval_pe(Load::game& game, const tp_pe& value, const eval_env& env) {
+std::int32_t eval_pe(Dc::strings& strings, Load::game& game, const tp_pe& value,
+                     const eval_env& env) {
     std::int32_t r;
     {
         Stats::timer t("eval_pe");
-        r = detail::eval(game, env, value);
+        r = detail::eval(strings, game, env, value);
     }
     if (env.options.debug_value) {
         Util::log_and_print_text("Value [" + pe_to_str(value) +
@@ -367,17 +369,18 @@ std::string eval_pe_str(const tp_pe_string& value) {
     return std::visit(string_evaluator{}, *value);
 }
 
-std::string eval_pe_tlk_str(Load::game& game, const tp_sprint_value& value) {
+std::string eval_pe_tlk_str(const Dc::strings& strings, Load::game& game,
+                            const tp_sprint_value& value) {
     if (const auto* t = std::get_if<Dlg::tlk_string>(&value)) {
-        return Dc::single_string_of_tlk_string(game, *t);
+        return strings.single_string_of_tlk_string(game, *t);
     }
     return eval_pe_str(std::get<tp_pe_string>(value));
 }
 
 namespace detail {
 
-std::int32_t eval(Load::game& game, const eval_env& env, const tp_pe& value) {
-    return evaluator{game, env}(value);
+std::int32_t eval(Dc::strings& strings, Load::game& game, const eval_env& env, const tp_pe& value) {
+    return evaluator{strings, game, env}(value);
 }
 
 std::string eval_substituted(const tp_pe_string& value) {

@@ -29,6 +29,9 @@ class resolver;
 namespace Load {
 struct game;
 }
+namespace Dc {
+class strings;
+}
 namespace Key {
 struct key;
 }
@@ -83,16 +86,19 @@ struct FoundInt : Util::Control {
 };
 
 // The value, under the timer "eval_pe"; with env.options.debug_value, one trace
-// line "Value [%s] = %ld\n" per call (inner values print none). Patches and
-// actions evaluate through the overloads of their own context (patch.h,
-// action.h), which carry the run's options.
-std::int32_t eval_pe(Load::game& game, const tp_pe& value, const eval_env& env);
+// line "Value [%s] = %ld\n" per call (inner values print none); texts resolve
+// in the run's strings. Patches and actions evaluate through the overloads of
+// their own context (patch.h, action.h), which carry the run's options and
+// strings.
+std::int32_t eval_pe(Dc::strings& strings, Load::game& game, const tp_pe& value,
+                     const eval_env& env);
 // The text of a string value; %name% references are substituted only where the
 // string value asks for it (EVALUATE_BUFFER, the indices of $name(...)).
 std::string eval_pe_str(const tp_pe_string& value);
 // A translatable text in the current language, or a string value's text;
 // neither substituted.
-std::string eval_pe_tlk_str(Load::game& game, const tp_sprint_value& value);
+std::string eval_pe_tlk_str(const Dc::strings& strings, Load::game& game,
+                            const tp_sprint_value& value);
 
 inline bool is_true(std::int32_t v) {
     return v != 0;
@@ -111,10 +117,11 @@ tp_pe game_is_rule(const std::string& word);
 
 // STATE_WHICH_SAYS ... IN: the string number that @n stands for in each
 // candidate TRA file, in candidate order (looksingle raises FoundInt for one
-// candidate, lookforit collects them). The translation stack is as before.
-std::vector<int> lookforit(Load::game& game, const std::vector<std::string>& candidates,
-                           long long n);
-void looksingle(Load::game& game, const std::string& tra_file, long long n);
+// candidate, lookforit collects them). The translation stack of strings is as
+// before.
+std::vector<int> lookforit(Dc::strings& strings, Load::game& game,
+                           const std::vector<std::string>& candidates, long long n);
+void looksingle(Dc::strings& strings, Load::game& game, const std::string& tra_file, long long n);
 // The entries of a folder that are folders themselves, but "." and "..", in
 // the listing's order (each entry said with the internal-debugging option).
 std::vector<std::string> readdir(Case_ins::resolver& paths, const std::string& folder,

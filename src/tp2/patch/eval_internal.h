@@ -15,17 +15,21 @@ class resolver;
 namespace Load {
 struct game;
 }
+namespace Dc {
+class strings;
+}
 
 namespace Tp::detail {
 
 // A value without the timer and the trace line: inner values and the rules the
 // predicates build.
-std::int32_t eval(Load::game& game, const eval_env& env, const tp_pe& value);
+std::int32_t eval(Dc::strings& strings, Load::game& game, const eval_env& env, const tp_pe& value);
 // The string value with its %name% references substituted.
 std::string eval_substituted(const tp_pe_string& value);
 
-std::int32_t eval_game_is(Load::game& game, const eval_env& env, const std::string& games);
-std::int32_t eval_state_which_says(Load::game& game, const eval_env& env,
+std::int32_t eval_game_is(Dc::strings& strings, Load::game& game, const eval_env& env,
+                          const std::string& games);
+std::int32_t eval_state_which_says(Dc::strings& strings, Load::game& game, const eval_env& env,
                                    const Pe::STATE_WHICH_SAYS& v);
 std::int32_t eval_file_exists_in_game(Load::game& game, const std::string& name);
 std::int32_t eval_file_is_in_compressed_bif(Load::game& game, const tp_pe_string& file);

@@ -40,16 +40,19 @@ private:
 // A pushed copy of the translation table, popped on every way out.
 class trans_scope {
 public:
-    trans_scope() { Dc::push_copy_trans(); }
+    explicit trans_scope(Dc::strings& strings) : strings_(strings) { strings_.push_copy_trans(); }
     ~trans_scope() {
         try {
-            Dc::pop_trans();
+            strings_.pop_trans();
         } catch (const Util::Error&) {
             // the stack was emptied under us; there is nothing left to pop
         }
     }
     trans_scope(const trans_scope&) = delete;
     trans_scope& operator=(const trans_scope&) = delete;
+
+private:
+    Dc::strings& strings_;
 };
 
 // Each GAME_IS word: the files its game has, and those it must lack (the
@@ -77,12 +80,12 @@ const std::vector<game_rule>& game_rules() {
 
 // The string numbers STATE_WHICH_SAYS looks for; {-3} when the text is not in
 // the game at all.
-std::vector<int> strings_sought(Load::game& game, const eval_env& env,
+std::vector<int> strings_sought(Dc::strings& strings, Load::game& game, const eval_env& env,
                                 const Pe::STATE_WHICH_SAYS& v) {
     if (v.text) {
         try {
             return {static_cast<int>(
-                Dc::resolve_tlk_string_internal(false, true, game, *v.text).index)};
+                strings.resolve_tlk_string_internal(false, true, game, *v.text).index)};
         } catch (const Util::Not_found&) {
             return {-3};
         }
@@ -109,8 +112,8 @@ std::vector<int> strings_sought(Load::game& game, const eval_env& env,
                 Util::log_and_print("%s\n", c.c_str());
             }
         }
-        long long n = detail::eval(game, env, t.number);
-        return lookforit(game, candidates, n);
+        long long n = detail::eval(strings, game, env, t.number);
+        return lookforit(strings, game, candidates, n);
     } catch (const Util::Not_found&) {
         return {-3};
     }
@@ -168,15 +171,15 @@ std::vector<std::string> readdir(Case_ins::resolver& paths, const std::string& f
     return out;
 }
 
-void looksingle(Load::game& game, const std::string& tra_file, long long n) {
-    trans_scope scope;
+void looksingle(Dc::strings& strings, Load::game& game, const std::string& tra_file, long long n) {
+    trans_scope scope(strings);
     if (game.flags->debug_vexil) {
         Util::log_and_print("looking in %s\n", tra_file.c_str());
     }
-    Dc::handle_tra_filename(*game.paths, tra_file);
+    Dc::handle_tra_filename(*game.paths, strings, tra_file);
     long long found;
     try {
-        found = Dc::resolve_tlk_string_internal(false, false, game, Dlg::Trans_string{n}).index;
+        found = strings.resolve_tlk_string_internal(false, false, game, Dlg::Trans_string{n}).index;
     } catch (const Util::Error& e) {
         if (game.flags->debug_vexil) {
             Util::log_and_print("%s\n", e.printable().c_str());
@@ -185,20 +188,20 @@ void looksingle(Load::game& game, const std::string& tra_file, long long n) {
     }
     if (game.flags->debug_vexil) {
         Util::log_and_print("\n%d - %s\n", static_cast<int>(found),
-                            Dc::pretty_print_no_quote(game.dialog, found).c_str());
+                            strings.pretty_print_no_quote(game.dialog, found).c_str());
     }
     throw FoundInt(static_cast<int>(found));
 }
 
-std::vector<int> lookforit(Load::game& game, const std::vector<std::string>& candidates,
-                           long long n) {
+std::vector<int> lookforit(Dc::strings& strings, Load::game& game,
+                           const std::vector<std::string>& candidates, long long n) {
     std::vector<int> found;
     for (const std::string& c : candidates) {
         if (game.flags->debug_vexil) {
             Util::log_and_print("in lookforit \n");
         }
         try {
-            looksingle(game, c, n);
+            looksingle(strings, game, c, n);
         } catch (const FoundInt& f) {
             found.push_back(f.value);
         }
@@ -208,18 +211,19 @@ std::vector<int> lookforit(Load::game& game, const std::vector<std::string>& can
 
 namespace detail {
 
-std::int32_t eval_game_is(Load::game& game, const eval_env& env, const std::string& games) {
+std::int32_t eval_game_is(Dc::strings& strings, Load::game& game, const eval_env& env,
+                          const std::string& games) {
     for (const std::string& w : Regex::split(Regex::regexp("[ \t]+"), games)) {
-        if (!w.empty() && eval(game, env, game_is_rule(Util::uppercase(w))) != 0) {
+        if (!w.empty() && eval(strings, game, env, game_is_rule(Util::uppercase(w))) != 0) {
             return 1;
         }
     }
     return 0;
 }
 
-std::int32_t eval_state_which_says(Load::game& game, const eval_env& env,
+std::int32_t eval_state_which_says(Dc::strings& strings, Load::game& game, const eval_env& env,
                                    const Pe::STATE_WHICH_SAYS& v) {
-    const std::vector<int> sought = strings_sought(game, env, v);
+    const std::vector<int> sought = strings_sought(strings, game, env, v);
     if (sought.empty()) {
         Util::log_and_print("Couldn't find any suitable string in STATE_WHICH_SAYS\n");
         throw Util::Failure("resolve");

@@ -14,6 +14,10 @@ std::string patch_context::process_patch2(std::string contents, const tp_patch& 
     return interp.process_patch2(file, game, std::move(contents), patch);
 }
 
+Dc::strings& patch_context::strings() const {
+    return interp.state().strings();
+}
+
 component_state* patch_context::component() const {
     const auto& running = interp.handlers().component;
     return running ? running() : nullptr;
@@ -42,7 +46,7 @@ std::string patch_interpreter::process_patch2(const std::string& file, Load::gam
                                               std::string contents, const tp_patch& patch) const {
     const Util::nesting_guard depth(patch_depth, max_patch_depth, "patches");
     const patch_context ctx{*this, file, game};
-    process_patch1(file, game, evaluator(), contents, patch);
+    process_patch1(file, state_->strings(), game, evaluator(), contents, patch);
     Stats::timer t("process_patch2");
     return std::visit(
         [&]<class Node>(const Node& node) -> std::string {
@@ -79,7 +83,7 @@ eval_env patch_interpreter::evaluator() const {
 }
 
 std::int32_t eval_pe(const patch_context& ctx, const tp_pe& value) {
-    return eval_pe(ctx.game, value, ctx.interp.evaluator());
+    return eval_pe(ctx.strings(), ctx.game, value, ctx.interp.evaluator());
 }
 
 }  // namespace Tp

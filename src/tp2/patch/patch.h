@@ -28,6 +28,9 @@
 namespace Load {
 struct game;
 }
+namespace Dc {
+class strings;
+}
 
 namespace Tp {
 
@@ -44,6 +47,8 @@ struct patch_context {
     std::string process_patch2(std::string contents, const tp_patch& patch) const;
     // The component being installed, or null (patch_handlers::component).
     component_state* component() const;
+    // The run's strings, which the engine's tables hold.
+    Dc::strings& strings() const;
 };
 
 // What the installer hands the patches of the current TP2 file: the action

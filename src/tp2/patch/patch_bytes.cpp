@@ -42,7 +42,7 @@ std::string substituted(const tp_pe_string& v) {
 
 // A sprint value as a text, its references substituted.
 std::string sprint_text(const patch_context& ctx, const tp_sprint_value& v) {
-    return Var::get_string(eval_pe_tlk_str(ctx.game, v));
+    return Var::get_string(eval_pe_tlk_str(ctx.strings(), ctx.game, v));
 }
 
 }  // namespace
@@ -164,8 +164,8 @@ std::string carry_out(const patch_context& ctx, std::string contents, const Pat:
 
 std::string carry_out(const patch_context& ctx, std::string contents, const Pat::SAY& p) {
     const std::int32_t offset = eval_pe(ctx, p.offset);
-    const long long strref = Dc::resolve_tlk_string(ctx.game, p.text).index;
-    const std::string shown = Dc::single_string_of_tlk_string(ctx.game, p.text);
+    const long long strref = ctx.strings().resolve_tlk_string(ctx.game, p.text).index;
+    const std::string shown = ctx.strings().single_string_of_tlk_string(ctx.game, p.text);
     return write_strref(ctx, std::move(contents), offset, strref, shown);
 }
 
@@ -173,7 +173,7 @@ std::string carry_out(const patch_context& ctx, std::string contents, const Pat:
     const std::int32_t offset = eval_pe(ctx, p.offset);
     const std::string text = Var::get_string(p.text);
     const Dlg::tlk_string local = Dlg::Local_string{{text, "", text, ""}};
-    const long long strref = Dc::resolve_tlk_string(ctx.game, local).index;
+    const long long strref = ctx.strings().resolve_tlk_string(ctx.game, local).index;
     return write_strref(ctx, std::move(contents), offset, strref, p.text);
 }
 

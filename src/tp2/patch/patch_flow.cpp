@@ -52,8 +52,8 @@ std::string include_files(const patch_context& ctx, std::string contents, const 
     for (const std::string& name : names) {
         // A copy: an included file may include itself again and replace the
         // cache entry while its patches run.
-        const tp_patches patches = included_patches(*ctx.game.paths, ctx.interp.state(), name,
-                                                    reparse, *ctx.game.flags);
+        const tp_patches patches =
+            included_patches(*ctx.game.paths, ctx.interp.state(), name, reparse, *ctx.game.flags);
         contents = apply_patches(ctx, std::move(contents), patches);
     }
     return contents;
@@ -88,16 +88,17 @@ std::string local_name(const tp_local_decl& d) {
     return std::visit([](const auto& l) { return eval_pe_str(l.variable); }, *d);
 }
 
-std::string bind_local(Load::game& game, const eval_env& eval, const tp_local_decl& d) {
+std::string bind_local(Dc::strings& strings, Load::game& game, const eval_env& eval,
+                       const tp_local_decl& d) {
     if (const auto* l = d.get_if<Local::LOCAL_SET>()) {
-        const std::int32_t v = eval_pe(game, l->value, eval);
+        const std::int32_t v = eval_pe(strings, game, l->value, eval);
         const std::string name = eval_pe_str(l->variable);
         Var::add_local_int32(name, v);
         return name;
     }
     if (const auto* l = d.get_if<Local::LOCAL_SPRINT>()) {
         const std::string name = eval_pe_str(l->variable);
-        Var::add_local_string(name, Var::get_string(eval_pe_tlk_str(game, l->value)));
+        Var::add_local_string(name, Var::get_string(eval_pe_tlk_str(strings, game, l->value)));
         return name;
     }
     const auto& l = std::get<Local::LOCAL_TEXT_SPRINT>(*d);
@@ -227,7 +228,7 @@ std::string carry_out(const patch_context& ctx, std::string contents,
     }
     // A copy: the body may define the macro anew while it runs.
     const patch_macro macro = it->second;
-    with_macro_locals(ctx.game, ctx.interp.evaluator(), macro.locals,
+    with_macro_locals(ctx.strings(), ctx.game, ctx.interp.evaluator(), macro.locals,
                       [&] { contents = apply_patches(ctx, std::move(contents), macro.body); });
     return contents;
 }
@@ -281,7 +282,7 @@ std::string carry_out(const patch_context& ctx, std::string contents, const Pat:
 }
 
 std::string carry_out(const patch_context& ctx, std::string contents, const Pat::PATCH_PRINT& p) {
-    const std::string text = Dc::single_string_of_tlk_string(ctx.game, p.message);
+    const std::string text = ctx.strings().single_string_of_tlk_string(ctx.game, p.message);
     Util::set_silent_mode(false);
     Util::log_and_print_text("\n" + Var::get_string(text) + "\n");
     return contents;

@@ -44,7 +44,8 @@ std::string carry_out(const patch_context&, std::string, const Pat::PATCH_RANDOM
 std::string inner_patch_name(const char* keyword, const std::string& text);
 // Binds one local declaration of a macro above any binding of its name and
 // returns the name; local_name gives that name again for the removal.
-std::string bind_local(Load::game& game, const eval_env& eval, const tp_local_decl& d);
+std::string bind_local(Dc::strings& strings, Load::game& game, const eval_env& eval,
+                       const tp_local_decl& d);
 std::string local_name(const tp_local_decl& d);
 
 // Runs body with a macro's locals bound in order, then removes them in
@@ -52,12 +53,13 @@ std::string local_name(const tp_local_decl& d);
 // removes the locals bound so far, newest first, so they do not hide the
 // values they covered for the rest of the run.
 template <class F>
-void with_macro_locals(Load::game& game, const eval_env& eval, const tp_locals& locals, F&& body) {
+void with_macro_locals(Dc::strings& strings, Load::game& game, const eval_env& eval,
+                       const tp_locals& locals, F&& body) {
     std::vector<std::string> bound;
     bound.reserve(locals.size());
     try {
         for (const tp_local_decl& d : locals) {
-            bound.push_back(bind_local(game, eval, d));
+            bound.push_back(bind_local(strings, game, eval, d));
         }
         body();
     } catch (...) {

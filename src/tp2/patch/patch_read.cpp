@@ -17,10 +17,11 @@ namespace Tp {
 
 namespace {
 
-// What a read sees: the contents, their name for messages, the game and what
-// its values are evaluated with.
+// What a read sees: the contents, their name for messages, the run's strings,
+// the game and what its values are evaluated with.
 struct reader {
     const std::string& file;
+    Dc::strings& strings;
     Load::game& game;
     const eval_env& eval;
     const std::string& contents;
@@ -28,11 +29,11 @@ struct reader {
     // An integer field of size bytes, or the ELSE value; set as an integer.
     template <class Node, class Read>
     void integer(const Node& p, long long size, Read read) const {
-        const long long offset = eval_pe(game, p.offset, eval);
+        const long long offset = eval_pe(strings, game, p.offset, eval);
         const std::int32_t v = bounds_check(
             file, contents.size(), offset, size,
             [&] { return static_cast<std::int32_t>(read(offset)); }, p.default_value,
-            [&](const tp_pe& d) { return eval_pe(game, d, eval); });
+            [&](const tp_pe& d) { return eval_pe(strings, game, d, eval); });
         Var::set_int32(p.variable, v);
     }
 
@@ -58,9 +59,10 @@ struct reader {
 
     // Eight bytes cut at their first NUL, or exactly length bytes.
     void operator()(const Pat::READ_ASCII& p) const {
-        const long long offset = eval_pe(game, p.offset, eval);
+        const long long offset = eval_pe(strings, game, p.offset, eval);
         const std::optional<long long> length =
-            p.length ? std::optional<long long>(eval_pe(game, *p.length, eval)) : std::nullopt;
+            p.length ? std::optional<long long>(eval_pe(strings, game, *p.length, eval))
+                     : std::nullopt;
         const long long size = length.value_or(8);
         const std::string v = bounds_check(
             file, contents.size(), offset, size,
@@ -75,29 +77,29 @@ struct reader {
 
     // The ELSE text is used as written.
     void operator()(const Pat::READ_STRREF& p) const {
-        const long long offset = eval_pe(game, p.offset, eval);
+        const long long offset = eval_pe(strings, game, p.offset, eval);
         const std::string v = bounds_check(
             file, contents.size(), offset, 4,
             [&] {
-                return Dc::pretty_print_no_quote(game.dialog,
-                                                 Util::int32_of_str_off(contents, offset));
+                return strings.pretty_print_no_quote(game.dialog,
+                                                     Util::int32_of_str_off(contents, offset));
             },
             p.default_value, [](const std::string& d) { return d; });
         Var::set_string(p.variable, v);
     }
 
     void operator()(const Pat::GET_STRREF& p) const {
-        const std::int32_t n = eval_pe(game, p.strref, eval);
-        Var::set_string(p.variable, Dc::pretty_print_no_quote(game.dialog, n));
+        const std::int32_t n = eval_pe(strings, game, p.strref, eval);
+        Var::set_string(p.variable, strings.pretty_print_no_quote(game.dialog, n));
     }
 
     // The row-th of the rows with at least required columns. A missing row is
     // refused even when just one row is lacking, so that no value of an
     // earlier read is taken for it.
     void operator()(const Pat::READ_2DA_ENTRY& p) const {
-        const std::int32_t row = eval_pe(game, p.row, eval);
-        const std::int32_t column = eval_pe(game, p.column, eval);
-        const std::int32_t required = eval_pe(game, p.required_columns, eval);
+        const std::int32_t row = eval_pe(strings, game, p.row, eval);
+        const std::int32_t column = eval_pe(strings, game, p.column, eval);
+        const std::int32_t required = eval_pe(strings, game, p.required_columns, eval);
         long long seen = 0;
         for (const std::vector<std::string>& line : table_of(contents)) {
             if (static_cast<long long>(line.size()) < required) {
@@ -117,7 +119,7 @@ struct reader {
     }
 
     void operator()(const Pat::COUNT_2DA_ROWS& p) const {
-        const std::int32_t required = eval_pe(game, p.required_columns, eval);
+        const std::int32_t required = eval_pe(strings, game, p.required_columns, eval);
         const std::vector<std::vector<std::string>> t = table_of(contents);
         const auto n = std::count_if(t.begin(), t.end(), [&](const std::vector<std::string>& l) {
             return static_cast<long long>(l.size()) >= required;
@@ -187,9 +189,9 @@ std::vector<std::vector<std::string>> table_of(const std::string& contents) {
     return rows;
 }
 
-void process_patch1(const std::string& file, Load::game& game, const eval_env& eval,
-                    const std::string& contents, const tp_patch& patch) {
-    const reader r{file, game, eval, contents};
+void process_patch1(const std::string& file, Dc::strings& strings, Load::game& game,
+                    const eval_env& eval, const std::string& contents, const tp_patch& patch) {
+    const reader r{file, strings, game, eval, contents};
     std::visit(
         [&](const auto& node) {
             if constexpr (is_read_node<std::decay_t<decltype(node)>>) {

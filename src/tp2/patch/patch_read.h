@@ -23,9 +23,10 @@ struct game;
 namespace Tp {
 
 // The pass over one patch, under the timer "READ_*", its values evaluated
-// with eval. file names the contents in messages.
-void process_patch1(const std::string& file, Load::game& game, const eval_env& eval,
-                    const std::string& contents, const tp_patch& patch);
+// with eval, its texts in the run's strings. file names the contents in
+// messages.
+void process_patch1(const std::string& file, Dc::strings& strings, Load::game& game,
+                    const eval_env& eval, const std::string& contents, const tp_patch& patch);
 
 // The read check: a read of size bytes at offset of contents of length L is
 // allowed when offset >= 0 and offset + size <= L, and gives on_success().

@@ -53,7 +53,7 @@ std::string bcs_buff_of_baf_or_bcs(const std::string& file, Load::game& game,
     try {
         const Bcs::script s = Util::parse_file<Bcs::script>(
             *game.paths, file, "parsing .baf files",
-            [&game](Util::lexbuf& lb) { return Bafparser::baf_file(game, lb); });
+            [&game](Util::lexbuf& lb) { return Bafparser::baf_file(game, lb, {}); });
         return compiled_text(game, presence, s, 1024);
     } catch (const Util::Error& e) {
         Util::log_and_print("ERROR: error compiling [%s]: %s\n", file.c_str(),
@@ -133,13 +133,13 @@ std::string carry_out(const patch_context& ctx, std::string contents,
 
 std::string carry_out(const patch_context& ctx, std::string contents,
                       const Pat::COMPILE_BAF_TO_BCS&) {
-    const Bcs::script s = Bcs::handle_script_buffer(ctx.game, ctx.file + ".BAF", contents);
+    const Bcs::script s = Bcs::handle_script_buffer(ctx.game, {}, ctx.file + ".BAF", contents);
     return compiled_text(ctx.game, ctx.interp.handlers().presence, s, 40960);
 }
 
 std::string carry_out(const patch_context& ctx, std::string contents,
                       const Pat::DECOMPILE_BCS_TO_BAF&) {
-    const Bcs::script s = Bcs::handle_script_buffer(ctx.game, ctx.file + ".BCS", contents);
+    const Bcs::script s = Bcs::handle_script_buffer(ctx.game, {}, ctx.file + ".BCS", contents);
     std::string out;
     out.reserve(40960);
     Bcs::out_target target(out);
@@ -149,7 +149,8 @@ std::string carry_out(const patch_context& ctx, std::string contents,
 
 std::string carry_out(const patch_context& ctx, std::string contents,
                       const Pat::COMPILE_D_TO_DLG&) {
-    return Dc::handle_d_buffer(ctx.interp.state().chain_labels, ctx.game, ctx.file, contents);
+    return Dc::handle_d_buffer(ctx.interp.state().chain_labels, ctx.strings(), ctx.game, ctx.file,
+                               contents);
 }
 
 std::string carry_out(const patch_context& ctx, std::string contents,

@@ -229,7 +229,7 @@ std::string carry_out(const patch_context& ctx, std::string contents, const Pat:
     const int colour = map_note_colour(p.colour);
     const std::int32_t x = eval_pe(ctx, p.x);
     const std::int32_t y = eval_pe(ctx, p.y);
-    const long long strref = Dc::resolve_tlk_string(ctx.game, p.text).index;
+    const long long strref = ctx.strings().resolve_tlk_string(ctx.game, p.text).index;
     std::string note(note_size, '\0');
     Util::write_short(note, 0, x);
     Util::write_short(note, 2, y);

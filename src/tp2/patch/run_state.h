@@ -9,10 +9,12 @@
 //                                          line's D files), the evaluator's
 //                                          state (engine_state::eval, eval.h:
 //                                          integer-error reporting, the random
-//                                          generator), and a seam: reading a line;
-//                                          an object of the installer's session
-//                                          (tp2/install/install_session.h),
-//                                          reached through patch_interpreter::state
+//                                          generator), the run's strings
+//                                          (strings/dc.h, the driver's, referred to),
+//                                          and a seam: reading a line; an object of
+//                                          the installer's session
+//                                          (tp2/install/install_session.h), reached
+//                                          through patch_interpreter::state
 //   whether a TP2 file's  patch.h          one TP2 file: the installer's, asked
 //   components are                         through patch_handlers::interactive
 //   processed at the

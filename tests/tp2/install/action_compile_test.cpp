@@ -62,19 +62,28 @@ Bcs::script parse_script(Load::game& game, const std::string& name, const std::s
     auto lb = Util::lex_init_from_string(name, text);
     Util::context_guard adopted;
     if (Util::uppercase(Util::split(name).second) == "BAF") {
-        return Bafparser::baf_file(game, *lb);
+        return Bafparser::baf_file(game, *lb, {});
     }
     return Bcsparser::bcs_file(*lb);
 }
 
 // The text @n stands for now, or "-" when it stands for nothing.
-std::string trans(long long n) {
+std::string trans(const Dc::strings& strings, long long n) {
     try {
-        const Dlg::tlk_string& t = Dc::translation_of(n, false);
+        const Dlg::tlk_string& t = strings.translation_of(n, false);
         return std::string(std::get<Dlg::Local_string>(t).lse.male());
     } catch (const Util::Not_found&) {
         return "-";
     }
+}
+
+// A text read after an action, as the installer reads the next TP2 file:
+// COMPILE resolves texts only while it reads its own files.
+bool stays_a_translation_number() {
+    auto lb = Util::lex_init_from_string("later.tpp", "SAY 0 @1");
+    Util::context_guard adopted;
+    const tp_patches p = Tparser::tpp_file(*lb);
+    return std::holds_alternative<Dlg::Trans_string>(p.at(0).get_if<Pat::SAY>()->text);
 }
 
 class Compile_actions : public Support::fresh_run {
@@ -144,14 +153,15 @@ protected:
     // The male texts of the new strings of the run, in order of reference.
     std::vector<std::string> new_strings() {
         std::vector<std::string> texts;
-        for (const Tlk::lse& l : Dc::st().strings_to_add) {
+        for (const Tlk::lse& l : strings_.strings_to_add) {
             texts.push_back(l.lse_male);
         }
         return texts;
     }
 
     Support::temp_cwd cwd_;
-    install_session session_;
+    Dc::strings strings_;
+    install_session session_{strings_};
     tp_handlers handlers_;
     tp_file tp_;
     const tp_lang* language_ = nullptr;
@@ -173,7 +183,7 @@ TEST_F(Compile_actions, folder_compiles_its_d_and_baf_files_only) {
     EXPECT_TRUE(printed("Compiling 1 dialogue file and 1 script ...\n")) << screen_;
     EXPECT_TRUE(logged("Processing 1 dialogues/scripts ...\n"));
     EXPECT_EQ(blocks("override/b.bcs"), (std::vector<std::string>{"16419"}));
-    EXPECT_EQ(Dc::st().loading_game, nullptr);
+    EXPECT_TRUE(stays_a_translation_number());
 }
 
 TEST_F(Compile_actions, folder_files_are_compiled_in_the_order_the_folder_lists_them) {
@@ -244,14 +254,14 @@ TEST_F(Compile_actions, using_and_auto_tra_files_serve_only_their_action_and_fil
     EXPECT_EQ(new_strings(), (std::vector<std::string>{"from auto", "from using"}));
     EXPECT_TRUE(fs::exists("override/A.dlg"));
     EXPECT_TRUE(fs::exists("override/B.dlg"));
-    EXPECT_EQ(trans(1), "-");
-    EXPECT_EQ(Dc::st().trans_strings.size(), 1u);
+    EXPECT_EQ(trans(strings_, 1), "-");
+    EXPECT_EQ(strings_.trans_strings.size(), 1u);
 }
 
 TEST_F(Compile_actions, failing_file_stops_the_action_and_drops_queued_statements) {
     write(paths_, "a.d", "BEGIN ~A~\n");
     write(paths_, "broken.baf", "IF Nonsense( THEN\n");
-    const std::size_t depth = Dc::st().trans_strings.size();
+    const std::size_t depth = strings_.trans_strings.size();
     EXPECT_NE(run("COMPILE ~a.d~ ~broken.baf~ ~never.d~"), "");
     EXPECT_TRUE(printed("ERROR: error compiling [broken.baf]: Parsing.Parse_error\n")) << screen_;
     EXPECT_TRUE(printed("ERROR: compiling [broken.baf]!\n")) << screen_;
@@ -260,8 +270,8 @@ TEST_F(Compile_actions, failing_file_stops_the_action_and_drops_queued_statement
     EXPECT_TRUE(logged("[a.d] parsed\n"));
     EXPECT_FALSE(printed("never.d")) << screen_;
     EXPECT_FALSE(fs::exists("override/A.dlg"));
-    EXPECT_EQ(Dc::st().loading_game, nullptr);
-    EXPECT_EQ(Dc::st().trans_strings.size(), depth);
+    EXPECT_TRUE(stays_a_translation_number());
+    EXPECT_EQ(strings_.trans_strings.size(), depth);
     EXPECT_FALSE(fs::exists("override/broken.bcs"));
     // The next COMPILE compiles its own statements only: a.d's are gone.
     write(paths_, "b.d", "BEGIN ~B~\n");
@@ -321,8 +331,8 @@ TEST_F(Compile_actions, extend_using_tra_resolves_texts_for_this_action) {
     write(paths_, "mymod/a.baf", "IF True() THEN RESPONSE #100 NoAction() END\n");
     write(paths_, "mymod/a.tra", "@1 = ~x~\n");
     EXPECT_EQ(run("EXTEND_TOP ~ar1000.bcs~ ~mymod/a.baf~ USING ~mymod/a.tra~"), "");
-    EXPECT_EQ(trans(1), "-");
-    EXPECT_EQ(Dc::st().trans_strings.size(), 1u);
+    EXPECT_EQ(trans(strings_, 1), "-");
+    EXPECT_EQ(strings_.trans_strings.size(), 1u);
 }
 
 TEST_F(Compile_actions, writes_go_through_the_backed_up_writer) {

@@ -132,7 +132,8 @@ protected:
 
     Support::temp_cwd cwd_;
     tp_file tp_;
-    install_session session_;
+    Dc::strings strings_;
+    install_session session_{strings_};
     std::unique_ptr<Load::game> game_;
     component_run component_;
     std::unique_ptr<tp_run> run_;

@@ -78,7 +78,8 @@ protected:
     Case_ins::resolver paths_;
     Load::game game_ = Support::game_with(paths_);
     tp_file tp_;
-    install_session session_;
+    Dc::strings strings_;
+    install_session session_{strings_};
     tp_handlers handlers_;
     // The component the actions run in: its READLN answers.
     component_run component_;
@@ -269,11 +270,11 @@ TEST_F(Actions, tra_and_inlined_files) {
               "[b.tra] parsed\n[b.tra] has 1 translation strings\n"
               "loading 1 tra file\n[c.tra] parsed\n[c.tra] has 1 translation strings\n");
     // Into the current table, in that order.
-    EXPECT_EQ(Dc::translation_of(1, false),
+    EXPECT_EQ(strings_.translation_of(1, false),
               (Dlg::tlk_string{Dlg::Local_string{{"c", "", "c", ""}}}));
-    EXPECT_EQ(Dc::translation_of(2, false),
+    EXPECT_EQ(strings_.translation_of(2, false),
               (Dlg::tlk_string{Dlg::Local_string{{"b", "", "b", ""}}}));
-    EXPECT_EQ(Dc::translation_of(3, false),
+    EXPECT_EQ(strings_.translation_of(3, false),
               (Dlg::tlk_string{Dlg::Local_string{{"a", "", "a", ""}}}));
 
     Var::set_string("n", "x");

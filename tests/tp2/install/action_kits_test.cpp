@@ -110,7 +110,7 @@ protected:
         paths_.forget();
         Capture::screen quiet;
         game_ = Load::load_game(paths_, {.game_paths = {"."}});
-        Dc::st().next_strref = static_cast<long long>(game_.dialog.size());
+        strings_.next_strref = static_cast<long long>(game_.dialog.size());
     }
     // Runs the action under the frame.
     void run(const tp_action& a) {
@@ -122,7 +122,8 @@ protected:
     }
     // The component the actions run in; its backups open when a test opens them.
     component_run component_;
-    install_session session_;
+    Dc::strings strings_;
+    install_session session_{strings_};
     // The failure's printed form, "" when the action succeeds.
     std::string failure(const tp_action& a) {
         try {
@@ -288,11 +289,16 @@ TEST_F(Kits, a_projectile_file_without_extension_fails_before_anything_is_writte
 TEST_F(Kits, the_present_test_looks_for_a_line_starting_with_the_word) {
     write("override/marks.txt", "first line\nSTALKER 30\nSTALKERS 2\n");
     paths_.forget();
-    EXPECT_TRUE(already_present(game_, {session_.engine.eval}, "override/marks.txt", "STALKER"));
-    EXPECT_TRUE(already_present(game_, {session_.engine.eval}, "override/marks.txt", "first"));
-    EXPECT_FALSE(already_present(game_, {session_.engine.eval}, "override/marks.txt", "STALK"));
-    EXPECT_FALSE(already_present(game_, {session_.engine.eval}, "override/marks.txt", "line"));
-    EXPECT_FALSE(already_present(game_, {session_.engine.eval}, "override/missing.txt", "STALKER"));
+    EXPECT_TRUE(
+        already_present(strings_, game_, {session_.engine.eval}, "override/marks.txt", "STALKER"));
+    EXPECT_TRUE(
+        already_present(strings_, game_, {session_.engine.eval}, "override/marks.txt", "first"));
+    EXPECT_FALSE(
+        already_present(strings_, game_, {session_.engine.eval}, "override/marks.txt", "STALK"));
+    EXPECT_FALSE(
+        already_present(strings_, game_, {session_.engine.eval}, "override/marks.txt", "line"));
+    EXPECT_FALSE(already_present(strings_, game_, {session_.engine.eval}, "override/missing.txt",
+                                 "STALKER"));
 }
 
 TEST_F(Kits, a_kit_already_listed_is_skipped_and_bound_to_its_row) {
@@ -319,7 +325,7 @@ TEST_F(Kits, a_kit_whose_clab_file_has_no_extension_fails_before_its_texts_are_n
     k.kit_mixed = k.kit_lower;
     k.kit_help = k.kit_lower;
     EXPECT_EQ(failure(Act::ADD_KIT{k}), "Not_found");
-    EXPECT_TRUE(Dc::st().strings_to_add.empty());
+    EXPECT_TRUE(strings_.strings_to_add.empty());
 }
 
 TEST(KitActions, first_pass_fills_every_table_from_the_plan) {

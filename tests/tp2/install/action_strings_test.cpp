@@ -46,7 +46,7 @@ protected:
             game_.dialogf->push_back(entry(t));
         }
         Load::create_dialog_search(game_);
-        Dc::st().next_strref = 5;
+        strings_.next_strref = 5;
         Util::write_file_atomically(
             paths_, "s.tra", "@1 = ~One~\n@2 = ~Two~ ~Two, she said~\n@5 = ~Shiny~\n@6 = #3\n");
     }
@@ -88,13 +88,14 @@ protected:
         }
         return u;
     }
-    std::size_t depth() const { return Dc::st().trans_strings.size(); }
+    std::size_t depth() const { return strings_.trans_strings.size(); }
 
     Support::temp_cwd cwd_;
     // The game's files are found with the test's own resolver.
     Case_ins::resolver paths_;
     Load::game game_ = Support::game_with(paths_);
-    install_session session_;
+    Dc::strings strings_;
+    install_session session_{strings_};
     tp_handlers handlers_;
     std::string screen_;
 };
@@ -106,7 +107,7 @@ TEST_F(String_actions, text_index_overwrites_every_string_saying_it) {
     // The newest string first, so its record is the older one.
     EXPECT_EQ(undo(), (std::vector<std::string>{"1:Gold/Goldf", "3:Gold/Goldf"}));
     EXPECT_EQ(depth(), 1u);
-    EXPECT_THROW(Dc::translation_of(5, false), Util::Not_found);
+    EXPECT_THROW(strings_.translation_of(5, false), Util::Not_found);
     EXPECT_TRUE(game_.dialog_mod);
     EXPECT_TRUE(game_.dialogf_mod);
 }
@@ -171,7 +172,7 @@ TEST_F(String_actions, range_takes_each_number_from_the_tra_file) {
                                                  "Gold/Goldf", "Bye/Byef"}));
     EXPECT_EQ(undo(), (std::vector<std::string>{"2:Silver/Silverf", "1:Gold/Goldf"}));
     EXPECT_EQ(depth(), 1u);
-    EXPECT_THROW(Dc::translation_of(1, false), Util::Not_found);
+    EXPECT_THROW(strings_.translation_of(1, false), Util::Not_found);
 }
 
 TEST_F(String_actions, empty_range_changes_nothing) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/var.h"
 #include "strings/dc.h"
 #include "support/fresh_run.h"
 #include "tp2/install/install_session.h"
@@ -19,14 +20,16 @@ void Support::reset_run_state() {
 namespace {
 
 TEST(RunState, the_reset_puts_back_what_the_installer_keeps) {
+    // The reset reaches the layers below: the variables start afresh.
     Tp::reset_run();
-    Dc::st().next_strref = 5;  // the layers below are reset too
+    Var::set_string("mine", "1");
     Tp::reset_run();
-    EXPECT_EQ(Dc::st().next_strref, 0);
+    EXPECT_FALSE(Var::is_set("mine"));
 }
 
 TEST(RunState, a_new_session_holds_nothing_of_an_earlier_run) {
-    Tp::install_session earlier;
+    Dc::strings strings_earlier;
+    Tp::install_session earlier{strings_earlier};
     earlier.log.entries.push_back({"A.TP2", 0, 0, std::nullopt, Tp::mod_status::Installed});
     earlier.journal.blocked = true;
     earlier.installer.installed_this_run.push_back("line");
@@ -34,7 +37,8 @@ TEST(RunState, a_new_session_holds_nothing_of_an_earlier_run) {
     earlier.installer.string_table_saves = 4;
     earlier.engine.patch_macros["m"] = Tp::patch_macro{};
     const std::string first_label = earlier.engine.chain_labels.chain_label();
-    Tp::install_session session;
+    Dc::strings strings;
+    Tp::install_session session{strings};
     EXPECT_TRUE(session.log.entries.empty());
     EXPECT_FALSE(session.journal.blocked);
     EXPECT_TRUE(session.installer.installed_this_run.empty());

@@ -46,8 +46,8 @@ void write(const std::string& path, const std::string& text) {
 }
 
 Tp::tp_file parse_tp2(Case_ins::resolver& paths, const std::string& name) {
-    Tp::tp_file tp =
-        Util::parse_file<Tp::tp_file>(paths, name, "parsing .tp2 files", Tparser::tp_file);
+    Tp::tp_file tp = Util::parse_file<Tp::tp_file>(
+        paths, name, "parsing .tp2 files", [](Util::lexbuf& lb) { return Tparser::tp_file(lb); });
     tp.tp_filename = name;
     return tp;
 }
@@ -64,8 +64,9 @@ class TpInstall : public Support::fresh_run {
 protected:
     void SetUp() override {
         Support::fresh_run::SetUp();
-        // A fresh run's session and options.
-        session = Tp::install_session();
+        // A fresh run's strings, session and options.
+        strings = Dc::strings();
+        session = Tp::install_session(strings);
         handlers = Tp::tp_handlers{};
         handlers.run_session = &session;
         session.engine.read_line = [this] {
@@ -99,7 +100,8 @@ protected:
 
     Support::temp_cwd cwd;
     Load::game game;
-    Tp::install_session session;
+    Dc::strings strings;
+    Tp::install_session session{strings};
     Tp::tp_handlers handlers;
     std::deque<std::string> answers;
 };

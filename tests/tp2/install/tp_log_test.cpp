@@ -93,7 +93,8 @@ TEST_F(TpLog, components_are_numbered_from_zero_and_by_designated) {
         "BEGIN ~c3~ DESIGNATED 3 SUBCOMPONENT ~g~ SUBCOMPONENT ~h~";
     Case_ins::resolver paths;
     Tp::tp_file tp =
-        Util::parse_file<Tp::tp_file>(paths, "X.TP2", "parsing .tp2 files", Tparser::tp_file);
+        Util::parse_file<Tp::tp_file>(paths, "X.TP2", "parsing .tp2 files",
+                                      [](Util::lexbuf& lb) { return Tparser::tp_file(lb); });
     tp.tp_filename = "X.TP2";
     const std::map<long long, std::string> expected = {
         {0, "c0"}, {1, "c1"}, {10, "c10"}, {11, "c11"}, {3, "c3"}};
@@ -137,6 +138,8 @@ constexpr const char* normal_header =
 
 class TpLogSave : public TpLog {
 protected:
+    Dc::strings strings_;
+
     void SetUp() override {
         TpLog::SetUp();
         Util::inlined_files()["SETUP-MYMOD.TP2"] = mymod_tp2;
@@ -173,12 +176,12 @@ std::size_t times(const std::string& text, const std::string& what) {
 
 TEST_F(TpLogSave, names_come_from_each_entry_s_file_and_translation) {
     Support::temp_cwd cwd;
-    Dc::add_trans_strings({{1, Dlg::Local_string{{"outer", "", "outer", ""}}}});
+    strings_.add_trans_strings({{1, Dlg::Local_string{{"outer", "", "outer", ""}}}});
     // In modder mode the TP2 parser says each file it parses; the TRA loader
     // always says each file it reads.
     Util::set_modder_mode(true);
     Capture::screen screen;
-    log_.save(game, false);
+    log_.save(strings_, game, false);
     EXPECT_EQ(Util::read_whole_file(paths_, "Quenk.log"), fixture("saved_normal.log"));
     const std::string out = screen.text();
     EXPECT_EQ(out.rfind("Saving This Log:\n"
@@ -196,8 +199,8 @@ TEST_F(TpLogSave, names_come_from_each_entry_s_file_and_translation) {
     EXPECT_EQ(times(out, "[mymod/german.tra] has 3 translation strings\n"), 1u) << out;
     EXPECT_EQ(times(out, " translation strings\n"), 2u) << out;
     // The entries' translations came and went in tables of their own.
-    EXPECT_EQ(Dc::st().trans_strings.size(), 1u);
-    EXPECT_EQ(Dc::translation_of(1, false),
+    EXPECT_EQ(strings_.trans_strings.size(), 1u);
+    EXPECT_EQ(strings_.translation_of(1, false),
               (Dlg::tlk_string{Dlg::Local_string{{"outer", "", "outer", ""}}}));
     EXPECT_EQ(Util::context_depth(), 0u);
 }
@@ -205,7 +208,7 @@ TEST_F(TpLogSave, names_come_from_each_entry_s_file_and_translation) {
 TEST_F(TpLogSave, quick_log_writes_no_names) {
     Support::temp_cwd cwd;
     Capture::screen screen;
-    log_.save(game, /*quick=*/true);
+    log_.save(strings_, game, /*quick=*/true);
     EXPECT_EQ(Util::read_whole_file(paths_, "Quenk.log"), fixture("saved_quick.log"));
 }
 
@@ -214,11 +217,11 @@ TEST_F(TpLogSave, saving_again_replaces_the_whole_file) {
     Util::write_file_atomically(paths_, "Quenk.log", std::string(10000, 'x'));
     log_.entries = {{"A.TP2", 0, 0, std::nullopt, I}};
     Capture::screen screen;
-    log_.save(game, false);
+    log_.save(strings_, game, false);
     EXPECT_EQ(Util::read_whole_file(paths_, "Quenk.log"),
               std::string(normal_header) + "~A.TP2~ #0 #0 // ??? -> ???\n");
     log_.entries.clear();
-    log_.save(game, false);
+    log_.save(strings_, game, false);
     EXPECT_EQ(Util::read_whole_file(paths_, "Quenk.log"), fixture("header_only.log"));
 }
 
@@ -231,7 +234,7 @@ TEST_F(TpLogSave, a_tp2_file_that_does_not_parse_is_tried_once_and_gives_placeho
                     {"MISSING.TP2", 0, 0, std::nullopt, I},
                     {"BROKEN.TP2", 0, 1, std::nullopt, P}};
     Capture::screen screen;
-    log_.save(game, false);
+    log_.save(strings_, game, false);
     EXPECT_EQ(Util::read_whole_file(paths_, "Quenk.log"),
               std::string(normal_header) +
                   "~BROKEN.TP2~ #0 #0 // ??? -> ???\n"
@@ -244,7 +247,7 @@ TEST_F(TpLogSave, a_log_that_cannot_be_written_fails_and_stays_as_it_was) {
     Support::temp_cwd cwd;
     std::filesystem::create_directory("Quenk.log");
     Capture::screen screen;
-    EXPECT_THROW(log_.save(game, false), Util::Sys_error);
+    EXPECT_THROW(log_.save(strings_, game, false), Util::Sys_error);
     EXPECT_TRUE(std::filesystem::is_directory("Quenk.log"));
     EXPECT_EQ(screen.text(), "");
 }

@@ -54,7 +54,8 @@ protected:
         h.run_session = &session_;
         return h;
     }
-    install_session session_;
+    Dc::strings strings_;
+    install_session session_{strings_};
     engine_state& engine_ = session_.engine;
 };
 
@@ -213,7 +214,8 @@ public:
     Case_ins::resolver& paths() { return paths_; }
 
 private:
-    install_session session_;
+    Dc::strings strings_;
+    install_session session_{strings_};
     // The game's files are found with the test's own resolver.
     Case_ins::resolver paths_;
     Load::game game_ = Support::game_with(paths_);

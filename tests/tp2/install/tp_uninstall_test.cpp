@@ -122,7 +122,8 @@ TEST(Restore, UnknownCopiesAndCutLinesAreReported) {
 // A copy that cannot be read does not stop the restore: every other path is
 // put back, and the list and the copies stay so that another try finishes it.
 TEST(Restore, FailedCopyGoesOnAndKeepsTheBackups) {
-    Tp::install_session session;
+    Dc::strings strings;
+    Tp::install_session session{strings};
     Support::temp_cwd cwd;
     Capture::screen screen;
     enter_case("replaced_and_created");
@@ -179,7 +180,8 @@ Tp::tp_action noting(bool interactive, const std::string& what) {
 }
 
 TEST(Uninstall, ComponentRunsFilesStringsCommandsInOrder) {
-    Tp::install_session session;
+    Dc::strings strings;
+    Tp::install_session session{strings};
     Support::temp_cwd cwd;
     Capture::screen screen;
     Load::game game = Support::game_with(cwd.paths);
@@ -215,7 +217,8 @@ TEST(Uninstall, ComponentRunsFilesStringsCommandsInOrder) {
 // Strings put back into tables the run does not write would be lost with
 // their record: the uninstall stops, the record and the backups stay.
 TEST(Uninstall, StringsTheRunDoesNotSaveStopIt) {
-    Tp::install_session session;
+    Dc::strings strings;
+    Tp::install_session session{strings};
     Support::temp_cwd cwd;
     Capture::screen screen;
     Load::game game = Support::game_with(cwd.paths);
@@ -234,7 +237,8 @@ TEST(Uninstall, StringsTheRunDoesNotSaveStopIt) {
 }
 
 TEST(Uninstall, MissingListRestoresNothing) {
-    Tp::install_session session;
+    Dc::strings strings;
+    Tp::install_session session{strings};
     Support::temp_cwd cwd;
     Capture::screen screen;
     enter_case("replaced_and_created");
@@ -392,7 +396,8 @@ std::vector<mod_status> statuses(const Tp::installation_log& log) {
 }  // namespace
 
 TEST(Chain, NewerComponentsGoFirstAndComeBackLater) {
-    Tp::install_session session;
+    Dc::strings strings;
+    Tp::install_session session{strings};
     Support::temp_cwd cwd;
     Capture::screen screen;
     install_three(cwd.paths, session.log);
@@ -432,7 +437,8 @@ TEST(Chain, NewerComponentsGoFirstAndComeBackLater) {
 // A newer component whose TP2 file is gone stops the chain: it and everything
 // older stay installed, what was removed on the way is marked for reinstall.
 TEST(Chain, MissingTp2FileStopsTheChain) {
-    Tp::install_session session;
+    Dc::strings strings;
+    Tp::install_session session{strings};
     Support::temp_cwd cwd;
     Capture::screen screen;
     install_three(cwd.paths, session.log);
@@ -469,7 +475,8 @@ TEST(Chain, FindBestFileTriesPathThenBaseName) {
 // conditions pick, and queues a TP2 file instead of starting a shell; a
 // condition that cannot be evaluated selects neither branch.
 TEST(Walk, CommandsFollowSwitchesConditionsAndIncludes) {
-    Tp::install_session session;
+    Dc::strings strings;
+    Tp::install_session session{strings};
     using namespace Tp;
     Support::temp_cwd cwd;
     Capture::screen screen;
@@ -526,7 +533,8 @@ TEST(Walk, CommandsFollowSwitchesConditionsAndIncludes) {
 // A condition asks the session's installation log, as it does at install
 // time: the walk of a stopped run's work, before any TP2 file, included.
 TEST(Walk, ConditionsAskTheSessionsLog) {
-    Tp::install_session session;
+    Dc::strings strings;
+    Tp::install_session session{strings};
     using namespace Tp;
     Support::temp_cwd cwd;
     session.log.entries = {{"OTHER.TP2", 0, 3, std::nullopt, mod_status::Installed},
@@ -550,7 +558,8 @@ TEST(Walk, ConditionsAskTheSessionsLog) {
 // other failures), ends the walk at the install's limit instead of the stack:
 // the commands after the include never run, and the failure says why.
 TEST(Walk, FileIncludingItselfStopsAtTheInstallsLimit) {
-    Tp::install_session session;
+    Dc::strings strings;
+    Tp::install_session session{strings};
     using namespace Tp;
     Support::temp_cwd cwd;
     Util::inlined_files()["self.tpa"] =

@@ -43,14 +43,14 @@ tp_pe_string lit(const std::string& text) {
 
 class Eval : public Support::fresh_run {
 protected:
-    std::int32_t ev(const tp_pe& v) { return eval_pe(game_, v, {state_, &log_, eval_}); }
+    std::int32_t ev(const tp_pe& v) { return eval_pe(strings_, game_, v, {state_, &log_, eval_}); }
     // The value's result, or the failure's printable form after "!", with what
     // it printed.
     std::string run(const tp_pe& v) {
         Capture::screen screen;
         std::string r;
         try {
-            r = std::to_string(eval_pe(game_, v, {state_, &log_, eval_}));
+            r = std::to_string(eval_pe(strings_, game_, v, {state_, &log_, eval_}));
         } catch (const Util::Error& e) {
             r = "!" + e.printable();
         }
@@ -64,6 +64,7 @@ protected:
     // The game's files are found with the test's own resolver.
     Case_ins::resolver paths_;
     Load::game game_ = Support::game_with(paths_);
+    Dc::strings strings_;
     // A fresh run's evaluator state, no installation log, and its options.
     eval_state state_;
     log_queries log_;
@@ -267,7 +268,7 @@ TEST_F(Eval, string_values_and_dollar_names) {
     EXPECT_EQ(eval_pe_str(DOLLARS{lit("12"), {}, true}), "12");
     EXPECT_EQ(eval_pe_str(Pe_str::EVALUATE_BUFFER{lit("x=%x%")}), "x=7");
     EXPECT_EQ(eval_pe_str(lit("x=%x%")), "x=%x%");
-    EXPECT_EQ(eval_pe_tlk_str(game_, tp_sprint_value{lit("%x%")}), "%x%");
+    EXPECT_EQ(eval_pe_tlk_str(strings_, game_, tp_sprint_value{lit("%x%")}), "%x%");
 }
 
 TEST_F(Eval, variable_is_set_looks_at_the_name_and_at_percent_name) {
@@ -350,7 +351,7 @@ protected:
         paths_.forget();
         game_ = Load::load_game(
             paths_, {.game_paths = {Pyfix::of("tp2/patch/eval_fixtures.py").path() + "/" + name}});
-        Dc::st().next_strref = static_cast<long long>(game_.dialog.size());
+        strings_.next_strref = static_cast<long long>(game_.dialog.size());
     }
 };
 
@@ -398,7 +399,8 @@ TEST_F(EvalGame, ids_of_symbol_gives_minus_one_on_any_failure) {
     EXPECT_EQ(result(Pe::IDS_OF_SYMBOL{"gender", "nobody"}), "-1");
     EXPECT_EQ(result(Pe::IDS_OF_SYMBOL{"nofile", "MALE"}), "-1");
     // The way back, as a patch: the number itself when there is no symbol.
-    engine_state engine;
+    Dc::strings strings;
+    engine_state engine{strings};
     patch_interpreter interp{patch_handlers{}, engine};
     Var::set_string("file", "gender");
     interp.process_patch2("x", game_, "", Pat::SET_IDS_SYMBOL_OF_INT{"sym", "%file%", w("2")});
@@ -425,9 +427,9 @@ TEST_F(EvalGame, state_which_says_a_text) {
     EXPECT_EQ(
         result(Pe::STATE_WHICH_SAYS{Dlg::tlk_string{Dlg::Tlk_index{1}}, std::nullopt, "test.dlg"}),
         "0");
-    EXPECT_EQ(eval_pe_tlk_str(game_, tp_sprint_value{Dlg::tlk_string{Dlg::Tlk_index{2}}}),
-              Dc::single_string_of_tlk_string(game_, Dlg::Tlk_index{2}));
-    EXPECT_TRUE(Dc::st().strings_to_add.empty());
+    EXPECT_EQ(eval_pe_tlk_str(strings_, game_, tp_sprint_value{Dlg::tlk_string{Dlg::Tlk_index{2}}}),
+              strings_.single_string_of_tlk_string(game_, Dlg::Tlk_index{2}));
+    EXPECT_TRUE(strings_.strings_to_add.empty());
     // --debug-vexil shows the search.
     const Util::flags traced{.debug_vexil = true};
     game_.flags = &traced;
@@ -451,7 +453,7 @@ TEST_F(EvalGame, state_which_says_in_tra_files_walks_the_folders) {
     std::ofstream(dir + "/french/setup.tra") << "@6 = ~Hello~";
     std::ofstream(dir + "/english/bad.tra") << "@5 =";
     paths_.forget();
-    const std::size_t depth = Dc::st().trans_strings.size();
+    const std::size_t depth = strings_.trans_strings.size();
     auto in = [&](const std::string& tra) {
         return Pe::STATE_WHICH_SAYS{std::nullopt, Pe::state_tra{n(5), tra}, "test.dlg"};
     };
@@ -473,8 +475,8 @@ TEST_F(EvalGame, state_which_says_in_tra_files_walks_the_folders) {
               std::string::npos)
         << found;
     EXPECT_EQ(loads(found), 2u) << found;
-    EXPECT_EQ(Dc::st().trans_strings.size(), depth);
-    EXPECT_TRUE(Dc::st().trans_strings.back().empty());
+    EXPECT_EQ(strings_.trans_strings.size(), depth);
+    EXPECT_TRUE(strings_.trans_strings.back().empty());
 
     const std::string french = run(in(dir + "/french/setup.tra"));
     EXPECT_EQ(french.substr(0, french.find('|')), "!Failure(\"resolve\")");
@@ -486,7 +488,7 @@ TEST_F(EvalGame, state_which_says_in_tra_files_walks_the_folders) {
               "STATE_WHICH_SAYS ... IN\n");
     // A failing TRA file still pops its table.
     EXPECT_EQ(run(in(dir + "/english/bad.tra")).substr(0, 21), "!Parsing.Parse_error|");
-    EXPECT_EQ(Dc::st().trans_strings.size(), depth);
+    EXPECT_EQ(strings_.trans_strings.size(), depth);
     // A not-found failure, here of the number, gives -3.
     EXPECT_EQ(run(Pe::STATE_WHICH_SAYS{std::nullopt, Pe::state_tra{w("unset"), dir + "/x.tra"},
                                        "test.dlg"}),

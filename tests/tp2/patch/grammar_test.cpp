@@ -52,7 +52,7 @@ std::string line_after(const std::string& text, const std::string& mark) {
     return text.substr(from, text.find('\n', from) - from);
 }
 
-outcome parse(entry e, const std::string& text) {
+outcome parse(entry e, const std::string& text, Dc::text_target texts = {}) {
     Capture::screen screen;
     outcome out;
     const std::size_t depth = Util::context_depth();
@@ -62,13 +62,13 @@ outcome parse(entry e, const std::string& text) {
         try {
             switch (e) {
                 case entry::file:
-                    out.tree = tree_to_str(Tparser::tp_file(*lb));
+                    out.tree = tree_to_str(Tparser::tp_file(*lb, texts));
                     break;
                 case entry::actions:
-                    out.tree = tree_to_str(Tparser::tph_file(*lb));
+                    out.tree = tree_to_str(Tparser::tph_file(*lb, texts));
                     break;
                 case entry::patches:
-                    out.tree = tree_to_str(Tparser::tpp_file(*lb));
+                    out.tree = tree_to_str(Tparser::tpp_file(*lb, texts));
                     break;
             }
         } catch (const Parsing::Parse_error&) {
@@ -597,13 +597,15 @@ TEST_F(Grammar, translation_and_forced_strings_go_to_the_string_layer) {
     EXPECT_EQ(parse(entry::patches, "SAY 0 !7 ~x~").message,
               "Failure(\"cannot set strings at this point: no game loaded\")");
 
-    // While a game is loading @n is resolved and !n writes string n, the inner
+    // With a text target @n is resolved and !n writes string n, the inner
     // text first.
     Load::game game = Support::string_game(110, "e");
-    Dc::add_trans_strings({{5, Dlg::Tlk_index{105}}, {3, Dlg::Tlk_index{103}}});
-    Dc::st().loading_game = &game;
-    EXPECT_EQ(parse(entry::patches, "SAY 0 @5 SAY 1 !7 ~x~ SAY 2 !8 @3 SAY 3 !9 !10 #4").tree,
-              "[SAY(0, #105); SAY(1, #7); SAY(2, #8); SAY(3, #9)]");
+    Dc::strings strings;
+    strings.add_trans_strings({{5, Dlg::Tlk_index{105}}, {3, Dlg::Tlk_index{103}}});
+    const Dc::text_target texts(strings, game);
+    EXPECT_EQ(
+        parse(entry::patches, "SAY 0 @5 SAY 1 !7 ~x~ SAY 2 !8 @3 SAY 3 !9 !10 #4", texts).tree,
+        "[SAY(0, #105); SAY(1, #7); SAY(2, #8); SAY(3, #9)]");
     std::vector<long long> set;
     for (const Load::str_set& s : game.str_sets) {
         set.insert(set.begin(), s.strref);
@@ -687,8 +689,9 @@ TEST_F(Grammar, the_built_in_library_file_parses_from_memory) {
     EXPECT_EQ(Tph::builtin_files()[0].second.size(), 399u);
     Capture::screen screen;
     Case_ins::resolver paths_;
-    const tp_patches p = Util::parse_file<tp_patches>(paths_, "qj#pretty_print.tpp",
-                                                      "parsing .tpp files", Tparser::tpp_file);
+    const tp_patches p =
+        Util::parse_file<tp_patches>(paths_, "qj#pretty_print.tpp", "parsing .tpp files",
+                                     [](Util::lexbuf& lb) { return Tparser::tpp_file(lb); });
     EXPECT_EQ(tree_to_str(p),
               "[READ_2DA_ENTRY(2, 0, 0, ~qj#pretty_print_header~); "
               "REPLACE_TEXTUALLY(-, -, ~^%qj#pretty_print_header% ~, "
@@ -705,9 +708,9 @@ TEST_F(Grammar, a_failed_file_parse_reports_through_the_file_parser) {
     Util::inlined_files()["broken.tph"] = "PRINT ~x~\nEND";
     Capture::screen screen;
     Case_ins::resolver paths_;
-    EXPECT_THROW(
-        Util::parse_file<tp_actions>(paths_, "broken.tph", "parsing .tph files", Tparser::tph_file),
-        Parsing::Parse_error);
+    EXPECT_THROW(Util::parse_file<tp_actions>(paths_, "broken.tph", "parsing .tph files",
+                                              [](Util::lexbuf& b) { return Tparser::tph_file(b); }),
+                 Parsing::Parse_error);
     EXPECT_EQ(screen.text(),
               "\n[broken.tph] PARSE ERROR at line 2 column 1-3\nNear Text: END\n\tsyntax error\n"
               "\n[broken.tph]  ERROR at line 2 column 1-3\nNear Text: END\n\tParsing.Parse_error\n"

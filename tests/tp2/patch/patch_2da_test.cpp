@@ -44,7 +44,8 @@ protected:
         return r + "|" + screen.text();
     }
     Load::game game_;
-    engine_state engine_;
+    Dc::strings strings_;
+    engine_state engine_{strings_};
     patch_interpreter interp_{patch_handlers{}, engine_};
 };
 

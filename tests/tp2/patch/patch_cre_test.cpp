@@ -66,7 +66,8 @@ protected:
     // The game's files are found with the test's own resolver.
     Case_ins::resolver paths_;
     Load::game game_ = Support::game_with(paths_);
-    engine_state engine_;
+    Dc::strings strings_;
+    engine_state engine_{strings_};
     patch_interpreter interp_{patch_handlers{}, engine_};
 };
 

@@ -91,7 +91,8 @@ protected:
     // Whether the file's components are processed at the player's request.
     bool interactive_ = true;
     // The run's macros and parsed patch files.
-    engine_state engine_;
+    Dc::strings strings_;
+    engine_state engine_{strings_};
     patch_handlers handlers_;
     std::optional<patch_interpreter> interp_;
 };

@@ -34,7 +34,7 @@ protected:
         e.text = "Old text";
         game_.dialog.push_back(e);
         Load::create_dialog_search(game_);
-        Dc::st().next_strref = 1;
+        strings_.next_strref = 1;
     }
     // The variable's value, or "!" and the failure; then "|" and what was
     // printed.
@@ -42,7 +42,7 @@ protected:
         Capture::screen screen;
         std::string r;
         try {
-            process_patch1("f.cre", game_, {state_}, contents, p);
+            process_patch1("f.cre", strings_, game_, {state_}, contents, p);
             r = Var::is_set(std::string("%") + var + "%")
                     ? Var::get_string_exact(std::string("%") + var + "%")
                     : "(unset)";
@@ -54,6 +54,7 @@ protected:
     // The game's files are found with the test's own resolver.
     Case_ins::resolver paths_;
     Load::game game_ = Support::game_with(paths_);
+    Dc::strings strings_;
     eval_state state_;
 };
 
@@ -112,10 +113,10 @@ TEST_F(Read_pass, reads_fields_within_bounds) {
 
 TEST_F(Read_pass, string_numbers_beyond_the_table) {
     Capture::screen quiet;
-    process_patch1("f", game_, {state_}, "", Pat::GET_STRREF{n(99), "v"});
-    EXPECT_EQ(Var::get_string_exact("%v%"), Dc::pretty_print_no_quote(game_.dialog, 99));
-    process_patch1("f", game_, {state_}, "", Pat::GET_STRREF{n(-1), "v"});
-    EXPECT_EQ(Var::get_string_exact("%v%"), Dc::pretty_print_no_quote(game_.dialog, -1));
+    process_patch1("f", strings_, game_, {state_}, "", Pat::GET_STRREF{n(99), "v"});
+    EXPECT_EQ(Var::get_string_exact("%v%"), strings_.pretty_print_no_quote(game_.dialog, 99));
+    process_patch1("f", strings_, game_, {state_}, "", Pat::GET_STRREF{n(-1), "v"});
+    EXPECT_EQ(Var::get_string_exact("%v%"), strings_.pretty_print_no_quote(game_.dialog, -1));
 }
 
 TEST_F(Read_pass, the_else_value_is_evaluated_only_when_used) {
@@ -193,13 +194,13 @@ TEST_F(Read_pass, only_read_patches_act_and_the_interpreter_runs_the_pass_first)
     // A patch holding a read does nothing here: its inner patch has its own pass.
     const tp_patch inner = Pat::READ_BYTE{n(0), "v", std::nullopt};
     Capture::screen quiet;
-    process_patch1("f", game_, {state_}, "A", Pat::PATCH_IF{n(1), {inner}, {}});
-    process_patch1("f", game_, {state_}, "A", Pat::SET{literal("w"), n(1)});
+    process_patch1("f", strings_, game_, {state_}, "A", Pat::PATCH_IF{n(1), {inner}, {}});
+    process_patch1("f", strings_, game_, {state_}, "A", Pat::SET{literal("w"), n(1)});
     EXPECT_FALSE(Var::is_set("%v%"));
     EXPECT_FALSE(Var::is_set("%w%"));
 
-    engine_state engine;
-
+    Dc::strings strings;
+    engine_state engine{strings};
     patch_interpreter interp{patch_handlers{}, engine};
     EXPECT_EQ(interp.process_patch2("f", game_, "AB", inner), "AB");
     EXPECT_EQ(Var::get_int32("%v%"), 'A');

@@ -58,7 +58,7 @@ protected:
         e.text = "Old text";
         game_.dialog.push_back(e);
         Load::create_dialog_search(game_);
-        Dc::st().next_strref = 1;
+        strings_.next_strref = 1;
     }
     std::string apply(const std::string& contents, const tp_patch& p) {
         return interp_.process_patch2("f", game_, contents, p);
@@ -77,7 +77,8 @@ protected:
     // The game's files are found with the test's own resolver.
     Case_ins::resolver paths_;
     Load::game game_ = Support::game_with(paths_);
-    engine_state engine_;
+    Dc::strings strings_;
+    engine_state engine_{strings_};
     patch_interpreter interp_{patch_handlers{}, engine_};
 };
 
@@ -247,14 +248,14 @@ TEST_F(Store, map_notes_are_appended_behind_the_area) {
         EXPECT_EQ(run(fixture(input), red_note()), fixture(expected) + "|") << input;
     }
     // The text is one new string, given number 1 the first time.
-    EXPECT_EQ(Dc::st().strings_to_add.size(), 1u);
+    EXPECT_EQ(strings_.strings_to_add.size(), 1u);
 }
 
 TEST_F(Store, map_notes_need_a_known_version_and_a_whole_header) {
     EXPECT_EQ(run(fixture("v20.are"), red_note()),
               "!Failure(\"ADD_MAP_NOTE: Unknown area version AREAV2.0\")|");
     // Resolved before the version was looked at.
-    EXPECT_EQ(Dc::st().strings_to_add.size(), 1u);
+    EXPECT_EQ(strings_.strings_to_add.size(), 1u);
     EXPECT_EQ(run("AREA", red_note()), "!Failure(\"ADD_MAP_NOTE: Unknown area version AREA\")|");
     EXPECT_EQ(run(fixture("v10.are").substr(0, 200), red_note()),
               "!Invalid_argument(\"index out of bounds\")|");

@@ -39,7 +39,7 @@ protected:
         e.text = "Old text";
         game_.dialog.push_back(e);
         Load::create_dialog_search(game_);
-        Dc::st().next_strref = 1;
+        strings_.next_strref = 1;
     }
     std::string apply(const std::string& contents, const tp_patch& p) {
         return interp_.process_patch2("f.itm", game_, contents, p);
@@ -58,7 +58,8 @@ protected:
     // The game's files are found with the test's own resolver.
     Case_ins::resolver paths_;
     Load::game game_ = Support::game_with(paths_);
-    engine_state engine_;
+    Dc::strings strings_;
+    engine_state engine_{strings_};
     patch_interpreter interp_{patch_handlers{}, engine_};
 };
 
@@ -155,14 +156,14 @@ TEST_F(Patch, say_resolves_then_checks_the_bounds) {
     EXPECT_EQ(run("xx", SAY{n(0), new_text}),
               "!Failure(\"f.itm: write out of bounds\")|ERROR: illegal 4-byte write (New) offset "
               "0 of 2-byte file f.itm\n");
-    ASSERT_EQ(Dc::st().strings_to_add.size(), 1u);
+    ASSERT_EQ(strings_.strings_to_add.size(), 1u);
     EXPECT_EQ(apply("xxxx", SAY{n(0), new_text}), std::string("\1\0\0\0", 4));
     Var::set_string("who", "New");
     EXPECT_EQ(apply("xxxx", SAY_EVALUATED{n(0), "%who%"}), std::string("\1\0\0\0", 4));
     EXPECT_EQ(run("xx", SAY_EVALUATED{n(0), "%who%"}),
               "!Failure(\"f.itm: write out of bounds\")|ERROR: illegal 4-byte write (%who%) "
               "offset 0 of 2-byte file f.itm\n");
-    EXPECT_EQ(Dc::st().strings_to_add.size(), 1u);
+    EXPECT_EQ(strings_.strings_to_add.size(), 1u);
 }
 
 TEST_F(Patch, variable_patches_leave_the_contents) {

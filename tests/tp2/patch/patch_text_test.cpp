@@ -46,7 +46,7 @@ protected:
         e.text = "Old text";
         game_.dialog.push_back(e);
         Load::create_dialog_search(game_);
-        Dc::st().next_strref = 1;
+        strings_.next_strref = 1;
     }
     std::string apply(const std::string& contents, const tp_patch& p) {
         return interp_.process_patch2("f.bcs", game_, contents, p);
@@ -69,7 +69,8 @@ protected:
     // The game's files are found with the test's own resolver.
     Case_ins::resolver paths_;
     Load::game game_ = Support::game_with(paths_);
-    engine_state engine_;
+    Dc::strings strings_;
+    engine_state engine_{strings_};
     patch_interpreter interp_{patch_handlers{}, engine_};
 };
 
@@ -134,10 +135,10 @@ TEST_F(Text_patch, replace_resolves_its_text_even_without_a_match) {
     using namespace Pat;
     Var::set_string("who", "Imoen");
     apply("abc", REPLACE{no_case, no_match, "zzz", text("Hello %who%")});
-    ASSERT_EQ(Dc::st().strings_to_add.size(), 1u);
-    EXPECT_EQ(Dc::st().strings_to_add[0].lse_male, "Hello Imoen");
+    ASSERT_EQ(strings_.strings_to_add.size(), 1u);
+    EXPECT_EQ(strings_.strings_to_add[0].lse_male, "Hello Imoen");
     EXPECT_EQ(apply("zzz", REPLACE{no_case, no_match, "zzz", text("Hello %who%")}), "1");
-    EXPECT_EQ(Dc::st().strings_to_add.size(), 1u);
+    EXPECT_EQ(strings_.strings_to_add.size(), 1u);
 }
 
 TEST_F(Text_patch, textual_padding_is_traced_under_debug_vexil) {

@@ -6,6 +6,7 @@
 
 #include <random>
 
+#include "foundation/var.h"
 #include "strings/dc.h"
 #include "support/fresh_run.h"
 #include "tp2/patch/engine.h"
@@ -18,14 +19,17 @@ void Support::reset_run_state() {
 namespace {
 
 TEST(RunState, the_reset_puts_back_what_the_patch_engine_keeps) {
+    // The reset reaches the layers below: the variables start afresh.
     Tp::reset_patch_run();
-    Dc::st().next_strref = 5;
+    Var::set_string("mine", "1");
     Tp::reset_patch_run();
-    EXPECT_EQ(Dc::st().next_strref, 0);
+    EXPECT_FALSE(Var::is_set("mine"));
 }
 
 TEST(RunState, new_engine_tables_hold_nothing_of_an_earlier_run_and_read_standard_input) {
-    Tp::engine_state earlier;
+    Dc::strings run_strings;
+    run_strings.next_strref = 5;
+    Tp::engine_state earlier{run_strings};
     earlier.action_macros["m"] = Tp::action_macro{};
     earlier.patch_include_cache["a.tpp"] = {};
     // The labels of the run's D compilations number on in its engine state.
@@ -33,7 +37,11 @@ TEST(RunState, new_engine_tables_hold_nothing_of_an_earlier_run_and_read_standar
     EXPECT_NE(earlier.chain_labels.chain_label(), first_label);
     earlier.eval.report_int_errors = false;
     earlier.eval.rng.seed(9);
-    Tp::engine_state engine;
+    Dc::strings strings;
+    Tp::engine_state engine{strings};
+    // The strings are the run's, which the tables refer to, not a copy.
+    EXPECT_EQ(&earlier.strings(), &run_strings);
+    EXPECT_EQ(engine.strings().next_strref, 0);
     EXPECT_TRUE(engine.action_macros.empty());
     EXPECT_TRUE(engine.patch_include_cache.empty());
     EXPECT_EQ(engine.chain_labels.chain_label(), first_label);
