@@ -16,17 +16,6 @@ using Lexing::block_comment;
 using Lexing::error_at_end;
 using Lexing::invalid_character;
 
-// A token of len characters at p, on one line. The token stays in the text:
-// the near text of a message is made from it only when one is printed.
-void width(Util::lexbuf& lb, std::size_t p, std::size_t len) {
-    lb.near_from = p;
-    lb.pos = p + len;
-    Util::parse_context& c = Util::the_context();
-    c.lb = &lb;
-    c.delta = static_cast<int>(len);
-    c.col += c.delta;
-}
-
 bool is_digit(char c) {
     return c >= '0' && c <= '9';
 }
@@ -147,7 +136,7 @@ bool number(Util::lexbuf& lb, std::size_t p, token_kind kind, token& t) {
     if (q == digits) {
         return false;
     }
-    width(lb, p, q - p);
+    Lexing::width_in_place(lb, p, q - p);
     if (!Util::int_of_string_opt(s.substr(p + 1, q - p - 1), t.number)) {
         throw Util::Failure("int_of_string");
     }
@@ -242,19 +231,19 @@ token initial(Util::lexbuf& lb) {
                 invalid_character(lb, p);
             case '=':
                 if (p + 1 < n && s[p + 1] == '=') {
-                    width(lb, p, 2);
+                    Lexing::width_in_place(lb, p, 2);
                     t.kind = token_kind::EQUALSEQUALS;
                     return t;
                 }
-                width(lb, p, 1);
+                Lexing::width_in_place(lb, p, 1);
                 t.kind = token_kind::EQUALS;
                 return t;
             case '+':
-                width(lb, p, 1);
+                Lexing::width_in_place(lb, p, 1);
                 t.kind = token_kind::PLUS;
                 return t;
             case '^':
-                width(lb, p, 1);
+                Lexing::width_in_place(lb, p, 1);
                 t.kind = token_kind::STRING_CONCAT;
                 return t;
             default:
@@ -263,7 +252,7 @@ token initial(Util::lexbuf& lb) {
                     while (q < n && word_cont(s[q])) {
                         ++q;
                     }
-                    width(lb, p, q - p);
+                    Lexing::width_in_place(lb, p, q - p);
                     const std::string_view word = std::string_view(s).substr(p, q - p);
                     t.kind = keyword_or_string(word);
                     if (t.kind == token_kind::STRING) {

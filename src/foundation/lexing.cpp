@@ -7,21 +7,6 @@
 
 namespace Lexing {
 
-namespace {
-
-// A run of blanks of len characters at from: left in the text, its near text
-// cut from it only if a message is printed before the next token.
-void blank_run(Util::lexbuf& lb, std::size_t from, std::size_t len) {
-    lb.near_from = from;
-    lb.pos = from + len;
-    Util::parse_context& c = Util::the_context();
-    c.lb = &lb;
-    c.delta = static_cast<int>(len);
-    c.col += c.delta;
-}
-
-}  // namespace
-
 void width(Util::lexbuf& lb, std::size_t from, std::size_t len) {
     lb.lexeme.assign(lb.text, from, len);
     lb.near_from = std::string::npos;
@@ -127,7 +112,7 @@ bool skip_layout(Util::lexbuf& lb) {
                 while (q < n && (s[q] == ' ' || s[q] == '\f' || s[q] == '\r')) {
                     ++q;
                 }
-                blank_run(lb, p, q - p);
+                width_in_place(lb, p, q - p);
                 continue;
             }
             case '\t':

@@ -13,6 +13,17 @@ namespace Lexing {
 
 // A token of len characters at from, on one line.
 void width(Util::lexbuf& lb, std::size_t from, std::size_t len);
+// A token (or a run of blanks) of len characters at from, on one line, left
+// in the text: the near text of a message is cut from it only when one is
+// printed. Inline: the lexers call it for every token.
+inline void width_in_place(Util::lexbuf& lb, std::size_t from, std::size_t len) {
+    lb.near_from = from;
+    lb.pos = from + len;
+    Util::parse_context& c = Util::the_context();
+    c.lb = &lb;
+    c.delta = static_cast<int>(len);
+    c.col += c.delta;
+}
 // A token that may span lines.
 void width_lines(Util::lexbuf& lb, std::size_t from, std::size_t len);
 // The lexer error message at the end of the text; the last token is empty.

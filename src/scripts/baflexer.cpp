@@ -33,17 +33,6 @@ inline bool is_name(char c) {
     return name_table.table[static_cast<unsigned char>(c)];
 }
 
-// A token of len characters at p, on one line. The token stays in the text:
-// the near text of a message is made from it only when one is printed.
-void width(Util::lexbuf& lb, std::size_t p, std::size_t len) {
-    lb.near_from = p;
-    lb.pos = p + len;
-    Util::parse_context& c = Util::the_context();
-    c.lb = &lb;
-    c.delta = static_cast<int>(len);
-    c.col += c.delta;
-}
-
 // Whether the name upper-cased is the upper-case word.
 bool upper_equals(std::string_view name, std::string_view word) {
     for (std::size_t i = 0; i < name.size(); ++i) {
@@ -90,7 +79,7 @@ token make(token_kind kind) {
 }
 
 token punct(Util::lexbuf& lb, std::size_t p, token_kind kind) {
-    width(lb, p, 1);
+    Lexing::width_in_place(lb, p, 1);
     return make(kind);
 }
 
@@ -100,7 +89,7 @@ bool bang_after(const std::string& s, std::size_t p) {
 }
 
 token bang_pair(Util::lexbuf& lb, std::size_t p) {
-    width(lb, p, 2);
+    Lexing::width_in_place(lb, p, 2);
     return make(token_kind::NOT);
 }
 
@@ -118,7 +107,7 @@ token name(Util::lexbuf& lb, std::size_t p) {
     while (q < s.size() && is_name(s[q])) {
         ++q;
     }
-    width(lb, p, q - p);
+    Lexing::width_in_place(lb, p, q - p);
     // A name is letters, digits and "_#!-" only, so ASCII upper-casing is
     // the whole of the comparison, and most names fail it on their length.
     const std::string_view word = std::string_view(s).substr(p, q - p);
@@ -170,7 +159,7 @@ token integer(Util::lexbuf& lb, std::size_t p) {
     while (q < s.size() && is_digit(s[q])) {
         ++q;
     }
-    width(lb, p, q - p);
+    Lexing::width_in_place(lb, p, q - p);
     token t;
     t.kind = token_kind::INTEGER;
     t.number = Bcslexer::convert(s, digits, q, hex, negative);
@@ -191,7 +180,7 @@ bool hash_number(Util::lexbuf& lb, std::size_t p, token& t) {
     while (q < s.size() && is_digit(s[q])) {
         ++q;
     }
-    width(lb, p, q - p);
+    Lexing::width_in_place(lb, p, q - p);
     t.kind = token_kind::INTEGER;
     t.number = Bcslexer::convert(s, digits, q, false, false);
     return true;
@@ -283,7 +272,7 @@ token initial(Util::lexbuf& lb) {
                     while (q < n && is_digit(s[q])) {
                         ++q;
                     }
-                    width(lb, p, q - p);
+                    Lexing::width_in_place(lb, p, q - p);
                     token t;
                     t.kind = token_kind::TRANS_REF;
                     t.number = Bcslexer::convert(s, p + 1, q, false, false);
