@@ -19,6 +19,7 @@
 #include "support/pyfix.h"
 #include "tp2/patch/engine.h"
 #include "tp2/patch/eval.h"
+#include "tp2/patch/patch_fixture.h"
 
 namespace {
 
@@ -45,30 +46,13 @@ int selected_weapon(const std::string& c) {
     return slot_of(c, 38);
 }
 
-class Creature : public Support::fresh_run {
+class Creature : public Support::patch_fixture {
 protected:
-    std::string apply(const std::string& contents, const tp_patch& p) {
-        return interp_.process_patch2("c.cre", game_, contents, p);
-    }
+    Creature() : patch_fixture("c.cre") {}
     // The new contents, or "!" and the failure; printed is what was printed.
-    std::string run(const std::string& contents, const tp_patch& p) {
-        Capture::screen screen;
-        std::string r;
-        try {
-            r = apply(contents, p);
-        } catch (const Util::Error& e) {
-            r = "!" + e.printable();
-        }
-        printed = screen.text();
-        return r;
+    std::string run(const std::string& contents, const Tp::tp_patch& p) {
+        return attempt(contents, p);
     }
-    std::string printed;
-    // The game's files are found with the test's own resolver.
-    Case_ins::resolver paths_;
-    Load::game game_ = Support::game_with(paths_);
-    Dc::strings strings_;
-    engine_state engine_{strings_};
-    patch_interpreter interp_{patch_handlers{}, engine_};
 };
 
 struct layout_case {

@@ -25,6 +25,7 @@
 #include "support/pyfix.h"
 #include "tp2/patch/engine.h"
 #include "tp2/patch/eval.h"
+#include "tp2/patch/patch_fixture.h"
 
 namespace {
 
@@ -50,36 +51,13 @@ void write_bytes(const fs::path& p, const std::string& bytes) {
     std::ofstream(p, std::ios::binary) << bytes;
 }
 
-class Store : public Support::fresh_run {
+class Store : public Support::patch_fixture {
 protected:
+    Store() : patch_fixture("f") {}
     void SetUp() override {
-        Support::fresh_run::SetUp();
-        Tlk::tlk_entry e;
-        e.text = "Old text";
-        game_.dialog.push_back(e);
-        Load::create_dialog_search(game_);
-        strings_.next_strref = 1;
+        patch_fixture::SetUp();
+        with_old_text();
     }
-    std::string apply(const std::string& contents, const tp_patch& p) {
-        return interp_.process_patch2("f", game_, contents, p);
-    }
-    // The new contents, or "!" and the failure; then "|" and what was printed.
-    std::string run(const std::string& contents, const tp_patch& p) {
-        Capture::screen screen;
-        std::string r;
-        try {
-            r = apply(contents, p);
-        } catch (const Util::Error& e) {
-            r = "!" + e.printable();
-        }
-        return r + "|" + screen.text();
-    }
-    // The game's files are found with the test's own resolver.
-    Case_ins::resolver paths_;
-    Load::game game_ = Support::game_with(paths_);
-    Dc::strings strings_;
-    engine_state engine_{strings_};
-    patch_interpreter interp_{patch_handlers{}, engine_};
 };
 
 // ADD_STORE_ITEM item charges 1 2 3 ~identified~ 7, at the position given.

@@ -19,6 +19,7 @@
 #include "support/fresh_run.h"
 #include "tp2/patch/engine.h"
 #include "tp2/patch/eval.h"
+#include "tp2/patch/patch_fixture.h"
 
 namespace {
 
@@ -38,40 +39,16 @@ Dlg::tlk_string text(const std::string& t) {
     return Dlg::Local_string{{t, "", t, ""}};
 }
 
-class Text_patch : public Support::fresh_run {
+class Text_patch : public Support::patch_fixture {
 protected:
+    Text_patch() : patch_fixture("f.bcs") {}
     void SetUp() override {
-        Support::fresh_run::SetUp();
-        Tlk::tlk_entry e;
-        e.text = "Old text";
-        game_.dialog.push_back(e);
-        Load::create_dialog_search(game_);
-        strings_.next_strref = 1;
-    }
-    std::string apply(const std::string& contents, const tp_patch& p) {
-        return interp_.process_patch2("f.bcs", game_, contents, p);
-    }
-    // The new contents, or "!" and the failure, then "|" and what was printed.
-    std::string run(const std::string& contents, const tp_patch& p) {
-        Capture::screen screen;
-        std::string r;
-        try {
-            r = apply(contents, p);
-        } catch (const Util::Error& e) {
-            r = "!" + e.printable();
-        }
-        return r + "|" + screen.text();
+        patch_fixture::SetUp();
+        with_old_text();
     }
     std::string value(const char* name) {
         return Var::get_string_exact(std::string("%") + name + "%");
     }
-
-    // The game's files are found with the test's own resolver.
-    Case_ins::resolver paths_;
-    Load::game game_ = Support::game_with(paths_);
-    Dc::strings strings_;
-    engine_state engine_{strings_};
-    patch_interpreter interp_{patch_handlers{}, engine_};
 };
 
 struct text_case {
