@@ -98,27 +98,8 @@ const keyword_table& keywords() {
 // after a fresh start (delta 0), counted a line at a time rather than a
 // character at a time, since most of a D file is such texts.
 void spanning(Util::lexbuf& lb, std::size_t from, std::size_t len) {
-    lb.near_from = from;
-    Util::parse_context& c = Util::the_context();
-    c.lb = &lb;
-    const char* const begin = lb.text.data() + from;
-    const char* const end = begin + len;
-    const void* first = std::memchr(begin, '\n', len);
-    const auto lines =
-        first == nullptr ? 0 : std::count(static_cast<const char*>(first), end, '\n');
-    if (lines == 0) {
-        c.col += static_cast<int>(len);
-        c.delta = static_cast<int>(len);
-    } else {
-        const char* last = end;
-        while (*--last != '\n') {
-        }
-        const auto after = static_cast<int>(end - last - 1);
-        c.line += static_cast<int>(lines);
-        c.col = 1 + after;
-        c.delta = after;
-    }
-    lb.pos = from + len;
+    Util::the_context().delta = 0;
+    Lexing::width_lines(lb, from, len);
 }
 
 // #N, @N or !N at p; none without digits.

@@ -47,10 +47,6 @@ void lang_init(tp_run& run) {
 
 namespace {
 
-std::string text_of(const Dc::strings& strings, Load::game& game, const Dlg::tlk_string& s) {
-    return strings.single_string_of_tlk_string(game, s);
-}
-
 bool contains(const std::vector<long long>& list, long long n) {
     return std::find(list.begin(), list.end(), n) != list.end();
 }

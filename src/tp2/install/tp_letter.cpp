@@ -29,10 +29,6 @@ namespace Tp {
 
 namespace {
 
-std::string text_of(const Dc::strings& strings, Load::game& game, const Dlg::tlk_string& s) {
-    return strings.single_string_of_tlk_string(game, s);
-}
-
 std::string argv_name(std::size_t i) {
     return Util::sprintf("argv[%zu]", i);
 }

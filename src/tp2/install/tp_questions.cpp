@@ -90,6 +90,10 @@ std::string get_trans(const Dc::strings& strings, Load::game& game, long long n)
     return strings.single_string_of_tlk_string(game, Dlg::Trans_string{n});
 }
 
+std::string text_of(const Dc::strings& strings, Load::game& game, const Dlg::tlk_string& s) {
+    return strings.single_string_of_tlk_string(game, s);
+}
+
 std::string read_answer(const engine_state& engine) {
     std::string line;
     const auto& reader = engine.read_line;

@@ -59,6 +59,9 @@ inline constexpr long long prompt_forced_group_installed_choices =
 void init_default_strings(Dc::strings& strings);
 // The text of translation number n in the current translation.
 std::string get_trans(const Dc::strings& strings, Load::game& game, long long n);
+// A translatable text of the mod (a component's name, a group, a message)
+// as the player reads it.
+std::string text_of(const Dc::strings& strings, Load::game& game, const Dlg::tlk_string& s);
 
 // Standard input ran out while a question waited for its answer. Questions
 // repeat until they get an accepted answer, so this ends them instead of

@@ -21,10 +21,6 @@ namespace Tp {
 
 namespace {
 
-std::string text_of(const Dc::strings& strings, Load::game& game, const Dlg::tlk_string& s) {
-    return strings.single_string_of_tlk_string(game, s);
-}
-
 // The first requirement that keeps a component from being reinstalled: the
 // line to print, or nothing.
 std::optional<std::string> reinstall_blocker(const tp_run& run, const tp_mod& mod,

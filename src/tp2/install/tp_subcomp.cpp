@@ -14,10 +14,6 @@ namespace Tp {
 
 namespace {
 
-std::string text_of(const Dc::strings& strings, Load::game& game, const Dlg::tlk_string& s) {
-    return strings.single_string_of_tlk_string(game, s);
-}
-
 // The members of the group that the question shows; a member whose predicate
 // no longer holds is uninstalled instead. forced: one of them must be chosen.
 std::vector<component_ref> shown_members(install_state& st, group_question& q, bool& forced) {
