@@ -65,7 +65,7 @@ bool select_states(Dlg::emit_options& dlg, const std::string& word) {
 
 [[noreturn]] void reject(const run& r, const std::string& word) {
     Util::log_and_print("Unknown argument: [%s]\n\n", word.c_str());
-    Myarg::usage(r.table, r.usage_text);
+    Myarg::usage(r.table, r.usage_text, r.command_line.term);
     throw Util::Exit{4};
 }
 

@@ -1,9 +1,6 @@
 #include "driver/init.h"
 
-#include <cstdlib>
-
 #include "driver/main.h"
-#include "driver/myarg.h"
 #include "foundation/arch.h"
 #include "foundation/util.h"
 #include "foundation/var.h"
@@ -13,7 +10,6 @@
 namespace Main {
 
 void init_modules(const std::vector<std::string>& words) {
-    Myarg::init(words, std::getenv("TERM"));
     Util::set_command_line(words);
     Var::init();
     Arch2::associate_these();

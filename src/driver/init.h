@@ -1,6 +1,6 @@
 #pragma once
-// Module initialisation in dependency order: the option parser first, the
-// foundation, then each layer upward, the driver's main module last.
+// Module initialisation in dependency order: the foundation, then each layer
+// upward. The command line is the run's, handed to Main::entry.
 
 #include <string>
 #include <vector>

@@ -30,8 +30,6 @@ namespace Main {
 
 namespace {
 
-state the_state;
-
 // Self-copy mode. Returns normally when it is abandoned.
 void self_copy(const run& r, const std::string& target) {
     const char* silent = std::getenv("quenkautoupdatesilent");
@@ -63,7 +61,7 @@ void self_copy(const run& r, const std::string& target) {
             "%s\n\tto actually install the mod.\n\t(sorry, I can't do it for you, Windows won't "
             "let me)\n",
             target.c_str());
-        if (Myarg::st().term != "xterm") {
+        if (r.command_line.term != "xterm") {
             Myarg::read_line();
         }
     }
@@ -71,7 +69,7 @@ void self_copy(const run& r, const std::string& target) {
 }
 
 void prompt_mode(const run& r) {
-    Myarg::usage(r.table, r.usage_text);
+    Myarg::usage(r.table, r.usage_text, r.command_line.term);
     std::fflush(nullptr);
     Util::log_and_print("\nEnter arguments: ");
     std::string line = Myarg::read_line();
@@ -138,8 +136,8 @@ void end_phase(run& r) {
 
 // Setup-program mode, with what it sets in the option cells.
 void enter_setup_mode(run& r) {
-    setup_settings s = setup_mode(*r.paths, r.program_name, Myarg::st().words,
-                                  r.opts.flags.log_append, the_state.pause_at_exit);
+    setup_settings s = setup_mode(*r.paths, r.program_name, r.command_line.words,
+                                  r.opts.flags.log_append, r.pause_at_exit);
     r.c.tlkout = std::move(s.tlkout);
     r.c.ftlkout = std::move(s.ftlkout);
     r.c.dialog_tlk_path = std::move(s.dialog_tlk_path);
@@ -156,8 +154,8 @@ std::string quenk_os() {
 
 // Waits for Enter when asked to, or after a failure where a console window
 // would close at once; the end of input counts as Enter.
-void exit_pause(int status) {
-    if (the_state.pause_at_exit || (status != 0 && quenk_os() == "x86_WIN32")) {
+void exit_pause(const process& p, int status) {
+    if (p.pause_at_exit || (status != 0 && quenk_os() == "x86_WIN32")) {
         std::FILE* out = Util::screen();
         std::fputs("\nPress ENTER to exit.\n", out);
         std::fflush(out);
@@ -166,10 +164,6 @@ void exit_pause(int status) {
 }
 
 }  // namespace
-
-state& st() {
-    return the_state;
-}
 
 std::string shell_quote(const std::string& word) {
     std::string out = "'";
@@ -184,35 +178,31 @@ std::string shell_quote(const std::string& word) {
     return out;
 }
 
-void main() {
-    run r;
-    main(r);
-}
-
-void main(run& r) {
-    reset_theout();
+void main(process& p, run& r) {
     // However the run ends, its game, resolver and strings outlive it
-    // (Main::state).
+    // (Main::process), and the process waits at exit if the run asked it to.
     struct keep_game {
+        process& p;
         run& r;
         ~keep_game() {
             // Its flags are the run's, which end here.
             if (r.game) {
                 r.game->flags = &Load::game::no_flags;
             }
-            the_state.ended_game = std::move(r.game);
-            the_state.ended_paths = std::move(r.paths);
-            the_state.ended_strings = std::move(r.strings);
+            p.ended_game = std::move(r.game);
+            p.ended_paths = std::move(r.paths);
+            p.ended_strings = std::move(r.strings);
+            p.pause_at_exit = r.pause_at_exit;
         }
-    } keep{r};
-    const auto& words = Myarg::st().words;
+    } keep{p, r};
+    const auto& words = r.command_line.words;
     r.program_path = words.empty() ? std::string() : words[0];
     r.program_name = Util::uppercase(Util::split(Util::leaf_name(r.program_path)).first);
     r.usage_text = Util::sprintf(
         "\t\tQuenk (version %s: \"%s\")\n\nusage: Quenk [options] "
         "BAF,BCS,D,DLG,TRA,TP,TP2-files\n\nGeneral Input Options:\n",
         Version::version, Version::codename);
-    r.table = option_table(r.c, r.opts);
+    r.table = option_table(r.c, r.opts, r.out);
 
     Util::log_and_print("[%s] Quenk version %s\n", r.program_path.c_str(), Version::version);
 
@@ -221,7 +211,7 @@ void main(run& r) {
     }
 
     Myarg::parse(
-        r.table, [&r](const std::string& w) { handle_arg(r, w); }, r.usage_text);
+        r.command_line, r.table, [&r](const std::string& w) { handle_arg(r, w); }, r.usage_text);
 
     if (r.c.update_all) {
         throw Util::Exit{0};
@@ -296,10 +286,14 @@ void fatal_error() {
 
 }  // namespace
 
-int entry() {
+int entry(process& p, Myarg::command_line command_line) {
     bool failed = false;
     try {
-        Stats::time("stuff not covered elsewhere", [] { main(); });
+        Stats::time("stuff not covered elsewhere", [&] {
+            run r;
+            r.command_line = std::move(command_line);
+            main(p, r);
+        });
     } catch (const Util::Exit& e) {
         // Immediate exits skip the report, the exit commands and the pause.
         std::fflush(nullptr);
@@ -313,11 +307,11 @@ int entry() {
         Stats::print(log, "\n\t\tQuenk Timings\n");
     }
     // The run's resolver, kept past it (main makes one with every run).
-    if (!the_state.ended_paths) {
-        the_state.ended_paths = std::make_unique<Case_ins::resolver>();
+    if (!p.ended_paths) {
+        p.ended_paths = std::make_unique<Case_ins::resolver>();
     }
     try {
-        run_at_exit_commands(*the_state.ended_paths);
+        run_at_exit_commands(*p.ended_paths);
     } catch (const Util::Stopped&) {
         // A stop skips the commands still queued. A run stopped before them
         // has said so already.
@@ -326,7 +320,7 @@ int entry() {
         }
     }
     Util::close_log();
-    exit_pause(Util::exit_status());
+    exit_pause(p, Util::exit_status());
     std::fflush(nullptr);
     return Util::exit_status();
 }

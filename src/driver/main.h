@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "dialogues/origins.h"
+#include "driver/myarg.h"
 #include "driver/options.h"
+#include "driver/out.h"
 #include "foundation/case_ins.h"
 #include "foundation/files.h"
 #include "strings/dc.h"
@@ -22,16 +24,26 @@ struct game;
 
 namespace Main {
 
-// Everything one run holds: the option cells, the options the layers read,
-// the table that fills both, the program's names, the game folder's path
-// resolver, the game and the run's strings.
+// Everything one run holds: its command line, the option cells, the options
+// the layers read, the table that fills both, the output destination, the
+// program's names, the game folder's path resolver, the game and the run's
+// strings.
 struct run {
+    // The words the options are read from, and TERM.
+    Myarg::command_line command_line;
     cells c;
     options opts;
     Myarg::table table;
     std::string program_path;  // word 0, exactly as invoked
     std::string program_name;  // base name upper-cased, extension removed
     std::string usage_text;
+    // Where the tools put their text (--out, --append); each tool is handed a
+    // view of it.
+    out_destination out;
+    // Whether the run asks to wait for Enter at the process's exit (a question
+    // answered at the keyboard, an unwritable --tlkout, setup-program mode):
+    // handed to the process when the run ends (process::pause_at_exit).
+    bool pause_at_exit = false;
     // The path resolver of the game folder (the current folder): made with the
     // run, before the game is loaded (the load itself looks for chitin.key and
     // the tables through it), and referred to by the game. Every file call of
@@ -77,7 +89,11 @@ const std::vector<operation>& operations();
 // Such a run holds the folder's lock; a run that only reads takes none.
 bool writes_game_files(const run& r);
 
-struct state {
+// What outlives the run, to the process's end. The process's entry
+// (driver/entry/main.cpp) makes it in the frame that spans the process and
+// hands it to entry(); the run hands its part over as it ends, however it ends.
+struct process {
+    // Whether to wait for Enter at exit, as the run asked.
     bool pause_at_exit = false;
     // The game and the strings of the run that ended, kept for the end of the
     // process: the process's end reclaims their tables at once, where freeing
@@ -88,15 +104,13 @@ struct state {
     // reason; the exit commands drop its indexes too.
     std::unique_ptr<Case_ins::resolver> ended_paths;
 };
-state& st();
 
-// The whole program after module initialisation: returns the exit status.
-int entry();
-// The run itself.
-void main();
-// The same on a run the caller made, empty but for what it put there first
-// (a test's queued strings).
-void main(run& r);
+// The whole program after module initialisation, on its command line and
+// TERM: returns the exit status.
+int entry(process& p, Myarg::command_line command_line);
+// The run itself, on a run the caller made, empty but for its command line and
+// what the caller put there first (a test's queued strings).
+void main(process& p, run& r);
 
 // A word quoted for the shell.
 std::string shell_quote(const std::string& word);

@@ -13,8 +13,6 @@ namespace Myarg {
 
 namespace {
 
-state the_state;
-
 bool dash(const std::string& w) {
     return !w.empty() && w[0] == '-';
 }
@@ -26,14 +24,11 @@ struct stop {
 
 }  // namespace
 
-state& st() {
-    return the_state;
-}
-
-void init(std::vector<std::string> words, const char* term) {
-    the_state = state{};
-    the_state.words = std::move(words);
-    the_state.term = term != nullptr ? term : "";
+command_line command_line_of(std::vector<std::string> words, const char* term) {
+    command_line cl;
+    cl.words = std::move(words);
+    cl.term = term != nullptr ? term : "";
+    return cl;
 }
 
 std::string read_line() {
@@ -68,12 +63,12 @@ const spec* assoc3(const std::string& key, const table& t) {
     return nullptr;
 }
 
-void usage(const table& t, const std::string& usage_text) {
+void usage(const table& t, const std::string& usage_text, const std::string& term) {
     std::fprintf(stderr, "%s\n", usage_text.c_str());
     int counter = 0;
     for (const entry& e : t) {
         ++counter;
-        if (counter > 10 && the_state.term != "xterm") {
+        if (counter > 10 && term != "xterm") {
             std::fputs("\n\t\tPress Enter For More Options\n", stderr);
             std::fflush(nullptr);
             read_line();
@@ -90,9 +85,8 @@ void usage(const table& t, const std::string& usage_text) {
     std::fflush(stderr);
 }
 
-void parse(const table& t, const std::function<void(const std::string&)>& anon,
+void parse(command_line& s, const table& t, const std::function<void(const std::string&)>& anon,
            const std::string& usage_text) {
-    state& s = the_state;
     const std::size_t start = s.current;
     const std::size_t n = s.words.size();
     s.current += 1;
@@ -192,7 +186,7 @@ void parse(const table& t, const std::function<void(const std::string&)>& anon,
                 std::fprintf(stderr, "%s: %s.\n", prog.c_str(), e.a.c_str());
                 break;
         }
-        usage(t, usage_text);
+        usage(t, usage_text, s.term);
         throw Util::Exit{help ? 0 : 2};
     }
 }

@@ -49,18 +49,20 @@ struct Bad {
     std::string text;
 };
 
-struct state {
+// The command line a run reads, with TERM (which decides whether the usage
+// pauses between pages), and how far the parse has read it. The run holds it.
+struct command_line {
     std::vector<std::string> words;  // the whole command line, word 0 the program
     std::size_t current = 0;
     std::string term;  // TERM, or "" when unset
 };
-state& st();
-// Records the command line and TERM; the first module to initialise.
-void init(std::vector<std::string> words, const char* term);
+// The command line of words and TERM, nothing read yet.
+command_line command_line_of(std::vector<std::string> words, const char* term);
 
-void parse(const table& t, const std::function<void(const std::string&)>& anon,
+void parse(command_line& cl, const table& t, const std::function<void(const std::string&)>& anon,
            const std::string& usage_text);
-void usage(const table& t, const std::string& usage_text);
+// The listing pages after every ten entries unless term is "xterm".
+void usage(const table& t, const std::string& usage_text, const std::string& term);
 // The kind of the first entry with exactly this key; nullptr when none.
 const spec* assoc3(const std::string& key, const table& t);
 

@@ -36,12 +36,13 @@ namespace {
 
 // The output destination as a tool sees it, with the run's "--backup" writer
 // and flags.
-output output_of(const run& r) {
-    return tool_output(r.backup.get(), r.opts.flags);
+output output_of(run& r) {
+    return tool_output(r.out, r.backup.get(), r.opts.flags);
 }
 
-// The tlkout writability check.
-void check_tlkout(Case_ins::resolver& paths, const std::string& f) {
+// The tlkout writability check; a file that cannot be written asks for the
+// pause at exit.
+void check_tlkout(Case_ins::resolver& paths, const std::string& f, bool& pause_at_exit) {
     if (Util::file_size(paths, f) < 0) {
         return;
     }
@@ -65,7 +66,7 @@ void check_tlkout(Case_ins::resolver& paths, const std::string& f) {
             "pull up its properties.\r\nMake sure that the \"read-only\" box is NOT checked. "
             "Please fix this\r\nproblem and try again.\n",
             f.c_str());
-        st().pause_at_exit = true;
+        pause_at_exit = true;
         throw;
     }
 }
@@ -92,7 +93,7 @@ void compile_d_files(run& r) {
     for (const std::string& f : r.c.d_files) {
         Dc::handle_d_filename(c, g, texts_of(r), f);
     }
-    Dc::emit_dlg_files(c, r.backup.get(), r.strings, g, theout().dir);
+    Dc::emit_dlg_files(c, r.backup.get(), r.strings, g, r.out.dir);
 }
 
 // The saving of the string tables handed to the installer.
@@ -214,18 +215,18 @@ std::vector<operation> make_operations() {
     ops.push_back({29, [](const run&) { return true; }, [](run& r) { compile_d_files(r); },
                    [](const run& r) { return !r.c.d_files.empty(); }});
     ops.push_back({30, [](const run& r) { return r.c.tlkout.has_value(); },
-                   [](run& r) { check_tlkout(*r.paths, *r.c.tlkout); }});
+                   [](run& r) { check_tlkout(*r.paths, *r.c.tlkout, r.pause_at_exit); }});
     ops.push_back({31, [](const run& r) { return !r.c.tp2_files.empty(); },
                    [](run& r) {
                        install_tp2_files(r.session, *r.game, r.c.tp2_files, r.c.force_install,
                                          r.c.force_uninstall, r.opts.tp(), saving_of(r),
-                                         st().pause_at_exit, Tp::handle_tp);
+                                         r.pause_at_exit, Tp::handle_tp);
                    },
                    always_writes});
     ops.push_back({32, [](const run& r) { return !r.c.process_script.empty(); },
                    [](run& r) {
                        process_script(r.session, *r.game, r.c.process_script, r.opts.tp(),
-                                      saving_of(r), st().pause_at_exit, Tp::handle_tp);
+                                      saving_of(r), r.pause_at_exit, Tp::handle_tp);
                    },
                    always_writes});
     ops.push_back({33, [](const run& r) { return !r.c.effect_files.empty(); },

@@ -47,7 +47,7 @@ Load::script_style script_style_of_name(const std::string& name) {
     Util::parse_error("unknown SCRIPT_STYLE");
 }
 
-Myarg::table option_table(cells& c, options& o) {
+Myarg::table option_table(cells& c, options& o, out_destination& out) {
     using namespace Myarg;
     Tp::install_options& tp = o.install;
     Dlg::emit_options& dlg = o.emit;
@@ -142,9 +142,9 @@ Myarg::table option_table(cells& c, options& o) {
     t.push_back({"--transitive", Set{&c.transitive}, "\tFollow EXTERN links when making D files"});
     t.push_back({"--toplevel", Set{&c.toplevel}, "\tEmit top-level DLG states only"});
     t.push_back({"--text", Set{&dlg.emit_text}, "\temit string text with refs in comments"});
-    t.push_back({"--out", String{[](const std::string& x) { set_theout(false, x); }},
+    t.push_back({"--out", String{[&out](const std::string& x) { out.set(false, x); }},
                  "X\temit to file or directory X"});
-    t.push_back({"--append", String{[](const std::string& x) { set_theout(true, x); }},
+    t.push_back({"--append", String{[&out](const std::string& x) { out.set(true, x); }},
                  "X\tappend to file or directory X"});
     t.push_back({"--traify", String{[&c](const std::string& x) { c.traify = x; }},
                  "X\tconvert .D file X to use TRAs (use with --out)"});

@@ -113,8 +113,11 @@ struct options {
     Tp::tp_options tp() const { return {install, eval, presence}; }
 };
 
-// The table in listing order; its actions record into c and o.
-Myarg::table option_table(cells& c, options& o);
+struct out_destination;
+
+// The table in listing order; its actions record into c and o, and --out and
+// --append set out.
+Myarg::table option_table(cells& c, options& o, out_destination& out);
 
 // The style a --script-style name selects; any other name is a PARSE error
 // "unknown SCRIPT_STYLE".

@@ -14,8 +14,6 @@ namespace Main {
 
 namespace {
 
-out_destination the_out;
-
 bool is_directory(const std::string& name) {
     struct stat sb;
     return ::stat(Util::slashes(name).c_str(), &sb) == 0 && S_ISDIR(sb.st_mode);
@@ -28,8 +26,8 @@ void close_channel(out_destination& o) {
     }
 }
 
-std::string boringness(const std::string& name, const std::vector<std::string>& exts, bool vexil) {
-    const out_destination& o = the_out;
+std::string boringness(const out_destination& o, const std::string& name,
+                       const std::vector<std::string>& exts, bool vexil) {
     const bool no_dir = o.dir == ".";
     const bool no_file = o.file.empty();
     std::string r;
@@ -73,63 +71,57 @@ std::string boringness(const std::string& name, const std::vector<std::string>& 
 
 }  // namespace
 
-out_destination& theout() {
-    return the_out;
+out_destination::~out_destination() {
+    close_channel(*this);
 }
 
-void reset_theout() {
-    close_channel(the_out);
-    the_out = out_destination{};
-}
-
-void set_theout(bool append, const std::string& name) {
-    the_out.append = append;
+void out_destination::set(bool appending, const std::string& name) {
+    append = appending;
     if (is_directory(name)) {
-        the_out.dir = name;
+        dir = name;
         return;
     }
-    the_out.file = name;
-    close_channel(the_out);
-    the_out.chan_path = Util::slashes(name);
-    the_out.chan_append = append;
+    file = name;
+    close_channel(*this);
+    chan_path = Util::slashes(name);
+    chan_append = appending;
 }
 
-std::FILE* theout_channel() {
-    out_destination& o = the_out;
-    if (o.chan_path.empty()) {
+std::FILE* out_destination::channel() {
+    if (chan_path.empty()) {
         return stdout;
     }
-    if (o.chan == nullptr) {
+    if (chan == nullptr) {
         // Both modes create the file with the process's default permissions.
-        o.chan = std::fopen(o.chan_path.c_str(), o.chan_append ? "a" : "w");
-        if (o.chan == nullptr) {
-            Util::raise_sys_error(o.chan_path);
+        chan = std::fopen(chan_path.c_str(), chan_append ? "a" : "w");
+        if (chan == nullptr) {
+            Util::raise_sys_error(chan_path);
         }
     }
-    return o.chan;
+    return chan;
 }
 
-void print_theout(const char* fmt, ...) {
+void out_destination::print(const char* fmt, ...) {
     va_list ap;
     va_start(ap, fmt);
     std::string text = Util::vsprintf(fmt, ap);
     va_end(ap);
-    output_theout(text);
+    write(text);
 }
 
-void output_theout(std::string_view text) {
-    std::FILE* f = theout_channel();
+void out_destination::write(std::string_view text) {
+    std::FILE* f = channel();
     if (!text.empty() && std::fwrite(text.data(), 1, text.size(), f) != text.size()) {
-        Util::raise_sys_error(the_out.chan_path.empty() ? "stdout" : the_out.chan_path);
+        Util::raise_sys_error(chan_path.empty() ? "stdout" : chan_path);
     }
 }
 
-void flush_theout() {
-    std::fflush(theout_channel());
+void out_destination::flush() {
+    std::fflush(channel());
 }
 
-std::string handle_out_boringness(const std::string& name, const std::vector<std::string>& exts,
-                                  const Util::flags& flags) {
+std::string handle_out_boringness(const out_destination& d, const std::string& name,
+                                  const std::vector<std::string>& exts, const Util::flags& flags) {
     const bool vexil = flags.debug_vexil;
     if (vexil) {
         Util::log_and_print("\n\nhandle_out_boringness received %s as a file name.\n",
@@ -137,7 +129,7 @@ std::string handle_out_boringness(const std::string& name, const std::vector<std
     }
     std::string r;
     try {
-        r = boringness(name, exts, vexil);
+        r = boringness(d, name, exts, vexil);
     } catch (const std::exception&) {
         if (vexil) {
             Util::log_and_print("something happened...\nDefaulting to %s\n", name.c_str());
@@ -150,17 +142,17 @@ std::string handle_out_boringness(const std::string& name, const std::vector<std
     return r;
 }
 
-output tool_output(Util::backup_writer* backup, const Util::flags& flags) {
+output tool_output(out_destination& d, Util::backup_writer* backup, const Util::flags& flags) {
     output o;
     o.backup = backup;
-    o.write = output_theout;
-    o.flush = flush_theout;
-    o.path_for = [flags](const std::string& name, const std::vector<std::string>& exts) {
-        return handle_out_boringness(name, exts, flags);
+    o.write = [&d](std::string_view text) { d.write(text); };
+    o.flush = [&d] { d.flush(); };
+    o.path_for = [&d, flags](const std::string& name, const std::vector<std::string>& exts) {
+        return handle_out_boringness(d, name, exts, flags);
     };
-    o.dir = the_out.dir;
-    o.file = the_out.file;
-    o.append = the_out.append;
+    o.dir = d.dir;
+    o.file = d.file;
+    o.append = d.append;
     return o;
 }
 

@@ -40,19 +40,19 @@ protected:
         Util::reset();
         Util::reset_contexts();
         Stats::reset();
-        Main::st() = Main::state{};
         Var::reset();
     }
     void TearDown() override {
         std::filesystem::remove_all(dir_);
         Support::fresh_run::TearDown();
     }
-    // The whole run on a command line; returns the exit status.
+    // The whole run on a command line, in a process of its own; returns the
+    // exit status.
     int run(std::vector<std::string> args) {
         args.insert(args.begin(), "quenk");
-        Myarg::init(args, "xterm");
         Util::set_command_line(args);
-        return Main::entry();
+        Main::process p;
+        return Main::entry(p, Myarg::command_line_of(args, "xterm"));
     }
     std::string dir_;
 };

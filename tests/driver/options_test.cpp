@@ -38,10 +38,11 @@ protected:
     Main::cells& parse(const Strings& words) {
         Strings all{"quenk"};
         all.insert(all.end(), words.begin(), words.end());
-        Myarg::init(all, "xterm");
-        r_.table = Main::option_table(r_.c, r_.opts);
+        r_.command_line = Myarg::command_line_of(all, "xterm");
+        r_.table = Main::option_table(r_.c, r_.opts, r_.out);
         Myarg::parse(
-            r_.table, [this](const std::string& w) { Main::handle_arg(r_, w); }, "usage");
+            r_.command_line, r_.table, [this](const std::string& w) { Main::handle_arg(r_, w); },
+            "usage");
         return r_.c;
     }
 
@@ -54,7 +55,8 @@ protected:
 TEST_F(Options, table_has_each_key_once_and_four_headings) {
     Main::cells c;
     Main::options o;
-    Myarg::table t = Main::option_table(c, o);
+    Main::out_destination out;
+    Myarg::table t = Main::option_table(c, o, out);
     ASSERT_EQ(t.size(), 101u);
     std::set<std::string> keys;
     int headings = 0;
@@ -303,19 +305,20 @@ TEST_F(Options, only_runs_that_write_files_take_the_lock) {
         Main::run run;
         Strings all{"quenk"};
         all.insert(all.end(), r.words.begin(), r.words.end());
-        Myarg::init(all, "xterm");
-        run.table = Main::option_table(run.c, run.opts);
+        run.command_line = Myarg::command_line_of(all, "xterm");
+        run.table = Main::option_table(run.c, run.opts, run.out);
         Myarg::parse(
-            run.table, [&run](const std::string& w) { Main::handle_arg(run, w); }, "usage");
+            run.command_line, run.table, [&run](const std::string& w) { Main::handle_arg(run, w); },
+            "usage");
         EXPECT_EQ(Main::writes_game_files(run), r.writes) << r.words.front();
     }
 }
 
 TEST_F(Options, out_and_append_act_at_once) {
     parse({"--out", "a.txt", "--append", "b.txt"});
-    EXPECT_EQ(Main::theout().file, "b.txt");
-    EXPECT_TRUE(Main::theout().append);
-    EXPECT_EQ(Main::theout().dir, ".");
+    EXPECT_EQ(r_.out.file, "b.txt");
+    EXPECT_TRUE(r_.out.append);
+    EXPECT_EQ(r_.out.dir, ".");
 }
 
 }  // namespace

@@ -44,6 +44,7 @@ protected:
     std::string path(const std::string& name) const { return dir_ + "/" + name; }
 
     std::string dir_;
+    Main::out_destination out_;
 };
 
 TEST_F(Out, derived_names) {
@@ -69,65 +70,65 @@ TEST_F(Out, derived_names) {
         {".", "", "dir.d/file", {"d/file"}, "dir.d/file"},
     };
     for (const row& r : rows) {
-        Main::reset_theout();
-        Main::theout().dir = r.dir;
-        Main::theout().file = r.file;
-        EXPECT_EQ(Main::handle_out_boringness(r.name, r.exts, Util::flags{}), r.expected)
+        Main::out_destination d;
+        d.dir = r.dir;
+        d.file = r.file;
+        EXPECT_EQ(Main::handle_out_boringness(d, r.name, r.exts, Util::flags{}), r.expected)
             << r.dir << " " << r.file << " " << r.name;
     }
 }
 
 TEST_F(Out, debugging_lines) {
     const Capture::screen screen;
-    Main::theout().dir = "out/";
+    out_.dir = "out/";
     // The tools' view passes the option on to the path it asks for.
     Util::flags traced;
     traced.debug_vexil = true;
-    Main::tool_output(nullptr, traced).path_for("foo.tra", {"tra"});
+    Main::tool_output(out_, nullptr, traced).path_for("foo.tra", {"tra"});
     EXPECT_EQ(screen.text(),
               "\n\nhandle_out_boringness received foo.tra as a file name.\n"
               "--out a_dir: out/\nhandle_out_boringness returns out/foo\n");
 }
 
 TEST_F(Out, a_folder_sets_the_folder_and_keeps_the_channel) {
-    Main::set_theout(true, dir_);
-    EXPECT_EQ(Main::theout().dir, dir_);
-    EXPECT_TRUE(Main::theout().file.empty());
-    EXPECT_TRUE(Main::theout().append);
-    EXPECT_EQ(Main::theout_channel(), stdout);
+    out_.set(true, dir_);
+    EXPECT_EQ(out_.dir, dir_);
+    EXPECT_TRUE(out_.file.empty());
+    EXPECT_TRUE(out_.append);
+    EXPECT_EQ(out_.channel(), stdout);
 }
 
 TEST_F(Out, a_file_then_a_folder_keeps_the_file_truncated) {
     std::ofstream(path("o.txt")) << "OLD";
-    Main::set_theout(false, path("o.txt"));
-    Main::set_theout(true, dir_);
-    EXPECT_TRUE(Main::theout().append);
-    EXPECT_EQ(Main::handle_out_boringness("x.d", {}, Util::flags{}), "x.d");
-    Main::print_theout("%s %d\n", "new", 1);
-    Main::flush_theout();
+    out_.set(false, path("o.txt"));
+    out_.set(true, dir_);
+    EXPECT_TRUE(out_.append);
+    EXPECT_EQ(Main::handle_out_boringness(out_, "x.d", {}, Util::flags{}), "x.d");
+    out_.print("%s %d\n", "new", 1);
+    out_.flush();
     EXPECT_EQ(slurp(path("o.txt")), "new 1\n");
 }
 
 TEST_F(Out, the_file_opens_only_when_printed_to) {
-    Main::set_theout(false, path("lazy.txt"));
+    out_.set(false, path("lazy.txt"));
     EXPECT_FALSE(exists(path("lazy.txt")));
-    Main::set_theout(true, path("lazy2.txt"));
+    out_.set(true, path("lazy2.txt"));
     EXPECT_FALSE(exists(path("lazy.txt")));
-    Main::flush_theout();
+    out_.flush();
     EXPECT_TRUE(exists(path("lazy2.txt")));
     EXPECT_FALSE(exists(path("lazy.txt")));
 }
 
 TEST_F(Out, append_adds_to_an_existing_file_and_creates_a_missing_one) {
     std::ofstream(path("a.txt")) << "OLD\n";
-    Main::set_theout(true, path("a.txt"));
-    Main::output_theout(std::string("x\0y\n", 4));
-    Main::flush_theout();
+    out_.set(true, path("a.txt"));
+    out_.write(std::string("x\0y\n", 4));
+    out_.flush();
     EXPECT_EQ(slurp(path("a.txt")), std::string("OLD\nx\0y\n", 8));
 
-    Main::set_theout(true, path("new.txt"));
-    Main::print_theout("made\n");
-    Main::flush_theout();
+    out_.set(true, path("new.txt"));
+    out_.print("made\n");
+    out_.flush();
     EXPECT_EQ(slurp(path("new.txt")), "made\n");
 }
 
@@ -135,8 +136,8 @@ TEST_F(Out, created_files_get_the_default_permissions) {
     mode_t old = ::umask(022);
     for (bool append : {false, true}) {
         std::string p = path(append ? "ap.txt" : "tr.txt");
-        Main::set_theout(append, p);
-        Main::flush_theout();
+        out_.set(append, p);
+        out_.flush();
         struct stat sb;
         ASSERT_EQ(::stat(p.c_str(), &sb), 0);
         EXPECT_EQ(sb.st_mode & 0777, 0644u) << p;
@@ -145,19 +146,19 @@ TEST_F(Out, created_files_get_the_default_permissions) {
 }
 
 TEST_F(Out, backslashes_become_slashes) {
-    Main::set_theout(false, dir_ + "\\b.txt");
-    Main::print_theout("b\n");
-    Main::flush_theout();
+    out_.set(false, dir_ + "\\b.txt");
+    out_.print("b\n");
+    out_.flush();
     EXPECT_EQ(slurp(path("b.txt")), "b\n");
-    EXPECT_EQ(Main::theout().file, dir_ + "\\b.txt");
+    EXPECT_EQ(out_.file, dir_ + "\\b.txt");
 }
 
 // The tools see the destination as the options left it and print to its
 // channel, NUL bytes included.
 TEST_F(Out, the_tools_view_is_the_destination) {
-    Main::set_theout(false, path("t.txt"));
-    Main::set_theout(true, dir_);
-    const Main::output o = Main::tool_output(nullptr, Util::flags{});
+    out_.set(false, path("t.txt"));
+    out_.set(true, dir_);
+    const Main::output o = Main::tool_output(out_, nullptr, Util::flags{});
     EXPECT_EQ(o.dir, dir_);
     EXPECT_EQ(o.file, path("t.txt"));
     EXPECT_TRUE(o.append);
@@ -169,8 +170,8 @@ TEST_F(Out, the_tools_view_is_the_destination) {
 }
 
 TEST_F(Out, a_file_that_cannot_be_opened_fails_when_printed_to) {
-    Main::set_theout(false, path("no/such/folder.txt"));
-    EXPECT_THROW(Main::print_theout("x"), Util::Sys_error);
+    out_.set(false, path("no/such/folder.txt"));
+    EXPECT_THROW(out_.print("x"), Util::Sys_error);
 }
 
 }  // namespace

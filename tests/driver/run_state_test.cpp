@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include "driver/main.h"
-#include "driver/myarg.h"
 #include "foundation/util.h"
 #include "support/fresh_run.h"
 
@@ -17,13 +16,15 @@ namespace {
 
 TEST(RunState, one_reset_puts_back_the_whole_run) {
     Main::reset_run();
-    Myarg::init({"quenk", "--yes"}, "xterm");
-    Main::st().pause_at_exit = true;
     Util::set_exit_status(4);
     Main::reset_run();
-    EXPECT_TRUE(Myarg::st().words.empty());
-    EXPECT_FALSE(Main::st().pause_at_exit);
     EXPECT_EQ(Util::exit_status(), 0);
+    // The driver's own values are the run's and the process's objects: each
+    // new one starts with none of the last one's.
+    Main::run r;
+    EXPECT_TRUE(r.command_line.words.empty());
+    Main::process p;
+    EXPECT_FALSE(p.pause_at_exit);
 }
 
 }  // namespace

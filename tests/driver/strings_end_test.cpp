@@ -29,9 +29,11 @@ std::string run_with_new_string(Main::run& r, const std::vector<std::string>& op
     std::vector<std::string> words = {"quenk", "--game", game_dir()};
     words.insert(words.end(), options.begin(), options.end());
     Main::init_modules(words);
+    r.command_line = Myarg::command_line_of(words, "xterm");
     Capture::screen screen;
     r.strings.queued_strref(Tlk::lse{"New text", "NEW", "Nouveau", ""}, true);
-    Main::main(r);
+    Main::process p;
+    Main::main(p, r);
     return screen.text();
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "driver/init.h"
+#include "driver/myarg.h"
 #include "foundation/stop.h"
 
 // Under a sanitizer the process ends normally, so its leak check runs.
@@ -33,6 +34,9 @@ namespace {
 struct job {
     std::vector<std::string> words;
     int status = 0;
+    // What the run leaves to the process's end: this frame spans the process,
+    // and the process ends without destroying it.
+    Main::process kept;
 };
 
 void* run(void* arg) {
@@ -41,7 +45,7 @@ void* run(void* arg) {
     Util::unblock_stop_signals();
     job* j = static_cast<job*>(arg);
     Main::init_modules(j->words);
-    j->status = Main::entry();
+    j->status = Main::entry(j->kept, Myarg::command_line_of(j->words, std::getenv("TERM")));
     return nullptr;
 }
 
@@ -98,9 +102,9 @@ int main(int argc, char** argv) {
 #if QUENK_LEAK_CHECKED
     return j.status;
 #else
-    // Everything is written and flushed: the tables the run built (the game,
-    // the folder indexes, the caches) go with the process rather than being
-    // freed one by one by the destructors of static objects.
+    // Everything is written and flushed: the tables the run built (the game
+    // and the folder indexes kept in j, the caches) go with the process rather
+    // than being freed one by one by their destructors.
     std::_Exit(j.status);
 #endif
 }
