@@ -1,19 +1,28 @@
 #pragma once
-// The foundation's state, for a single run. Every value a module of this layer
-// keeps between calls is named here with its lifetime, and reset_run() puts
-// them all back as module initialisation leaves them (tests start every case
-// from it). A module that gains such a value adds it here and to reset_run().
+// The foundation's state, for a single run or for the process. Every value a
+// module of this layer keeps between calls is named here with its lifetime,
+// and reset_run() puts them all back as module initialisation leaves them
+// (tests start every case from it). A module that gains such a value adds it
+// here and to reset_run().
 //
 // Each layer has a run_state.h like this one. A layer's reset_run() first calls
 // the reset_run() of every library it links, in the order of cmake/layers.txt,
 // then resets its own state: a lower layer may thus be reset more than once,
 // and the last reset of each ends with what that layer sets up at start.
 //
-//   the run's output        util.h      the run: log file, modder and silent modes,
-//                                       message count, exit status, exit commands,
-//                                       command line; kept in util.cpp for the
-//                                       printers, reached through its functions
-//                                       (Util::set_exit_status, ...); the options
+//   the process's output    util.h      the process: log file, modder and silent
+//                                       modes, message count, exit status, exit
+//                                       commands, command line. One per process, as
+//                                       stdout is: the printers (some 440 calls, at
+//                                       every depth) write through it without being
+//                                       handed anything, the status is what the
+//                                       process returns, and the log and the exit
+//                                       commands outlive the run (Main::entry writes
+//                                       the timings to the log after the run, then
+//                                       runs the commands and closes it). Kept in
+//                                       util.cpp, reached through its functions
+//                                       (Util::set_exit_status, ...); Util::reset()
+//                                       starts it afresh for a test. The options
 //                                       are Util::flags, a value of the run's options
 //   Util::set_screen        util.h      where screen output goes: a seam that the
 //                                       tests' captures set and put back themselves
@@ -23,7 +32,11 @@
 //   Util::inlined_files()   context.h   the run: in-memory files (the built-in TP2
 //                                       library, INLINED_FILE)
 //   Parsing::depth          parsing.h   one parse: parses running inside each other
-//   Stats                   stats.h     the run: the timers' totals
+//   Stats                   stats.h     the process: the timers' totals and the
+//                                       window of CPU time being shared among them;
+//                                       they share out the process's CPU time, and
+//                                       the report, written at exit after the run,
+//                                       covers all of it. Stats::reset() for a test
 //   Var                     var.h       the run: the variables, seeded at start
 //   Case_ins::resolver      case_ins.h  no value here: the path resolver of the game
 //                                       folder (the folder listings and the game
@@ -35,7 +48,10 @@
 //                                       resolves a name or keeps the indexes current
 //                                       is handed it (or the writer holding it), so
 //                                       one index of each folder serves the run
-//   Regex                   regex.h     the run: a cache of compiled patterns
+//   Regex                   regex.h     the process: a memo of compiled patterns,
+//                                       keyed by the text and the two modes, so an
+//                                       entry is the same in any run (at most 512,
+//                                       then emptied); Regex::reset() empties it
 //   backup_writer           files.h     no value here: the "--backup" writer is
 //                                       owned by the driver's run (Main::run), a
 //                                       component's (component_backup) by the
@@ -43,7 +59,11 @@
 //                                       handed to the writes it backs up
 //   the writers' upkeep     files_internal.h  the run: folders swept of stale
 //                                       temporaries, the umask and process id
-//   the stop signal         stop.h      the run
+//   the stop signal         stop.h      the process: the signal noted, whether it
+//                                       was announced, the stop holds in force; a
+//                                       signal is delivered to the process and its
+//                                       handler can reach only a global.
+//                                       Util::reset_stop() forgets them for a test
 //   the fault plan          fault.h     the process, read once from the environment
 
 namespace Util {

@@ -13,8 +13,8 @@ namespace Util {
 
 namespace {
 
-// The run's output; see util.h.
-struct run_output {
+// The process's output; see util.h.
+struct process_output {
     std::FILE* log_channel = nullptr;
     std::string log_file_name;
     bool modder_mode = true;
@@ -25,7 +25,7 @@ struct run_output {
     std::vector<std::string> argv;              // the process's command line
 };
 
-run_output the_output;
+process_output the_output;
 std::FILE* screen_ = nullptr;
 // Set while a screen_batch holds the flushes of a screen that is no terminal.
 bool screen_batched = false;
@@ -33,7 +33,7 @@ bool screen_batched = false;
 enum class route { both, log_or_screen, log };
 
 void emit_text(route r, bool modder_only, std::string_view text) {
-    run_output& s = the_output;
+    process_output& s = the_output;
     ++s.messages;
     if (modder_only && !s.modder_mode) {
         return;
@@ -177,7 +177,7 @@ std::vector<std::string> take_at_exit_commands() {
 
 void reset() {
     close_log();
-    the_output = run_output{};
+    the_output = process_output{};
 }
 
 std::FILE* screen() {
@@ -197,7 +197,7 @@ screen_batch::~screen_batch() {
 }
 
 void init_log(const std::string& file_name, bool append) {
-    run_output& s = the_output;
+    process_output& s = the_output;
     std::string path = file_name;
     for (char& c : path) {
         if (c == '\\') {

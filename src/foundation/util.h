@@ -38,11 +38,12 @@ void log_or_print_modder_text(std::string_view text);
 void log_only_text(std::string_view text);
 void log_only_modder_text(std::string_view text);
 
-// The run's output: the log file, the printers' modes, the count of messages,
-// the exit status and the commands queued for exit. One for the run, kept in
-// util.cpp because every printer reads it; the rest of the program reaches it
-// only through these functions (the driver reads the status and the log, the
-// installer and the tools set what their actions ask for).
+// The process's output: the log file, the printers' modes, the count of
+// messages, the exit status and the commands queued for exit. One for the
+// process, as stdout is, kept in util.cpp because every printer reads it; the
+// rest of the program reaches it only through these functions (the driver
+// reads the status and the log, the installer and the tools set what their
+// actions ask for).
 //
 // Modder mode (on at start) lets the *_modder printers through: a TP2 file's
 // MODDER flag turns it on, a queued TP2 file runs with it off. Silent mode
