@@ -15,6 +15,7 @@
 #include "foundation/var.h"
 #include "support/capture.h"
 #include "support/fresh_run.h"
+#include "support/temp_cwd.h"
 
 namespace {
 
@@ -142,6 +143,23 @@ TEST_F(Entry, a_failed_run_pauses_where_the_console_would_close) {
                             text.compare(text.size() - pause.size(), pause.size(), pause) == 0;
         EXPECT_EQ(paused, r.pauses) << r.os << " " << r.args.back() << "\n" << text;
     }
+}
+
+// The pause a run asks for is handed to the process as the run ends, however
+// it ends: setup-program mode asks for it, and the run then fails.
+TEST_F(Entry, the_pause_a_run_asks_for_waits_at_the_process_exit) {
+    const Support::temp_cwd cwd;  // setup-program mode writes its log here
+    Var::set_string("QUENK_OS", "unix");
+    const std::vector<std::string> words = {"setup-x", "--nogame"};
+    Util::set_command_line(words);
+    Capture::screen screen;
+    Main::process p;
+    EXPECT_EQ(Main::entry(p, Myarg::command_line_of(words, "xterm")), 1);
+    EXPECT_TRUE(p.pause_at_exit);
+    const std::string pause = "\nPress ENTER to exit.\n";
+    const std::string text = screen.text();
+    ASSERT_GE(text.size(), pause.size()) << text;
+    EXPECT_EQ(text.substr(text.size() - pause.size()), pause) << text;
 }
 
 // Operations join the run order as they are built, each once, in the place

@@ -169,6 +169,17 @@ TEST_F(Out, the_tools_view_is_the_destination) {
     EXPECT_EQ(slurp(path("t.txt")), std::string("n 2\na\0b\n", 8));
 }
 
+// The file is closed with the destination, so what the run printed is all on
+// disk once the run has ended.
+TEST_F(Out, the_file_is_complete_once_the_destination_ends) {
+    {
+        Main::out_destination d;
+        d.set(false, path("end.txt"));
+        d.print("unflushed\n");
+    }
+    EXPECT_EQ(slurp(path("end.txt")), "unflushed\n");
+}
+
 TEST_F(Out, a_file_that_cannot_be_opened_fails_when_printed_to) {
     out_.set(false, path("no/such/folder.txt"));
     EXPECT_THROW(out_.print("x"), Util::Sys_error);
