@@ -146,9 +146,8 @@ private:
 // What the texts a parse reads resolve against: the run's strings and a game,
 // or nothing. The TRA, D, BAF and TP2 parsers take one; with a target @N and
 // ~text~ become string references as they are read and !N text writes string
-// N, without one they stay as read and !N fails. Either way the literal texts
-// read go to the recording the target is handed, if any (the grammars call
-// record for each ~text~ they build).
+// N, without one they stay as read and !N fails. Either way each literal
+// ~text~ the parse builds goes to the target's recording, if it has one.
 class text_target {
 public:
     // Texts stay as read.
