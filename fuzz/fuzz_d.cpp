@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "dialogues/dlexer.h"
@@ -66,10 +67,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         {{1, Dlg::Local_string{{"one", "", "one", ""}}}, {2, Dlg::Tlk_index{3}}});
     Load::game g = small_game();
     strings_.next_strref = 4;
-    const Dc::text_target texts = with_game ? Dc::text_target(strings_, g) : Dc::text_target();
+    std::optional<Dlg::recording> recorded;
     if ((data[0] & 16) != 0) {
-        Dlg::start_local_strings();
+        recorded.emplace();
     }
+    Dlg::recording* records = recorded ? &*recorded : nullptr;
+    const Dc::text_target texts = with_game ? Dc::text_target(strings_, g, records)
+                                  : records ? Dc::text_target(*records)
+                                            : Dc::text_target();
     const std::string text(data + 1, data + size);
     try {
         std::unique_ptr<Util::lexbuf> lb = Util::lex_init_from_string("FUZZ", text);
@@ -85,7 +90,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const Util::Not_found&) {
     } catch (const Util::Failure&) {
     }
-    Dlg::reset_local_strings();
     if (g.dialog.size() != 4 || Util::context_depth() != 0 || Parsing::depth() != 0) {
         std::abort();
     }

@@ -105,8 +105,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The first byte picks modder mode and the debug messages.
     Util::set_modder_mode((data[0] & 1) != 0);
     Dc::strings strings_;
-    // Read dialogues record where their transitions come from; start afresh.
-    Dlg::reset();
     Load::game g = small_game(override_dir);
     const Util::flags flags{.debug_vexil = (data[0] & 2) != 0};
     g.flags = &flags;
@@ -137,7 +135,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const Util::Error&) {
     }
     c.clear();
-    Dlg::reset_local_strings();
     if (!c.dialogues.empty() || Util::context_depth() != 0 || Parsing::depth() != 0) {
         std::abort();
     }

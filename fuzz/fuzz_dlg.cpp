@@ -16,7 +16,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return f;
     }();
     (void)sink;
-    Dlg::reset();
     std::string_view in(reinterpret_cast<const char*>(data), size);
     Dlg::origins from;
     Dlg::load_dlg("fuzz", in, &from);

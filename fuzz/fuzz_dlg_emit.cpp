@@ -17,7 +17,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const unsigned bits = data[0];
     std::string_view in(reinterpret_cast<const char*>(data) + 1, size - 1);
-    Dlg::reset();
     Dlg::origins from;
     Dlg::tra_numbers numbers;
     Dlg::emit_options o;

@@ -149,8 +149,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const unsigned bits = data[0];
     const std::string_view in(reinterpret_cast<const char*>(data) + 1, size - 1);
-    Dlg::reset();
-    Dlg::reset_local_strings();
     Dc::strings strings_;
     Util::set_modder_mode(false);
     Dlg::emit_options o;

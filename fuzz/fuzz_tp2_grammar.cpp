@@ -16,6 +16,7 @@
 #include "foundation/context.h"
 #include "foundation/failure.h"
 #include "foundation/util.h"
+#include "strings/dc.h"
 #include "strings/local_strings.h"
 #include "tp2/language/tlexer.h"
 #include "tp2/language/tparser.h"
@@ -24,8 +25,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const bool ready = [] {
         Util::set_screen(std::fopen("/dev/null", "w"));
         Tlexer::init();
-        // Record literal texts too, so that path is run; cleared per input.
-        Dlg::start_local_strings();
         return true;
     }();
     (void)ready;
@@ -34,23 +33,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const int entry = data[0] % 3;
     {
+        // Record literal texts too, so that path is run.
+        Dlg::recording recorded;
+        const Dc::text_target texts(recorded);
         std::unique_ptr<Util::lexbuf> lb =
             Util::lex_init_from_string("fuzz.tp2", std::string(data + 1, data + size));
         Util::context_guard adopted;
         try {
             if (entry == 0) {
-                Tparser::tp_file(*lb);
+                Tparser::tp_file(*lb, texts);
             } else if (entry == 1) {
-                Tparser::tph_file(*lb);
+                Tparser::tph_file(*lb, texts);
             } else {
-                Tparser::tpp_file(*lb);
+                Tparser::tpp_file(*lb, texts);
             }
         } catch (const Parsing::Parse_error&) {
         } catch (const Util::Failure&) {
         }
     }
-    Dlg::take_local_strings();
-    Dlg::start_local_strings();
     Util::set_modder_mode(true);
     if (Util::context_depth() != 0) {
         std::abort();

@@ -16,7 +16,6 @@
 #include "foundation/fields.h"
 #include "foundation/stats.h"
 #include "foundation/util.h"
-#include "strings/local_strings.h"
 
 namespace Dlg {
 
@@ -720,10 +719,6 @@ void origins_once(const origins& from, const std::string& dlg, long long state,
                   }
                   out.push_back({&source, s, t});
               });
-}
-
-void reset() {
-    reset_local_strings();
 }
 
 }  // namespace Dlg

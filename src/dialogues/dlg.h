@@ -149,7 +149,4 @@ state make_state_trans(tlk_string say, std::string label, std::vector<trans_ptr>
 state make_state(tlk_string say, std::string label, std::string dlg_name, std::string target_label);
 trans_ptr make_trans_of_next(trans_next next);
 
-// The local strings recorded (strings/local_strings.h) forgotten.
-void reset();
-
 }  // namespace Dlg

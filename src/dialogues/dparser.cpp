@@ -16,7 +16,6 @@
 #include "scripts/bafparser.h"
 #include "scripts/bcs_ids.h"
 #include "scripts/bcs_print.h"
-#include "strings/local_strings.h"
 
 namespace Dparser {
 
@@ -262,9 +261,9 @@ long long driver::integer(const std::string& text) {
 
 Dlg::tlk_string driver::local(std::string_view male, std::string_view male_sound,
                               std::string_view female, std::string_view female_sound) {
-    if (Dlg::recording_local_strings()) {
-        Dlg::record_local_string(Tlk::lse{std::string(male), std::string(male_sound),
-                                          std::string(female), std::string(female_sound)});
+    if (texts.records()) {
+        texts.record(Tlk::lse{std::string(male), std::string(male_sound), std::string(female),
+                              std::string(female_sound)});
     }
     return Dlg::Local_string{Dlg::packed_lse(male, male_sound, female, female_sound)};
 }

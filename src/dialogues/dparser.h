@@ -42,7 +42,8 @@ using lexer = Dlexer::token (*)(Util::lexbuf&);
 // errors are reported in the located form and end the parse with
 // Parsing::Parse_error.
 // texts: what @N, !N text and the texts of trigger and action texts resolve
-// against (with none, @N stays a translation number and !N fails).
+// against (with none, @N stays a translation number and !N fails), and the
+// recording the ~texts~ read go to (those of trigger and action texts too).
 // unresolved: what a ~text~ of a trigger or action text that no string
 // reference can be found for gives, as in the BAF compiler.
 // joins: the compilation the file's statements are for, whose checked texts

@@ -34,8 +34,9 @@
 //                                           each emission in its Dlg::tra_out): the @N
 //                                           handed out so far
 //
-// None of them is a global: the reset puts back the layers below and the
-// local strings recorded (Dlg::reset).
+// None of them is a global: the reset puts back the layers below. The
+// literal texts the D grammar reads go to the recording of its text target
+// (Dlg::recording, strings/run_state.h).
 
 namespace Dlg {
 

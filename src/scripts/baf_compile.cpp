@@ -12,7 +12,6 @@
 #include "scripts/bcs_ids.h"
 #include "scripts/bcsparser.h"
 #include "strings/dc.h"
-#include "strings/local_strings.h"
 
 namespace Bafparser {
 
@@ -460,7 +459,7 @@ std::int32_t driver::text(std::string_view male, std::string_view male_sound,
     ++texts;
     const Tlk::lse entry{std::string(male), std::string(male_sound), std::string(female),
                          std::string(female_sound)};
-    Dlg::record_local_string(entry);
+    texts_to.record(entry);
     if (std::optional<std::int32_t> r = index_of(texts_to.resolve(Dlg::Local_string{entry}))) {
         return *r;
     }

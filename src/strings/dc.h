@@ -20,6 +20,7 @@
 
 #include "resources/lse.h"
 #include "resources/tlk.h"
+#include "strings/local_strings.h"
 #include "strings/new_strings.h"
 #include "strings/tlk_string.h"
 
@@ -145,14 +146,26 @@ private:
 // What the texts a parse reads resolve against: the run's strings and a game,
 // or nothing. The TRA, D, BAF and TP2 parsers take one; with a target @N and
 // ~text~ become string references as they are read and !N text writes string
-// N, without one they stay as read and !N fails.
+// N, without one they stay as read and !N fails. Either way each literal
+// ~text~ the parse builds goes to the target's recording, if it has one.
 class text_target {
 public:
     // Texts stay as read.
     text_target() = default;
-    text_target(strings& s, Load::game& game) : strings_(&s), game_(&game) {}
+    // Texts stay as read; their literals are recorded.
+    explicit text_target(Dlg::recording& recorded) : recorded_(&recorded) {}
+    text_target(strings& s, Load::game& game, Dlg::recording* recorded = nullptr)
+        : strings_(&s), game_(&game), recorded_(recorded) {}
 
+    // Whether texts resolve; a recording alone does not count.
     explicit operator bool() const { return strings_ != nullptr; }
+    bool records() const { return recorded_ != nullptr; }
+    // The literal text into the recording; nothing without one.
+    void record(const Tlk::lse& l) const {
+        if (recorded_ != nullptr) {
+            recorded_->record(l);
+        }
+    }
     // The text resolved against the target, or unchanged without one.
     Dlg::tlk_string resolve(const Dlg::tlk_string& text) const;
     // set_string with references allowed; without a target, fails with
@@ -162,6 +175,7 @@ public:
 private:
     strings* strings_ = nullptr;
     Load::game* game_ = nullptr;
+    Dlg::recording* recorded_ = nullptr;
 };
 
 }  // namespace Dc

@@ -1,9 +1,11 @@
 #pragma once
 // The literal texts that the D, BAF and TP2 grammars build, recorded while a
 // tool asks for them (--traify, --forceify): each text once, the newest first.
+// The tool makes a recording for as long as it records and hands it to the
+// parses in their text target (Dc::text_target); a parse handed none records
+// nothing.
 
 #include <deque>
-#include <optional>
 #include <unordered_set>
 
 #include "resources/lse.h"
@@ -11,15 +13,18 @@
 
 namespace Dlg {
 
-// Starts recording with an empty list.
-void start_local_strings();
-// Ends recording and returns the list, newest first; none when not recording.
-std::optional<std::deque<tlk_string>> take_local_strings();
-bool recording_local_strings();
-// Adds a literal text at the front unless an equal one is recorded already;
-// nothing when not recording.
-void record_local_string(const Tlk::lse& l);
-// Not recording, nothing recorded.
-void reset_local_strings();
+class recording {
+public:
+    // Adds a literal text at the front unless an equal one is recorded already.
+    void record(const Tlk::lse& l);
+    // The texts recorded, newest first; the recording is empty afterwards.
+    std::deque<tlk_string> take();
+
+private:
+    std::deque<tlk_string> list_;
+    // A big file records thousands of texts: the test for an equal one must
+    // not walk the list.
+    std::unordered_set<Tlk::lse, Tlk::lse_hash> seen_;
+};
 
 }  // namespace Dlg

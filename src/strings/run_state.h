@@ -11,10 +11,14 @@
 //                                          strings); no reset, each run makes its own
 //   Dc::text_target       dc.h             one parse: what the texts it reads resolve
 //                                          against (the run's strings and a game, or
-//                                          nothing), a parameter of each parse entry,
-//                                          as Bafparser::unresolved_text is
-//   the recorded texts    local_strings.h  one --traify or TRA extraction: the ~texts~
-//                                          read while a recording is open
+//                                          nothing) and the recording its literal
+//                                          texts go to (or none), a parameter of each
+//                                          parse entry, as Bafparser::unresolved_text is
+//   Dlg::recording        local_strings.h  one --traify or --forceify parse: the ~texts~
+//                                          it reads, newest first; a local of the tool
+//                                          (tools/tra_tools.cpp), handed to the parse in
+//                                          its text target; no reset, each parse that
+//                                          records makes its own
 
 namespace Dc {
 

@@ -64,15 +64,11 @@ std::vector<std::string> quoted_forms(const std::string& t) {
     return {"~" + t + "~", "%" + t + "%", "\"" + t + "\""};
 }
 
-// The recorded literals in parse order; Failure(missing) when the recording
-// was lost.
-std::deque<Dlg::tlk_string> take_recorded(const char* missing) {
-    std::optional<std::deque<Dlg::tlk_string>> got = Dlg::take_local_strings();
-    if (!got) {
-        throw Util::Failure(missing);
-    }
-    std::reverse(got->begin(), got->end());
-    return std::move(*got);
+// The recorded literals in parse order.
+std::deque<Dlg::tlk_string> take_recorded(Dlg::recording& recorded) {
+    std::deque<Dlg::tlk_string> got = recorded.take();
+    std::reverse(got.begin(), got.end());
+    return got;
 }
 
 // The text after the last dot; empty without one.
@@ -80,37 +76,31 @@ std::string extension_of(const std::string& file) {
     return Util::split(file).second;
 }
 
-// The source file parsed for its texts; its scripts checked against g. No
-// text target: the texts are recorded as written, none resolved or set.
-void parse_source(Load::game& g, const std::string& file, const std::string& ext) {
+// The source file parsed for its texts, which go to recorded; its scripts
+// checked against g. The target only records: the texts stay as written,
+// none resolved or set.
+void parse_source(Load::game& g, const std::string& file, const std::string& ext,
+                  Dlg::recording& recorded) {
     // Read for the texts only: a ~text~ of a script that no reference is
     // found for is not an error here.
     constexpr auto unresolved = Bafparser::unresolved_text::zero;
+    const Dc::text_target texts(recorded);
     if (ext == "BAF") {
-        Util::parse_file<Bcs::script>(*g.paths, file, "parsing .BAF files", [&g](Util::lexbuf& lb) {
-            return Bafparser::baf_file(g, lb, {}, unresolved);
-        });
+        Util::parse_file<Bcs::script>(*g.paths, file, "parsing .BAF files",
+                                      [&g, texts](Util::lexbuf& lb) {
+                                          return Bafparser::baf_file(g, lb, texts, unresolved);
+                                      });
     } else if (ext == "D") {
         Util::parse_file<std::vector<Dc::d_action>>(
-            *g.paths, file, "parsing .D files", [&g](Util::lexbuf& lb) {
-                return Dparser::d_file(Dlexer::initial, lb, &g, {}, unresolved);
+            *g.paths, file, "parsing .D files", [&g, texts](Util::lexbuf& lb) {
+                return Dparser::d_file(Dlexer::initial, lb, &g, texts, unresolved);
             });
     } else {
-        Util::parse_file<Tp::tp_file>(*g.paths, file, "parsing .TP2 files",
-                                      [](Util::lexbuf& lb) { return Tparser::tp_file(lb); });
+        Util::parse_file<Tp::tp_file>(
+            *g.paths, file, "parsing .TP2 files",
+            [texts](Util::lexbuf& lb) { return Tparser::tp_file(lb, texts); });
     }
 }
-
-// Ends a recording however the parse ends, so a failed parse does not leave
-// the grammars recording for the rest of the run.
-struct recording_guard {
-    recording_guard() { Dlg::start_local_strings(); }
-    ~recording_guard() {
-        if (Dlg::recording_local_strings()) {
-            Dlg::take_local_strings();
-        }
-    }
-};
 
 // A mark for the k-th --traify-comment text: control bytes that neither a
 // quoted form nor a sound in brackets can contain across.
@@ -214,10 +204,11 @@ void traify(Load::game& g, const std::string& file, long long first, bool commen
     try {
         std::deque<Dlg::tlk_string> recorded;
         {
-            recording_guard rec;
-            parse_source(g, file, ext);
+            // Recorded for this parse alone: a failed one takes its texts with it.
+            Dlg::recording rec;
+            parse_source(g, file, ext, rec);
             Util::log_or_print("[%s] parsed for --traify\n", file.c_str());
-            recorded = take_recorded("traify2");
+            recorded = take_recorded(rec);
         }
         std::string text = Util::load_file(*g.paths, file);
         const std::string base = out.path_for(file, {"d", "tra", "tp2"});
@@ -304,10 +295,11 @@ void forceify(Load::game& g, const std::string& file) {
     try {
         std::deque<Dlg::tlk_string> recorded;
         {
-            recording_guard rec;
-            parse_source(g, file, ext);
+            // Recorded for this parse alone: a failed one takes its texts with it.
+            Dlg::recording rec;
+            parse_source(g, file, ext, rec);
             Util::log_or_print("[%s] parsed\n", file.c_str());
-            recorded = take_recorded("forceify2");
+            recorded = take_recorded(rec);
         }
         std::string text = Util::load_file(*g.paths, file);
         const Tlk::table* female = g.dialogf ? &*g.dialogf : nullptr;

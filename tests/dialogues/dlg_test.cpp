@@ -168,7 +168,6 @@ TEST_F(DlgTest, a_preview_and_a_second_read_give_what_one_read_gives) {
     for (const char* file : files) {
         SCOPED_TRACE(file);
         const std::string bytes = fixture(file);
-        Dlg::reset();
         std::string messages;
         Dlg::dlg once;
         Dlg::origins read_once;
@@ -178,7 +177,6 @@ TEST_F(DlgTest, a_preview_and_a_second_read_give_what_one_read_gives) {
             messages = screen.text();
         }
         const auto origins = origins_of_targets(read_once, once);
-        Dlg::reset();
         Dlg::origins previewed;
         {
             Capture::screen screen;

@@ -453,12 +453,28 @@ TEST_F(DparserTest, installation_log_entries) {
 }
 
 TEST_F(DparserTest, literal_texts_are_recorded_while_asked_for) {
-    Dlg::start_local_strings();
-    d("BEGIN x IF ~~ a SAY ~one~ IF ~~ REPLY ~two~ EXIT + ~~ + ~one~ EXIT END");
-    auto got = Dlg::take_local_strings();
-    ASSERT_TRUE(got);
-    ASSERT_EQ(got->size(), 2u);
-    EXPECT_EQ(ts(got->front()), "~two~");
+    Dlg::recording recorded;
+    parse("BEGIN x IF ~~ a SAY ~one~ IF ~~ REPLY ~two~ EXIT + ~~ + ~one~ EXIT END",
+          [&recorded](Dparser::lexer lex, Util::lexbuf& lb) {
+              return Dparser::d_file(lex, lb, script_game::loaded().get(),
+                                     Dc::text_target(recorded));
+          });
+    auto got = recorded.take();
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(ts(got.front()), "~two~");
+
+    // The texts inside an action text are checked by the script grammar, which
+    // records into the same recording, in the order they are read.
+    script_game::use("bg");
+    parse("BEGIN x IF ~~ a SAY ~one~ IF ~~ DO ~DisplayStringHead(Myself,%two%)~ EXIT END",
+          [&recorded](Dparser::lexer lex, Util::lexbuf& lb) {
+              return Dparser::d_file(lex, lb, script_game::loaded().get(),
+                                     Dc::text_target(recorded), Bafparser::unresolved_text::zero);
+          });
+    got = recorded.take();
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(ts(got[0]), "~two~");
+    EXPECT_EQ(ts(got[1]), "~one~");
 }
 
 TEST_F(DparserTest, second_features_win_and_warn_in_modder_mode) {

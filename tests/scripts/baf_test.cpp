@@ -466,9 +466,9 @@ TEST_F(Baf, resolves_texts_through_the_string_layer) {
     strings_.next_strref = next;
     strings_.add_trans_strings(
         {{21, Dlg::Tlk_index{42}}, {22, Dlg::Local_string{{"abc", "", "abc", ""}}}});
-    const Dc::text_target texts(strings_, g);
+    Dlg::recording recorded;
+    const Dc::text_target texts(strings_, g, &recorded);
     const auto fail = unresolved_text::fail;
-    Dlg::start_local_strings();
     EXPECT_EQ(action_of("DisplayStringHead(Myself,~abc~)", fail, texts).int1, next);
     EXPECT_EQ(action_of("DisplayStringHead(Myself,%ab% [SND])", fail, texts).int1, next + 1);
     EXPECT_EQ(action_of("DisplayStringHead(Myself,~a~ [S1] ~bb~ [S2])", fail, texts).int1,
@@ -478,12 +478,11 @@ TEST_F(Baf, resolves_texts_through_the_string_layer) {
     EXPECT_EQ(action_of("DisplayStringHead(Myself,@22)", fail, texts).int1, next);
     EXPECT_EQ(action_of("DisplayStringHead(Myself,~abc~)", fail, texts).int1, next);
     // Every text read is recorded once, the newest first.
-    const auto seen = Dlg::take_local_strings();
-    ASSERT_TRUE(seen);
-    ASSERT_EQ(seen->size(), 3u);
-    EXPECT_EQ(seen->at(2), (Dlg::tlk_string{Dlg::Local_string{{"abc", "", "abc", ""}}}));
-    EXPECT_EQ(seen->at(1), (Dlg::tlk_string{Dlg::Local_string{{"ab", "SND", "ab", "SND"}}}));
-    EXPECT_EQ(seen->at(0), (Dlg::tlk_string{Dlg::Local_string{{"a", "S1", "bb", "S2"}}}));
+    const auto seen = recorded.take();
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen.at(2), (Dlg::tlk_string{Dlg::Local_string{{"abc", "", "abc", ""}}}));
+    EXPECT_EQ(seen.at(1), (Dlg::tlk_string{Dlg::Local_string{{"ab", "SND", "ab", "SND"}}}));
+    EXPECT_EQ(seen.at(0), (Dlg::tlk_string{Dlg::Local_string{{"a", "S1", "bb", "S2"}}}));
     // Without a text target a text stays unresolved.
     EXPECT_EQ(compile("DisplayStringHead(Myself,~none~)", 3).error, "Parsing.Parse_error");
     // While traifying an unresolved text gives 0; a translation still fails.

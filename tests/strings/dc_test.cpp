@@ -486,18 +486,25 @@ TEST_F(DcTest, parse_time_strings_need_a_text_target) {
 }
 
 TEST_F(DcTest, local_strings_are_recorded_once_newest_first_while_asked_for) {
-    Dlg::record_local_string(text("ignored"));
-    EXPECT_FALSE(Dlg::take_local_strings());
-    Dlg::start_local_strings();
-    Dlg::record_local_string(text("a"));
-    Dlg::record_local_string(text("b"));
-    Dlg::record_local_string(text("a"));
-    Dlg::record_local_string(text("a", "S"));
-    ASSERT_TRUE(Dlg::recording_local_strings());
-    auto got = Dlg::take_local_strings();
-    ASSERT_TRUE(got);
-    EXPECT_EQ(*got, (std::deque<Dlg::tlk_string>{local("a", "S"), local("b"), local("a")}));
-    EXPECT_FALSE(Dlg::recording_local_strings());
+    // A target handed no recording records nothing.
+    EXPECT_FALSE(Dc::text_target().records());
+    Dc::text_target().record(text("ignored"));
+
+    Dlg::recording recorded;
+    const Dc::text_target target(recorded);
+    ASSERT_TRUE(target.records());
+    // Recording alone resolves nothing.
+    EXPECT_FALSE(target);
+    EXPECT_EQ(target.resolve(local("a")), local("a"));
+    target.record(text("a"));
+    target.record(text("b"));
+    target.record(text("a"));
+    target.record(text("a", "S"));
+    EXPECT_EQ(recorded.take(),
+              (std::deque<Dlg::tlk_string>{local("a", "S"), local("b"), local("a")}));
+    // Taken, the recording starts over: a text seen before is new again.
+    target.record(text("a"));
+    EXPECT_EQ(recorded.take(), (std::deque<Dlg::tlk_string>{local("a")}));
 }
 
 }  // namespace

@@ -7,7 +7,6 @@
 #include "foundation/parsing.h"
 #include "foundation/util.h"
 #include "strings/dc.h"
-#include "strings/local_strings.h"
 #include "tp2/language/tlexer.h"
 #include "tp2/language/tp2_parser.h"
 #include "tp2/language/tparser_driver.h"
@@ -107,7 +106,7 @@ tlk_ptr driver::local(std::string male, std::string male_sound, std::string fema
                       std::string female_sound) {
     tlk_ptr s = tlk(Dlg::Local_string{
         {std::move(male), std::move(male_sound), std::move(female), std::move(female_sound)}});
-    Dlg::record_local_string(std::get<Dlg::Local_string>(*s).lse);
+    texts.record(std::get<Dlg::Local_string>(*s).lse);
     return s;
 }
 

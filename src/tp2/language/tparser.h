@@ -10,12 +10,12 @@
 // Parsing::Parse_error; so do "Not An Integer" and "unknown SCRIPT_STYLE".
 //
 // Parse-time work, done as the parse reads on: MODDER turns modder mode on once
-// the flag list is read; literal translatable texts are recorded in
-// Dlg::local_strings while that list is kept; @N and !N go to the text target
-// the parse is handed (Dc::text_target): with one, @N is resolved and !N text
-// writes string N; without one, @N stays a translation number and !N fails
-// with "cannot set strings at this point: no game loaded". A failed parse
-// keeps those effects and drops its nodes.
+// the flag list is read; literal translatable texts are recorded in the
+// recording of the text target the parse is handed (Dc::text_target), if it
+// has one; @N and !N go to that target: when it resolves texts, @N is
+// resolved and !N text writes string N; otherwise @N stays a translation
+// number and !N fails with "cannot set strings at this point: no game
+// loaded". A failed parse keeps those effects and drops its nodes.
 
 #include "foundation/context.h"
 #include "strings/dc.h"

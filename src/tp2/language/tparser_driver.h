@@ -71,7 +71,7 @@ struct driver {
 
     Util::lexbuf& lb;
     entry_point entry;
-    Dc::text_target texts;  // what @N and !N text resolve against
+    Dc::text_target texts;  // what @N and !N text resolve against; ~text~ is recorded there
     bool modder_sets_mode;  // whether MODDER turns modder mode on
     bool started = false;   // the start token has been handed out
 

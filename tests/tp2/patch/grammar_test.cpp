@@ -567,28 +567,29 @@ TEST_F(Grammar, modder_takes_effect_once_the_flag_list_is_read) {
 }
 
 TEST_F(Grammar, literal_texts_are_recorded_once_newest_first_while_collected) {
+    // A parse handed no recording records nothing, and needs none.
     EXPECT_FALSE(parse(entry::patches, "SAY 0 ~a~").failed);
-    EXPECT_FALSE(Dlg::recording_local_strings());
 
-    Dlg::start_local_strings();
+    Dlg::recording recorded;
     const outcome got = parse(entry::patches,
                               "SAY 0 ~a~ SAY 1 ~b~ ~c~ SAY 2 ~a~ SAY 3 ~a~ [s] SAY 4 #5 SAY 5 @6 "
-                              "SPRINT x ~b~ ~c~");
+                              "SPRINT x ~b~ ~c~",
+                              Dc::text_target(recorded));
     EXPECT_FALSE(got.failed) << got.printed;
     const Tlk::lse a{"a", "", "a", ""};
     const Tlk::lse b{"b", "", "c", ""};
     const Tlk::lse as{"a", "s", "a", "s"};
     const std::vector<Dlg::tlk_string> expected = {Dlg::Local_string{as}, Dlg::Local_string{b},
                                                    Dlg::Local_string{a}};
-    auto recorded = Dlg::take_local_strings();
-    ASSERT_TRUE(recorded.has_value());
-    EXPECT_EQ(std::vector<Dlg::tlk_string>(recorded->begin(), recorded->end()), expected);
+    const auto taken = recorded.take();
+    EXPECT_EQ(std::vector<Dlg::tlk_string>(taken.begin(), taken.end()), expected);
 
     // What a failed parse recorded stays.
-    Dlg::start_local_strings();
-    EXPECT_FALSE(parse(entry::patches, "SAY 0 ~x~ SAY 1 ~y~ SAY 2 ~z~").failed);
-    EXPECT_TRUE(parse(entry::patches, "SAY 0 ~d~ )").failed);
-    EXPECT_EQ(Dlg::take_local_strings()->size(), 4u);
+    Dlg::recording again;
+    EXPECT_FALSE(
+        parse(entry::patches, "SAY 0 ~x~ SAY 1 ~y~ SAY 2 ~z~", Dc::text_target(again)).failed);
+    EXPECT_TRUE(parse(entry::patches, "SAY 0 ~d~ )", Dc::text_target(again)).failed);
+    EXPECT_EQ(again.take().size(), 4u);
 }
 
 TEST_F(Grammar, translation_and_forced_strings_go_to_the_string_layer) {
