@@ -191,7 +191,7 @@ void main() {
 
 void main(run& r) {
     reset_theout();
-    // However the run ends, its game, resolver and strings outlive it
+    // However the run ends, its game, resolver, strings and IDS maps outlive it
     // (Main::state).
     struct keep_game {
         run& r;
@@ -203,6 +203,7 @@ void main(run& r) {
             the_state.ended_game = std::move(r.game);
             the_state.ended_paths = std::move(r.paths);
             the_state.ended_strings = std::move(r.strings);
+            the_state.ended_ids = std::move(r.ids);
         }
     } keep{r};
     const auto& words = Myarg::st().words;

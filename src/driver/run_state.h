@@ -4,9 +4,9 @@
 //
 //   Myarg::st()    myarg.h   the run: the command line and TERM, the next word
 //   Main::st()     main.h    the run: whether to wait for Enter at exit, and the
-//                            game of the run that ended, its resolver and the run's
-//                            strings, left to the process's end (the exit commands
-//                            drop the resolver's indexes)
+//                            game of the run that ended, its resolver, the run's
+//                            strings and IDS maps, left to the process's end (the
+//                            exit commands drop the resolver's indexes)
 //   Main::theout() out.h     the run: the output destination (--out, --append)
 //   the run        main.h    Main::run: the option cells, the options the layers
 //                            below read (options.h, each layer's part handed down by
@@ -14,11 +14,14 @@
 //                            path resolver (run::paths, made before the game loads
 //                            and handed to every file call, the game referring to
 //                            it), the game, the run's strings (strings/dc.h), its
+//                            IDS maps (scripts/bcs_ids.h, handed to what compiles or
+//                            prints scripts, the installer's through its session), its
 //                            string tables on disk (tools/string_tables.h) and the
 //                            installer's session, made by Main::main for the run and
-//                            gone with it (but for the game, its resolver and the
-//                            strings, kept in Main::st()); and the run's origins of
-//                            dialogue transitions (dialogues/origins.h), which the
+//                            gone with it (but for the game, its resolver, the
+//                            strings and the IDS maps, kept in Main::st()); and the
+//                            run's origins of dialogue transitions
+//                            (dialogues/origins.h), which the
 //                            comparison of dialogues and the decompile share
 
 namespace Main {

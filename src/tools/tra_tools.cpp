@@ -82,18 +82,20 @@ std::string extension_of(const std::string& file) {
 
 // The source file parsed for its texts; its scripts checked against g. No
 // text target: the texts are recorded as written, none resolved or set.
-void parse_source(Load::game& g, const std::string& file, const std::string& ext) {
+void parse_source(Load::game& g, Bcs::ids_cache& ids, const std::string& file,
+                  const std::string& ext) {
     // Read for the texts only: a ~text~ of a script that no reference is
     // found for is not an error here.
     constexpr auto unresolved = Bafparser::unresolved_text::zero;
     if (ext == "BAF") {
-        Util::parse_file<Bcs::script>(*g.paths, file, "parsing .BAF files", [&g](Util::lexbuf& lb) {
-            return Bafparser::baf_file(g, lb, {}, unresolved);
-        });
+        Util::parse_file<Bcs::script>(*g.paths, file, "parsing .BAF files",
+                                      [&g, &ids](Util::lexbuf& lb) {
+                                          return Bafparser::baf_file(g, ids, lb, {}, unresolved);
+                                      });
     } else if (ext == "D") {
         Util::parse_file<std::vector<Dc::d_action>>(
-            *g.paths, file, "parsing .D files", [&g](Util::lexbuf& lb) {
-                return Dparser::d_file(Dlexer::initial, lb, &g, {}, unresolved);
+            *g.paths, file, "parsing .D files", [&g, &ids](Util::lexbuf& lb) {
+                return Dparser::d_file(Dlexer::initial, lb, &g, &ids, {}, unresolved);
             });
     } else {
         Util::parse_file<Tp::tp_file>(*g.paths, file, "parsing .TP2 files",
@@ -203,8 +205,8 @@ void untraify(Case_ins::resolver& paths, const std::string& d_file, const std::s
     Util::write_file_atomically(paths, base + "." + ext, text);
 }
 
-void traify(Load::game& g, const std::string& file, long long first, bool comment,
-            const output& out, const Util::flags& flags) {
+void traify(Load::game& g, Bcs::ids_cache& ids, const std::string& file, long long first,
+            bool comment, const output& out, const Util::flags& flags) {
     const std::string ext = Util::uppercase(extension_of(file));
     if (ext != "BAF" && ext != "D" && ext != "TP2") {
         Util::log_and_print("ERROR: don't know how to --traify files with extension [%s]\n",
@@ -215,7 +217,7 @@ void traify(Load::game& g, const std::string& file, long long first, bool commen
         std::deque<Dlg::tlk_string> recorded;
         {
             recording_guard rec;
-            parse_source(g, file, ext);
+            parse_source(g, ids, file, ext);
             Util::log_or_print("[%s] parsed for --traify\n", file.c_str());
             recorded = take_recorded("traify2");
         }
@@ -294,7 +296,7 @@ void traify(Load::game& g, const std::string& file, long long first, bool commen
     }
 }
 
-void forceify(Load::game& g, const std::string& file) {
+void forceify(Load::game& g, Bcs::ids_cache& ids, const std::string& file) {
     const std::string ext = Util::uppercase(extension_of(file));
     if (ext != "D" && ext != "TP2") {
         Util::log_and_print("ERROR: don't know how to --forceify files with extension [%s]\n",
@@ -305,7 +307,7 @@ void forceify(Load::game& g, const std::string& file) {
         std::deque<Dlg::tlk_string> recorded;
         {
             recording_guard rec;
-            parse_source(g, file, ext);
+            parse_source(g, ids, file, ext);
             Util::log_or_print("[%s] parsed\n", file.c_str());
             recorded = take_recorded("forceify2");
         }

@@ -11,6 +11,7 @@
 #include "dialogues/origins.h"
 #include "foundation/var.h"
 #include "resources/load.h"
+#include "scripts/bcs_ids.h"
 #include "strings/dc.h"
 #include "support/capture.h"
 #include "support/fresh_run.h"
@@ -69,12 +70,13 @@ TEST(RunState, labels_number_on_over_the_counters_of_the_run) {
 TEST(RunState, a_compilation_holds_nothing_of_another_and_clear_empties_it) {
     Case_ins::resolver paths;
     Load::game g = Load::load_null_game(paths, {});
+    Bcs::ids_cache ids;
     Dc::compilation used;
     used.pending.emplace_back("a.d", Dc::Create{Dlg::dlg{"A", {}, 0}});
     used.dialogues["X"] = Dlg::dlg{};
-    EXPECT_EQ(used.checked.find(false, "True()", g), nullptr);  // binds it to g
+    EXPECT_EQ(used.checked.find(false, "True()", g, ids), nullptr);  // binds it to g
     used.checked.add(false, "True()", "True()\n");
-    ASSERT_NE(used.checked.find(false, "True()", g), nullptr);
+    ASSERT_NE(used.checked.find(false, "True()", g, ids), nullptr);
 
     const Dc::compilation fresh;
     EXPECT_TRUE(fresh.pending.empty());
@@ -83,7 +85,7 @@ TEST(RunState, a_compilation_holds_nothing_of_another_and_clear_empties_it) {
     used.clear();
     EXPECT_TRUE(used.pending.empty());
     EXPECT_TRUE(used.dialogues.empty());
-    EXPECT_EQ(used.checked.find(false, "True()", g), nullptr);
+    EXPECT_EQ(used.checked.find(false, "True()", g, ids), nullptr);
 }
 
 }  // namespace
