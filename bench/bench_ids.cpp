@@ -98,10 +98,12 @@ public:
     }
     ~game_folder() { std::filesystem::remove_all(dir_); }
     Load::game& game() { return game_; }
+    Bcs::ids_cache& ids() { return ids_; }
 
 private:
     std::string dir_;
     Load::game game_;
+    Bcs::ids_cache ids_;
 };
 
 game_folder& folder() {
@@ -116,10 +118,10 @@ void BM_load_every_ids_file(benchmark::State& state) {
     const std::vector<ids_file> all = files();
     std::size_t entries = 0;
     for (auto _ : state) {
-        Bcs::reset_ids_cache();
+        Bcs::ids_cache ids;
         entries = 0;
         for (const ids_file& f : all) {
-            entries += Bcs::get_ids_map(g, f.name)->entries().size();
+            entries += Bcs::get_ids_map(ids, g, f.name)->entries().size();
         }
     }
     state.counters["files"] = static_cast<double>(all.size());
@@ -129,18 +131,20 @@ BENCHMARK(BM_load_every_ids_file)->Unit(benchmark::kMillisecond);
 
 void BM_cached_lookup_by_symbol(benchmark::State& state) {
     Load::game& g = folder().game();
-    Bcs::get_ids_map(g, "ACTION");
+    Bcs::ids_cache& ids = folder().ids();
+    Bcs::get_ids_map(ids, g, "ACTION");
     for (auto _ : state) {
-        benchmark::DoNotOptimize(Bcs::int_of_sym(g, "action", "doaction123"));
+        benchmark::DoNotOptimize(Bcs::int_of_sym(ids, g, "action", "doaction123"));
     }
 }
 BENCHMARK(BM_cached_lookup_by_symbol);
 
 void BM_cached_symbol_of_number(benchmark::State& state) {
     Load::game& g = folder().game();
-    Bcs::get_ids_map(g, "SPELL");
+    Bcs::ids_cache& ids = folder().ids();
+    Bcs::get_ids_map(ids, g, "SPELL");
     for (auto _ : state) {
-        benchmark::DoNotOptimize(Bcs::sym_of_int(g, "SPELL", 1999));
+        benchmark::DoNotOptimize(Bcs::sym_of_int(ids, g, "SPELL", 1999));
     }
 }
 BENCHMARK(BM_cached_symbol_of_number);

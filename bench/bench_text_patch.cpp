@@ -38,7 +38,8 @@ void run(benchmark::State& state, const tp_patch& patch) {
     Load::game game;
     game.paths = &own_paths();
     Dc::strings strings;
-    engine_state engine{strings};
+    Bcs::ids_cache ids;
+    engine_state engine{strings, ids};
     const patch_interpreter interp{patch_handlers{}, engine};
     const std::string contents = table(static_cast<int>(state.range(0)));
     for (auto _ : state) {

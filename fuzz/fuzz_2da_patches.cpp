@@ -32,7 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static Load::game game;
     game.paths = &own_paths();
     static Dc::strings strings;
-    static engine_state engine{strings};
+    static Bcs::ids_cache ids;
+    static engine_state engine{strings, ids};
     static const patch_interpreter interp{patch_handlers{}, engine};
     const tp_pe row = pe_literal(std::to_string(data[0] % 16));
     const tp_pe column = pe_literal(std::to_string(data[1] % 8));

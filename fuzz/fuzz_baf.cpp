@@ -104,6 +104,12 @@ Load::game& fuzz_game() {
     return g;
 }
 
+// Its IDS maps, kept over the inputs as a run keeps its own.
+Bcs::ids_cache& fuzz_ids() {
+    static Bcs::ids_cache ids;
+    return ids;
+}
+
 template <class T>
 T parse(const std::string& text, T (*entry)(Util::lexbuf&)) {
     auto lb = Util::lex_init_from_string("fuzz.baf", text);
@@ -120,11 +126,11 @@ Dc::strings& fuzz_strings() {
 // The compiler's entries read the game's symbol files; their texts take new
 // string references of the game.
 template <class T>
-T parse(const std::string& text,
-        T (*entry)(Load::game&, Util::lexbuf&, Dc::text_target, Bafparser::unresolved_text)) {
+T parse(const std::string& text, T (*entry)(Load::game&, Bcs::ids_cache&, Util::lexbuf&,
+                                            Dc::text_target, Bafparser::unresolved_text)) {
     auto lb = Util::lex_init_from_string("fuzz.baf", text);
     Util::context_guard adopted;
-    return entry(fuzz_game(), *lb, Dc::text_target(fuzz_strings(), fuzz_game()),
+    return entry(fuzz_game(), fuzz_ids(), *lb, Dc::text_target(fuzz_strings(), fuzz_game()),
                  Bafparser::unresolved_text::fail);
 }
 
@@ -138,7 +144,7 @@ std::string bcs_of(const Bcs::script& s) {
 std::string baf_of(const Bcs::script& s) {
     std::string out;
     Bcs::out_target target(out);
-    Bcs::print_script_text(fuzz_game(), target, &s, false);
+    Bcs::print_script_text(fuzz_game(), fuzz_ids(), target, &s, false);
     return out;
 }
 
@@ -152,7 +158,8 @@ bool printable(const Bcs::script& s) {
             return false;
         }
         for (std::int32_t id : o.identifiers) {
-            if (id != 0 && Bcs::sym_of_int(fuzz_game(), "OBJECT", id) == std::to_string(id)) {
+            if (id != 0 &&
+                Bcs::sym_of_int(fuzz_ids(), fuzz_game(), "OBJECT", id) == std::to_string(id)) {
                 return false;
             }
         }

@@ -80,7 +80,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::unique_ptr<Util::lexbuf> lb = Util::lex_init_from_string("FUZZ", text);
         Util::context_guard adopted;
         if (entry == 0) {
-            Dparser::d_file(Dlexer::initial, *lb, with_game ? &g : nullptr, texts);
+            // The maps of the small game, kept over the inputs as a run keeps its own.
+            static Bcs::ids_cache ids;
+            Dparser::d_file(Dlexer::initial, *lb, with_game ? &g : nullptr,
+                            with_game ? &ids : nullptr, texts);
         } else if (entry == 1) {
             Dparser::tra_file(Dlexer::initial, *lb, texts);
         } else {

@@ -111,12 +111,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     strings_.next_strref = 4;
     const std::string text(data + 1, data + size);
     Dc::compilation c;
+    // The maps of the small game, kept over the inputs as a run keeps its own.
+    static Bcs::ids_cache ids;
     try {
         std::unique_ptr<Util::lexbuf> lb = Util::lex_init_from_string("FUZZ", text);
         std::vector<Dc::pending_action> actions;
         {
             Util::context_guard adopted;
-            for (Dc::d_action& a : Dparser::d_file(Dlexer::initial, *lb, &g, {},
+            for (Dc::d_action& a : Dparser::d_file(Dlexer::initial, *lb, &g, &ids, {},
                                                    Bafparser::unresolved_text::fail, &c)) {
                 actions.emplace_back("FUZZ", std::move(a));
             }

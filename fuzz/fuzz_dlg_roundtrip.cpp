@@ -123,7 +123,7 @@ auto parse(const std::string& name, const std::string& text, F&& entry) {
 // run keeps each trigger and action as written, which the round trip compares.
 // The parse joins the compilation, whose counters make its labels.
 std::vector<Dc::d_action> d_file(Dc::compilation& c, Dparser::lexer lex, Util::lexbuf& lb) {
-    return Dparser::d_file(lex, lb, nullptr, {}, Bafparser::unresolved_text::fail, &c);
+    return Dparser::d_file(lex, lb, nullptr, nullptr, {}, Bafparser::unresolved_text::fail, &c);
 }
 
 // A TRA file read with no text target, as the round trip writes it.

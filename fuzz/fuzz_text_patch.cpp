@@ -69,7 +69,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string replacement = take(input);
     const std::string contents(input);
 
-    engine_state engine{strings};
+    Bcs::ids_cache ids;
+
+    engine_state engine{strings, ids};
     const patch_interpreter interp{patch_handlers{}, engine};
 
     const tp_patch set = Pat::SET{literal("n"), pe_literal("%MATCH0%")};

@@ -22,13 +22,18 @@
 namespace Load {
 struct game;
 }
+namespace Bcs {
+class ids_cache;
+}
 
 namespace Dparser {
 
 class checked_texts {
 public:
-    // What the text printed back as when it was checked on g, or null.
-    const std::string* find(bool action, std::string_view text, const Load::game& g);
+    // What the text printed back as when it was checked on g with the maps of
+    // ids, or null.
+    const std::string* find(bool action, std::string_view text, const Load::game& g,
+                            const Bcs::ids_cache& ids);
     void add(bool action, std::string_view text, const std::string& printed);
     void clear();
 
@@ -44,6 +49,7 @@ private:
     std::unordered_map<std::string, std::string, text_hash, std::equal_to<>> texts_[2];
     const Load::game* game_ = nullptr;
     std::string dir_;
+    const Bcs::ids_cache* ids_ = nullptr;
     std::uint64_t generation_ = 0;
     Load::script_style style_ = Load::script_style::NONE;
     bool modder_ = false;

@@ -31,8 +31,9 @@ namespace {
 // with those the compilation checked before, and its texts resolved against
 // texts.
 std::vector<d_action> d_statements(compilation& c, Util::lexbuf& lb, Load::game& g,
-                                   text_target texts) {
-    return Dparser::d_file(Dlexer::initial, lb, &g, texts, Bafparser::unresolved_text::fail, &c);
+                                   Bcs::ids_cache& ids, text_target texts) {
+    return Dparser::d_file(Dlexer::initial, lb, &g, &ids, texts, Bafparser::unresolved_text::fail,
+                           &c);
 }
 
 // The emitter's settings as the D text of an in-memory DLG needs them, whatever
@@ -120,11 +121,12 @@ void save_all(Case_ins::resolver& paths, compilation& c, Util::backup_writer* w,
 
 }  // namespace
 
-void handle_d_filename(compilation& c, Load::game& g, text_target texts, const std::string& file) {
+void handle_d_filename(compilation& c, Load::game& g, Bcs::ids_cache& ids, text_target texts,
+                       const std::string& file) {
     try {
         std::vector<d_action> statements = Util::parse_file<std::vector<d_action>>(
             *g.paths, file, "parsing .d files",
-            [&](Util::lexbuf& lb) { return d_statements(c, lb, g, texts); });
+            [&](Util::lexbuf& lb) { return d_statements(c, lb, g, ids, texts); });
         for (d_action& a : statements) {
             c.pending.emplace_back(file, std::move(a));
         }
@@ -145,12 +147,12 @@ std::string handle_dlg_buffer(Load::game& g, const std::string& name, const std:
 }
 
 std::string handle_d_buffer(label_counters& labels, strings& run_strings, Load::game& g,
-                            const std::string& name, const std::string& text) {
+                            Bcs::ids_cache& ids, const std::string& name, const std::string& text) {
     compilation c(labels);
     // Read with no text target: its texts are numbered by the compiler.
     std::vector<d_action> statements = Util::parse_buffer<std::vector<d_action>>(
         name, text, "parsing .d files",
-        [&](Util::lexbuf& lb) { return d_statements(c, lb, g, {}); });
+        [&](Util::lexbuf& lb) { return d_statements(c, lb, g, ids, {}); });
     if (statements.size() != 1 || !std::holds_alternative<Create>(statements[0])) {
         throw Util::Failure("COMPILE_D_TO_DLG -- must simply define a DLG");
     }

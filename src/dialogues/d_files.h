@@ -14,16 +14,21 @@ class backup_writer;
 namespace Load {
 struct game;
 }
+namespace Bcs {
+class ids_cache;
+}
 
 namespace Dc {
 
 struct compilation;
 class label_counters;
 
-// A D file parsed, its trigger and action texts checked against g and its
-// texts resolved against texts; its statements, each paired with the file
-// name, join the pending list of c. A failure empties c first.
-void handle_d_filename(compilation& c, Load::game& g, text_target texts, const std::string& file);
+// A D file parsed, its trigger and action texts checked against g (its IDS
+// maps read through ids) and its texts resolved against texts; its statements,
+// each paired with the file name, join the pending list of c. A failure
+// empties c first.
+void handle_d_filename(compilation& c, Load::game& g, Bcs::ids_cache& ids, text_target texts,
+                       const std::string& file);
 // A DLG held in memory printed as D text: no comments, no "// from:" lists, no
 // texts beside references, every state, action texts as they are.
 std::string handle_dlg_buffer(Load::game& g, const std::string& name, const std::string& bytes);
@@ -32,7 +37,7 @@ std::string handle_dlg_buffer(Load::game& g, const std::string& name, const std:
 // compiler runs. A compilation of its own, gone either way, with the run's
 // label counters. Its new texts are numbered in run_strings.
 std::string handle_d_buffer(label_counters& labels, strings& run_strings, Load::game& g,
-                            const std::string& name, const std::string& text);
+                            Bcs::ids_cache& ids, const std::string& name, const std::string& text);
 // Compiles the D statements queued in c and writes every dialogue of the
 // compilation as folder/NAME.dlg through the backed-up writer w. c is emptied
 // at the end, also after a failure. The new texts are numbered in run_strings.

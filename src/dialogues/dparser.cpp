@@ -91,14 +91,16 @@ std::string reprinted(std::vector<T> (Bafparser::text_parser::*entry)(Util::lexb
 
 }  // namespace
 
-const std::string* checked_texts::find(bool action, std::string_view text, const Load::game& g) {
-    if (game_ != &g || dir_ != g.game_dir || generation_ != Bcs::ids_generation() ||
+const std::string* checked_texts::find(bool action, std::string_view text, const Load::game& g,
+                                       const Bcs::ids_cache& ids) {
+    if (game_ != &g || dir_ != g.game_dir || ids_ != &ids || generation_ != ids.generation() ||
         style_ != g.script_style || modder_ != Util::modder_mode() ||
         vexil_ != g.flags->debug_vexil) {
         clear();
         game_ = &g;
         dir_ = g.game_dir;
-        generation_ = Bcs::ids_generation();
+        ids_ = &ids;
+        generation_ = ids.generation();
         style_ = g.script_style;
         modder_ = Util::modder_mode();
         vexil_ = g.flags->debug_vexil;
@@ -137,7 +139,8 @@ std::string verify(std::vector<T> (Bafparser::text_parser::*entry)(Util::lexbuf&
                    checked_texts& checked) {
     const bool action = std::is_same_v<T, Bcs::action>;
     if (scripts != nullptr) {
-        if (const std::string* known = checked.find(action, text, scripts->game())) {
+        if (const std::string* known =
+                checked.find(action, text, scripts->game(), scripts->maps().cache())) {
             return *known;
         }
     }
@@ -213,12 +216,13 @@ void only_one(const char* what) {
 
 template <class T>
 T run(lexer lex, Util::lexbuf& lb, entry start, T driver::*result, Dc::text_target texts = {},
-      Load::game* game = nullptr,
+      Load::game* game = nullptr, Bcs::ids_cache* ids = nullptr,
       Bafparser::unresolved_text unresolved = Bafparser::unresolved_text::fail,
       Dc::compilation* joins = nullptr) {
     driver drv(lex, lb, start);
     drv.texts = texts;
     drv.game = game;
+    drv.ids = ids;
     drv.unresolved = unresolved;
     drv.joins = joins;
     grammar::parser p(drv);
@@ -236,11 +240,11 @@ std::string driver::unit() {
 }
 
 Bafparser::text_parser* driver::scripts() {
-    if (game == nullptr) {
+    if (game == nullptr || ids == nullptr) {
         return nullptr;
     }
     if (!scripts_) {
-        scripts_ = std::make_unique<Bafparser::text_parser>(*game, texts, unresolved);
+        scripts_ = std::make_unique<Bafparser::text_parser>(*game, *ids, texts, unresolved);
     }
     return scripts_.get();
 }
@@ -422,10 +426,10 @@ void driver::finish_d_file(std::vector<Dc::d_action> statements) {
     extra_actions.clear();
 }
 
-std::vector<Dc::d_action> d_file(lexer lex, Util::lexbuf& lb, Load::game* game,
+std::vector<Dc::d_action> d_file(lexer lex, Util::lexbuf& lb, Load::game* game, Bcs::ids_cache* ids,
                                  Dc::text_target texts, Bafparser::unresolved_text unresolved,
                                  Dc::compilation* joins) {
-    return run(lex, lb, entry::d_file, &driver::actions, texts, game, unresolved, joins);
+    return run(lex, lb, entry::d_file, &driver::actions, texts, game, ids, unresolved, joins);
 }
 
 Dc::trans_pairs tra_file(lexer lex, Util::lexbuf& lb, Dc::text_target texts) {

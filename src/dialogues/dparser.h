@@ -41,6 +41,8 @@ using lexer = Dlexer::token (*)(Util::lexbuf&);
 // The three entry points. The caller has pushed the buffer's parse context;
 // errors are reported in the located form and end the parse with
 // Parsing::Parse_error.
+// ids: the IDS maps those checks read, handed with the game (with either
+// missing, the texts are kept as written).
 // texts: what @N, !N text and the texts of trigger and action texts resolve
 // against (with none, @N stays a translation number and !N fails), and the
 // recording the ~texts~ read go to (those of trigger and action texts too).
@@ -50,7 +52,7 @@ using lexer = Dlexer::token (*)(Util::lexbuf&);
 // the parse consults and adds to and whose counters make its labels; null:
 // the parse keeps its own.
 std::vector<Dc::d_action> d_file(
-    lexer lex, Util::lexbuf& lb, Load::game* game, Dc::text_target texts,
+    lexer lex, Util::lexbuf& lb, Load::game* game, Bcs::ids_cache* ids, Dc::text_target texts,
     Bafparser::unresolved_text unresolved = Bafparser::unresolved_text::fail,
     Dc::compilation* joins = nullptr);
 Dc::trans_pairs tra_file(lexer lex, Util::lexbuf& lb, Dc::text_target texts);
@@ -66,6 +68,7 @@ struct driver {
     // The game trigger and action texts are checked against; none: they are
     // kept as written, with a warning.
     Load::game* game = nullptr;
+    Bcs::ids_cache* ids = nullptr;  // the maps of those checks
     Dc::text_target texts;
     Bafparser::unresolved_text unresolved = Bafparser::unresolved_text::fail;
     // The compilation the parse is for, whose checked texts and label

@@ -179,7 +179,7 @@ std::string shell_quote(const std::string& word) {
 }
 
 void main(process& p, run& r) {
-    // However the run ends, its game, resolver and strings outlive it
+    // However the run ends, its game, resolver, strings and IDS maps outlive it
     // (Main::process), and the process waits at exit if the run asked it to.
     struct keep_game {
         process& p;
@@ -192,6 +192,7 @@ void main(process& p, run& r) {
             p.ended_game = std::move(r.game);
             p.ended_paths = std::move(r.paths);
             p.ended_strings = std::move(r.strings);
+            p.ended_ids = std::move(r.ids);
             p.pause_at_exit = r.pause_at_exit;
         }
     } keep{p, r};

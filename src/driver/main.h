@@ -14,6 +14,7 @@
 #include "driver/out.h"
 #include "foundation/case_ins.h"
 #include "foundation/files.h"
+#include "scripts/bcs_ids.h"
 #include "strings/dc.h"
 #include "tools/string_tables.h"
 #include "tp2/install/install_session.h"
@@ -26,8 +27,8 @@ namespace Main {
 
 // Everything one run holds: its command line, the option cells, the options
 // the layers read, the table that fills both, the output destination, the
-// program's names, the game folder's path resolver, the game and the run's
-// strings.
+// program's names, the game folder's path resolver, the game, the run's
+// strings and its IDS maps.
 struct run {
     // The words the options are read from, and TERM.
     Myarg::command_line command_line;
@@ -59,12 +60,16 @@ struct run {
     // The run's translations and new strings: each operation that reads or
     // adds texts is handed it, the installer through its session.
     Dc::strings strings;
+    // The IDS maps the run has read, dropped when it writes an IDS file: each
+    // operation that compiles or prints scripts is handed them, the installer
+    // through its session's patch engine.
+    Bcs::ids_cache ids;
     // Where the string tables are written and what the saves wrote, for the
     // end of the run.
     string_outputs tables;
     // The installer's state of the run (the journal, the installation log),
     // handed to every TP2 file the run installs.
-    Tp::install_session session{strings};
+    Tp::install_session session{strings, ids};
     // Where the transitions of the dialogues the run reads for printing lead,
     // for the "// from:" lists: the comparison of dialogues and the decompile
     // share them, and run before anything compiles or installs, whose reads
@@ -95,11 +100,12 @@ bool writes_game_files(const run& r);
 struct process {
     // Whether to wait for Enter at exit, as the run asked.
     bool pause_at_exit = false;
-    // The game and the strings of the run that ended, kept for the end of the
-    // process: the process's end reclaims their tables at once, where freeing
-    // them entry by entry costs a short run a fifth of its time.
+    // The game, the strings and the IDS maps of the run that ended, kept for
+    // the end of the process: the process's end reclaims their tables at once,
+    // where freeing them entry by entry costs a short run a fifth of its time.
     std::shared_ptr<Load::game> ended_game;
     Dc::strings ended_strings;
+    Bcs::ids_cache ended_ids;
     // The game's resolver, which the game refers to, kept with it for the same
     // reason; the exit commands drop its indexes too.
     std::unique_ptr<Case_ins::resolver> ended_paths;

@@ -91,7 +91,7 @@ void compile_d_files(run& r) {
     Load::game& g = *r.game;
     Dc::compilation c(r.session.engine.chain_labels);
     for (const std::string& f : r.c.d_files) {
-        Dc::handle_d_filename(c, g, texts_of(r), f);
+        Dc::handle_d_filename(c, g, r.ids, texts_of(r), f);
     }
     Dc::emit_dlg_files(c, r.backup.get(), r.strings, g, r.out.dir);
 }
@@ -113,7 +113,7 @@ std::vector<operation> make_operations() {
                        Automate::automate(*r.game, r.c.automate, r.c.automate_min, output_of(r));
                    }});
     ops.push_back({2, [](const run& r) { return r.c.forceify.has_value(); },
-                   [](run& r) { forceify(*r.game, *r.c.forceify); }});
+                   [](run& r) { forceify(*r.game, r.ids, *r.c.forceify); }});
     // The list holds the newest file first; the tables read in command-line order.
     ops.push_back({3, [](const run& r) { return !r.c.make_tlk.empty(); },
                    [](run& r) {
@@ -133,7 +133,8 @@ std::vector<operation> make_operations() {
          [](run& r) { compare_bytes(*r.paths, *r.c.cmp_from, *r.c.cmp_to, output_of(r)); }});
     ops.push_back({7, [](const run& r) { return r.c.dcmp_from && r.c.dcmp_to; },
                    [](run& r) {
-                       compare_dlgs(*r.game, *r.c.dcmp_from, *r.c.dcmp_to, r.opts.emit, r.origins);
+                       compare_dlgs(*r.game, r.ids, *r.c.dcmp_from, *r.c.dcmp_to, r.opts.emit,
+                                    r.origins);
                    }});
     ops.push_back(
         {8, [](const run& r) { return r.c.bcmp_from && r.c.bcmp_to; },
@@ -184,7 +185,7 @@ std::vector<operation> make_operations() {
                                                 .full_from = r.c.full_from,
                                                 .creator = r.program_path,
                                                 .emit = r.opts.emit};
-                       dlg_to_d(*r.game, r.c.dlg_files, o, output_of(r), r.origins);
+                       dlg_to_d(*r.game, r.ids, r.c.dlg_files, o, output_of(r), r.origins);
                    },
                    always_writes});
     ops.push_back({23, [](const run&) { return true; }, [](run& r) { load_tra_list(r); }});
@@ -202,14 +203,14 @@ std::vector<operation> make_operations() {
                    always_writes});
     ops.push_back({27, [](const run& r) { return r.c.traify.has_value(); },
                    [](run& r) {
-                       traify(*r.game, *r.c.traify, r.c.traify_num, r.c.traify_comment,
+                       traify(*r.game, r.ids, *r.c.traify, r.c.traify_num, r.c.traify_comment,
                               output_of(r), r.opts.flags);
                    },
                    always_writes});
     ops.push_back({28, [](const run& r) { return !r.c.baf_files.empty(); },
                    [](run& r) {
-                       compile_baf_files(*r.game, texts_of(r), r.c.baf_files, r.opts.presence,
-                                         output_of(r));
+                       compile_baf_files(*r.game, r.ids, texts_of(r), r.c.baf_files,
+                                         r.opts.presence, output_of(r));
                    },
                    always_writes});
     ops.push_back({29, [](const run&) { return true; }, [](run& r) { compile_d_files(r); },
@@ -233,7 +234,7 @@ std::vector<operation> make_operations() {
                    [](run& r) { list_effects(*r.game, r.c.effect_files, output_of(r)); }});
     ops.push_back({34, [](const run& r) { return !r.c.bcs_files.empty(); },
                    [](run& r) {
-                       decompile_bcs_files(*r.game, r.c.bcs_files, r.opts.emit.comments,
+                       decompile_bcs_files(*r.game, r.ids, r.c.bcs_files, r.opts.emit.comments,
                                            output_of(r));
                    },
                    always_writes});

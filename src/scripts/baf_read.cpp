@@ -99,9 +99,9 @@ void driver::restart(int start, Util::lexbuf& text) {
 namespace {
 
 template <class T>
-T run(int entry, Util::lexbuf& lb, Load::game& game, Dc::text_target texts,
+T run(int entry, Util::lexbuf& lb, Load::game& game, Bcs::ids_cache& ids, Dc::text_target texts,
       unresolved_text unresolved, T driver::*result) {
-    Bcs::ids_memo maps(game);
+    Bcs::ids_memo maps(ids, game);
     driver drv(lb, maps, texts, unresolved);
     drv.entry = entry;
     grammar::parser p(drv);
@@ -111,17 +111,17 @@ T run(int entry, Util::lexbuf& lb, Load::game& game, Dc::text_target texts,
 
 }  // namespace
 
-Bcs::script baf_file(Load::game& game, Util::lexbuf& lb, Dc::text_target texts,
+Bcs::script baf_file(Load::game& game, Bcs::ids_cache& ids, Util::lexbuf& lb, Dc::text_target texts,
                      unresolved_text unresolved) {
-    return run(1, lb, game, texts, unresolved, &driver::script);
+    return run(1, lb, game, ids, texts, unresolved, &driver::script);
 }
-std::vector<Bcs::trigger> trigger_list(Load::game& game, Util::lexbuf& lb, Dc::text_target texts,
-                                       unresolved_text unresolved) {
-    return run(2, lb, game, texts, unresolved, &driver::triggers);
+std::vector<Bcs::trigger> trigger_list(Load::game& game, Bcs::ids_cache& ids, Util::lexbuf& lb,
+                                       Dc::text_target texts, unresolved_text unresolved) {
+    return run(2, lb, game, ids, texts, unresolved, &driver::triggers);
 }
-std::vector<Bcs::action> action_list(Load::game& game, Util::lexbuf& lb, Dc::text_target texts,
-                                     unresolved_text unresolved) {
-    return run(3, lb, game, texts, unresolved, &driver::actions);
+std::vector<Bcs::action> action_list(Load::game& game, Bcs::ids_cache& ids, Util::lexbuf& lb,
+                                     Dc::text_target texts, unresolved_text unresolved) {
+    return run(3, lb, game, ids, texts, unresolved, &driver::actions);
 }
 
 // The driver first, since the parser keeps a reference to it.
@@ -132,8 +132,9 @@ struct text_parser::parts {
     grammar::parser parser;
 };
 
-text_parser::text_parser(Load::game& game, Dc::text_target texts, unresolved_text unresolved)
-    : maps_(game), texts_(texts), unresolved_(unresolved) {}
+text_parser::text_parser(Load::game& game, Bcs::ids_cache& ids, Dc::text_target texts,
+                         unresolved_text unresolved)
+    : maps_(ids, game), texts_(texts), unresolved_(unresolved) {}
 text_parser::~text_parser() = default;
 
 namespace {
@@ -155,7 +156,7 @@ private:
 std::vector<Bcs::trigger> text_parser::trigger_list(Util::lexbuf& lb) {
     no_texts_ = false;
     if (busy_) {
-        return Bafparser::trigger_list(game(), lb, texts_, unresolved_);
+        return Bafparser::trigger_list(game(), maps_.cache(), lb, texts_, unresolved_);
     }
     busy_mark mark(busy_);
     if (!parts_) {
@@ -170,7 +171,7 @@ std::vector<Bcs::trigger> text_parser::trigger_list(Util::lexbuf& lb) {
 std::vector<Bcs::action> text_parser::action_list(Util::lexbuf& lb) {
     no_texts_ = false;
     if (busy_) {
-        return Bafparser::action_list(game(), lb, texts_, unresolved_);
+        return Bafparser::action_list(game(), maps_.cache(), lb, texts_, unresolved_);
     }
     busy_mark mark(busy_);
     if (!parts_) {

@@ -97,13 +97,15 @@ struct arg_cells {
 // error, or 0 while --traify reads a file only for its texts.
 enum class unresolved_text { fail, zero };
 
-// Each compiles against the IDS files of game; its ~text~ and @N resolve
-// against texts (without a target they are unresolved).
-Bcs::script baf_file(Load::game& game, Util::lexbuf& lb, Dc::text_target texts,
+// Each compiles against the IDS files of game, read through ids; its ~text~
+// and @N resolve against texts (without a target they are unresolved).
+Bcs::script baf_file(Load::game& game, Bcs::ids_cache& ids, Util::lexbuf& lb, Dc::text_target texts,
                      unresolved_text unresolved = unresolved_text::fail);
-std::vector<Bcs::trigger> trigger_list(Load::game& game, Util::lexbuf& lb, Dc::text_target texts,
+std::vector<Bcs::trigger> trigger_list(Load::game& game, Bcs::ids_cache& ids, Util::lexbuf& lb,
+                                       Dc::text_target texts,
                                        unresolved_text unresolved = unresolved_text::fail);
-std::vector<Bcs::action> action_list(Load::game& game, Util::lexbuf& lb, Dc::text_target texts,
+std::vector<Bcs::action> action_list(Load::game& game, Bcs::ids_cache& ids, Util::lexbuf& lb,
+                                     Dc::text_target texts,
                                      unresolved_text unresolved = unresolved_text::fail);
 
 // trigger_list and action_list for many short texts in a row, as the dialogue
@@ -112,7 +114,7 @@ std::vector<Bcs::action> action_list(Load::game& game, Util::lexbuf& lb, Dc::tex
 // it; a text parse started while one of its own runs gets a parser of its own.
 class text_parser {
 public:
-    text_parser(Load::game& game, Dc::text_target texts,
+    text_parser(Load::game& game, Bcs::ids_cache& ids, Dc::text_target texts,
                 unresolved_text unresolved = unresolved_text::fail);
     ~text_parser();
     text_parser(const text_parser&) = delete;

@@ -15,19 +15,6 @@ namespace {
 constexpr std::size_t map_buckets = 511;
 constexpr std::size_t game_buckets = 3;
 
-// Upper-cased IDS name to its map.
-using game_table = std::unordered_map<std::string, std::shared_ptr<const ids_map>>;
-
-// Game folder to its maps.
-std::unordered_map<std::string, game_table>& cache() {
-    static std::unordered_map<std::string, game_table> games(game_buckets);
-    return games;
-}
-
-// Counts the times the cache forgot maps: a map a memo took is still the one
-// a lookup gives while the count stays the same.
-std::uint64_t forgotten = 0;
-
 // Whether the line starts with decimal digits and a space: such a first line
 // is an entry, any other is a header.
 bool first_line_is_entry(std::string_view line) {
@@ -39,6 +26,8 @@ bool first_line_is_entry(std::string_view line) {
 }
 
 }  // namespace
+
+ids_cache::ids_cache() : games_(game_buckets) {}
 
 ids_map::ids_map() : by_int_(map_buckets), by_sym_(map_buckets), by_sym_upper_(map_buckets) {}
 
@@ -112,10 +101,10 @@ std::vector<Ids::ids_entry> read_ids(const std::string& name, const std::string&
     return entries;
 }
 
-std::shared_ptr<const ids_map> get_ids_map(Load::game& g, const std::string& name) {
+std::shared_ptr<const ids_map> get_ids_map(ids_cache& ids, Load::game& g, const std::string& name) {
     const std::string upper = Util::uppercase(name);
-    auto games = cache().find(g.game_dir);
-    if (games != cache().end()) {
+    auto games = ids.games_.find(g.game_dir);
+    if (games != ids.games_.end()) {
         auto it = games->second.find(upper);
         if (it != games->second.end()) {
             return it->second;
@@ -125,26 +114,27 @@ std::shared_ptr<const ids_map> get_ids_map(Load::game& g, const std::string& nam
     std::shared_ptr<const ids_map> map =
         make_ids_map(read_ids(upper, res.contents, g.script_style, *g.flags));
     // Found again: reading the file may have cleared the cache or grown it.
-    games = cache().find(g.game_dir);
-    if (games == cache().end()) {
-        games = cache().emplace(g.game_dir, game_table(map_buckets)).first;
+    games = ids.games_.find(g.game_dir);
+    if (games == ids.games_.end()) {
+        games = ids.games_.emplace(g.game_dir, ids_cache::game_table(map_buckets)).first;
     }
     games->second.insert_or_assign(upper, map);
     return map;
 }
 
-void clear_ids_map(const Load::game& g) {
-    auto games = cache().find(g.game_dir);
-    if (games == cache().end()) {
+void clear_ids_map(ids_cache& ids, const Load::game& g) {
+    auto games = ids.games_.find(g.game_dir);
+    if (games == ids.games_.end()) {
         return;
     }
     games->second.clear();
-    ++forgotten;
+    ++ids.forgotten_;
     Util::log_or_print("[*.IDS] forgotten\n");
 }
 
-Ids::ids_entry ids_of_int(Load::game& g, const std::string& file, std::int32_t number) {
-    const std::shared_ptr<const ids_map> map = get_ids_map(g, file);
+Ids::ids_entry ids_of_int(ids_cache& ids, Load::game& g, const std::string& file,
+                          std::int32_t number) {
+    const std::shared_ptr<const ids_map> map = get_ids_map(ids, g, file);
     const Ids::ids_entry* e = map->of_int(number);
     if (e == nullptr) {
         throw Util::Not_found();
@@ -152,8 +142,9 @@ Ids::ids_entry ids_of_int(Load::game& g, const std::string& file, std::int32_t n
     return *e;
 }
 
-Ids::ids_entry ids_of_sym(Load::game& g, const std::string& file, std::string_view symbol) {
-    const std::shared_ptr<const ids_map> map = get_ids_map(g, file);
+Ids::ids_entry ids_of_sym(ids_cache& ids, Load::game& g, const std::string& file,
+                          std::string_view symbol) {
+    const std::shared_ptr<const ids_map> map = get_ids_map(ids, g, file);
     const Ids::ids_entry* e = map->of_sym(symbol);
     if (e == nullptr) {
         throw Util::Not_found();
@@ -161,9 +152,9 @@ Ids::ids_entry ids_of_sym(Load::game& g, const std::string& file, std::string_vi
     return *e;
 }
 
-std::vector<Ids::ids_entry> every_ids_of_int(Load::game& g, const std::string& file,
+std::vector<Ids::ids_entry> every_ids_of_int(ids_cache& ids, Load::game& g, const std::string& file,
                                              std::int32_t number) {
-    const std::shared_ptr<const ids_map> map = get_ids_map(g, file);
+    const std::shared_ptr<const ids_map> map = get_ids_map(ids, g, file);
     std::vector<Ids::ids_entry> all;
     for (const Ids::ids_entry* e : map->every_of_int(number)) {
         all.push_back(*e);
@@ -171,13 +162,15 @@ std::vector<Ids::ids_entry> every_ids_of_int(Load::game& g, const std::string& f
     return all;
 }
 
-std::int32_t int_of_sym(Load::game& g, const std::string& file, std::string_view symbol) {
-    return ids_of_sym(g, file, symbol).number;
+std::int32_t int_of_sym(ids_cache& ids, Load::game& g, const std::string& file,
+                        std::string_view symbol) {
+    return ids_of_sym(ids, g, file, symbol).number;
 }
 
-std::string sym_of_int(Load::game& g, const std::string& file, std::int32_t number) {
+std::string sym_of_int(ids_cache& ids, Load::game& g, const std::string& file,
+                       std::int32_t number) {
     try {
-        const std::shared_ptr<const ids_map> map = get_ids_map(g, file);
+        const std::shared_ptr<const ids_map> map = get_ids_map(ids, g, file);
         if (const Ids::ids_entry* e = map->of_int(number)) {
             return e->symbol;
         }
@@ -186,24 +179,15 @@ std::string sym_of_int(Load::game& g, const std::string& file, std::int32_t numb
     return Util::sprintf("%ld", static_cast<long>(number));
 }
 
-void reset_ids_cache() {
-    cache().clear();
-    ++forgotten;
-}
-
-std::uint64_t ids_generation() {
-    return forgotten;
-}
-
 void ids_memo::retire_if_forgotten() {
-    if (generation_ == forgotten) {
+    if (generation_ == ids_.generation()) {
         return;
     }
     for (auto& m : maps_) {
         retired_.push_back(std::move(m.second));
     }
     maps_.clear();
-    generation_ = forgotten;
+    generation_ = ids_.generation();
 }
 
 const ids_map& ids_memo::get(std::string_view name) {
@@ -219,7 +203,7 @@ const ids_map& ids_memo::get(std::string_view name) {
             return *m.second;
         }
     }
-    std::shared_ptr<const ids_map> map = get_ids_map(game_, std::string(name));
+    std::shared_ptr<const ids_map> map = get_ids_map(ids_, game_, std::string(name));
     // Loading it may have made the cache forget the others.
     retire_if_forgotten();
     maps_.emplace_back(std::string(name), map);

@@ -1,9 +1,9 @@
 #pragma once
 // IDS maps: the entries of one IDS file with lookups by number and by symbol,
-// and the per-game cache through which every caller reads them. An IDS file is
+// and the run's cache through which every caller reads them. An IDS file is
 // read on its first lookup (possibly in the middle of another parse: a BAF file
 // being compiled loads ACTION.IDS on its first action) and kept until the
-// game's cache is cleared.
+// game's maps are forgotten.
 
 #include <cstdint>
 #include <memory>
@@ -71,39 +71,63 @@ std::shared_ptr<const ids_map> make_ids_map(std::vector<Ids::ids_entry> entries)
 std::vector<Ids::ids_entry> read_ids(const std::string& name, const std::string& contents,
                                      Load::script_style style, const Util::flags& flags);
 
-// The cache. Maps are kept per game folder (the null game has a table of its
-// own) under the upper-cased IDS name, from the first lookup until the game's
-// cache is cleared; a load that fails caches nothing. In every lookup the file
+// The cache: the maps the run has read, kept per game folder (the null game
+// has a table of its own) under the upper-cased IDS name, from the first
+// lookup until the game's maps are forgotten; a load that fails caches
+// nothing. The run owns one (Main::run::ids) and hands it to whatever looks
+// names up: the compilers and printers of scripts, the D parser's checks, the
+// patch engine (Tp::engine_state::ids) and the tools. In every lookup the file
 // name is an IDS name without extension, in any letter case.
+class ids_cache {
+public:
+    ids_cache();
+    ids_cache(const ids_cache&) = delete;
+    ids_cache& operator=(const ids_cache&) = delete;
+    // Movable, so the run's maps can outlive it (Main::state) and a test can
+    // start afresh.
+    ids_cache(ids_cache&&) = default;
+    ids_cache& operator=(ids_cache&&) = default;
+
+    // How many times the cache forgot maps: while it stays the same, every map
+    // looked up is the one looked up before.
+    std::uint64_t generation() const { return forgotten_; }
+
+private:
+    friend std::shared_ptr<const ids_map> get_ids_map(ids_cache& ids, Load::game& g,
+                                                      const std::string& name);
+    friend void clear_ids_map(ids_cache& ids, const Load::game& g);
+    // Upper-cased IDS name to its map.
+    using game_table = std::unordered_map<std::string, std::shared_ptr<const ids_map>>;
+    // Game folder to its maps.
+    std::unordered_map<std::string, game_table> games_;
+    std::uint64_t forgotten_ = 0;
+};
 
 // The map of NAME.IDS, read through the game's resource lookup (override
 // folders first; obfuscated files decoded) on first use. A missing resource
 // fails as the lookup fails; bad text with a located error.
-std::shared_ptr<const ids_map> get_ids_map(Load::game& g, const std::string& name);
+std::shared_ptr<const ids_map> get_ids_map(ids_cache& ids, Load::game& g, const std::string& name);
 
 // Forgets every map of the game, printing "[*.IDS] forgotten" when the game has
-// a cache; the next lookup reads the files again.
-void clear_ids_map(const Load::game& g);
+// a table; the next lookup reads the files again.
+void clear_ids_map(ids_cache& ids, const Load::game& g);
 
 // The entry defined last with the number; Not_found when there is none.
-Ids::ids_entry ids_of_int(Load::game& g, const std::string& file, std::int32_t number);
+Ids::ids_entry ids_of_int(ids_cache& ids, Load::game& g, const std::string& file,
+                          std::int32_t number);
 // The entry whose symbol is the text exactly, else the one that matches it
 // without regard to case; Not_found when there is none.
-Ids::ids_entry ids_of_sym(Load::game& g, const std::string& file, std::string_view symbol);
+Ids::ids_entry ids_of_sym(ids_cache& ids, Load::game& g, const std::string& file,
+                          std::string_view symbol);
 // Every entry with the number, the one defined last first; empty when none.
-std::vector<Ids::ids_entry> every_ids_of_int(Load::game& g, const std::string& file,
+std::vector<Ids::ids_entry> every_ids_of_int(ids_cache& ids, Load::game& g, const std::string& file,
                                              std::int32_t number);
 // The number of ids_of_sym's entry.
-std::int32_t int_of_sym(Load::game& g, const std::string& file, std::string_view symbol);
+std::int32_t int_of_sym(ids_cache& ids, Load::game& g, const std::string& file,
+                        std::string_view symbol);
 // The symbol of ids_of_int's entry; when there is none, or the file cannot be
 // loaded or read, the number in decimal. Never fails.
-std::string sym_of_int(Load::game& g, const std::string& file, std::int32_t number);
-
-// An empty cache, for tests.
-void reset_ids_cache();
-// How many times a cache forgot its maps: while it stays the same, every map
-// looked up is the one looked up before.
-std::uint64_t ids_generation();
+std::string sym_of_int(ids_cache& ids, Load::game& g, const std::string& file, std::int32_t number);
 
 // The maps that one parse or one printing asks for again and again (TRIGGER,
 // ACTION, OBJECT and the few files of the arguments), each taken from the
@@ -112,11 +136,12 @@ std::uint64_t ids_generation();
 // memo lives. Loading and its failures are those of get_ids_map, each time.
 class ids_memo {
 public:
-    explicit ids_memo(Load::game& g) : game_(g) {}
+    ids_memo(ids_cache& ids, Load::game& g) : ids_(ids), game_(g) {}
     ids_memo(const ids_memo&) = delete;
     ids_memo& operator=(const ids_memo&) = delete;
 
     Load::game& game() const { return game_; }
+    ids_cache& cache() const { return ids_; }
     // The map of NAME.IDS, the name in any letter case.
     const ids_map& get(std::string_view name);
     // int_of_sym on the remembered map.
@@ -125,6 +150,7 @@ public:
 private:
     void retire_if_forgotten();
 
+    ids_cache& ids_;
     Load::game& game_;
     std::uint64_t generation_ = 0;
     std::vector<std::pair<std::string, std::shared_ptr<const ids_map>>> maps_;

@@ -295,9 +295,9 @@ void action_line(printer_state& p, const action& a) {
 
 }  // namespace
 
-void print_script_text(Load::game& game, out_target& out, const script_text& what, bool comments,
-                       const strref_printer& printer) {
-    ids_memo maps(game);
+void print_script_text(Load::game& game, ids_cache& ids, out_target& out, const script_text& what,
+                       bool comments, const strref_printer& printer) {
+    ids_memo maps(ids, game);
     print_script_text(maps, out, what, comments, printer);
 }
 
@@ -340,13 +340,13 @@ void print_script_text(ids_memo& maps, out_target& out, const script_text& what,
     }
 }
 
-Ids::ids_entry best_ids_of_trigger(Load::game& game, const trigger& t) {
-    ids_memo maps(game);
+Ids::ids_entry best_ids_of_trigger(Load::game& game, ids_cache& ids, const trigger& t) {
+    ids_memo maps(ids, game);
     return best(maps, "TRIGGER", "trigger", t.id, t.str1, t.str2);
 }
 
-Ids::ids_entry best_ids_of_action(Load::game& game, const action& a) {
-    ids_memo maps(game);
+Ids::ids_entry best_ids_of_action(Load::game& game, ids_cache& ids, const action& a) {
+    ids_memo maps(ids, game);
     return best(maps, "ACTION", "action", a.id, a.str1, a.str2);
 }
 

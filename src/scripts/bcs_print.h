@@ -36,8 +36,8 @@ using strref_printer = std::function<std::string(std::int32_t)>;
 // Prints the text. A number missing from TRIGGER.IDS or ACTION.IDS prints
 // "Cannot resolve trigger 0x%lx" (or action) and ends the printing with
 // Not_found; what was printed before stays in the target.
-void print_script_text(Load::game& game, out_target& out, const script_text& what, bool comments,
-                       const strref_printer& printer = nullptr);
+void print_script_text(Load::game& game, ids_cache& ids, out_target& out, const script_text& what,
+                       bool comments, const strref_printer& printer = nullptr);
 // The same on maps kept by the caller, for many short lists in a row.
 void print_script_text(ids_memo& maps, out_target& out, const script_text& what, bool comments,
                        const strref_printer& printer = nullptr);
@@ -45,8 +45,8 @@ void print_script_text(ids_memo& maps, out_target& out, const script_text& what,
 // The prototype of a line: among the entries of its number (the one defined
 // last first), the first whose count of string formals fits the line's
 // strings, else the first.
-Ids::ids_entry best_ids_of_trigger(Load::game& game, const trigger& t);
-Ids::ids_entry best_ids_of_action(Load::game& game, const action& a);
+Ids::ids_entry best_ids_of_trigger(Load::game& game, ids_cache& ids, const trigger& t);
+Ids::ids_entry best_ids_of_action(Load::game& game, ids_cache& ids, const action& a);
 
 // The line's fields as the values the prototype's formals take, joined scope
 // and name strings split again.

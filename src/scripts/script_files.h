@@ -6,6 +6,7 @@
 #include <string>
 
 #include "scripts/bcs.h"
+#include "scripts/bcs_ids.h"
 #include "strings/dc.h"
 
 namespace Util {
@@ -18,17 +19,19 @@ struct game;
 
 namespace Bcs {
 
-// A BAF file parsed into a script, against game's IDS files, its texts
-// resolved against texts.
-script handle_baf_filename(Load::game& g, Dc::text_target texts, const std::string& file);
+// A BAF file parsed into a script, against game's IDS files read through ids,
+// its texts resolved against texts.
+script handle_baf_filename(Load::game& g, ids_cache& ids, Dc::text_target texts,
+                           const std::string& file);
 // A BAF file compiled into override/<base name>.bcs through the backed-up
 // writer w, with the presence checks of presence; a failure prints "ERROR:
 // error compiling [file]: ...", writes nothing and is thrown on.
-void compile_baf_filename(Util::backup_writer* w, Load::game& g, Dc::text_target texts,
-                          const presence_options& presence, const std::string& file);
+void compile_baf_filename(Util::backup_writer* w, Load::game& g, ids_cache& ids,
+                          Dc::text_target texts, const presence_options& presence,
+                          const std::string& file);
 // A BAF text when the name's extension is BAF (any case), else BCS text.
-script handle_script_buffer(Load::game& g, Dc::text_target texts, const std::string& name,
-                            const std::string& text);
+script handle_script_buffer(Load::game& g, ids_cache& ids, Dc::text_target texts,
+                            const std::string& name, const std::string& text);
 
 // The script as BCS text, whole: a script the writer gives up on halfway (a
 // game without a scripting style) leaves nothing behind. The presence checks

@@ -9,6 +9,7 @@
 #include "dialogues/emit_options.h"
 #include "dialogues/origins.h"
 #include "resources/load.h"
+#include "scripts/bcs_ids.h"
 #include "strings/dc.h"
 #include "tools/output.h"
 
@@ -18,7 +19,7 @@ namespace Main {
 // that differs from a's, printed with the emitter's settings emit, on standard
 // output whatever --out says; its "// from:" lists show the run's origins,
 // which the two reads join unless emit says no lists. Failures end the run.
-void compare_dlgs(Load::game& g, const std::string& a, const std::string& b,
+void compare_dlgs(Load::game& g, Bcs::ids_cache& ids, const std::string& a, const std::string& b,
                   const Dlg::emit_options& emit, Dlg::origins& origins);
 
 // --bcmp-from/--bcmp-to: writes the diff from script a to script b into

@@ -27,7 +27,8 @@ std::string without_extension(const std::string& path) {
     return Util::split(path).first;
 }
 
-void decompile_one(Load::game& g, const std::string& file, bool comments, const std::string& dir) {
+void decompile_one(Load::game& g, Bcs::ids_cache& ids, const std::string& file, bool comments,
+                   const std::string& dir) {
     auto [base, ext] = Util::split(file);
     std::string bytes;
     if (Util::file_size(*g.paths, file) >= 0) {
@@ -36,7 +37,7 @@ void decompile_one(Load::game& g, const std::string& file, bool comments, const 
         bytes = Load::load_resource("decompile BCS command", g, true, base, Util::uppercase(ext))
                     .contents;
     }
-    Bcs::script s = Bcs::handle_script_buffer(g, {}, file, bytes);
+    Bcs::script s = Bcs::handle_script_buffer(g, ids, {}, file, bytes);
     // Printed into a file beside the target and renamed over it only when the
     // whole script is printed, so a script the printer cannot finish leaves
     // no half-printed BAF (and keeps an older one).
@@ -45,7 +46,7 @@ void decompile_one(Load::game& g, const std::string& file, bool comments, const 
     try {
         std::string text;
         Bcs::out_target target(text);
-        Bcs::print_script_text(g, target, &s, comments);
+        Bcs::print_script_text(g, ids, target, &s, comments);
         out.write(text);
         out.commit();
     } catch (const std::exception& e) {
@@ -189,11 +190,12 @@ void emit_job(Load::game& g, const d_output_options& c, const output& out, const
 
 }  // namespace
 
-void compile_baf_files(Load::game& g, Dc::text_target texts, const std::vector<std::string>& files,
-                       const Bcs::presence_options& presence, const output& out) {
+void compile_baf_files(Load::game& g, Bcs::ids_cache& ids, Dc::text_target texts,
+                       const std::vector<std::string>& files, const Bcs::presence_options& presence,
+                       const output& out) {
     for (const std::string& file : files) {
         try {
-            Bcs::script s = Bcs::handle_baf_filename(g, texts, file);
+            Bcs::script s = Bcs::handle_baf_filename(g, ids, texts, file);
             const std::string path =
                 out.dir + "/" + without_extension(Util::leaf_name(file)) + ".bcs";
             // Not a game file, so no backup; still written whole or not at all.
@@ -206,11 +208,11 @@ void compile_baf_files(Load::game& g, Dc::text_target texts, const std::vector<s
     }
 }
 
-void decompile_bcs_files(Load::game& g, const std::vector<std::string>& files, bool comments,
-                         const output& out) {
+void decompile_bcs_files(Load::game& g, Bcs::ids_cache& ids, const std::vector<std::string>& files,
+                         bool comments, const output& out) {
     for (const std::string& file : files) {
         try {
-            decompile_one(g, file, comments, out.dir);
+            decompile_one(g, ids, file, comments, out.dir);
         } catch (const std::exception& e) {
             Util::log_and_print("ERROR: problem handling [%s]: %s\n",
                                 Util::split(file).first.c_str(), Util::printable(e).c_str());
@@ -240,11 +242,12 @@ void list_effects(Load::game& g, const std::vector<std::string>& entries, const 
     }
 }
 
-void dlg_to_d(Load::game& g, const std::vector<std::pair<std::string, std::string>>& dlg_files,
+void dlg_to_d(Load::game& g, Bcs::ids_cache& ids,
+              const std::vector<std::pair<std::string, std::string>>& dlg_files,
               const d_output_options& o, const output& out, Dlg::origins& origins) {
     // Two lines per dialogue: into a file or a pipe they go in blocks.
     const Util::screen_batch lines;
-    const Dlg::action_rewriter reprint = reprint_d_action_for(g);
+    const Dlg::action_rewriter reprint = reprint_d_action_for(g, ids);
     // Every dialogue is read before the first is printed, so that each D file
     // lists the origins in all of them; what the printing needs of the others
     // is only those origins, and the TRA numbers, so each is read again when

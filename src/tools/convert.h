@@ -10,6 +10,7 @@
 #include "dialogues/emit_options.h"
 #include "dialogues/origins.h"
 #include "resources/load.h"
+#include "scripts/bcs_ids.h"
 #include "scripts/bcs_options.h"
 #include "strings/dc.h"
 #include "tools/output.h"
@@ -17,15 +18,16 @@
 namespace Main {
 
 // Every BAF file of the command line compiled to <dir>/<base>.bcs, dir being
-// the output folder of out, their texts resolved against texts. A failure
-// names the file and ends the run.
-void compile_baf_files(Load::game& g, Dc::text_target texts, const std::vector<std::string>& files,
-                       const Bcs::presence_options& presence, const output& out);
+// the output folder of out, against the IDS maps read through ids, their texts
+// resolved against texts. A failure names the file and ends the run.
+void compile_baf_files(Load::game& g, Bcs::ids_cache& ids, Dc::text_target texts,
+                       const std::vector<std::string>& files, const Bcs::presence_options& presence,
+                       const output& out);
 // Every BCS file of the command line (a file, else a game resource) printed
 // as <dir>/<base>.baf in the output folder of out, with comments unless --nocom
 // cleared them. A failure names the file; the run goes on.
-void decompile_bcs_files(Load::game& g, const std::vector<std::string>& files, bool comments,
-                         const output& out);
+void decompile_bcs_files(Load::game& g, Bcs::ids_cache& ids, const std::vector<std::string>& files,
+                         bool comments, const output& out);
 // The effects of each resource of the effect list, to out. Failures end the
 // run.
 void list_effects(Load::game& g, const std::vector<std::string>& entries, const output& out);
@@ -50,7 +52,8 @@ struct d_output_options {
 // For TRA output the action texts are reprinted through the game's script
 // printer. The "// from:" lists show the run's origins, which every dialogue
 // read joins unless o.emit says no lists.
-void dlg_to_d(Load::game& g, const std::vector<std::pair<std::string, std::string>>& dlg_files,
+void dlg_to_d(Load::game& g, Bcs::ids_cache& ids,
+              const std::vector<std::pair<std::string, std::string>>& dlg_files,
               const d_output_options& o, const output& out, Dlg::origins& origins);
 
 }  // namespace Main

@@ -79,21 +79,21 @@ std::string extension_of(const std::string& file) {
 // The source file parsed for its texts, which go to recorded; its scripts
 // checked against g. The target only records: the texts stay as written,
 // none resolved or set.
-void parse_source(Load::game& g, const std::string& file, const std::string& ext,
-                  Dlg::recording& recorded) {
+void parse_source(Load::game& g, Bcs::ids_cache& ids, const std::string& file,
+                  const std::string& ext, Dlg::recording& recorded) {
     // Read for the texts only: a ~text~ of a script that no reference is
     // found for is not an error here.
     constexpr auto unresolved = Bafparser::unresolved_text::zero;
     const Dc::text_target texts(recorded);
     if (ext == "BAF") {
         Util::parse_file<Bcs::script>(*g.paths, file, "parsing .BAF files",
-                                      [&g, texts](Util::lexbuf& lb) {
-                                          return Bafparser::baf_file(g, lb, texts, unresolved);
+                                      [&g, &ids, texts](Util::lexbuf& lb) {
+                                          return Bafparser::baf_file(g, ids, lb, texts, unresolved);
                                       });
     } else if (ext == "D") {
         Util::parse_file<std::vector<Dc::d_action>>(
-            *g.paths, file, "parsing .D files", [&g, texts](Util::lexbuf& lb) {
-                return Dparser::d_file(Dlexer::initial, lb, &g, texts, unresolved);
+            *g.paths, file, "parsing .D files", [&g, &ids, texts](Util::lexbuf& lb) {
+                return Dparser::d_file(Dlexer::initial, lb, &g, &ids, texts, unresolved);
             });
     } else {
         Util::parse_file<Tp::tp_file>(
@@ -193,8 +193,8 @@ void untraify(Case_ins::resolver& paths, const std::string& d_file, const std::s
     Util::write_file_atomically(paths, base + "." + ext, text);
 }
 
-void traify(Load::game& g, const std::string& file, long long first, bool comment,
-            const output& out, const Util::flags& flags) {
+void traify(Load::game& g, Bcs::ids_cache& ids, const std::string& file, long long first,
+            bool comment, const output& out, const Util::flags& flags) {
     const std::string ext = Util::uppercase(extension_of(file));
     if (ext != "BAF" && ext != "D" && ext != "TP2") {
         Util::log_and_print("ERROR: don't know how to --traify files with extension [%s]\n",
@@ -206,7 +206,7 @@ void traify(Load::game& g, const std::string& file, long long first, bool commen
         {
             // Recorded for this parse alone: a failed one takes its texts with it.
             Dlg::recording rec;
-            parse_source(g, file, ext, rec);
+            parse_source(g, ids, file, ext, rec);
             Util::log_or_print("[%s] parsed for --traify\n", file.c_str());
             recorded = take_recorded(rec);
         }
@@ -285,7 +285,7 @@ void traify(Load::game& g, const std::string& file, long long first, bool commen
     }
 }
 
-void forceify(Load::game& g, const std::string& file) {
+void forceify(Load::game& g, Bcs::ids_cache& ids, const std::string& file) {
     const std::string ext = Util::uppercase(extension_of(file));
     if (ext != "D" && ext != "TP2") {
         Util::log_and_print("ERROR: don't know how to --forceify files with extension [%s]\n",
@@ -297,7 +297,7 @@ void forceify(Load::game& g, const std::string& file) {
         {
             // Recorded for this parse alone: a failed one takes its texts with it.
             Dlg::recording rec;
-            parse_source(g, file, ext, rec);
+            parse_source(g, ids, file, ext, rec);
             Util::log_or_print("[%s] parsed\n", file.c_str());
             recorded = take_recorded(rec);
         }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "resources/load.h"
+#include "scripts/bcs_ids.h"
 #include "strings/dc.h"
 #include "tools/output.h"
 
@@ -35,12 +36,12 @@ void untraify(Case_ins::resolver& paths, const std::string& d_file, const std::s
 
 // --traify: the literal texts of a BAF, D or TP2 file moved into a TRA file
 // numbered from first, the file rewritten with @N in their place (both
-// where out puts them); its scripts read against g.
-void traify(Load::game& g, const std::string& file, long long first, bool comment,
-            const output& out, const Util::flags& flags);
+// where out puts them); its scripts read against g and the IDS maps of ids.
+void traify(Load::game& g, Bcs::ids_cache& ids, const std::string& file, long long first,
+            bool comment, const output& out, const Util::flags& flags);
 
 // --forceify: the D or TP2 file on standard output, each literal text found
 // in dialog.tlk marked with its string reference (!N ~text~).
-void forceify(Load::game& g, const std::string& file);
+void forceify(Load::game& g, Bcs::ids_cache& ids, const std::string& file);
 
 }  // namespace Main

@@ -20,6 +20,7 @@
 #include "foundation/files.h"
 #include "foundation/util.h"
 #include "resources/load.h"
+#include "scripts/bcs_ids.h"
 #include "strings/dc.h"
 #include "support/capture.h"
 #include "support/fresh_run.h"
@@ -30,7 +31,7 @@ namespace {
 const char* const one_state = "BEGIN ~FOO~\nIF ~~ THEN BEGIN a SAY #1 IF ~~ THEN EXIT END\n";
 
 std::vector<Dc::d_action> d_entry(Util::lexbuf& lb) {
-    return Dparser::d_file(Dlexer::initial, lb, nullptr, {});
+    return Dparser::d_file(Dlexer::initial, lb, nullptr, nullptr, {});
 }
 
 class DHandlers : public Support::fresh_run {
@@ -38,12 +39,13 @@ protected:
     Case_ins::resolver paths_;
     Load::game game_ = Load::load_null_game(paths_, {});
     Dc::strings strings_;
+    Bcs::ids_cache ids_;
 };
 
 // The states of the one dialogue a D text compiles into.
 std::size_t states_compiled(Dc::label_counters& labels, Dc::strings& strings, Load::game& g,
-                            const std::string& text) {
-    const std::string bytes = Dc::handle_d_buffer(labels, strings, g, "x.d", text);
+                            Bcs::ids_cache& ids, const std::string& text) {
+    const std::string bytes = Dc::handle_d_buffer(labels, strings, g, ids, "x.d", text);
     return Dlg::load_dlg_strict("x", bytes).states.size();
 }
 
@@ -83,16 +85,17 @@ TEST_F(DHandlers, a_d_text_must_create_exactly_one_dialogue_before_the_compiler_
     // one (FOO created twice, a state appended) is left to meet it.
     for (const std::string& text : not_one) {
         try {
-            Dc::handle_d_buffer(labels, strings_, g, "x.d", text);
+            Dc::handle_d_buffer(labels, strings_, g, ids_, "x.d", text);
             ADD_FAILURE() << "accepted: " << text;
         } catch (const Util::Failure& e) {
             EXPECT_EQ(e.printable(), "Failure(\"COMPILE_D_TO_DLG -- must simply define a DLG\")");
         }
-        EXPECT_EQ(states_compiled(labels, strings_, g, one_state), 1u) << text;
+        EXPECT_EQ(states_compiled(labels, strings_, g, ids_, one_state), 1u) << text;
     }
     // A text that does not parse fails with the parser's error.
-    EXPECT_THROW(Dc::handle_d_buffer(labels, strings_, g, "x.d", "BEGIN"), Parsing::Parse_error);
-    EXPECT_EQ(states_compiled(labels, strings_, g, one_state), 1u);
+    EXPECT_THROW(Dc::handle_d_buffer(labels, strings_, g, ids_, "x.d", "BEGIN"),
+                 Parsing::Parse_error);
+    EXPECT_EQ(states_compiled(labels, strings_, g, ids_, one_state), 1u);
 }
 
 TEST_F(DHandlers, d_files_queue_their_statements_paired_with_the_file_name) {
@@ -102,17 +105,17 @@ TEST_F(DHandlers, d_files_queue_their_statements_paired_with_the_file_name) {
     std::ofstream("broken.d") << "APPEND";
     Capture::screen screen;
     Dc::compilation c;
-    Dc::handle_d_filename(c, game_, {}, "two.d");
+    Dc::handle_d_filename(c, game_, ids_, {}, "two.d");
     ASSERT_EQ(c.pending.size(), 2u);
     EXPECT_EQ(c.pending[0].first, "two.d");
     EXPECT_TRUE(std::holds_alternative<Dc::Create>(c.pending[0].second));
     EXPECT_TRUE(std::holds_alternative<Dc::Append>(c.pending[1].second));
     // A file that fails drops everything queued so far.
-    EXPECT_THROW(Dc::handle_d_filename(c, game_, {}, "broken.d"), Parsing::Parse_error);
+    EXPECT_THROW(Dc::handle_d_filename(c, game_, ids_, {}, "broken.d"), Parsing::Parse_error);
     EXPECT_TRUE(c.pending.empty());
     EXPECT_NE(screen.text().find("ERROR: parsing [broken.d]: Parsing.Parse_error\n"),
               std::string::npos);
-    EXPECT_THROW(Dc::handle_d_filename(c, game_, {}, "missing.d"), Util::Sys_error);
+    EXPECT_THROW(Dc::handle_d_filename(c, game_, ids_, {}, "missing.d"), Util::Sys_error);
 }
 
 TEST_F(DHandlers, nothing_queued_writes_nothing_and_clears_the_compilation) {

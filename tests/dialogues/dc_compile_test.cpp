@@ -131,7 +131,7 @@ protected:
         std::vector<Dc::pending_action> out;
         // Joins the compilation, whose counters the compiler's labels take
         // up after the parser's.
-        for (Dc::d_action& a : Dparser::d_file(Dlexer::initial, *lb, nullptr, {},
+        for (Dc::d_action& a : Dparser::d_file(Dlexer::initial, *lb, nullptr, nullptr, {},
                                                Bafparser::unresolved_text::fail, &comp)) {
             out.emplace_back("x.d", std::move(a));
         }

@@ -178,7 +178,8 @@ class DparserTest : public Support::fresh_run {
 protected:
     // The D entry point checking texts against the test's game, if one is loaded.
     static std::vector<Dc::d_action> d_file(Dparser::lexer lex, Util::lexbuf& lb) {
-        return Dparser::d_file(lex, lb, script_game::loaded().get(), {});
+        return Dparser::d_file(lex, lb, script_game::loaded().get(),
+                               script_game::loaded_ids().get(), {});
     }
 
     template <class F>
@@ -457,7 +458,7 @@ TEST_F(DparserTest, literal_texts_are_recorded_while_asked_for) {
     parse("BEGIN x IF ~~ a SAY ~one~ IF ~~ REPLY ~two~ EXIT + ~~ + ~one~ EXIT END",
           [&recorded](Dparser::lexer lex, Util::lexbuf& lb) {
               return Dparser::d_file(lex, lb, script_game::loaded().get(),
-                                     Dc::text_target(recorded));
+                                     script_game::loaded_ids().get(), Dc::text_target(recorded));
           });
     auto got = recorded.take();
     ASSERT_EQ(got.size(), 2u);
@@ -469,7 +470,8 @@ TEST_F(DparserTest, literal_texts_are_recorded_while_asked_for) {
     parse("BEGIN x IF ~~ a SAY ~one~ IF ~~ DO ~DisplayStringHead(Myself,%two%)~ EXIT END",
           [&recorded](Dparser::lexer lex, Util::lexbuf& lb) {
               return Dparser::d_file(lex, lb, script_game::loaded().get(),
-                                     Dc::text_target(recorded), Bafparser::unresolved_text::zero);
+                                     script_game::loaded_ids().get(), Dc::text_target(recorded),
+                                     Bafparser::unresolved_text::zero);
           });
     got = recorded.take();
     ASSERT_EQ(got.size(), 2u);
@@ -581,7 +583,8 @@ TEST_F(DparserTest, a_traify_parse_takes_unresolved_script_texts_as_zero) {
          {Bafparser::unresolved_text::fail, Bafparser::unresolved_text::zero}) {
         Capture::screen screen;
         parse(text, [unresolved](Dparser::lexer lex, Util::lexbuf& lb) {
-            return Dparser::d_file(lex, lb, &script_game::game(), {}, unresolved);
+            return Dparser::d_file(lex, lb, &script_game::game(), &script_game::ids(), {},
+                                   unresolved);
         });
         EXPECT_EQ(screen.text().find("WARNING: cannot verify action") != std::string::npos,
                   unresolved == Bafparser::unresolved_text::fail)

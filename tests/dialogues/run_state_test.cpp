@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "dialogues/d_action.h"
 #include "dialogues/dc_compile.h"
 #include "dialogues/dlg.h"
@@ -11,9 +13,11 @@
 #include "dialogues/origins.h"
 #include "foundation/var.h"
 #include "resources/load.h"
+#include "scripts/bcs_ids.h"
 #include "strings/dc.h"
 #include "support/capture.h"
 #include "support/fresh_run.h"
+#include "support/temp_cwd.h"
 
 void Support::reset_run_state() {
     Dlg::reset_run();
@@ -69,12 +73,13 @@ TEST(RunState, labels_number_on_over_the_counters_of_the_run) {
 TEST(RunState, a_compilation_holds_nothing_of_another_and_clear_empties_it) {
     Case_ins::resolver paths;
     Load::game g = Load::load_null_game(paths, {});
+    Bcs::ids_cache ids;
     Dc::compilation used;
     used.pending.emplace_back("a.d", Dc::Create{Dlg::dlg{"A", {}, 0}});
     used.dialogues["X"] = Dlg::dlg{};
-    EXPECT_EQ(used.checked.find(false, "True()", g), nullptr);  // binds it to g
+    EXPECT_EQ(used.checked.find(false, "True()", g, ids), nullptr);  // binds it to g
     used.checked.add(false, "True()", "True()\n");
-    ASSERT_NE(used.checked.find(false, "True()", g), nullptr);
+    ASSERT_NE(used.checked.find(false, "True()", g, ids), nullptr);
 
     const Dc::compilation fresh;
     EXPECT_TRUE(fresh.pending.empty());
@@ -83,7 +88,36 @@ TEST(RunState, a_compilation_holds_nothing_of_another_and_clear_empties_it) {
     used.clear();
     EXPECT_TRUE(used.pending.empty());
     EXPECT_TRUE(used.dialogues.empty());
-    EXPECT_EQ(used.checked.find(false, "True()", g), nullptr);
+    EXPECT_EQ(used.checked.find(false, "True()", g, ids), nullptr);
+}
+
+// The texts checked hold for the IDS maps they were checked with: another
+// run's maps, or the same maps once they forgot a file, check them again.
+TEST(RunState, checked_texts_hold_only_for_the_maps_they_were_checked_with) {
+    Support::temp_cwd cwd;
+    std::ofstream("OBJECT.IDS") << "1 Myself\n";
+    Load::game g = Load::load_null_game(cwd.paths, {.override_paths = {cwd.path().string()}});
+    Bcs::ids_cache ids;
+    Bcs::ids_cache other;
+    Dparser::checked_texts checked;
+    auto seen = [&](Bcs::ids_cache& maps) {
+        if (checked.find(false, "True()", g, maps) != nullptr) {
+            return true;
+        }
+        checked.add(false, "True()", "True()\n");
+        return false;
+    };
+    EXPECT_FALSE(seen(ids));
+    EXPECT_TRUE(seen(ids));
+    EXPECT_FALSE(seen(other));
+    EXPECT_TRUE(seen(other));
+    Capture::screen quiet;
+    Bcs::get_ids_map(other, g, "OBJECT");
+    EXPECT_TRUE(seen(other));
+    Bcs::clear_ids_map(other, g);
+    EXPECT_EQ(quiet.text(), "[OBJECT.IDS] parsed\n[*.IDS] forgotten\n");
+    EXPECT_FALSE(seen(other));
+    EXPECT_TRUE(seen(other));
 }
 
 }  // namespace

@@ -28,8 +28,8 @@ struct compiled {
 using Bafparser::unresolved_text;
 
 // Compiles the text from the entry point (1 file, 2 triggers, 3 actions)
-// against game, by default the game the fixture loaded, its texts resolved
-// against texts.
+// against game, by default the game the fixture loaded (another game gets IDS
+// maps of its own), its texts resolved against texts.
 compiled compile(const std::string& text, int entry = 1, Load::game* game = nullptr,
                  unresolved_text unresolved = unresolved_text::fail, Dc::text_target texts = {}) {
     compiled c;
@@ -38,12 +38,14 @@ compiled compile(const std::string& text, int entry = 1, Load::game* game = null
         auto lb = Util::lex_init_from_string("test.baf", text);
         Util::context_guard adopted;
         Load::game& g = game != nullptr ? *game : script_game::game();
+        Bcs::ids_cache own;
+        Bcs::ids_cache& ids = game != nullptr ? own : script_game::ids();
         if (entry == 1) {
-            c.script = Bafparser::baf_file(g, *lb, texts, unresolved);
+            c.script = Bafparser::baf_file(g, ids, *lb, texts, unresolved);
         } else if (entry == 2) {
-            c.triggers = Bafparser::trigger_list(g, *lb, texts, unresolved);
+            c.triggers = Bafparser::trigger_list(g, ids, *lb, texts, unresolved);
         } else {
-            c.actions = Bafparser::action_list(g, *lb, texts, unresolved);
+            c.actions = Bafparser::action_list(g, ids, *lb, texts, unresolved);
         }
     } catch (const Util::Error& e) {
         c.error = e.printable();
@@ -88,7 +90,7 @@ Bcs::script read_bcs(const std::string& text) {
 std::string baf_of(const Bcs::script& s) {
     std::string out;
     Bcs::out_target target(out);
-    Bcs::print_script_text(script_game::game(), target, &s, false);
+    Bcs::print_script_text(script_game::game(), script_game::ids(), target, &s, false);
     return out;
 }
 

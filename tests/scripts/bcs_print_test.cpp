@@ -59,7 +59,8 @@ protected:
                       const Bcs::strref_printer& strref = nullptr) {
         std::string out;
         Bcs::out_target target(out);
-        Bcs::print_script_text(script_game::game(), target, what, comments, strref);
+        Bcs::print_script_text(script_game::game(), script_game::ids(), target, what, comments,
+                               strref);
         return out;
     }
     std::string triggers(const std::vector<trigger>& ts, bool comments = false) {
@@ -236,8 +237,9 @@ TEST_F(Printer, stops_at_what_it_cannot_print) {
     const Bcs::script s{{{tr(0x4023), tr(0x4999)}, {}}};
     {
         Capture::screen screen;
-        EXPECT_THROW(Bcs::print_script_text(script_game::game(), target, &s, false),
-                     Util::Not_found);
+        EXPECT_THROW(
+            Bcs::print_script_text(script_game::game(), script_game::ids(), target, &s, false),
+            Util::Not_found);
         EXPECT_NE(screen.text().find("Cannot resolve trigger 0x4999\n"), std::string::npos);
     }
     EXPECT_EQ(out, "IF\n  True()\n  ");

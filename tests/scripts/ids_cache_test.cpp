@@ -43,21 +43,23 @@ protected:
     // The test's own, made afresh: folders made since an earlier test looked
     // here are in its indexes.
     Case_ins::resolver paths_;
+    // The test's IDS maps, of every game it loads, as a run's are.
+    Bcs::ids_cache ids_;
 };
 
 TEST_F(IdsCache, reads_each_file_once_from_override_or_archive) {
     Load::game g = load(fixture("bg"));
     Capture::screen screen;
-    auto trigger = Bcs::get_ids_map(g, "trigger");
-    EXPECT_EQ(Bcs::get_ids_map(g, "TRIGGER"), trigger);
-    EXPECT_EQ(Bcs::get_ids_map(g, "Trigger"), trigger);
+    auto trigger = Bcs::get_ids_map(ids_, g, "trigger");
+    EXPECT_EQ(Bcs::get_ids_map(ids_, g, "TRIGGER"), trigger);
+    EXPECT_EQ(Bcs::get_ids_map(ids_, g, "Trigger"), trigger);
     EXPECT_EQ(trigger->entries().size(), 6u);
     // Obfuscated in override, its first line an entry.
-    EXPECT_EQ(symbols(Bcs::get_ids_map(g, "spell")->entries()),
+    EXPECT_EQ(symbols(Bcs::get_ids_map(ids_, g, "spell")->entries()),
               "1101=CLERIC_BLESS;1102=CLERIC_CURE_LIGHT_WOUNDS;2101=WIZARD_ARMOR;"
               "2101=WIZARD_ARMOR_AGAIN;2102=Wizard Burning Hands;");
     // Archived only.
-    EXPECT_EQ(symbols(Bcs::get_ids_map(g, "EA")->entries()),
+    EXPECT_EQ(symbols(Bcs::get_ids_map(ids_, g, "EA")->entries()),
               "0=ANYONE;2=PC;128=NEUTRAL;255=ENEMY;");
     const std::string out = screen.text();
     EXPECT_EQ(out.find("[TRIGGER.IDS] parsed\n[SPELL.IDS] parsed\n"), 0u);
@@ -70,14 +72,14 @@ TEST_F(IdsCache, the_games_debugging_option_reaches_the_reader) {
     g.flags = &traced;
     Capture::screen screen;
     // In override, its first line an entry.
-    Bcs::get_ids_map(g, "spell");
+    Bcs::get_ids_map(ids_, g, "spell");
     EXPECT_EQ(screen.text(), "SPELL.ids: the first line is OK\n[SPELL.IDS] parsed\n");
 }
 
 TEST_F(IdsCache, looks_up_numbers_and_symbols) {
     Load::game g = load(fixture("bg"));
     Capture::screen screen;
-    const Ids::ids_entry spell = Bcs::ids_of_int(g, "action", 31);
+    const Ids::ids_entry spell = Bcs::ids_of_int(ids_, g, "action", 31);
     EXPECT_EQ(spell.symbol, "Spell");
     ASSERT_EQ(spell.args.size(), 2u);
     EXPECT_EQ(spell.args[0].kind, Ids::arg_kind::object);
@@ -87,32 +89,32 @@ TEST_F(IdsCache, looks_up_numbers_and_symbols) {
     EXPECT_EQ(spell.args[1].name, "Spell");
     EXPECT_EQ(spell.args[1].ids_file, "Spell");
 
-    EXPECT_EQ(Bcs::ids_of_int(g, "SPELL", 2101).symbol, "WIZARD_ARMOR_AGAIN");
-    const std::vector<Ids::ids_entry> sees = Bcs::every_ids_of_int(g, "TRIGGER", 0x4040);
+    EXPECT_EQ(Bcs::ids_of_int(ids_, g, "SPELL", 2101).symbol, "WIZARD_ARMOR_AGAIN");
+    const std::vector<Ids::ids_entry> sees = Bcs::every_ids_of_int(ids_, g, "TRIGGER", 0x4040);
     ASSERT_EQ(sees.size(), 2u);
     EXPECT_EQ(sees[0].args.size(), 2u);
     EXPECT_EQ(sees[1].args.size(), 1u);
-    EXPECT_TRUE(Bcs::every_ids_of_int(g, "TRIGGER", 99).empty());
+    EXPECT_TRUE(Bcs::every_ids_of_int(ids_, g, "TRIGGER", 99).empty());
 
-    EXPECT_EQ(Bcs::ids_of_sym(g, "trigger", "Global").number, 0x4034);
-    EXPECT_EQ(Bcs::int_of_sym(g, "TRIGGER", "GLOBAL"), 0x4034);
-    EXPECT_EQ(Bcs::int_of_sym(g, "SPELL", "wizard burning hands"), 2102);
-    EXPECT_EQ(Bcs::sym_of_int(g, "OBJECT", 17), "LastAttackerOf");
-    EXPECT_EQ(Bcs::sym_of_int(g, "EA", 255), "ENEMY");
+    EXPECT_EQ(Bcs::ids_of_sym(ids_, g, "trigger", "Global").number, 0x4034);
+    EXPECT_EQ(Bcs::int_of_sym(ids_, g, "TRIGGER", "GLOBAL"), 0x4034);
+    EXPECT_EQ(Bcs::int_of_sym(ids_, g, "SPELL", "wizard burning hands"), 2102);
+    EXPECT_EQ(Bcs::sym_of_int(ids_, g, "OBJECT", 17), "LastAttackerOf");
+    EXPECT_EQ(Bcs::sym_of_int(ids_, g, "EA", 255), "ENEMY");
 
-    EXPECT_THROW(Bcs::ids_of_int(g, "ACTION", 32), Util::Not_found);
-    EXPECT_THROW(Bcs::ids_of_sym(g, "ACTION", "Nothing"), Util::Not_found);
-    EXPECT_THROW(Bcs::int_of_sym(g, "ACTION", "Spell "), Util::Not_found);
-    EXPECT_EQ(Bcs::sym_of_int(g, "OBJECT", -5), "-5");
-    EXPECT_EQ(Bcs::sym_of_int(g, "OBJECT", 2147483647), "2147483647");
+    EXPECT_THROW(Bcs::ids_of_int(ids_, g, "ACTION", 32), Util::Not_found);
+    EXPECT_THROW(Bcs::ids_of_sym(ids_, g, "ACTION", "Nothing"), Util::Not_found);
+    EXPECT_THROW(Bcs::int_of_sym(ids_, g, "ACTION", "Spell "), Util::Not_found);
+    EXPECT_EQ(Bcs::sym_of_int(ids_, g, "OBJECT", -5), "-5");
+    EXPECT_EQ(Bcs::sym_of_int(ids_, g, "OBJECT", 2147483647), "2147483647");
 }
 
 TEST_F(IdsCache, symbol_of_number_never_fails) {
     Load::game g = load(fixture("bg"));
     Capture::screen screen;
-    EXPECT_EQ(Bcs::sym_of_int(g, "MISSING", -7), "-7");
-    EXPECT_EQ(Bcs::sym_of_int(g, "BROKEN", 1), "1");
-    EXPECT_EQ(Bcs::sym_of_int(g, "NOLF", 12), "12");
+    EXPECT_EQ(Bcs::sym_of_int(ids_, g, "MISSING", -7), "-7");
+    EXPECT_EQ(Bcs::sym_of_int(ids_, g, "BROKEN", 1), "1");
+    EXPECT_EQ(Bcs::sym_of_int(ids_, g, "NOLF", 12), "12");
     EXPECT_NE(screen.text().find("Resource [MISSING.IDS] not found"), std::string::npos);
 }
 
@@ -120,10 +122,10 @@ TEST_F(IdsCache, failed_loads_cache_nothing) {
     Load::game g = load(fixture("bg"));
     Capture::screen screen;
     for (int round = 0; round < 2; ++round) {
-        EXPECT_THROW(Bcs::get_ids_map(g, "BROKEN"), Parsing::Parse_error);
-        EXPECT_THROW(Bcs::get_ids_map(g, "NOLF"), Util::Not_found);
+        EXPECT_THROW(Bcs::get_ids_map(ids_, g, "BROKEN"), Parsing::Parse_error);
+        EXPECT_THROW(Bcs::get_ids_map(ids_, g, "NOLF"), Util::Not_found);
         try {
-            Bcs::get_ids_map(g, "missing");
+            Bcs::get_ids_map(ids_, g, "missing");
             ADD_FAILURE();
         } catch (const Util::Failure& e) {
             EXPECT_EQ(e.text(), "resource [MISSING.IDS] not found for 'get_ids_map'");
@@ -136,7 +138,7 @@ TEST_F(IdsCache, failed_loads_cache_nothing) {
     EXPECT_NE(out.find(broken, out.find(broken) + 1), std::string::npos);
     // Nothing was cached, so the game has no cache to forget.
     Capture::screen after;
-    Bcs::clear_ids_map(g);
+    Bcs::clear_ids_map(ids_, g);
     EXPECT_EQ(after.text(), "");
 }
 
@@ -145,12 +147,13 @@ TEST_F(IdsCache, iwd_games_allow_parentheses_in_symbol_files_only) {
     Load::game bg = load(fixture("bg"));
     ASSERT_EQ(g.script_style, Load::script_style::IWD2);
     Capture::screen screen;
-    EXPECT_EQ(symbols(Bcs::get_ids_map(g, "PARENS")->entries()), "16385=Foo(3);16386=Bar(1,2);");
-    EXPECT_THROW(Bcs::get_ids_map(g, "TRIGGER"), Parsing::Parse_error);
+    EXPECT_EQ(symbols(Bcs::get_ids_map(ids_, g, "PARENS")->entries()),
+              "16385=Foo(3);16386=Bar(1,2);");
+    EXPECT_THROW(Bcs::get_ids_map(ids_, g, "TRIGGER"), Parsing::Parse_error);
     EXPECT_NE(screen.text().find("\n[TRIGGER] PARSE ERROR at line 2 column 13-13\nNear Text: )\n"),
               std::string::npos);
-    EXPECT_EQ(Bcs::sym_of_int(g, "ACTION", 85), "RandomFly");
-    EXPECT_THROW(Bcs::get_ids_map(bg, "PARENS"), Parsing::Parse_error);
+    EXPECT_EQ(Bcs::sym_of_int(ids_, g, "ACTION", 85), "RandomFly");
+    EXPECT_THROW(Bcs::get_ids_map(ids_, bg, "PARENS"), Parsing::Parse_error);
 }
 
 TEST_F(IdsCache, clearing_rereads_changed_files_of_that_game_only) {
@@ -160,22 +163,22 @@ TEST_F(IdsCache, clearing_rereads_changed_files_of_that_game_only) {
     Load::game g = load(dir.string());
     Load::game other = load(fixture("iwd2"));
     Capture::screen screen;
-    Bcs::clear_ids_map(g);
+    Bcs::clear_ids_map(ids_, g);
     EXPECT_EQ(screen.text(), "");
 
-    EXPECT_EQ(Bcs::sym_of_int(g, "SPELL", 1101), "CLERIC_BLESS");
-    auto other_action = Bcs::get_ids_map(other, "ACTION");
+    EXPECT_EQ(Bcs::sym_of_int(ids_, g, "SPELL", 1101), "CLERIC_BLESS");
+    auto other_action = Bcs::get_ids_map(ids_, other, "ACTION");
     std::ofstream(dir / "override" / "SPELL.IDS", std::ios::binary) << "1101 CHANGED\n";
-    EXPECT_EQ(Bcs::sym_of_int(g, "SPELL", 1101), "CLERIC_BLESS");
+    EXPECT_EQ(Bcs::sym_of_int(ids_, g, "SPELL", 1101), "CLERIC_BLESS");
 
     Capture::screen cleared;
-    Bcs::clear_ids_map(g);
+    Bcs::clear_ids_map(ids_, g);
     EXPECT_EQ(cleared.text(), "[*.IDS] forgotten\n");
-    EXPECT_EQ(Bcs::sym_of_int(g, "SPELL", 1101), "CHANGED");
-    EXPECT_EQ(Bcs::get_ids_map(other, "ACTION"), other_action);
+    EXPECT_EQ(Bcs::sym_of_int(ids_, g, "SPELL", 1101), "CHANGED");
+    EXPECT_EQ(Bcs::get_ids_map(ids_, other, "ACTION"), other_action);
     // An emptied cache is still the game's: clearing it again prints again.
-    Bcs::clear_ids_map(g);
-    Bcs::clear_ids_map(g);
+    Bcs::clear_ids_map(ids_, g);
+    Bcs::clear_ids_map(ids_, g);
     EXPECT_EQ(cleared.text(),
               "[*.IDS] forgotten\n[SPELL.IDS] parsed\n[*.IDS] forgotten\n[*.IDS] forgotten\n");
     std::filesystem::remove_all(dir);
@@ -189,9 +192,9 @@ TEST_F(IdsCache, a_memo_follows_the_cache_and_keeps_what_it_handed_out) {
     std::filesystem::copy(fixture("bg"), dir, std::filesystem::copy_options::recursive);
     Load::game g = load(dir.string());
     Capture::screen screen;
-    Bcs::ids_memo memo(g);
+    Bcs::ids_memo memo(ids_, g);
     const Bcs::ids_map& spell = memo.get("spell");
-    EXPECT_EQ(&spell, Bcs::get_ids_map(g, "SPELL").get());
+    EXPECT_EQ(&spell, Bcs::get_ids_map(ids_, g, "SPELL").get());
     EXPECT_EQ(&memo.get("Spell"), &spell);
     const Ids::ids_entry* bless = spell.of_int(1101);
     ASSERT_NE(bless, nullptr);
@@ -200,7 +203,7 @@ TEST_F(IdsCache, a_memo_follows_the_cache_and_keeps_what_it_handed_out) {
 
     std::ofstream(dir / "override" / "SPELL.IDS", std::ios::binary) << "1101 CHANGED\n";
     EXPECT_EQ(memo.get("SPELL").of_int(1101)->symbol, "CLERIC_BLESS");
-    Bcs::clear_ids_map(g);
+    Bcs::clear_ids_map(ids_, g);
     EXPECT_EQ(memo.get("SPELL").of_int(1101)->symbol, "CHANGED");
     EXPECT_EQ(bless->symbol, "CLERIC_BLESS");
 
@@ -219,10 +222,10 @@ TEST_F(IdsCache, the_null_game_has_a_cache_of_its_own) {
     Capture::screen screen;
     Load::game null =
         Load::load_null_game(paths_, {.override_paths = {fixture("iwd2") + "/override"}});
-    EXPECT_EQ(Bcs::sym_of_int(null, "ACTION", 85), "RandomFly");
-    EXPECT_EQ(Bcs::sym_of_int(g, "OBJECT", 1), "Myself");
-    Bcs::clear_ids_map(null);
-    EXPECT_EQ(Bcs::get_ids_map(g, "OBJECT"), Bcs::get_ids_map(g, "object"));
+    EXPECT_EQ(Bcs::sym_of_int(ids_, null, "ACTION", 85), "RandomFly");
+    EXPECT_EQ(Bcs::sym_of_int(ids_, g, "OBJECT", 1), "Myself");
+    Bcs::clear_ids_map(ids_, null);
+    EXPECT_EQ(Bcs::get_ids_map(ids_, g, "OBJECT"), Bcs::get_ids_map(ids_, g, "object"));
     EXPECT_EQ(screen.text(), "[ACTION.IDS] parsed\n[OBJECT.IDS] parsed\n[*.IDS] forgotten\n");
 }
 

@@ -56,12 +56,13 @@ protected:
 
 TEST_F(ScriptHandlers, parses_a_text_as_baf_or_bcs_by_the_extension_of_its_name) {
     Capture::screen quiet;
-    Bcs::script from_baf = Bcs::handle_script_buffer(*g_, {}, "mine.BaF", baf);
+    Bcs::script from_baf = Bcs::handle_script_buffer(*g_, script_game::ids(), {}, "mine.BaF", baf);
     ASSERT_EQ(from_baf.size(), 1u);
     const std::string bcs = bcs_of(from_baf);
-    EXPECT_EQ(Bcs::handle_script_buffer(*g_, {}, "mine.bcs", bcs), from_baf);
+    EXPECT_EQ(Bcs::handle_script_buffer(*g_, script_game::ids(), {}, "mine.bcs", bcs), from_baf);
     // Any other extension is BCS text, so BAF text under it is rejected.
-    EXPECT_THROW(Bcs::handle_script_buffer(*g_, {}, "mine.txt", baf), Parsing::Parse_error);
+    EXPECT_THROW(Bcs::handle_script_buffer(*g_, script_game::ids(), {}, "mine.txt", baf),
+                 Parsing::Parse_error);
     EXPECT_NE(quiet.text().find("ERROR: parsing [mine.txt]: Parsing.Parse_error\n"),
               std::string::npos)
         << quiet.text();
@@ -73,10 +74,10 @@ TEST_F(ScriptHandlers, compiles_a_baf_file_into_override_keeping_the_case_of_its
     Capture::screen quiet;
     // Written as a game file: an older copy is backed up for the uninstaller.
     auto w = Util::backup_writer::component("backup", 1, *g_->paths);
-    Bcs::compile_baf_filename(w.get(), *g_, {}, {}, "Mine.baf");
+    Bcs::compile_baf_filename(w.get(), *g_, script_game::ids(), {}, {}, "Mine.baf");
     w.reset();
     EXPECT_EQ(Util::read_whole_file(*g_->paths, "override/Mine.bcs"),
-              bcs_of(Bcs::handle_baf_filename(*g_, {}, "Mine.baf")));
+              bcs_of(Bcs::handle_baf_filename(*g_, script_game::ids(), {}, "Mine.baf")));
     EXPECT_EQ(Util::read_whole_file(*g_->paths, "backup/1/UNINSTALL.1"), "override/Mine.bcs\n");
     EXPECT_EQ(Util::read_whole_file(*g_->paths, "backup/1/Mine.bcs"), "older");
 }
@@ -84,7 +85,7 @@ TEST_F(ScriptHandlers, compiles_a_baf_file_into_override_keeping_the_case_of_its
 TEST_F(ScriptHandlers, a_baf_file_that_does_not_compile_writes_nothing) {
     write("Broken.baf", "IF\n  Global(\"x\",\"GLOBAL\",0\nTHEN\nEND\n");
     Capture::screen screen;
-    EXPECT_THROW(Bcs::compile_baf_filename(nullptr, *g_, {}, {}, "Broken.baf"),
+    EXPECT_THROW(Bcs::compile_baf_filename(nullptr, *g_, script_game::ids(), {}, {}, "Broken.baf"),
                  Parsing::Parse_error);
     EXPECT_NE(screen.text().find("ERROR: error compiling [Broken.baf]: Parsing.Parse_error\n"),
               std::string::npos)

@@ -29,6 +29,13 @@ inline std::unique_ptr<Case_ins::resolver>& loaded_paths() {
     return paths;
 }
 
+// The IDS maps of the game the test loaded last, made afresh with each load
+// as a run makes its own.
+inline std::unique_ptr<Bcs::ids_cache>& loaded_ids() {
+    static std::unique_ptr<Bcs::ids_cache> ids;
+    return ids;
+}
+
 // The game the test loaded last, until forget().
 inline std::unique_ptr<Load::game>& loaded() {
     static std::unique_ptr<Load::game> g;
@@ -43,6 +50,15 @@ inline Load::game& game() {
     return *loaded();
 }
 
+// The IDS maps the compiler and the printer read for game(), as the driver
+// hands its run's.
+inline Bcs::ids_cache& ids() {
+    if (!loaded_ids()) {
+        throw std::logic_error("no script test game loaded");
+    }
+    return *loaded_ids();
+}
+
 // Loads the game of the style ("bg", "iwd1", "iwd2", "pst") as the test's game.
 inline Load::game& use(const std::string& style) {
     if (loaded()) {
@@ -50,7 +66,7 @@ inline Load::game& use(const std::string& style) {
     }
     loaded().reset();
     loaded_paths() = std::make_unique<Case_ins::resolver>();
-    Bcs::reset_ids_cache();
+    loaded_ids() = std::make_unique<Bcs::ids_cache>();
     Capture::screen quiet;
     loaded() = std::make_unique<Load::game>(
         Load::load_game(*loaded_paths(), {.game_paths = {folder(style)}}));
@@ -63,7 +79,7 @@ inline void forget() {
     }
     loaded().reset();
     loaded_paths().reset();
-    Bcs::reset_ids_cache();
+    loaded_ids().reset();
 }
 
 }  // namespace script_game

@@ -82,7 +82,8 @@ TEST(Tp2Handlers, the_installer_gets_the_session_the_queueing_function_and_the_s
     std::vector<std::string> queued;
     Dc::strings strings;
     Main::string_outputs outputs;
-    Tp::install_session session{strings};
+    Bcs::ids_cache ids;
+    Tp::install_session session{strings, ids};
     Tp::tp_handlers h = Main::tp_handlers_for(
         session, [&queued](const std::string& n) { queued.push_back(n); }, {},
         Main::string_saving(outputs, strings, nullptr));
@@ -127,7 +128,8 @@ protected:
     Dc::strings strings_;
     Main::string_outputs outputs_;
     Tp::string_saving saving_ = Main::string_saving(outputs_, strings_, nullptr);
-    Tp::install_session session_{strings_};
+    Bcs::ids_cache ids_;
+    Tp::install_session session_{strings_, ids_};
     Load::game game_;
     std::vector<call> calls_;
     std::map<std::string, std::vector<std::string>> queue_from_;

@@ -156,7 +156,7 @@ void add_cell(std::string& out, const std::string& cell) {
 // Writes a game file whole through the backed-up writer. An IDS file written
 // here is forgotten by name as written, so scripts compiled after it read it.
 void save_game_file(const tp_run& run, const std::string& path, std::string_view bytes) {
-    forget_ids_if_written(run.game, path);
+    forget_ids_if_written(run.ids(), run.game, path);
     Stats::timer t("saving files");
     Util::out_file out = Util::open_for_writing(*run.game.paths, run.writer(), path, true);
     out.write(bytes);
@@ -241,13 +241,14 @@ void handle_one_d_file(tp_run& run, const Act::COMPILE& a, Dc::compilation& c,
         }
         if (ext == "BAF") {
             if (!a.evaluate) {
-                Bcs::compile_baf_filename(run.writer(), run.game, texts,
+                Bcs::compile_baf_filename(run.writer(), run.game, run.ids(), texts,
                                           run.handlers.options.presence, name);
             } else {
                 // The in-memory name's base would carry the prefix when the
                 // file stands in no folder, so the script is named here.
                 try {
-                    const Bcs::script s = Bcs::handle_script_buffer(run.game, texts, name, text);
+                    const Bcs::script s =
+                        Bcs::handle_script_buffer(run.game, run.ids(), texts, name, text);
                     std::string bytes;
                     Bcs::out_target out(bytes);
                     Bcs::save_bcs(run.game, run.handlers.options.presence, out, s);
@@ -259,7 +260,7 @@ void handle_one_d_file(tp_run& run, const Act::COMPILE& a, Dc::compilation& c,
                 }
             }
         } else if (ext == "D") {
-            Dc::handle_d_filename(c, run.game, texts, name);
+            Dc::handle_d_filename(c, run.game, run.ids(), texts, name);
         }
     } catch (const std::exception&) {
         Util::log_and_print("ERROR: compiling [%s]!\n", file.c_str());
@@ -301,8 +302,8 @@ Bcs::script new_blocks(tp_run& run, const std::string& baf, const std::string& t
                                 baf.c_str(), target.c_str());
             throw;
         }
-        return Bcs::handle_script_buffer(run.game, Dc::text_target(run.strings(), run.game), baf,
-                                         text);
+        return Bcs::handle_script_buffer(run.game, run.ids(),
+                                         Dc::text_target(run.strings(), run.game), baf, text);
     } catch (const std::exception&) {
         return {};
     }
@@ -333,7 +334,7 @@ void extend_one(tp_run& run, const std::string& t, const std::string& baf, const
     }
     Bcs::script script;
     if (!old_text.empty()) {
-        script = Bcs::handle_script_buffer(run.game, {}, t, old_text);
+        script = Bcs::handle_script_buffer(run.game, run.ids(), {}, t, old_text);
     }
     script.insert(top ? script.begin() : script.end(), added.begin(), added.end());
     // Marshalled before the file is opened, so a script the writer gives up
@@ -441,7 +442,7 @@ void run_action(tp_run& run, const Act::APPEND& a) {
     // A name written as an IDS file forgets the maps before anything else, as
     // mods expect; the save below forgets them by the name substituted too.
     if (Util::lowercase(file).ends_with("ids")) {
-        Bcs::clear_ids_map(run.game);
+        Bcs::clear_ids_map(run.ids(), run.game);
     }
     Util::log_and_print("Appending to files ...\n");
     file = Var::get_string(file);

@@ -298,11 +298,11 @@ void check_inside_game(Case_ins::resolver& paths, const std::string& what,
     }
 }
 
-void forget_ids_if_written(const Load::game& game, const std::string& path) {
+void forget_ids_if_written(Bcs::ids_cache& ids, const Load::game& game, const std::string& path) {
     const std::string file = copy_steps::last_component(Util::slashes(path));
     const std::size_t dot = file.rfind('.');
     if (dot != std::string::npos && Util::uppercase(file.substr(dot + 1)) == "IDS") {
-        Bcs::clear_ids_map(game);
+        Bcs::clear_ids_map(ids, game);
     }
 }
 
@@ -311,7 +311,7 @@ namespace {
 void write_copy(tp_run& run, const tp_copy& c, const std::string& s, const std::string& target,
                 const std::string& text, const Util::target_probe* probe = nullptr) {
     Stats::timer t("saving files");
-    forget_ids_if_written(run.game, target);
+    forget_ids_if_written(run.ids(), run.game, target);
     if (c.copy_to_inlined) {
         Util::log_only_modder("Defined Inlined File [%s] (length %zu)\n", target.c_str(),
                               text.size());

@@ -60,9 +60,10 @@ void copy_large_one_file(tp_run& run, const Act::COPY_LARGE& a, std::string s, s
 void check_inside_game(Case_ins::resolver& paths, const std::string& what,
                        const std::string& source, const std::string& path);
 
-// Empties the game's IDS cache when path names an IDS file (its extension, in
-// any letter case), so that scripts compiled later read the file written.
-void forget_ids_if_written(const Load::game& game, const std::string& path);
+// Forgets the game's IDS maps in ids when path names an IDS file (its
+// extension, in any letter case), so that scripts compiled later read the file
+// written.
+void forget_ids_if_written(Bcs::ids_cache& ids, const Load::game& game, const std::string& path);
 
 // The component arrangement of COPY_RANDOM: an order of the indices 0..n-1
 // drawn from the run's seedable generator (random), in which, for two or more

@@ -35,7 +35,7 @@ void copy_large_one_file(tp_run& run, const Act::COPY_LARGE& a, std::string s, s
     if (Util::is_directory(*run.game.paths, d)) {
         d += "/" + copy_steps::last_component(s);
     }
-    forget_ids_if_written(run.game, d);
+    forget_ids_if_written(run.ids(), run.game, d);
     Stats::timer t("saving files");
     if (Util::inlined_files().count(Util::slashes(s)) != 0) {
         tp_copy c;

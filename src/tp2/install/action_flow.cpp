@@ -79,7 +79,7 @@ void at_now(tp_run& run, const std::string& command) {
 
 void run_action(tp_run& run, const Act::CLEAR_IDS_MAP&) {
     Util::log_and_print("Clearing the IDS map.\n");
-    Bcs::clear_ids_map(run.game);
+    Bcs::clear_ids_map(run.ids(), run.game);
 }
 
 void run_action(tp_run&, const Act::SILENT&) {

@@ -190,7 +190,7 @@ void run_action(tp_run& run, const Act::ADD_KIT& a) {
     }
     Var::set_int32(name, static_cast<std::int32_t>(row));
     Util::log_and_print("Added %s Kit\n", name.c_str());
-    Bcs::clear_ids_map(g);
+    Bcs::clear_ids_map(run.ids(), g);
 }
 
 }  // namespace Tp

@@ -216,7 +216,7 @@ void run_action(tp_run& run, const Act::ADD_SPELL& a) {
     const long long id = 1000LL * type + 100LL * level + n;
     process_actions(run, add_spell_actions(a, file, ids_name, id, spell_file_name(t, level, n)));
     Var::set_int32(ids_name, static_cast<std::int32_t>(id));
-    Bcs::clear_ids_map(g);
+    Bcs::clear_ids_map(run.ids(), g);
     Util::log_and_print("Added spell %s\n", ids_name.c_str());
 }
 

@@ -32,9 +32,9 @@ struct installer_state {
 };
 
 struct install_session {
-    // strings: the run's strings, which the patch engine's tables hold for
-    // every TP2 file of the run.
-    explicit install_session(Dc::strings& strings) : engine(strings) {}
+    // strings and ids: the run's strings and IDS maps, which the patch engine's
+    // tables hold for every TP2 file of the run.
+    install_session(Dc::strings& strings, Bcs::ids_cache& ids) : engine(strings, ids) {}
 
     // The work in progress, on disk so that a stopped run can be finished.
     Tp::journal journal;

@@ -11,7 +11,8 @@
 //                    the action files parsed) and the patch engine's tables
 //                    and evaluator state (tp2/patch/engine.h), which refer to
 //                    the run's strings (Main::run::strings, reached as
-//                    tp_run::strings()); owned by the driver's run
+//                    tp_run::strings()) and IDS maps (Main::run::ids, reached
+//                    as tp_run::ids()); owned by the driver's run
 //                    (Main::run::session), handed to each TP2 file in its
 //                    handlers (tp_handlers::session) and as a parameter to
 //                    what runs outside one (reading the log, recovering a

@@ -8,7 +8,8 @@
 
 namespace Tp {
 
-engine_state::engine_state(Dc::strings& strings) : read_line(read_stdin_line), strings_(&strings) {
+engine_state::engine_state(Dc::strings& strings, Bcs::ids_cache& ids)
+    : read_line(read_stdin_line), strings_(&strings), ids_(&ids) {
     patch_macros.reserve(10);
     action_macros.reserve(10);
     patch_include_cache.reserve(5);

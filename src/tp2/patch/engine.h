@@ -2,7 +2,8 @@
 // The tables of the TP2 engine that outlive one TP2 file: the action and patch
 // macros, the parsed include files and the evaluator's state (eval.h: the
 // generator of RANDOM and the reporting of words that are no number), beside
-// the run's strings that both interpreters resolve texts in. Both interpreters
+// the run's strings that both interpreters resolve texts in and its IDS maps
+// that scripts compile against. Both interpreters
 // use them (the patch interpreter here, the action interpreter above it), so
 // they live in one struct at this layer; the installer's session of the run
 // owns it (tp2/install/install_session.h) and each TP2 file's patch
@@ -18,6 +19,7 @@
 
 #include "dialogues/d_action.h"
 #include "foundation/util.h"
+#include "scripts/bcs_ids.h"
 #include "strings/dc.h"
 #include "tp2/language/tp.h"
 #include "tp2/patch/component.h"
@@ -36,10 +38,12 @@ struct action_macro {
 };
 
 struct engine_state {
-    explicit engine_state(Dc::strings& strings);
+    engine_state(Dc::strings& strings, Bcs::ids_cache& ids);
 
     // The run's strings (Main::run::strings), which outlive every TP2 file.
     Dc::strings& strings() const { return *strings_; }
+    // The run's IDS maps (Main::run::ids), which outlive every TP2 file too.
+    Bcs::ids_cache& ids() const { return *ids_; }
 
     // Name -> macro; a new definition replaces the old one.
     std::unordered_map<std::string, patch_macro> patch_macros;
@@ -60,7 +64,8 @@ struct engine_state {
     eval_state eval;
 
 private:
-    Dc::strings* strings_;  // a pointer, so a session can be made afresh
+    Dc::strings* strings_;  // pointers, so a session can be made afresh
+    Bcs::ids_cache* ids_;
 };
 
 // The parsed contents of an included file: the cached ones unless reparse,

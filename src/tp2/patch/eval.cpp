@@ -215,7 +215,7 @@ struct evaluator {
         const std::string file = Var::get_string(v.ids_file);
         const std::string symbol = Var::get_string(v.symbol);
         try {
-            return Bcs::ids_of_sym(g, Util::uppercase(file), symbol).number;
+            return Bcs::ids_of_sym(env.ids, g, Util::uppercase(file), symbol).number;
         } catch (const Util::Error&) {
             return -1;
         }

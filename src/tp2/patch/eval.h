@@ -35,6 +35,9 @@ class strings;
 namespace Key {
 struct key;
 }
+namespace Bcs {
+class ids_cache;
+}
 
 namespace Tp {
 
@@ -57,10 +60,11 @@ struct eval_state {
     std::mt19937 rng;
 };
 
-// What one evaluation is handed: the run's state, the installation log's
-// queries (null: nothing is installed) and the options.
+// What one evaluation is handed: the run's state and IDS maps, the
+// installation log's queries (null: nothing is installed) and the options.
 struct eval_env {
     eval_state& state;
+    Bcs::ids_cache& ids;
     const log_queries* log = nullptr;
     eval_options options = {};
 };

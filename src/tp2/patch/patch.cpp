@@ -18,6 +18,10 @@ Dc::strings& patch_context::strings() const {
     return interp.state().strings();
 }
 
+Bcs::ids_cache& patch_context::ids() const {
+    return interp.state().ids();
+}
+
 component_state* patch_context::component() const {
     const auto& running = interp.handlers().component;
     return running ? running() : nullptr;
@@ -79,7 +83,7 @@ void bounds_check_write(const patch_context& ctx, std::size_t length, long long 
 }
 
 eval_env patch_interpreter::evaluator() const {
-    return {state_->eval, &handlers_.log, handlers_.eval};
+    return {state_->eval, state_->ids(), &handlers_.log, handlers_.eval};
 }
 
 std::int32_t eval_pe(const patch_context& ctx, const tp_pe& value) {

@@ -49,6 +49,8 @@ struct patch_context {
     component_state* component() const;
     // The run's strings, which the engine's tables hold.
     Dc::strings& strings() const;
+    // The run's IDS maps, which the engine's tables refer to as well.
+    Bcs::ids_cache& ids() const;
 };
 
 // What the installer hands the patches of the current TP2 file: the action

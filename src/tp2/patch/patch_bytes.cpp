@@ -237,7 +237,7 @@ std::string carry_out(const patch_context& ctx, std::string contents,
                       const Pat::SET_IDS_SYMBOL_OF_INT& p) {
     const std::int32_t v = eval_pe(ctx, p.value);
     const std::string file = Var::get_string(p.ids_file);
-    Var::set_string(p.variable, Bcs::sym_of_int(ctx.game, file, v));
+    Var::set_string(p.variable, Bcs::sym_of_int(ctx.ids(), ctx.game, file, v));
     return contents;
 }
 

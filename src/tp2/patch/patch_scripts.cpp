@@ -45,7 +45,7 @@ std::string replace_block(std::string contents, const Regex::pattern& old_block,
 
 }  // namespace
 
-std::string bcs_buff_of_baf_or_bcs(const std::string& file, Load::game& game,
+std::string bcs_buff_of_baf_or_bcs(const std::string& file, Load::game& game, Bcs::ids_cache& ids,
                                    const Bcs::presence_options& presence) {
     if (!has_extension(file, "BAF")) {
         return Util::load_file(*game.paths, file);
@@ -53,7 +53,7 @@ std::string bcs_buff_of_baf_or_bcs(const std::string& file, Load::game& game,
     try {
         const Bcs::script s = Util::parse_file<Bcs::script>(
             *game.paths, file, "parsing .baf files",
-            [&game](Util::lexbuf& lb) { return Bafparser::baf_file(game, lb, {}); });
+            [&game, &ids](Util::lexbuf& lb) { return Bafparser::baf_file(game, ids, lb, {}); });
         return compiled_text(game, presence, s, 1024);
     } catch (const Util::Error& e) {
         Util::log_and_print("ERROR: error compiling [%s]: %s\n", file.c_str(),
@@ -82,10 +82,10 @@ std::string carry_out(const patch_context& ctx, std::string contents,
                       const Pat::REPLACE_BCS_BLOCK& p) {
     const std::string old_file = Arch::backslash_to_slash(p.old_file);
     const std::string new_file = Arch::backslash_to_slash(p.new_file);
-    const std::string old_block =
-        body_of_script(bcs_buff_of_baf_or_bcs(old_file, ctx.game, ctx.interp.handlers().presence));
-    const std::string new_block =
-        body_of_script(bcs_buff_of_baf_or_bcs(new_file, ctx.game, ctx.interp.handlers().presence));
+    const std::string old_block = body_of_script(
+        bcs_buff_of_baf_or_bcs(old_file, ctx.game, ctx.ids(), ctx.interp.handlers().presence));
+    const std::string new_block = body_of_script(
+        bcs_buff_of_baf_or_bcs(new_file, ctx.game, ctx.ids(), ctx.interp.handlers().presence));
     // An empty block would match between every two bytes and spread the new
     // block all through the script.
     if (old_block.empty()) {
@@ -133,24 +133,26 @@ std::string carry_out(const patch_context& ctx, std::string contents,
 
 std::string carry_out(const patch_context& ctx, std::string contents,
                       const Pat::COMPILE_BAF_TO_BCS&) {
-    const Bcs::script s = Bcs::handle_script_buffer(ctx.game, {}, ctx.file + ".BAF", contents);
+    const Bcs::script s =
+        Bcs::handle_script_buffer(ctx.game, ctx.ids(), {}, ctx.file + ".BAF", contents);
     return compiled_text(ctx.game, ctx.interp.handlers().presence, s, 40960);
 }
 
 std::string carry_out(const patch_context& ctx, std::string contents,
                       const Pat::DECOMPILE_BCS_TO_BAF&) {
-    const Bcs::script s = Bcs::handle_script_buffer(ctx.game, {}, ctx.file + ".BCS", contents);
+    const Bcs::script s =
+        Bcs::handle_script_buffer(ctx.game, ctx.ids(), {}, ctx.file + ".BCS", contents);
     std::string out;
     out.reserve(40960);
     Bcs::out_target target(out);
-    Bcs::print_script_text(ctx.game, target, &s, false);
+    Bcs::print_script_text(ctx.game, ctx.ids(), target, &s, false);
     return out;
 }
 
 std::string carry_out(const patch_context& ctx, std::string contents,
                       const Pat::COMPILE_D_TO_DLG&) {
-    return Dc::handle_d_buffer(ctx.interp.state().chain_labels, ctx.strings(), ctx.game, ctx.file,
-                               contents);
+    return Dc::handle_d_buffer(ctx.interp.state().chain_labels, ctx.strings(), ctx.game, ctx.ids(),
+                               ctx.file, contents);
 }
 
 std::string carry_out(const patch_context& ctx, std::string contents,

@@ -16,10 +16,11 @@ namespace Tp {
 Regex::pattern text_pattern(case_mode case_sensitive, match_mode exact_match,
                             const std::string& text);
 
-// The compiled-script text of a file: a .BAF file (any case) is compiled, with
-// "ERROR: error compiling [%s]: %s\n" before its failure goes on, under the
-// presence checks of presence; any other file is read as it is.
-std::string bcs_buff_of_baf_or_bcs(const std::string& file, Load::game& game,
+// The compiled-script text of a file: a .BAF file (any case) is compiled
+// against the IDS maps of ids, with "ERROR: error compiling [%s]: %s\n" before
+// its failure goes on, under the presence checks of presence; any other file is
+// read as it is.
+std::string bcs_buff_of_baf_or_bcs(const std::string& file, Load::game& game, Bcs::ids_cache& ids,
                                    const Bcs::presence_options& presence);
 // The blocks of a compiled-script text: from its first line feed (exclusive)
 // to the character before its last capital S (exclusive); empty for the empty

@@ -11,6 +11,8 @@
 //                                          integer-error reporting, the random
 //                                          generator), the run's strings
 //                                          (strings/dc.h, the driver's, referred to),
+//                                          the run's IDS maps (scripts/bcs_ids.h,
+//                                          the driver's, referred to: ids()),
 //                                          and a seam: reading a line; an object of
 //                                          the installer's session
 //                                          (tp2/install/install_session.h), reached

@@ -58,11 +58,12 @@ std::string read(Case_ins::resolver& paths, const std::string& path) {
     return Util::read_whole_file(paths, path);
 }
 
-Bcs::script parse_script(Load::game& game, const std::string& name, const std::string& text) {
+Bcs::script parse_script(Load::game& game, Bcs::ids_cache& ids, const std::string& name,
+                         const std::string& text) {
     auto lb = Util::lex_init_from_string(name, text);
     Util::context_guard adopted;
     if (Util::uppercase(Util::split(name).second) == "BAF") {
-        return Bafparser::baf_file(game, *lb, {});
+        return Bafparser::baf_file(game, ids, *lb, {});
     }
     return Bcsparser::bcs_file(*lb);
 }
@@ -142,7 +143,8 @@ protected:
     // and, for Global, its integer.
     std::vector<std::string> blocks(const std::string& path) {
         std::vector<std::string> names;
-        for (const Bcs::condition_response& cr : parse_script(game(), path, read(paths_, path))) {
+        for (const Bcs::condition_response& cr :
+             parse_script(game(), ids_, path, read(paths_, path))) {
             const Bcs::trigger& t = cr.triggers.at(0);
             names.push_back(t.id == 0x400F ? "Global" + std::to_string(t.int1)
                                            : std::to_string(t.id));
@@ -161,7 +163,8 @@ protected:
 
     Support::temp_cwd cwd_;
     Dc::strings strings_;
-    install_session session_{strings_};
+    Bcs::ids_cache ids_;
+    install_session session_{strings_, ids_};
     tp_handlers handlers_;
     tp_file tp_;
     const tp_lang* language_ = nullptr;
@@ -310,7 +313,7 @@ TEST_F(Compile_actions, extend_regexp_patches_and_extends_every_matching_script)
     EXPECT_EQ(blocks("override/AR1000.BCS"), (std::vector<std::string>{"Global1", "16419"}));
     EXPECT_EQ(blocks("override/AR2000.BCS"), (std::vector<std::string>{"Global2", "16419"}));
     EXPECT_FALSE(fs::exists("override/KEYTAB.2DA"));
-    const Bcs::script s = parse_script(game(), "x.bcs", read(paths_, "override/AR2000.BCS"));
+    const Bcs::script s = parse_script(game(), ids_, "x.bcs", read(paths_, "override/AR2000.BCS"));
     EXPECT_EQ(s.at(1).responses.at(0).actions.at(0).id, 85);
 }
 
@@ -404,9 +407,9 @@ TEST_F(Compile_actions, append_outer_writes_a_plain_file) {
 }
 
 TEST_F(Compile_actions, append_to_an_ids_file_makes_scripts_read_it_again) {
-    EXPECT_EQ(Bcs::int_of_sym(game(), "OBJECT", "Myself"), 1);
+    EXPECT_EQ(Bcs::int_of_sym(ids_, game(), "OBJECT", "Myself"), 1);
     EXPECT_EQ(run("APPEND ~object.ids~ ~7 Newcomer~"), "");
-    EXPECT_EQ(Bcs::int_of_sym(game(), "OBJECT", "Newcomer"), 7);
+    EXPECT_EQ(Bcs::int_of_sym(ids_, game(), "OBJECT", "Newcomer"), 7);
 }
 
 TEST_F(Compile_actions, append_col_adds_an_item_per_line) {

@@ -133,7 +133,8 @@ protected:
     Support::temp_cwd cwd_;
     tp_file tp_;
     Dc::strings strings_;
-    install_session session_{strings_};
+    Bcs::ids_cache ids_;
+    install_session session_{strings_, ids_};
     std::unique_ptr<Load::game> game_;
     component_run component_;
     std::unique_ptr<tp_run> run_;
@@ -454,11 +455,11 @@ TEST_F(Copy, copy_large_streams_backs_up_and_reloads_ids) {
     spit(cwd_.paths, "mymod/test.ids", "IDS V1.0\r\n1 NEW\r\n");
     spit(cwd_.paths, "mymod/big.bin", std::string(30000, 'z'));
     streams out;
-    EXPECT_EQ(Bcs::sym_of_int(*game_, "TEST", 1), "OLD");
+    EXPECT_EQ(Bcs::sym_of_int(ids_, *game_, "TEST", 1), "OLD");
     EXPECT_EQ(run("COPY_LARGE ~mymod\\test.ids~ ~override/TEST.IDS~ ~mymod/big.bin~ ~override~\n"),
               "");
     EXPECT_EQ(out.screen().substr(0, 20), "Copying 2 files ...\n");
-    EXPECT_EQ(Bcs::sym_of_int(*game_, "TEST", 1), "NEW");
+    EXPECT_EQ(Bcs::sym_of_int(ids_, *game_, "TEST", 1), "NEW");
     EXPECT_EQ(slurp("override/big.bin"), std::string(30000, 'z'));
     EXPECT_EQ(uninstall_list(), "override/TEST.IDS\noverride/big.bin\n");
     EXPECT_EQ(slurp("bak/0/TEST.IDS"), "IDS V1.0\r\n1 OLD\r\n");

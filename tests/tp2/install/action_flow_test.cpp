@@ -79,7 +79,8 @@ protected:
     Load::game game_ = Support::game_with(paths_);
     tp_file tp_;
     Dc::strings strings_;
-    install_session session_{strings_};
+    Bcs::ids_cache ids_;
+    install_session session_{strings_, ids_};
     tp_handlers handlers_;
     // The component the actions run in: its READLN answers.
     component_run component_;

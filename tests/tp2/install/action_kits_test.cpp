@@ -123,7 +123,8 @@ protected:
     // The component the actions run in; its backups open when a test opens them.
     component_run component_;
     Dc::strings strings_;
-    install_session session_{strings_};
+    Bcs::ids_cache ids_;
+    install_session session_{strings_, ids_};
     // The failure's printed form, "" when the action succeeds.
     std::string failure(const tp_action& a) {
         try {
@@ -289,16 +290,16 @@ TEST_F(Kits, a_projectile_file_without_extension_fails_before_anything_is_writte
 TEST_F(Kits, the_present_test_looks_for_a_line_starting_with_the_word) {
     write("override/marks.txt", "first line\nSTALKER 30\nSTALKERS 2\n");
     paths_.forget();
-    EXPECT_TRUE(
-        already_present(strings_, game_, {session_.engine.eval}, "override/marks.txt", "STALKER"));
-    EXPECT_TRUE(
-        already_present(strings_, game_, {session_.engine.eval}, "override/marks.txt", "first"));
-    EXPECT_FALSE(
-        already_present(strings_, game_, {session_.engine.eval}, "override/marks.txt", "STALK"));
-    EXPECT_FALSE(
-        already_present(strings_, game_, {session_.engine.eval}, "override/marks.txt", "line"));
-    EXPECT_FALSE(already_present(strings_, game_, {session_.engine.eval}, "override/missing.txt",
-                                 "STALKER"));
+    EXPECT_TRUE(already_present(strings_, game_, {session_.engine.eval, ids_}, "override/marks.txt",
+                                "STALKER"));
+    EXPECT_TRUE(already_present(strings_, game_, {session_.engine.eval, ids_}, "override/marks.txt",
+                                "first"));
+    EXPECT_FALSE(already_present(strings_, game_, {session_.engine.eval, ids_},
+                                 "override/marks.txt", "STALK"));
+    EXPECT_FALSE(already_present(strings_, game_, {session_.engine.eval, ids_},
+                                 "override/marks.txt", "line"));
+    EXPECT_FALSE(already_present(strings_, game_, {session_.engine.eval, ids_},
+                                 "override/missing.txt", "STALKER"));
 }
 
 TEST_F(Kits, a_kit_already_listed_is_skipped_and_bound_to_its_row) {

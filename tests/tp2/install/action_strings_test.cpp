@@ -95,7 +95,8 @@ protected:
     Case_ins::resolver paths_;
     Load::game game_ = Support::game_with(paths_);
     Dc::strings strings_;
-    install_session session_{strings_};
+    Bcs::ids_cache ids_;
+    install_session session_{strings_, ids_};
     tp_handlers handlers_;
     std::string screen_;
 };

@@ -29,7 +29,8 @@ TEST(RunState, the_reset_puts_back_what_the_installer_keeps) {
 
 TEST(RunState, a_new_session_holds_nothing_of_an_earlier_run) {
     Dc::strings strings_earlier;
-    Tp::install_session earlier{strings_earlier};
+    Bcs::ids_cache ids_earlier;
+    Tp::install_session earlier{strings_earlier, ids_earlier};
     earlier.log.entries.push_back({"A.TP2", 0, 0, std::nullopt, Tp::mod_status::Installed});
     earlier.journal.blocked = true;
     earlier.installer.installed_this_run.push_back("line");
@@ -38,7 +39,8 @@ TEST(RunState, a_new_session_holds_nothing_of_an_earlier_run) {
     earlier.engine.patch_macros["m"] = Tp::patch_macro{};
     const std::string first_label = earlier.engine.chain_labels.chain_label();
     Dc::strings strings;
-    Tp::install_session session{strings};
+    Bcs::ids_cache ids;
+    Tp::install_session session{strings, ids};
     EXPECT_TRUE(session.log.entries.empty());
     EXPECT_FALSE(session.journal.blocked);
     EXPECT_TRUE(session.installer.installed_this_run.empty());

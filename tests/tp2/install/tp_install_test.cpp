@@ -64,9 +64,10 @@ class TpInstall : public Support::fresh_run {
 protected:
     void SetUp() override {
         Support::fresh_run::SetUp();
-        // A fresh run's strings, session and options.
+        // A fresh run's strings, IDS maps, session and options.
         strings = Dc::strings();
-        session = Tp::install_session(strings);
+        ids = Bcs::ids_cache();
+        session = Tp::install_session(strings, ids);
         handlers = Tp::tp_handlers{};
         handlers.run_session = &session;
         session.engine.read_line = [this] {
@@ -101,7 +102,8 @@ protected:
     Support::temp_cwd cwd;
     Load::game game;
     Dc::strings strings;
-    Tp::install_session session{strings};
+    Bcs::ids_cache ids;
+    Tp::install_session session{strings, ids};
     Tp::tp_handlers handlers;
     std::deque<std::string> answers;
 };

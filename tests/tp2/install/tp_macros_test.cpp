@@ -55,7 +55,8 @@ protected:
         return h;
     }
     Dc::strings strings_;
-    install_session session_{strings_};
+    Bcs::ids_cache ids_;
+    install_session session_{strings_, ids_};
     engine_state& engine_ = session_.engine;
 };
 
@@ -215,7 +216,8 @@ public:
 
 private:
     Dc::strings strings_;
-    install_session session_{strings_};
+    Bcs::ids_cache ids_;
+    install_session session_{strings_, ids_};
     // The game's files are found with the test's own resolver.
     Case_ins::resolver paths_;
     Load::game game_ = Support::game_with(paths_);

@@ -43,14 +43,16 @@ tp_pe_string lit(const std::string& text) {
 
 class Eval : public Support::fresh_run {
 protected:
-    std::int32_t ev(const tp_pe& v) { return eval_pe(strings_, game_, v, {state_, &log_, eval_}); }
+    std::int32_t ev(const tp_pe& v) {
+        return eval_pe(strings_, game_, v, {state_, ids_, &log_, eval_});
+    }
     // The value's result, or the failure's printable form after "!", with what
     // it printed.
     std::string run(const tp_pe& v) {
         Capture::screen screen;
         std::string r;
         try {
-            r = std::to_string(eval_pe(strings_, game_, v, {state_, &log_, eval_}));
+            r = std::to_string(eval_pe(strings_, game_, v, {state_, ids_, &log_, eval_}));
         } catch (const Util::Error& e) {
             r = "!" + e.printable();
         }
@@ -67,6 +69,7 @@ protected:
     Dc::strings strings_;
     // A fresh run's evaluator state, no installation log, and its options.
     eval_state state_;
+    Bcs::ids_cache ids_;
     log_queries log_;
     eval_options eval_;
 };
@@ -400,7 +403,8 @@ TEST_F(EvalGame, ids_of_symbol_gives_minus_one_on_any_failure) {
     EXPECT_EQ(result(Pe::IDS_OF_SYMBOL{"nofile", "MALE"}), "-1");
     // The way back, as a patch: the number itself when there is no symbol.
     Dc::strings strings;
-    engine_state engine{strings};
+    Bcs::ids_cache ids;
+    engine_state engine{strings, ids};
     patch_interpreter interp{patch_handlers{}, engine};
     Var::set_string("file", "gender");
     interp.process_patch2("x", game_, "", Pat::SET_IDS_SYMBOL_OF_INT{"sym", "%file%", w("2")});

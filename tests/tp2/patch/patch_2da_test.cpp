@@ -45,7 +45,8 @@ protected:
     }
     Load::game game_;
     Dc::strings strings_;
-    engine_state engine_{strings_};
+    Bcs::ids_cache ids_;
+    engine_state engine_{strings_, ids_};
     patch_interpreter interp_{patch_handlers{}, engine_};
 };
 

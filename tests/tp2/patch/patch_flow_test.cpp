@@ -92,7 +92,8 @@ protected:
     bool interactive_ = true;
     // The run's macros and parsed patch files.
     Dc::strings strings_;
-    engine_state engine_{strings_};
+    Bcs::ids_cache ids_;
+    engine_state engine_{strings_, ids_};
     patch_handlers handlers_;
     std::optional<patch_interpreter> interp_;
 };

@@ -42,7 +42,7 @@ protected:
         Capture::screen screen;
         std::string r;
         try {
-            process_patch1("f.cre", strings_, game_, {state_}, contents, p);
+            process_patch1("f.cre", strings_, game_, {state_, ids_}, contents, p);
             r = Var::is_set(std::string("%") + var + "%")
                     ? Var::get_string_exact(std::string("%") + var + "%")
                     : "(unset)";
@@ -56,6 +56,7 @@ protected:
     Load::game game_ = Support::game_with(paths_);
     Dc::strings strings_;
     eval_state state_;
+    Bcs::ids_cache ids_;
 };
 
 struct read_case {
@@ -113,9 +114,9 @@ TEST_F(Read_pass, reads_fields_within_bounds) {
 
 TEST_F(Read_pass, string_numbers_beyond_the_table) {
     Capture::screen quiet;
-    process_patch1("f", strings_, game_, {state_}, "", Pat::GET_STRREF{n(99), "v"});
+    process_patch1("f", strings_, game_, {state_, ids_}, "", Pat::GET_STRREF{n(99), "v"});
     EXPECT_EQ(Var::get_string_exact("%v%"), strings_.pretty_print_no_quote(game_.dialog, 99));
-    process_patch1("f", strings_, game_, {state_}, "", Pat::GET_STRREF{n(-1), "v"});
+    process_patch1("f", strings_, game_, {state_, ids_}, "", Pat::GET_STRREF{n(-1), "v"});
     EXPECT_EQ(Var::get_string_exact("%v%"), strings_.pretty_print_no_quote(game_.dialog, -1));
 }
 
@@ -194,13 +195,14 @@ TEST_F(Read_pass, only_read_patches_act_and_the_interpreter_runs_the_pass_first)
     // A patch holding a read does nothing here: its inner patch has its own pass.
     const tp_patch inner = Pat::READ_BYTE{n(0), "v", std::nullopt};
     Capture::screen quiet;
-    process_patch1("f", strings_, game_, {state_}, "A", Pat::PATCH_IF{n(1), {inner}, {}});
-    process_patch1("f", strings_, game_, {state_}, "A", Pat::SET{literal("w"), n(1)});
+    process_patch1("f", strings_, game_, {state_, ids_}, "A", Pat::PATCH_IF{n(1), {inner}, {}});
+    process_patch1("f", strings_, game_, {state_, ids_}, "A", Pat::SET{literal("w"), n(1)});
     EXPECT_FALSE(Var::is_set("%v%"));
     EXPECT_FALSE(Var::is_set("%w%"));
 
     Dc::strings strings;
-    engine_state engine{strings};
+    Bcs::ids_cache ids;
+    engine_state engine{strings, ids};
     patch_interpreter interp{patch_handlers{}, engine};
     EXPECT_EQ(interp.process_patch2("f", game_, "AB", inner), "AB");
     EXPECT_EQ(Var::get_int32("%v%"), 'A');

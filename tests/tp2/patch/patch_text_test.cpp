@@ -318,7 +318,7 @@ TEST_F(Script_patch, baf_compiles_and_decompiles) {
 
     Util::inlined_files()["bad.baf"] = "IF\n  NoSuchTrigger()\nTHEN END\n";
     Capture::screen screen;
-    EXPECT_THROW(bcs_buff_of_baf_or_bcs("bad.baf", game, {}), Util::Error);
+    EXPECT_THROW(bcs_buff_of_baf_or_bcs("bad.baf", game, ids_, {}), Util::Error);
     EXPECT_NE(screen.text().find("ERROR: error compiling [bad.baf]: "), std::string::npos)
         << screen.text();
 }

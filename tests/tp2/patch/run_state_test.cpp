@@ -29,7 +29,8 @@ TEST(RunState, the_reset_puts_back_what_the_patch_engine_keeps) {
 TEST(RunState, new_engine_tables_hold_nothing_of_an_earlier_run_and_read_standard_input) {
     Dc::strings run_strings;
     run_strings.next_strref = 5;
-    Tp::engine_state earlier{run_strings};
+    Bcs::ids_cache run_ids;
+    Tp::engine_state earlier{run_strings, run_ids};
     earlier.action_macros["m"] = Tp::action_macro{};
     earlier.patch_include_cache["a.tpp"] = {};
     // The labels of the run's D compilations number on in its engine state.
@@ -38,9 +39,12 @@ TEST(RunState, new_engine_tables_hold_nothing_of_an_earlier_run_and_read_standar
     earlier.eval.report_int_errors = false;
     earlier.eval.rng.seed(9);
     Dc::strings strings;
-    Tp::engine_state engine{strings};
-    // The strings are the run's, which the tables refer to, not a copy.
+    Bcs::ids_cache ids;
+    Tp::engine_state engine{strings, ids};
+    // The strings and the IDS maps are the run's, which the tables refer to,
+    // not copies.
     EXPECT_EQ(&earlier.strings(), &run_strings);
+    EXPECT_EQ(&earlier.ids(), &run_ids);
     EXPECT_EQ(engine.strings().next_strref, 0);
     EXPECT_TRUE(engine.action_macros.empty());
     EXPECT_TRUE(engine.patch_include_cache.empty());
