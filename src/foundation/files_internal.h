@@ -34,7 +34,7 @@ process_facts& process();
 // handed no writer in force, or probe with game_only false.
 bool game_files_only(const backup_writer* in_force);
 
-// Asked of the system once a run.
+// Asked of the system once in the process (reset_files() asks again).
 mode_t process_umask();
 pid_t own_pid();
 
