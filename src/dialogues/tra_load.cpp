@@ -14,15 +14,16 @@ namespace Dc {
 
 trans_pairs get_tra_list_filename(Case_ins::resolver& paths, const std::string& file,
                                   text_target texts) {
-    if (Util::file_size(paths, file) < 0 && Util::inlined_files().count(file) == 0) {
+    const auto& inlined = paths.inlined_files();
+    if (Util::file_size(paths, file) < 0 && inlined.count(file) == 0) {
         return {};
     }
     trans_pairs pairs;
     if (Util::uppercase(Util::split(file).second) == "TRB") {
-        pairs = Stats::time("parsing .trb files", [&paths, &file] {
-            auto in = Util::inlined_files().find(file);
+        pairs = Stats::time("parsing .trb files", [&paths, &file, &inlined] {
+            auto in = inlined.find(file);
             std::string bytes =
-                in != Util::inlined_files().end() ? in->second : Util::read_whole_file(paths, file);
+                in != inlined.end() ? in->second : Util::read_whole_file(paths, file);
             return pairs_of_trb(bytes, file);
         });
     } else {

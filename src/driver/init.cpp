@@ -5,7 +5,6 @@
 #include "foundation/util.h"
 #include "foundation/var.h"
 #include "tp2/language/tlexer.h"
-#include "tp2/language/tph.h"
 
 namespace Main {
 
@@ -14,7 +13,6 @@ void init_modules(const std::vector<std::string>& words) {
     Var::init();
     Arch2::associate_these();
     Tlexer::init();
-    Tph::init();
 }
 
 }  // namespace Main

@@ -25,6 +25,7 @@
 #include "tools/string_tools.h"
 #include "tools/tp2_queue.h"
 #include "tp2/install/tp_install.h"
+#include "tp2/language/tph.h"
 
 namespace Main {
 
@@ -179,6 +180,8 @@ std::string shell_quote(const std::string& word) {
 }
 
 void main(process& p, run& r) {
+    // The built-in TP2 library is read as a file of the game folder.
+    Tph::init(*r.paths);
     // However the run ends, its game, resolver, strings and IDS maps outlive it
     // (Main::process), and the process waits at exit if the run asked it to.
     struct keep_game {

@@ -140,7 +140,6 @@ void backup_writer::close_list() {
 // the copy gets bytes of its own, so that a later change of the game file in
 // place (by another program) cannot reach it.
 void backup_writer::separate_links() {
-    const own_record_write record_write;
     for (auto& [key, b] : d_->done) {
         if (!b.linked) {
             continue;
@@ -234,7 +233,7 @@ void backup_writer::note_line(const std::string& key, const std::string& line) {
 
 void backup_writer::backup_if_extant(const std::string& path) {
     check_stop();
-    backup_probed(path, probe_target(*paths_, path, game_files_only_ && ws().own_records == 0));
+    backup_probed(path, probe_target(*paths_, path, game_files_only_));
 }
 
 void backup_writer::backup_probed(const std::string& path, const target_probe& p) {
@@ -268,7 +267,6 @@ void backup_writer::backup_probed(const std::string& path, const target_probe& p
     // truncate.
     if (exists) {
         try {
-            const own_record_write record_write;
             copy_large_file(*paths_, nullptr, path, dir_ + "/" + name,
                             /*durable=*/list_ != nullptr);
         } catch (...) {
@@ -297,7 +295,6 @@ void backup_writer::back_up_late(const std::string& path) {
         return;
     }
     try {
-        const own_record_write record_write;
         copy_large_file(*paths_, nullptr, path, dir_ + "/" + it->second.copy, /*durable=*/true);
     } catch (...) {
         log_and_print("ERROR: error copying [%s]\n", path.c_str());
@@ -339,7 +336,6 @@ void backup_writer::prepare_from(std::size_t at) {
         d.dev_known = true;
         d.dev = ::stat(dir_.c_str(), &sb) == 0 ? sb.st_dev : 0;
     }
-    const bool game_only = game_files_only_ && ws().own_records == 0;
     std::vector<std::string> made;
     long long bytes = 0;
     std::size_t j = at;
@@ -349,7 +345,7 @@ void backup_writer::prepare_from(std::size_t at) {
         if (d.done.count(key) != 0 || d.pending.count(key) != 0) {
             continue;
         }
-        prepare_one(path, key, game_only, bytes, made);
+        prepare_one(path, key, game_files_only_, bytes, made);
     }
     d.next = j;
     if (made.empty()) {
@@ -385,7 +381,6 @@ void backup_writer::prepare_one(const std::string& path, const std::string& key,
     r.st = p.st;
     const std::string dest = dir_ + "/" + name;
     try {
-        const own_record_write record_write;
         // A second name of the old file, where the file is nobody else's.
         if (p.st.st_nlink == 1 && p.st.st_dev == d.dev && d.dev != 0) {
             fault_before(dest);
@@ -710,19 +705,16 @@ void write_file(Case_ins::resolver& paths, backup_writer* w, const std::string& 
 
 void write_file_atomically(Case_ins::resolver& paths, const std::string& path,
                            const std::string& bytes, bool executable, bool durable) {
-    const own_record_write record_write;
     out_file f = out_file::create(paths, nullptr, path, true, executable);
     f.write(bytes);
     f.commit(durable);
 }
 
 void reset_files() {
-    writer_state& s = ws();
-    s.swept.clear();
+    process_facts& s = process();
     s.umask_known = false;
     s.pid = 0;
     s.nameless = -1;
-    s.no_nameless.clear();
 }
 
 }  // namespace Util

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "foundation/failure.h"
@@ -246,6 +247,11 @@ struct resolver::indexes {
     std::unordered_map<std::string, folder_index> folders;
     std::optional<std::string> cwd_key_;
     bool cwd_known_ = false;
+    std::unordered_map<std::string, std::string> inlined = decltype(inlined)(15);
+    // Folders swept of stale temporaries; folders whose file system makes no
+    // files without a name.
+    std::unordered_set<std::string> swept;
+    std::unordered_set<std::string> no_nameless;
 
     const std::string* cwd_key();
     bool key_of(const std::string& p, std::string& key);
@@ -417,6 +423,22 @@ void resolver::forget() {
     d_->folders.clear();
     d_->cwd_key_.reset();
     d_->cwd_known_ = false;
+}
+
+std::unordered_map<std::string, std::string>& resolver::inlined_files() {
+    return d_->inlined;
+}
+
+bool resolver::first_sweep(const std::string& folder) {
+    return d_->swept.insert(folder).second;
+}
+
+bool resolver::makes_nameless(const std::string& folder) const {
+    return d_->no_nameless.count(folder) == 0;
+}
+
+void resolver::note_no_nameless(const std::string& folder) {
+    d_->no_nameless.insert(folder);
 }
 
 namespace {

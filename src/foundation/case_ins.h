@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 namespace Case_ins {
 
@@ -36,7 +37,9 @@ std::string backslash_to_slash(std::string text);
 // was made with, so that the game's lookups, the installer's writes and the
 // uninstaller's restore find the same spellings. Two resolvers of one folder
 // would disagree after a write, so code is handed the run's rather than making
-// its own; a test makes one of its own.
+// its own; a test makes one of its own. What the run knows of the folder
+// besides its names lives here too: the files held in memory, which its reads
+// find first, and the writers' upkeep of each folder (files.cpp).
 class resolver {
 public:
     resolver();
@@ -70,8 +73,22 @@ public:
     // longer does.
     void note_created(const std::string& path);
     void note_removed(const std::string& path);
-    // Drops every folder index and the remembered current folder.
+    // Drops every folder index and the remembered current folder (not the
+    // in-memory files nor the writers' upkeep, which no other program changes).
     void forget();
+
+    // Files held in memory by name, in slash form (the built-in TP2 library,
+    // INLINED_FILE): a read of that name finds one before any file on disk.
+    std::unordered_map<std::string, std::string>& inlined_files();
+
+    // The writers' upkeep of the folders (foundation/files.cpp). True the
+    // first time it is asked for a folder: the stale temporaries there are
+    // then swept, once a run.
+    bool first_sweep(const std::string& folder);
+    // Whether the file system of folder makes files without a name, as far as
+    // a write there has found out; the writer tells when it made none.
+    bool makes_nameless(const std::string& folder) const;
+    void note_no_nameless(const std::string& folder);
 
     // Where a write of a path goes (foundation/write_path.h tells the rules).
     // The file a write of path replaces, in the spelling on disk: the path

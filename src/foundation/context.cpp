@@ -12,7 +12,6 @@ namespace Util {
 namespace {
 
 std::vector<parse_context> stack;
-std::unordered_map<std::string, std::string> inlined(15);
 
 void keep_innermost() {
     context_detail::innermost = stack.empty() ? nullptr : &stack.back();
@@ -246,12 +245,9 @@ long long my_int_of_string(const std::string& text) {
     return v;
 }
 
-std::unordered_map<std::string, std::string>& inlined_files() {
-    return inlined;
-}
-
 std::unique_ptr<lexbuf> open_lexbuf(Case_ins::resolver& paths, const std::string& file_name) {
     auto lb = std::make_unique<lexbuf>();
+    const auto& inlined = paths.inlined_files();
     auto it = inlined.find(file_name);
     if (it != inlined.end()) {
         lb->text = it->second;

@@ -7,7 +7,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <utility>
 
 #include "foundation/failure.h"
@@ -114,10 +113,7 @@ long long int_of_string(const std::string& text);
 // is -1). A wider value is no number: false, never its low bits.
 bool int32_of_string_opt(const std::string& text, std::int32_t& out);
 
-// Files held in memory by name; they shadow files on disk.
-std::unordered_map<std::string, std::string>& inlined_files();
-
-// Reads the file (or the in-memory file of that name) into a buffer.
+// Reads the file (or the resolver's in-memory file of that name) into a buffer.
 std::unique_ptr<lexbuf> open_lexbuf(Case_ins::resolver& paths, const std::string& file_name);
 void parse_file_failed(const std::string& file_name);
 void parse_file_succeeded(const std::string& file_name);

@@ -50,18 +50,18 @@ pid_t temp_owner(std::string_view name) {
 
 // A file without a name in folder (O_TMPFILE), or -1 when its file system
 // makes none (errno then 0) or when it cannot be made (errno set).
-int open_nameless(const std::string& folder, mode_t perm) {
-    writer_state& s = ws();
+int open_nameless(Case_ins::resolver& paths, const std::string& folder, mode_t perm) {
+    process_facts& s = process();
     if (s.nameless < 0) {
         s.nameless = ::access("/proc/self/fd", X_OK) == 0 ? 1 : 0;
     }
-    if (s.nameless == 0 || s.no_nameless.count(folder) != 0) {
+    if (s.nameless == 0 || !paths.makes_nameless(folder)) {
         errno = 0;
         return -1;
     }
     int fd = ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, perm);
     if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
-        s.no_nameless.insert(folder);
+        paths.note_no_nameless(folder);
         errno = 0;
     }
     return fd;
@@ -110,13 +110,13 @@ bool sync_file_system(const std::string& folder) {
     return ok;
 }
 
-writer_state& ws() {
-    static writer_state s;
+process_facts& process() {
+    static process_facts s;
     return s;
 }
 
 mode_t process_umask() {
-    writer_state& s = ws();
+    process_facts& s = process();
     if (!s.umask_known) {
         s.umask = ::umask(0);
         ::umask(s.umask);
@@ -126,7 +126,7 @@ mode_t process_umask() {
 }
 
 pid_t own_pid() {
-    writer_state& s = ws();
+    process_facts& s = process();
     if (s.pid == 0) {
         s.pid = ::getpid();
     }
@@ -137,7 +137,7 @@ pid_t own_pid() {
 std::string fresh_temp_name(const std::string& folder) {
     static constexpr char digits[] =
         "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    unsigned v = ++ws().temp_serial * 2654435761u ^ static_cast<unsigned>(::getpid());
+    unsigned v = ++process().temp_serial * 2654435761u ^ static_cast<unsigned>(::getpid());
     std::string suffix(6, 'a');
     for (char& c : suffix) {
         c = digits[v % 62];
@@ -147,7 +147,7 @@ std::string fresh_temp_name(const std::string& folder) {
 }
 
 bool game_files_only(const backup_writer* in_force) {
-    return in_force != nullptr && in_force->game_files_only() && ws().own_records == 0;
+    return in_force != nullptr && in_force->game_files_only();
 }
 
 // Whether a file of this name is in folder: the index answers for a name it
@@ -300,7 +300,7 @@ std::string read_whole_file(Case_ins::resolver& paths, const std::string& path) 
 
 std::string load_file(Case_ins::resolver& paths, const std::string& name) {
     std::string p = slashes(name);
-    auto& inlined = inlined_files();
+    const auto& inlined = paths.inlined_files();
     auto it = inlined.find(p);
     if (it != inlined.end()) {
         return it->second;
@@ -431,7 +431,7 @@ out_file out_file::create_probed(const target_probe& p, mode_t mode, bool perm) 
     int fd = -1;
     if (f.new_target_) {
         // The kernel applies the umask to a new file, as to one we name.
-        fd = open_nameless(folder, perm ? mode : 0600);
+        fd = open_nameless(*p.paths, folder, perm ? mode : 0600);
         if (fd < 0 && errno != 0) {
             raise_sys_error(f.target_);
         }
@@ -776,7 +776,7 @@ std::string temp_pattern(const std::string& folder) {
 }
 
 void remove_stale_temps(Case_ins::resolver& paths, const std::string& folder) {
-    if (!ws().swept.insert(folder).second) {
+    if (!paths.first_sweep(folder)) {
         return;
     }
     DIR* d = ::opendir(folder.empty() ? "." : folder.c_str());

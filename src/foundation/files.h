@@ -384,7 +384,9 @@ void write_file(Case_ins::resolver& paths, backup_writer* w, const std::string& 
 void write_file_atomically(Case_ins::resolver& paths, const std::string& path,
                            const std::string& bytes, bool executable = false, bool durable = false);
 
-// Forgets the backup state, for tests.
+// Asks the facts of the process again at the next write (the umask, the
+// process id, whether files without a name can be named): for the tests,
+// which change the umask between cases.
 void reset_files();
 
 }  // namespace Util

@@ -1,52 +1,40 @@
 #pragma once
 // What the two halves of the file module share (files.cpp: reading, writing,
-// copies; backup.cpp: the backed-up writer): the writing state of the run and
-// a few steps of a write. Nothing outside those two files includes it.
+// copies; backup.cpp: the backed-up writer): the facts of the process a write
+// needs and a few steps of a write. Nothing outside those two files includes
+// it. What a write learns of a folder is kept by the folder's resolver.
 
 #include <sys/stat.h>
 #include <sys/types.h>
 
 #include <memory>
 #include <string>
-#include <unordered_set>
 
 #include "foundation/files.h"
 
 namespace Util::files_detail {
 
-struct writer_state {
-    // Folders whose stale temporary files were looked for in this run.
-    std::unordered_set<std::string> swept;
-    // Above 0 while the program writes its own records (backup copies, the
-    // journal, the lists' companions), which go where the program decides.
-    int own_records = 0;
-    // Asked of the system once: the process's umask and id (neither changes
-    // during a run), and whether a file without a name can be given one
-    // (/proc/self/fd); folders whose file system makes no such files.
+// Asked of the system once in the process: its umask and id (neither changes
+// while it runs), and whether a file without a name can be given one
+// (/proc/self/fd). The serial of temporary names only grows, so that a name
+// is never offered twice in the process.
+struct process_facts {
     mode_t umask = 0;
     bool umask_known = false;
     pid_t pid = 0;
     int nameless = -1;
-    std::unordered_set<std::string> no_nameless;
     unsigned temp_serial = 0;
 };
 
-writer_state& ws();
-
-// A write of the program's own records: not a game file of the component.
-class own_record_write {
-public:
-    own_record_write() { ++ws().own_records; }
-    ~own_record_write() { --ws().own_records; }
-    own_record_write(const own_record_write&) = delete;
-    own_record_write& operator=(const own_record_write&) = delete;
-};
+process_facts& process();
 
 // With a component's writer in force, every file written is a game file and
-// stays in the game folder (not the program's own records).
+// stays in the game folder. The program's own records (backup copies, the
+// journal, the lists' companions) go where it decides: their writes are
+// handed no writer in force, or probe with game_only false.
 bool game_files_only(const backup_writer* in_force);
 
-// Asked of the system once a run.
+// Asked of the system once in the process (reset_files() asks again).
 mode_t process_umask();
 pid_t own_pid();
 

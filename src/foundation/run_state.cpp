@@ -14,7 +14,6 @@ namespace Util {
 void reset_run() {
     reset();
     reset_contexts();
-    inlined_files().clear();
     Stats::reset();
     Var::reset();
     Arch2::associate_these();

@@ -29,8 +29,6 @@
 //   parse contexts          context.h   one parse each; none between parses (the
 //                                       innermost also reached by a pointer that
 //                                       push and pop keep, for the lexers)
-//   Util::inlined_files()   context.h   the run: in-memory files (the built-in TP2
-//                                       library, INLINED_FILE)
 //   Parsing::depth          parsing.h   one parse: parses running inside each other
 //   Stats                   stats.h     the process: the timers' totals and the
 //                                       window of CPU time being shared among them;
@@ -47,7 +45,14 @@
 //                                       is made with it, and every file call that
 //                                       resolves a name or keeps the indexes current
 //                                       is handed it (or the writer holding it), so
-//                                       one index of each folder serves the run
+//                                       one index of each folder serves the run.
+//                                       It also holds the in-memory files
+//                                       (inlined_files(): the built-in TP2 library,
+//                                       INLINED_FILE), which every read of the folder
+//                                       finds first, and the writers' upkeep of each
+//                                       folder (swept of stale temporaries; its file
+//                                       system makes no nameless files); forget()
+//                                       keeps both
 //   Regex                   regex.h     the process: a memo of compiled patterns,
 //                                       keyed by the text and the two modes, so an
 //                                       entry is the same in any run (at most 512,
@@ -57,8 +62,15 @@
 //                                       component's (component_backup) by the
 //                                       installer's component object; each is
 //                                       handed to the writes it backs up
-//   the writers' upkeep     files_internal.h  the run: folders swept of stale
-//                                       temporaries, the umask and process id
+//   the process's facts     files_internal.h  the process: the umask, the process
+//                                       id and whether nameless files can be named,
+//                                       asked once (reset_run() asks again, for the
+//                                       tests that change the umask); the serial of
+//                                       temporary names, never reset, so that no name
+//                                       is offered twice in the process. Whether a
+//                                       write is of the program's own records is no
+//                                       state: the write is handed no component
+//                                       writer (or probes with game_only false)
 //   the stop signal         stop.h      the process: the signal noted, whether it
 //                                       was announced, the stop holds in force; a
 //                                       signal is delivered to the process and its

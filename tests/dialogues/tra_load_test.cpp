@@ -21,7 +21,7 @@ protected:
 };
 
 TEST_F(TraLoad, in_memory_file_is_read_and_added_to_the_top_table) {
-    Util::inlined_files()["mem/x.tra"] = "@1 = ~one~ @2 = #7 @1 = ~uno~";
+    paths.inlined_files()["mem/x.tra"] = "@1 = ~one~ @2 = #7 @1 = ~uno~";
     Capture::screen screen;
     strings_.push_copy_trans();
     Dc::handle_tra_filename(paths, strings_, "mem/x.tra");
@@ -34,7 +34,7 @@ TEST_F(TraLoad, in_memory_file_is_read_and_added_to_the_top_table) {
 }
 
 TEST_F(TraLoad, list_is_returned_without_touching_the_table) {
-    Util::inlined_files()["y.tra"] = "@3 = @4";
+    paths.inlined_files()["y.tra"] = "@3 = @4";
     Capture::screen screen;
     const Dc::trans_pairs pairs = Dc::get_tra_list_filename(paths, "y.tra");
     ASSERT_EQ(pairs.size(), 1u);
@@ -47,7 +47,7 @@ TEST_F(TraLoad, missing_file_is_ignored_and_bad_text_fails_with_its_report) {
     Capture::screen screen;
     EXPECT_TRUE(Dc::get_tra_list_filename(paths, "no/such.tra").empty());
     EXPECT_EQ(screen.text(), "");
-    Util::inlined_files()["bad.tra"] = "@1 ~a~";
+    paths.inlined_files()["bad.tra"] = "@1 ~a~";
     EXPECT_THROW(Dc::handle_tra_filename(paths, strings_, "bad.tra"), Parsing::Parse_error);
     EXPECT_NE(screen.text().find("ERROR: parsing [bad.tra]: Parsing.Parse_error\n"),
               std::string::npos)

@@ -9,13 +9,16 @@
 #include <sstream>
 
 #include "driver/myarg.h"
+#include "foundation/case_ins.h"
 #include "foundation/context.h"
+#include "foundation/files.h"
 #include "foundation/stats.h"
 #include "foundation/util.h"
 #include "foundation/var.h"
 #include "support/capture.h"
 #include "support/fresh_run.h"
 #include "support/temp_cwd.h"
+#include "tp2/language/tph.h"
 
 namespace {
 
@@ -160,6 +163,20 @@ TEST_F(Entry, the_pause_a_run_asks_for_waits_at_the_process_exit) {
     const std::string text = screen.text();
     ASSERT_GE(text.size(), pause.size()) << text;
     EXPECT_EQ(text.substr(text.size() - pause.size()), pause) << text;
+}
+
+// The built-in TP2 library is among the files of the run's game folder, which
+// the run's resolver (kept past the run) reads first.
+TEST_F(Entry, the_run_reads_the_built_in_library_as_a_file_of_its_game_folder) {
+    const std::vector<std::string> words = {"quenk", "--nogame"};
+    Util::set_command_line(words);
+    Capture::screen screen;
+    Main::process p;
+    ASSERT_EQ(Main::entry(p, Myarg::command_line_of(words, "xterm")), 0);
+    ASSERT_NE(p.ended_paths, nullptr);
+    for (const auto& [name, text] : Tph::builtin_files()) {
+        EXPECT_EQ(Util::load_file(*p.ended_paths, name), text) << name;
+    }
 }
 
 // Operations join the run order as they are built, each once, in the place

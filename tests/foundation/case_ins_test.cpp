@@ -6,6 +6,8 @@
 
 #include <map>
 #include <set>
+#include <string>
+#include <unordered_map>
 
 #include "foundation/failure.h"
 #include "foundation/files.h"
@@ -80,6 +82,16 @@ TEST_F(CaseIns, lookups_use_the_index_and_our_writes_keep_it_current) {
 // The folder index against a model (each lower-cased form with its sorted
 // spellings) through many creations and removals, enough for long probe runs
 // and for forms that vanish from the middle of them.
+// The in-memory files belong to the resolver's run: a new resolver has none,
+// and forget() (after a shell command) drops the listings but keeps them.
+TEST_F(CaseIns, in_memory_files_live_as_long_as_their_resolver) {
+    paths.inlined_files()["mod/x.tpa"] = "text";
+    paths.forget();
+    EXPECT_EQ(paths.inlined_files(),
+              (std::unordered_map<std::string, std::string>{{"mod/x.tpa", "text"}}));
+    EXPECT_TRUE(Case_ins::resolver().inlined_files().empty());
+}
+
 TEST_F(CaseIns, the_index_answers_as_a_sorted_list_of_spellings_per_form) {
     const std::string dir = d / "Many";
     ::mkdir(dir.c_str(), 0777);

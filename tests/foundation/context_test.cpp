@@ -131,7 +131,7 @@ TEST_F(Context, integers_read_as_32_bit_values_or_not_at_all) {
 
 TEST_F(Context, parse_file_prefers_memory_and_reports_failures_twice) {
     Case_ins::resolver paths;
-    Util::inlined_files()["mem.tp2"] = "hello";
+    paths.inlined_files()["mem.tp2"] = "hello";
     std::function<std::string(Util::lexbuf&)> ok = [](Util::lexbuf& lb) { return lb.text; };
     EXPECT_EQ(Util::parse_file(paths, "mem.tp2", "parsing .tp2 files", ok), "hello");
     EXPECT_EQ(Util::context_depth(), 0u);
@@ -152,7 +152,6 @@ TEST_F(Context, parse_file_prefers_memory_and_reports_failures_twice) {
               std::string::npos)
         << s;
     EXPECT_THROW(Util::parse_file(paths, "/nonexistent/x.tp2", "p", ok), Util::Sys_error);
-    Util::inlined_files().clear();
 }
 
 }  // namespace

@@ -45,7 +45,7 @@ TEST_F(Files, load_file_reads_whole_files_and_in_memory_ones) {
     EXPECT_EQ(Util::load_file(paths, d / "a.txt"), std::string("x\0y", 3));
     EXPECT_EQ(out.log(), "[" + d / "a.txt" + "] loaded, 3 bytes\n");
     // An in-memory file shadows the disk, also when named with backslashes.
-    Util::inlined_files()[d / "mem/b.tpa"] = "in memory";
+    paths.inlined_files()[d / "mem/b.tpa"] = "in memory";
     EXPECT_EQ(Util::load_file(paths, d.path() + "\\mem\\b.tpa"), "in memory");
     // Letter case is resolved.
     EXPECT_EQ(Util::load_file(paths, d / "A.TXT"), std::string("x\0y", 3));
@@ -377,8 +377,8 @@ TEST_F(Backup, writes_without_backup_are_not_listed) {
 namespace {
 
 // Temporary files of a process that is gone are removed from a folder the
-// first time it is written into; those of a running one, and other names,
-// stay.
+// first time the run writes into it (its resolver remembers the sweep, also
+// past forget()); those of a running one, and other names, stay.
 TEST_F(Files, stale_temporary_files_go_when_their_folder_is_written) {
     const std::string dead = d / ".quenk-tmp-999999999-AbCdEf";
     const std::string live = d / ".quenk-tmp-1-AbCdEf";
@@ -390,6 +390,13 @@ TEST_F(Files, stale_temporary_files_go_when_their_folder_is_written) {
     EXPECT_FALSE(exists(dead));
     EXPECT_TRUE(exists(live));
     EXPECT_TRUE(exists(other));
+    put(dead, "half");
+    paths.forget();
+    Util::write_file_atomically(paths, d / "f.txt", "again");
+    EXPECT_TRUE(exists(dead));
+    Case_ins::resolver next_run;
+    Util::write_file_atomically(next_run, d / "f.txt", "next");
+    EXPECT_FALSE(exists(dead));
     EXPECT_EQ(Util::temp_pattern("a/").rfind("a/.quenk-tmp-" + std::to_string(::getpid()) + "-", 0),
               0u);
 }

@@ -28,7 +28,6 @@ TEST(RunState, the_reset_puts_back_what_the_foundation_keeps) {
     Util::set_exit_status(3);
     Util::set_modder_mode(false);
     Util::add_at_exit("echo later");
-    Util::inlined_files()["x.tpa"] = "text";
     Var::set_string("mine", "1");
     Regex::compile("a\\(b\\)", false);
     auto lb = Util::lex_init_from_string("x.txt", "text");
@@ -39,7 +38,6 @@ TEST(RunState, the_reset_puts_back_what_the_foundation_keeps) {
     EXPECT_EQ(Util::exit_status(), 0);
     EXPECT_TRUE(Util::modder_mode());
     EXPECT_TRUE(Util::at_exit_commands().empty());
-    EXPECT_TRUE(Util::inlined_files().empty());
     EXPECT_EQ(Var::get_string("%mine%"), "%mine%");
     EXPECT_TRUE(Var::is_set("QUENK_VER"));  // seeded again
     EXPECT_EQ(Var::variables().size(), seeded);

@@ -185,6 +185,20 @@ TEST_F(Write_path, while_a_component_runs_every_writer_refuses_a_file_outside_th
     // Outside a component (the tools) a write goes where it is asked.
     Util::write_file(game_.paths, nullptr, outside / "tool.out", "t");
     EXPECT_EQ(get(outside / "tool.out"), "t");
+    // A backup folder outside the game gets the component's copies, made one
+    // at a time or ahead, and its list: they are the program's records.
+    put(d / "override/a.itm", "old a");
+    put(d / "override/b.itm", "old b");
+    {
+        auto away = Util::backup_writer::component(outside / "bak", 1, game_.paths);
+        Util::write_file(game_.paths, away.get(), "override/a.itm", "new a");
+        Util::backup_batch batch(away.get(), {"override/b.itm"});
+        Util::write_file(game_.paths, away.get(), "override/b.itm", "new b");
+        batch.finish();
+    }
+    EXPECT_EQ(get(outside / "bak/1/a.itm"), "old a");
+    EXPECT_EQ(get(outside / "bak/1/b.itm"), "old b");
+    EXPECT_EQ(get(outside / "bak/1/UNINSTALL.1"), "override/a.itm\noverride/b.itm\n");
 }
 
 }  // namespace

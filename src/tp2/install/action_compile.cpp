@@ -237,7 +237,7 @@ void handle_one_d_file(tp_run& run, const Act::COMPILE& a, Dc::compilation& c,
             name = "qj#_compile_eval_buffer" + file;
             Util::log_only_modder("Defined Inlined File [%s] (length %d)\n", name.c_str(),
                                   static_cast<int>(text.size()));
-            Util::inlined_files()[name] = text;
+            run.game.paths->inlined_files()[name] = text;
         }
         if (ext == "BAF") {
             if (!a.evaluate) {

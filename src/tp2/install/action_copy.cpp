@@ -315,7 +315,7 @@ void write_copy(tp_run& run, const tp_copy& c, const std::string& s, const std::
     if (c.copy_to_inlined) {
         Util::log_only_modder("Defined Inlined File [%s] (length %zu)\n", target.c_str(),
                               text.size());
-        Util::inlined_files()[Util::slashes(target)] = text;
+        run.game.paths->inlined_files()[Util::slashes(target)] = text;
         return;
     }
     if (probe == nullptr) {

@@ -37,7 +37,7 @@ void copy_large_one_file(tp_run& run, const Act::COPY_LARGE& a, std::string s, s
     }
     forget_ids_if_written(run.ids(), run.game, d);
     Stats::timer t("saving files");
-    if (Util::inlined_files().count(Util::slashes(s)) != 0) {
+    if (run.game.paths->inlined_files().count(Util::slashes(s)) != 0) {
         tp_copy c;
         c.copy_glob = a.glob;
         c.copy_pairs = {{s, d}};

@@ -77,12 +77,12 @@ void run_action(tp_run& run, const Act::LOAD_TRA& a) {
     }
 }
 
-void run_action(tp_run&, const Act::INLINED_FILE& a) {
+void run_action(tp_run& run, const Act::INLINED_FILE& a) {
     const std::string name = Var::get_string(Arch::backslash_to_slash(a.file_name));
     Util::log_only_modder("Defined Inlined File [%s] (length %d)\n", name.c_str(),
                           static_cast<int>(a.contents.size()));
     // A later file of the same name shadows this one.
-    Util::inlined_files().insert_or_assign(Arch::backslash_to_slash(name), a.contents);
+    run.game.paths->inlined_files().insert_or_assign(Arch::backslash_to_slash(name), a.contents);
 }
 
 }  // namespace Tp

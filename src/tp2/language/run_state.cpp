@@ -1,13 +1,11 @@
 #include "tp2/language/run_state.h"
 
 #include "strings/run_state.h"
-#include "tp2/language/tph.h"
 
 namespace Tparser {
 
 void reset_run() {
     Dc::reset_run();
-    Tph::init();
 }
 
 }  // namespace Tparser

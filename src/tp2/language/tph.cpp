@@ -1,6 +1,6 @@
 #include "tp2/language/tph.h"
 
-#include "foundation/context.h"
+#include "foundation/case_ins.h"
 
 namespace Tph {
 
@@ -29,9 +29,9 @@ const std::vector<std::pair<std::string, std::string>>& builtin_files() {
     return files;
 }
 
-void init() {
+void init(Case_ins::resolver& paths) {
     for (const auto& [name, text] : builtin_files()) {
-        Util::inlined_files()[name] = text;
+        paths.inlined_files()[name] = text;
     }
 }
 

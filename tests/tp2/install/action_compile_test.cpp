@@ -232,9 +232,9 @@ TEST_F(Compile_actions, evaluate_buffer_compiles_the_substituted_text) {
     Var::set_string("MY_VAR", "BANDIT");
     write(paths_, "mymod/notes.txt", "%MY_VAR%");
     EXPECT_EQ(run("COMPILE EVALUATE_BUFFER ~mymod/a.d~ ~top.baf~ ~mymod/notes.txt~"), "");
-    EXPECT_EQ(Util::inlined_files().count("qj#_compile_eval_buffermymod/notes.txt"), 0u);
+    EXPECT_EQ(paths_.inlined_files().count("qj#_compile_eval_buffermymod/notes.txt"), 0u);
     // The D file compiled is the substituted text held in memory.
-    EXPECT_EQ(Util::inlined_files().at("qj#_compile_eval_buffermymod/a.d"), "BEGIN ~BANDIT~\n");
+    EXPECT_EQ(paths_.inlined_files().at("qj#_compile_eval_buffermymod/a.d"), "BEGIN ~BANDIT~\n");
     EXPECT_TRUE(fs::exists("override/BANDIT.dlg"));
     EXPECT_FALSE(fs::exists("override/%MY_VAR%.dlg"));
     // A file outside any folder still gives its own name to the script.

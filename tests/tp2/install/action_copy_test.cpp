@@ -392,7 +392,7 @@ TEST_F(Copy, plus_writes_without_backup_and_minus_writes_in_memory) {
 
     EXPECT_EQ(run("COPY - ~mymod/a.itm~ ~mem\\b.itm~ WRITE_ASCII 0 ~B~\n"), "");
     EXPECT_FALSE(fs::exists("mem"));
-    EXPECT_EQ(Util::inlined_files().at("mem/b.itm"), "BAAA");
+    EXPECT_EQ(cwd_.paths.inlined_files().at("mem/b.itm"), "BAAA");
     EXPECT_NE(out.log().find("Defined Inlined File [mem/b.itm] (length 4)\n"), std::string::npos);
     // A later copy reads the in-memory text.
     EXPECT_EQ(run("COPY ~mem/b.itm~ ~override/c.itm~\n"), "");
@@ -472,7 +472,7 @@ TEST_F(Copy, copy_large_streams_backs_up_and_reloads_ids) {
 }
 
 TEST_F(Copy, copy_large_of_an_in_memory_file_is_a_copy) {
-    Util::inlined_files()["mem/x.txt"] = "held in memory";
+    cwd_.paths.inlined_files()["mem/x.txt"] = "held in memory";
     streams out;
     EXPECT_EQ(run("COPY_LARGE ~mem/x.txt~ ~override~\n"), "");
     EXPECT_EQ(slurp("override/x.txt"), "held in memory");

@@ -243,7 +243,7 @@ TEST_F(Actions, macros_outlive_their_run_and_redefinition_replaces) {
 TEST_F(Actions, includes_are_parsed_once_until_reincluded) {
     // Each parse says so; the file changes between the runs, and an include
     // that is not parsed again runs the text first read.
-    Util::inlined_files()["lib/a.tpa"] = "OUTER_SET n = n + 1";
+    paths_.inlined_files()["lib/a.tpa"] = "OUTER_SET n = n + 1";
     Var::set_string("d", "lib");
     const Util::flags traced{.debug_vexil = true};
     game_.flags = &traced;
@@ -252,7 +252,7 @@ TEST_F(Actions, includes_are_parsed_once_until_reincluded) {
               "lib/a.tpa is already loaded, restoring the image...\n");
     game_.flags = &Load::game::no_flags;
     run_.reset();  // a later component or TP2 file: still cached
-    Util::inlined_files()["lib/a.tpa"] = "OUTER_SET n = n + 10";
+    paths_.inlined_files()["lib/a.tpa"] = "OUTER_SET n = n + 10";
     EXPECT_EQ(run("INCLUDE ~lib/a.tpa~"), "|");
     EXPECT_EQ(value("n"), "3");
     EXPECT_EQ(run("REINCLUDE ~lib/a.tpa~ INCLUDE ~lib/a.tpa~"), "|[lib/a.tpa] parsed\n");
@@ -261,9 +261,9 @@ TEST_F(Actions, includes_are_parsed_once_until_reincluded) {
 }
 
 TEST_F(Actions, tra_and_inlined_files) {
-    Util::inlined_files()["lang/english/a.tra"] = "@1 = ~a~ @3 = ~a~";
-    Util::inlined_files()["b.tra"] = "@2 = ~b~";
-    Util::inlined_files()["c.tra"] = "@1 = ~c~";
+    paths_.inlined_files()["lang/english/a.tra"] = "@1 = ~a~ @3 = ~a~";
+    paths_.inlined_files()["b.tra"] = "@2 = ~b~";
+    paths_.inlined_files()["c.tra"] = "@1 = ~c~";
     Var::set_string("L", "english");
     EXPECT_EQ(run("LOAD_TRA ~lang\\%L%\\a.tra~ ~b.tra~ LOAD_TRA ~c.tra~"),
               "|loading 2 tra files\n"
@@ -282,7 +282,7 @@ TEST_F(Actions, tra_and_inlined_files) {
     Capture::screen screen;
     process_action(the_run(), Act::INLINED_FILE{"dir\\%n%.txt", "old"});
     process_action(the_run(), Act::INLINED_FILE{"dir/x.txt", "new"});
-    EXPECT_EQ(Util::inlined_files().at("dir/x.txt"), "new");
+    EXPECT_EQ(paths_.inlined_files().at("dir/x.txt"), "new");
     EXPECT_EQ(screen.text(), "");
 }
 

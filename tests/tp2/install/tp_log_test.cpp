@@ -88,10 +88,10 @@ TEST_F(TpLog, print_lists_every_entry_with_its_status) {
 }
 
 TEST_F(TpLog, components_are_numbered_from_zero_and_by_designated) {
-    Util::inlined_files()["X.TP2"] =
+    Case_ins::resolver paths;
+    paths.inlined_files()["X.TP2"] =
         "BACKUP ~b~ AUTHOR ~a~ BEGIN ~c0~ BEGIN ~c1~ BEGIN ~c10~ DESIGNATED 10 BEGIN ~c11~ "
         "BEGIN ~c3~ DESIGNATED 3 SUBCOMPONENT ~g~ SUBCOMPONENT ~h~";
-    Case_ins::resolver paths;
     Tp::tp_file tp =
         Util::parse_file<Tp::tp_file>(paths, "X.TP2", "parsing .tp2 files",
                                       [](Util::lexbuf& lb) { return Tparser::tp_file(lb); });
@@ -142,9 +142,9 @@ protected:
 
     void SetUp() override {
         TpLog::SetUp();
-        Util::inlined_files()["SETUP-MYMOD.TP2"] = mymod_tp2;
-        Util::inlined_files()["mymod/english.tra"] = english_tra;
-        Util::inlined_files()["mymod/german.tra"] = german_tra;
+        paths_.inlined_files()["SETUP-MYMOD.TP2"] = mymod_tp2;
+        paths_.inlined_files()["mymod/english.tra"] = english_tra;
+        paths_.inlined_files()["mymod/german.tra"] = german_tra;
         log_.entries = {
             {"SETUP-MYMOD.TP2", 0, 0, std::string("Cloaks"), I},
             {"SETUP-MYMOD.TP2", 1, 1, std::nullopt, I},
@@ -229,7 +229,7 @@ TEST_F(TpLogSave, saving_again_replaces_the_whole_file) {
 // there, and is tried once per save however many entries it has.
 TEST_F(TpLogSave, a_tp2_file_that_does_not_parse_is_tried_once_and_gives_placeholders) {
     Support::temp_cwd cwd;
-    Util::inlined_files()["BROKEN.TP2"] = "BACKUP";
+    paths_.inlined_files()["BROKEN.TP2"] = "BACKUP";
     log_.entries = {{"BROKEN.TP2", 0, 0, std::nullopt, I},
                     {"MISSING.TP2", 0, 0, std::nullopt, I},
                     {"BROKEN.TP2", 0, 1, std::nullopt, P}};

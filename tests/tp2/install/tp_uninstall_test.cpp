@@ -505,7 +505,7 @@ TEST(Walk, CommandsFollowSwitchesConditionsAndIncludes) {
     };
     // In modder mode the parser says each file it parses.
     Util::set_modder_mode(true);
-    Util::inlined_files()["lib.tpa"] = "AT_UNINSTALL ~included.tp2~";
+    cwd.paths.inlined_files()["lib.tpa"] = "AT_UNINSTALL ~included.tp2~";
     tp.components = {tp_mod{}, mod};
     Var::set_string("N", "1");
     std::vector<std::string> queued;
@@ -534,7 +534,6 @@ TEST(Walk, CommandsFollowSwitchesConditionsAndIncludes) {
         EXPECT_EQ(e.printable(),
                   "Failure(\"cannot handle recursive\\nTP2 invocation at this time\")");
     }
-    Util::inlined_files().erase("lib.tpa");
 }
 
 // A condition asks the session's installation log, as it does at install
@@ -571,9 +570,9 @@ TEST(Walk, FileIncludingItselfStopsAtTheInstallsLimit) {
     Tp::install_session session{strings, ids};
     using namespace Tp;
     Support::temp_cwd cwd;
-    Util::inlined_files()["self.tpa"] =
+    cwd.paths.inlined_files()["self.tpa"] =
         "AT_UNINSTALL ~before.tp2~ INCLUDE ~self.tpa~ AT_UNINSTALL ~after.tp2~";
-    Util::inlined_files()["cond.tpa"] =
+    cwd.paths.inlined_files()["cond.tpa"] =
         "AT_UNINSTALL ~before.tp2~ ACTION_IF 1 THEN BEGIN INCLUDE ~cond.tpa~ END "
         "AT_UNINSTALL ~after.tp2~";
     for (const char* file : {"self.tpa", "cond.tpa"}) {
@@ -597,6 +596,4 @@ TEST(Walk, FileIncludingItselfStopsAtTheInstallsLimit) {
         EXPECT_LE(before, max_action_depth) << file;
         EXPECT_EQ(std::count(queued.begin(), queued.end(), "after.tp2"), 0) << file;
     }
-    Util::inlined_files().erase("self.tpa");
-    Util::inlined_files().erase("cond.tpa");
 }

@@ -685,11 +685,11 @@ TEST_F(Grammar, a_failed_parse_leaves_nothing_for_the_next) {
 }
 
 TEST_F(Grammar, the_built_in_library_file_parses_from_memory) {
-    Tph::init();
+    Case_ins::resolver paths_;
+    Tph::init(paths_);
     ASSERT_EQ(Tph::builtin_files().size(), 1u);
     EXPECT_EQ(Tph::builtin_files()[0].second.size(), 399u);
     Capture::screen screen;
-    Case_ins::resolver paths_;
     const tp_patches p =
         Util::parse_file<tp_patches>(paths_, "qj#pretty_print.tpp", "parsing .tpp files",
                                      [](Util::lexbuf& lb) { return Tparser::tpp_file(lb); });
@@ -706,9 +706,9 @@ TEST_F(Grammar, the_built_in_library_file_parses_from_memory) {
 }
 
 TEST_F(Grammar, a_failed_file_parse_reports_through_the_file_parser) {
-    Util::inlined_files()["broken.tph"] = "PRINT ~x~\nEND";
-    Capture::screen screen;
     Case_ins::resolver paths_;
+    paths_.inlined_files()["broken.tph"] = "PRINT ~x~\nEND";
+    Capture::screen screen;
     EXPECT_THROW(Util::parse_file<tp_actions>(paths_, "broken.tph", "parsing .tph files",
                                               [](Util::lexbuf& b) { return Tparser::tph_file(b); }),
                  Parsing::Parse_error);
@@ -717,7 +717,6 @@ TEST_F(Grammar, a_failed_file_parse_reports_through_the_file_parser) {
               "\n[broken.tph]  ERROR at line 2 column 1-3\nNear Text: END\n\tParsing.Parse_error\n"
               "ERROR: parsing [broken.tph]: Parsing.Parse_error\n");
     EXPECT_EQ(Util::context_depth(), 0u);
-    Util::inlined_files().erase("broken.tph");
 }
 
 // Runs f on a thread with a large stack: freeing and comparing deep trees

@@ -24,6 +24,7 @@
 #include "support/fresh_run.h"
 #include "support/pyfix.h"
 #include "tp2/language/tparser.h"
+#include "tp2/language/tph.h"
 #include "tp2/patch/engine.h"
 #include "tp2/patch/eval.h"
 #include "tp2/patch/printers.h"
@@ -192,14 +193,14 @@ TEST_F(Flow, macros_bind_their_locals_for_the_body_only) {
 // it parses.
 TEST_F(Flow, includes_are_parsed_once_until_reincluded) {
     Util::set_modder_mode(true);
-    Util::inlined_files()["a.tpp"] = "WRITE_BYTE 0 65";
-    Util::inlined_files()["b.tpp"] = "WRITE_BYTE 1 66";
+    paths_.inlined_files()["a.tpp"] = "WRITE_BYTE 0 65";
+    paths_.inlined_files()["b.tpp"] = "WRITE_BYTE 1 66";
     Var::set_string("b", "b");
     EXPECT_EQ(run("PATCH_INCLUDE ~a.tpp~ ~%b%.tpp~", "xxx"),
               "ABx|[a.tpp] parsed\n[b.tpp] parsed\n");
     EXPECT_EQ(run("PATCH_INCLUDE ~a.tpp~", "xxx"), "Axx|");
 
-    Util::inlined_files()["a.tpp"] = "WRITE_BYTE 2 67";
+    paths_.inlined_files()["a.tpp"] = "WRITE_BYTE 2 67";
     const Util::flags traced{.debug_vexil = true};
     game_.flags = &traced;
     EXPECT_EQ(run("PATCH_INCLUDE ~a.tpp~", "xxx"),
@@ -209,7 +210,7 @@ TEST_F(Flow, includes_are_parsed_once_until_reincluded) {
               "xxC|a.tpp is already loaded, restoring the image...\n");
     game_.flags = &Load::game::no_flags;
     // A file that does not parse, or is not there, is not cached.
-    Util::inlined_files()["c.tpp"] = "WRITE_BYTE";
+    paths_.inlined_files()["c.tpp"] = "WRITE_BYTE";
     const std::string failed = run("PATCH_INCLUDE ~c.tpp~", "x");
     EXPECT_EQ(failed.substr(0, 21), "!Parsing.Parse_error|");
     EXPECT_NE(failed.find("ERROR: parsing [c.tpp]: Parsing.Parse_error\n"), std::string::npos)
@@ -222,6 +223,8 @@ TEST_F(Flow, includes_are_parsed_once_until_reincluded) {
 // PRETTY_PRINT_2DA includes the patch file the parser holds in memory, which
 // puts blanks where the rows have their names in front of the column names.
 TEST_F(Flow, pretty_print_2da_runs_its_own_include) {
+    // As the run puts it among its game folder's files.
+    Tph::init(paths_);
     Util::set_modder_mode(true);
     EXPECT_EQ(run("PRETTY_PRINT_2DA", "2DA V1.0\n0\nA BB\nrow 1 2\n"),
               "2DA V1.0\n0\n  A BB\nrow 1 2\n|[qj#pretty_print.tpp] parsed\n");

@@ -110,8 +110,8 @@ TEST_F(Patch, operands_are_evaluated_in_the_fixed_order) {
 
 TEST_F(Patch, files_written_inserted_and_appended) {
     using namespace Pat;
-    Util::inlined_files()["ten.bin"] = "0123456789";
-    Util::inlined_files()["vars.txt"] = "[%v%]";
+    paths_.inlined_files()["ten.bin"] = "0123456789";
+    paths_.inlined_files()["vars.txt"] = "[%v%]";
     Var::set_string("v", "Z");
     const std::string twenty(20, '.');
     EXPECT_EQ(run(twenty, WRITE_FILE{n(15), "ten.bin", false}),

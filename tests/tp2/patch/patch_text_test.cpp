@@ -190,7 +190,7 @@ TEST_F(Text_patch, replace_evaluate_sets_groups_and_keeps_writes_in_place) {
               "aB");
     // WRITE_FILE writes in place, INSERT_FILE builds new contents; a condition
     // holding a write builds new contents too.
-    Util::inlined_files()["z.bin"] = "z";
+    paths_.inlined_files()["z.bin"] = "z";
     EXPECT_EQ(apply("ab", REPLACE_EVALUATE{no_case, "b", {WRITE_FILE{n(0), "z.bin", false}}, "B"}),
               "zB");
     EXPECT_EQ(apply("ab", REPLACE_EVALUATE{no_case, "b", {WRITE_FILE{n(0), "z.bin", true}}, "B"}),
@@ -231,11 +231,11 @@ TEST_F(Text_patch, body_of_script_cuts_the_frame) {
 
 TEST_F(Text_patch, bcs_blocks_are_exchanged) {
     using namespace Pat;
-    Util::inlined_files()["old.bcs"] = "SC\nCR\nOLD \\0\nCR\nSC\n";
-    Util::inlined_files()["new.bcs"] = "SC\nCR\nNEW<\\0>\nCR\nSC\n";
-    Util::inlined_files()["none.bcs"] = "SC\nSC\n";
-    Util::inlined_files()["old.re"] = "O[A-Z]+";
-    Util::inlined_files()["new.re"] = "<\\0>";
+    paths_.inlined_files()["old.bcs"] = "SC\nCR\nOLD \\0\nCR\nSC\n";
+    paths_.inlined_files()["new.bcs"] = "SC\nCR\nNEW<\\0>\nCR\nSC\n";
+    paths_.inlined_files()["none.bcs"] = "SC\nSC\n";
+    paths_.inlined_files()["old.re"] = "O[A-Z]+";
+    paths_.inlined_files()["new.re"] = "<\\0>";
     const std::string script = "SC\nCR\nOLD \\0\nCR\nCR\nX\nCR\nCR\nOLD \\0\nCR\nSC\n";
     EXPECT_EQ(run(script, REPLACE_BCS_BLOCK{"old.bcs", "new.bcs"}),
               "SC\nCR\nNEW<CR\nOLD \\0\nCR>\nCR\nCR\nX\nCR\nCR\nNEW<CR\nOLD \\0\nCR>\nCR\nSC\n|");
@@ -251,8 +251,8 @@ TEST_F(Text_patch, bcs_blocks_are_exchanged) {
 
 TEST_F(Text_patch, diffs_apply_or_fall_back_to_a_copy) {
     using namespace Pat;
-    Util::inlined_files()["p.diff"] = "@@ -1,3 +1,3 @@\n a\n-b\n+B\n c\n";
-    Util::inlined_files()["copy.bcs"] = "copied\n";
+    paths_.inlined_files()["p.diff"] = "@@ -1,3 +1,3 @@\n a\n-b\n+B\n c\n";
+    paths_.inlined_files()["copy.bcs"] = "copied\n";
     EXPECT_EQ(apply("a\nb\nc\n", APPLY_BCS_PATCH{"p.diff", std::nullopt}), "a\nB\nc\n");
     const std::string applied = run("a\nB\nc\n", APPLY_BCS_PATCH{"p.diff", std::nullopt});
     EXPECT_EQ(applied.substr(0, applied.find('|')), "a\nB\nc\n");
@@ -308,15 +308,15 @@ TEST_F(Script_patch, baf_compiles_and_decompiles) {
     EXPECT_EQ(interp_.process_patch2("x", game, bcs, Pat::DECOMPILE_BCS_TO_BAF{}), baf);
 
     // A block given as BAF source is compiled before it is looked for.
-    Util::inlined_files()["old.baf"] = baf;
-    Util::inlined_files()["new.baf"] =
+    game.paths->inlined_files()["old.baf"] = baf;
+    game.paths->inlined_files()["new.baf"] =
         "IF\n  True()\nTHEN\n  RESPONSE #100\n    RandomFly()\nEND\n";
     const std::string replaced =
         interp_.process_patch2("x", game, bcs, Pat::REPLACE_BCS_BLOCK{"old.baf", "new.baf"});
     EXPECT_EQ(interp_.process_patch2("x", game, replaced, Pat::DECOMPILE_BCS_TO_BAF{}),
               "IF\n  True()\nTHEN\n  RESPONSE #100\n    RandomFly()\nEND\n\n");
 
-    Util::inlined_files()["bad.baf"] = "IF\n  NoSuchTrigger()\nTHEN END\n";
+    game.paths->inlined_files()["bad.baf"] = "IF\n  NoSuchTrigger()\nTHEN END\n";
     Capture::screen screen;
     EXPECT_THROW(bcs_buff_of_baf_or_bcs("bad.baf", game, ids_, {}), Util::Error);
     EXPECT_NE(screen.text().find("ERROR: error compiling [bad.baf]: "), std::string::npos)
