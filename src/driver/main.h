@@ -12,6 +12,7 @@
 #include "driver/options.h"
 #include "foundation/case_ins.h"
 #include "foundation/files.h"
+#include "foundation/var.h"
 #include "strings/dc.h"
 #include "tools/string_tables.h"
 #include "tp2/install/install_session.h"
@@ -47,12 +48,15 @@ struct run {
     // The run's translations and new strings: each operation that reads or
     // adds texts is handed it, the installer through its session.
     Dc::strings strings;
+    // The run's TP2 variables: the patch engine's state refers to them (through
+    // the session), the command line sets argv[n] and --debug-assign in them.
+    Var::store& vars = Var::transitional();
     // Where the string tables are written and what the saves wrote, for the
     // end of the run.
     string_outputs tables;
     // The installer's state of the run (the journal, the installation log),
     // handed to every TP2 file the run installs.
-    Tp::install_session session{strings};
+    Tp::install_session session{strings, vars};
     // Where the transitions of the dialogues the run reads for printing lead,
     // for the "// from:" lists: the comparison of dialogues and the decompile
     // share them, and run before anything compiles or installs, whose reads

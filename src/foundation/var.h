@@ -1,5 +1,5 @@
 #pragma once
-// The variable store of TP2 scripts: one global table of named values, each a
+// The variable store of TP2 scripts: one table of named values, each a
 // signed 32-bit integer or a text, with local bindings that hide a value for a
 // while, and %name% substitution into texts.
 //
@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -41,58 +42,144 @@ struct key_hash {
 // Each key's bindings, the newest last.
 using table = std::unordered_map<std::string, std::vector<var_value>, key_hash, std::equal_to<>>;
 
-// Seeds the store; the platform variables follow (Arch2::associate_these).
-void init();
-// Back to the state after init, for tests.
-void reset();
+// The variables of one run, owned by the driver's run (Main::run::vars) and
+// handed down through what each caller holds: the patch engine's state, a
+// patch's context, an action's run, the evaluator's environment. Tests make
+// their own.
+class store {
+public:
+    // Seeded with the predefined names; the platform variables follow
+    // (Arch2::associate_these).
+    store();
 
-// The newest binding of %name% becomes the value (added when there is none).
-void set_int32(const std::string& name, std::int32_t v);
-void set_string(const std::string& name, const std::string& s);
-// A new binding of %name% that hides the current one until remove_local.
-void add_local_int32(const std::string& name, std::int32_t v);
-void add_local_string(const std::string& name, const std::string& s);
-// Removes the newest binding of %name%; nothing when unbound.
-void remove_local(const std::string& name);
+    // Back to the state after construction.
+    void reset();
 
-// The text with each reference %x% (one or more characters other than '%'
-// between two percent signs) replaced by the value under the key "%x%": a text
-// as it is, an integer in decimal; an unbound reference stays. One pass from
-// the left, replacements are not scanned again.
-std::string get_string(const std::string& text);
-// The same, reusing text's storage: no allocation when there is no '%'.
-std::string get_string(std::string&& text);
-// The same without allocating when nothing is replaced: the result is a view of
-// text itself, or of buffer (which must not hold text) after a replacement.
-std::string_view substitute(std::string_view text, std::string& buffer);
+    // The newest binding of %name% becomes the value (added when there is none).
+    void set_int32(const std::string& name, std::int32_t v);
+    void set_string(const std::string& name, const std::string& s);
+    // A new binding of %name% that hides the current one until remove_local.
+    void add_local_int32(const std::string& name, std::int32_t v);
+    void add_local_string(const std::string& name, const std::string& s);
+    // Removes the newest binding of %name%; nothing when unbound.
+    void remove_local(const std::string& name);
 
-// The value under the key itself ("%name%" or a bare name). An integer as it is;
-// a text read as a 32-bit integer (decimal, 0x, 0o or 0b, underscores allowed),
-// Failure("int_of_string") when it is none. Not_found when unbound.
-std::int32_t get_int32(std::string_view key);
-// The value under the key as a text; integers in decimal. Not_found when unbound.
-std::string get_string_exact(std::string_view key);
-// The newest value under the key, or null.
-const var_value* find(std::string_view key);
-inline bool is_set(std::string_view key) {
-    return find(key) != nullptr;
+    // The text with each reference %x% (one or more characters other than '%'
+    // between two percent signs) replaced by the value under the key "%x%": a
+    // text as it is, an integer in decimal; an unbound reference stays. One pass
+    // from the left, replacements are not scanned again.
+    std::string get_string(const std::string& text) const;
+    // The same, reusing text's storage: no allocation when there is no '%'.
+    std::string get_string(std::string&& text) const;
+    // The same without allocating when nothing is replaced: the result is a view
+    // of text itself, or of buffer (which must not hold text) after a
+    // replacement.
+    std::string_view substitute(std::string_view text, std::string& buffer) const;
+
+    // The value under the key itself ("%name%" or a bare name). An integer as it
+    // is; a text read as a 32-bit integer (decimal, 0x, 0o or 0b, underscores
+    // allowed), Failure("int_of_string") when it is none. Not_found when unbound.
+    std::int32_t get_int32(std::string_view key) const;
+    // The value under the key as a text; integers in decimal. Not_found when
+    // unbound.
+    std::string get_string_exact(std::string_view key) const;
+    // The newest value under the key, or null.
+    const var_value* find(std::string_view key) const;
+    bool is_set(std::string_view key) const { return find(key) != nullptr; }
+
+    // The newest binding of the bare name becomes the integer.
+    void assoc(const std::string& name, std::int32_t n);
+    // Binds the predefined offset names and QUENK_VER.
+    void all_the_assoc();
+    // Removes every binding, locals and predefined names included.
+    void clear_var();
+
+    // The whole table, for the evaluator's listing operations.
+    const table& variables() const { return variables_; }
+
+    // "--debug-assign": a trace line for every assignment and substitution.
+    bool debug_assign() const { return debug_assign_; }
+    void set_debug_assign(bool on) { debug_assign_ = on; }
+
+    // The values of argv[0], argv[1], ... as the installer kept them once per
+    // run.
+    std::optional<std::vector<std::string>>& saved_argv() { return saved_argv_; }
+
+private:
+    void bind_newest(const std::string& key, var_value v);
+    void trace_get(std::string_view text, std::string_view result) const;
+
+    table variables_ = table(255);
+    bool debug_assign_ = false;
+    std::optional<std::vector<std::string>> saved_argv_;
+};
+
+// TRANSITIONAL: the one store the free functions below reach, until every
+// caller is handed its own.
+store& transitional();
+
+inline void init() {
+    transitional().reset();
 }
-
-// The newest binding of the bare name becomes the integer.
-void assoc(const std::string& name, std::int32_t n);
-// Binds the predefined offset names and QUENK_VER.
-void all_the_assoc();
-// Removes every binding, locals and predefined names included.
-void clear_var();
-
-// The whole table, for the evaluator's listing operations.
-const table& variables();
-
-// "--debug-assign": a trace line for every assignment and substitution.
-bool debug_assign();
-void set_debug_assign(bool on);
-
-// The values of argv[0], argv[1], ... as the installer kept them once per run.
-std::optional<std::vector<std::string>>& saved_argv();
+inline void reset() {
+    transitional().reset();
+}
+inline void set_int32(const std::string& name, std::int32_t v) {
+    transitional().set_int32(name, v);
+}
+inline void set_string(const std::string& name, const std::string& s) {
+    transitional().set_string(name, s);
+}
+inline void add_local_int32(const std::string& name, std::int32_t v) {
+    transitional().add_local_int32(name, v);
+}
+inline void add_local_string(const std::string& name, const std::string& s) {
+    transitional().add_local_string(name, s);
+}
+inline void remove_local(const std::string& name) {
+    transitional().remove_local(name);
+}
+inline std::string get_string(const std::string& text) {
+    return transitional().get_string(text);
+}
+inline std::string get_string(std::string&& text) {
+    return transitional().get_string(std::move(text));
+}
+inline std::string_view substitute(std::string_view text, std::string& buffer) {
+    return transitional().substitute(text, buffer);
+}
+inline std::int32_t get_int32(std::string_view key) {
+    return transitional().get_int32(key);
+}
+inline std::string get_string_exact(std::string_view key) {
+    return transitional().get_string_exact(key);
+}
+inline const var_value* find(std::string_view key) {
+    return transitional().find(key);
+}
+inline bool is_set(std::string_view key) {
+    return transitional().is_set(key);
+}
+inline void assoc(const std::string& name, std::int32_t n) {
+    transitional().assoc(name, n);
+}
+inline void all_the_assoc() {
+    transitional().all_the_assoc();
+}
+inline void clear_var() {
+    transitional().clear_var();
+}
+inline const table& variables() {
+    return transitional().variables();
+}
+inline bool debug_assign() {
+    return transitional().debug_assign();
+}
+inline void set_debug_assign(bool on) {
+    transitional().set_debug_assign(on);
+}
+inline std::optional<std::vector<std::string>>& saved_argv() {
+    return transitional().saved_argv();
+}
 
 }  // namespace Var

@@ -52,6 +52,8 @@ struct tp_run {
     patch_interpreter patches;
     // The run's strings, which the engine's tables of the run hold.
     Dc::strings& strings() const { return patches.state().strings(); }
+    // The run's variables, likewise.
+    Var::store& vars() const { return patches.state().vars(); }
     // The component being installed (component_run.h), while it runs: set by
     // install_path for its life, null outside it.
     component_run* component = nullptr;

@@ -32,9 +32,10 @@ struct installer_state {
 };
 
 struct install_session {
-    // strings: the run's strings, which the patch engine's tables hold for
-    // every TP2 file of the run.
-    explicit install_session(Dc::strings& strings) : engine(strings) {}
+    // strings, vars: the run's strings and variables, which the patch engine's
+    // tables hold for every TP2 file of the run.
+    install_session(Dc::strings& strings, Var::store& vars = Var::transitional())
+        : engine(strings, vars) {}
 
     // The work in progress, on disk so that a stopped run can be finished.
     Tp::journal journal;

@@ -8,7 +8,8 @@
 
 namespace Tp {
 
-engine_state::engine_state(Dc::strings& strings) : read_line(read_stdin_line), strings_(&strings) {
+engine_state::engine_state(Dc::strings& strings, Var::store& vars)
+    : read_line(read_stdin_line), strings_(&strings), vars_(&vars) {
     patch_macros.reserve(10);
     action_macros.reserve(10);
     patch_include_cache.reserve(5);

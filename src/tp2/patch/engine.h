@@ -18,6 +18,7 @@
 
 #include "dialogues/d_action.h"
 #include "foundation/util.h"
+#include "foundation/var.h"
 #include "strings/dc.h"
 #include "tp2/language/tp.h"
 #include "tp2/patch/component.h"
@@ -36,10 +37,12 @@ struct action_macro {
 };
 
 struct engine_state {
-    explicit engine_state(Dc::strings& strings);
+    engine_state(Dc::strings& strings, Var::store& vars = Var::transitional());
 
     // The run's strings (Main::run::strings), which outlive every TP2 file.
     Dc::strings& strings() const { return *strings_; }
+    // The run's variables (Main::run::vars), likewise.
+    Var::store& vars() const { return *vars_; }
 
     // Name -> macro; a new definition replaces the old one.
     std::unordered_map<std::string, patch_macro> patch_macros;
@@ -61,6 +64,7 @@ struct engine_state {
 
 private:
     Dc::strings* strings_;  // a pointer, so a session can be made afresh
+    Var::store* vars_;
 };
 
 // The parsed contents of an included file: the cached ones unless reparse,

@@ -17,6 +17,9 @@ std::string patch_context::process_patch2(std::string contents, const tp_patch& 
 Dc::strings& patch_context::strings() const {
     return interp.state().strings();
 }
+Var::store& patch_context::vars() const {
+    return interp.state().vars();
+}
 
 component_state* patch_context::component() const {
     const auto& running = interp.handlers().component;

@@ -31,6 +31,9 @@ struct game;
 namespace Dc {
 class strings;
 }
+namespace Var {
+class store;
+}
 
 namespace Tp {
 
@@ -49,6 +52,8 @@ struct patch_context {
     component_state* component() const;
     // The run's strings, which the engine's tables hold.
     Dc::strings& strings() const;
+    // The run's variables, which the engine's tables hold.
+    Var::store& vars() const;
 };
 
 // What the installer hands the patches of the current TP2 file: the action
