@@ -14,6 +14,9 @@ class backup_writer;
 namespace Load {
 struct game;
 }
+namespace Var {
+class store;
+}
 
 namespace Dc {
 
@@ -25,8 +28,10 @@ class label_counters;
 // name, join the pending list of c. A failure empties c first.
 void handle_d_filename(compilation& c, Load::game& g, text_target texts, const std::string& file);
 // A DLG held in memory printed as D text: no comments, no "// from:" lists, no
-// texts beside references, every state, action texts as they are.
-std::string handle_dlg_buffer(Load::game& g, const std::string& name, const std::string& bytes);
+// texts beside references, every state, action texts as they are but for the
+// variables of vars substituted.
+std::string handle_dlg_buffer(Load::game& g, const Var::store& vars, const std::string& name,
+                              const std::string& bytes);
 // A D text that creates exactly one dialogue, compiled into DLG bytes; anything
 // else fails with "COMPILE_D_TO_DLG -- must simply define a DLG" before the
 // compiler runs. A compilation of its own, gone either way, with the run's

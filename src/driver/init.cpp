@@ -16,7 +16,7 @@ void init_modules(const std::vector<std::string>& words) {
     Myarg::init(words, std::getenv("TERM"));
     Util::set_command_line(words);
     Var::init();
-    Arch2::associate_these();
+    Arch2::associate_these(Var::transitional());
     Tlexer::init();
     Tph::init();
 }

@@ -212,7 +212,7 @@ void main(run& r) {
         "\t\tQuenk (version %s: \"%s\")\n\nusage: Quenk [options] "
         "BAF,BCS,D,DLG,TRA,TP,TP2-files\n\nGeneral Input Options:\n",
         Version::version, Version::codename);
-    r.table = option_table(r.c, r.opts);
+    r.table = option_table(r.c, r.opts, r.vars);
 
     Util::log_and_print("[%s] Quenk version %s\n", r.program_path.c_str(), Version::version);
 

@@ -132,7 +132,8 @@ std::vector<operation> make_operations() {
          [](run& r) { compare_bytes(*r.paths, *r.c.cmp_from, *r.c.cmp_to, output_of(r)); }});
     ops.push_back({7, [](const run& r) { return r.c.dcmp_from && r.c.dcmp_to; },
                    [](run& r) {
-                       compare_dlgs(*r.game, *r.c.dcmp_from, *r.c.dcmp_to, r.opts.emit, r.origins);
+                       compare_dlgs(*r.game, *r.c.dcmp_from, *r.c.dcmp_to, r.opts.emit, r.vars,
+                                    r.origins);
                    }});
     ops.push_back(
         {8, [](const run& r) { return r.c.bcmp_from && r.c.bcmp_to; },
@@ -183,7 +184,7 @@ std::vector<operation> make_operations() {
                                                 .full_from = r.c.full_from,
                                                 .creator = r.program_path,
                                                 .emit = r.opts.emit};
-                       dlg_to_d(*r.game, r.c.dlg_files, o, output_of(r), r.origins);
+                       dlg_to_d(*r.game, r.c.dlg_files, o, r.vars, output_of(r), r.origins);
                    },
                    always_writes});
     ops.push_back({23, [](const run&) { return true; }, [](run& r) { load_tra_list(r); }});

@@ -17,6 +17,10 @@
 #include "tp2/install/tp_handlers.h"
 #include "tp2/patch/eval_options.h"
 
+namespace Var {
+class store;
+}
+
 namespace Main {
 
 // One cell per option, created fresh for each run. Lists marked "newest first"
@@ -113,8 +117,9 @@ struct options {
     Tp::tp_options tp() const { return {install, eval, presence}; }
 };
 
-// The table in listing order; its actions record into c and o.
-Myarg::table option_table(cells& c, options& o);
+// The table in listing order; its actions record into c and o, and the --args
+// values and --debug-assign into the run's variables vars.
+Myarg::table option_table(cells& c, options& o, Var::store& vars);
 
 // The style a --script-style name selects; any other name is a PARSE error
 // "unknown SCRIPT_STYLE".

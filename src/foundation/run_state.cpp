@@ -17,7 +17,7 @@ void reset_run() {
     inlined_files().clear();
     Stats::reset();
     Var::reset();
-    Arch2::associate_these();
+    Arch2::associate_these(Var::transitional());
     Regex::reset();
     reset_files();
     reset_stop();

@@ -81,8 +81,9 @@ struct call {
 TEST(Tp2Handlers, the_installer_gets_the_session_the_queueing_function_and_the_string_saving) {
     std::vector<std::string> queued;
     Dc::strings strings;
+    Var::store vars;
     Main::string_outputs outputs;
-    Tp::install_session session{strings};
+    Tp::install_session session{strings, vars};
     Tp::tp_handlers h = Main::tp_handlers_for(
         session, [&queued](const std::string& n) { queued.push_back(n); }, {},
         Main::string_saving(outputs, strings, nullptr));
@@ -125,9 +126,10 @@ protected:
     }
     Support::temp_cwd cwd_;
     Dc::strings strings_;
+    Var::store vars_;
     Main::string_outputs outputs_;
     Tp::string_saving saving_ = Main::string_saving(outputs_, strings_, nullptr);
-    Tp::install_session session_{strings_};
+    Tp::install_session session_{strings_, vars_};
     Load::game game_;
     std::vector<call> calls_;
     std::map<std::string, std::vector<std::string>> queue_from_;

@@ -123,7 +123,8 @@ protected:
     // The component the actions run in; its backups open when a test opens them.
     component_run component_;
     Dc::strings strings_;
-    install_session session_{strings_};
+    Var::store vars_;
+    install_session session_{strings_, vars_};
     // The failure's printed form, "" when the action succeeds.
     std::string failure(const tp_action& a) {
         try {
@@ -134,7 +135,7 @@ protected:
         return "";
     }
     std::string value(const std::string& name) {
-        return Var::is_set("%" + name + "%") ? Var::get_string_exact("%" + name + "%") : "(unset)";
+        return vars_.is_set("%" + name + "%") ? vars_.get_string_exact("%" + name + "%") : "(unset)";
     }
 
     Support::temp_cwd cwd_;
@@ -249,7 +250,7 @@ TEST_F(Kits, add_spell_builds_the_table_line_and_the_copy_with_its_patches) {
 
 TEST_F(Kits, add_spell_takes_the_first_free_slot_and_binds_its_number) {
     Capture::screen screen;
-    Var::set_string("s", "spell");
+    vars_.set_string("s", "spell");
     const tp_action a =
         Act::ADD_SPELL{"mymod/%s%.spl", pe_literal("2"), pe_literal("1"), "WIZ_NEW", {}, {}};
     run(a);
@@ -290,14 +291,14 @@ TEST_F(Kits, the_present_test_looks_for_a_line_starting_with_the_word) {
     write("override/marks.txt", "first line\nSTALKER 30\nSTALKERS 2\n");
     paths_.forget();
     EXPECT_TRUE(
-        already_present(strings_, game_, {session_.engine.eval}, "override/marks.txt", "STALKER"));
+        already_present(strings_, game_, {session_.engine.eval, vars_}, "override/marks.txt", "STALKER"));
     EXPECT_TRUE(
-        already_present(strings_, game_, {session_.engine.eval}, "override/marks.txt", "first"));
+        already_present(strings_, game_, {session_.engine.eval, vars_}, "override/marks.txt", "first"));
     EXPECT_FALSE(
-        already_present(strings_, game_, {session_.engine.eval}, "override/marks.txt", "STALK"));
+        already_present(strings_, game_, {session_.engine.eval, vars_}, "override/marks.txt", "STALK"));
     EXPECT_FALSE(
-        already_present(strings_, game_, {session_.engine.eval}, "override/marks.txt", "line"));
-    EXPECT_FALSE(already_present(strings_, game_, {session_.engine.eval}, "override/missing.txt",
+        already_present(strings_, game_, {session_.engine.eval, vars_}, "override/marks.txt", "line"));
+    EXPECT_FALSE(already_present(strings_, game_, {session_.engine.eval, vars_}, "override/missing.txt",
                                  "STALKER"));
 }
 

@@ -59,7 +59,8 @@ protected:
     Case_ins::resolver paths_;
     Load::game game_ = Support::game_with(paths_);
     Dc::strings strings_;
-    Tp::engine_state engine_{strings_};
+    Var::store vars_;
+    Tp::engine_state engine_{strings_, vars_};
     Tp::patch_interpreter interp_{Tp::patch_handlers{}, engine_};
 };
 
