@@ -38,7 +38,8 @@ void run(benchmark::State& state, const tp_patch& patch) {
     Load::game game;
     game.paths = &own_paths();
     Dc::strings strings;
-    engine_state engine{strings};
+    Var::store vars;
+    engine_state engine{strings, vars};
     const patch_interpreter interp{patch_handlers{}, engine};
     const std::string contents = table(static_cast<int>(state.range(0)));
     for (auto _ : state) {
@@ -46,7 +47,6 @@ void run(benchmark::State& state, const tp_patch& patch) {
     }
     state.SetBytesProcessed(static_cast<long long>(state.iterations()) *
                             static_cast<long long>(contents.size()));
-    Var::reset();
 }
 
 const tp_patch doubling =

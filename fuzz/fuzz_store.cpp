@@ -30,7 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static Load::game game;
     game.paths = &own_paths();
     static Dc::strings strings;
-    static engine_state engine{strings};
+    static Var::store vars;
+    static engine_state engine{strings, vars};
     static const patch_interpreter interp{patch_handlers{}, engine};
     if (size == 0) {
         return 0;

@@ -141,7 +141,8 @@ std::string handle_dlg_buffer(Load::game& g, const Var::store& vars, const std::
     // empty. Its origins are of no use: the D text has no "// from:" lists.
     Dlg::dlg d = Dlg::load_dlg_strict(name, bytes);
     std::string text;
-    Dlg::emit_d(plain_emit(), vars, d, name, g.dialog, g.dialogf ? &*g.dialogf : nullptr, text, nullptr);
+    Dlg::emit_d(plain_emit(), vars, d, name, g.dialog, g.dialogf ? &*g.dialogf : nullptr, text,
+                nullptr);
     return text;
 }
 

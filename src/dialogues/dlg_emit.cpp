@@ -658,10 +658,10 @@ dlg_loader loader_of(Load::game& game, origins* from) {
 }
 
 void emit_d(const emit_options& options, const Var::store& vars, const dlg& d,
-            const std::string& output_name,
-            const Tlk::table& dialog, const Tlk::table* dialogf, std::string& buffer, tra_out* tra,
-            std::optional<long long> single_state, const action_rewriter& reprint, bool transitive,
-            bool toplevel, const dlg_loader& load, const origins* from) {
+            const std::string& output_name, const Tlk::table& dialog, const Tlk::table* dialogf,
+            std::string& buffer, tra_out* tra, std::optional<long long> single_state,
+            const action_rewriter& reprint, bool transitive, bool toplevel, const dlg_loader& load,
+            const origins* from) {
     Stats::timer timer("emit D");
     // Printed straight into the buffers, which are cut back on a failure.
     const std::size_t kept = buffer.size();
@@ -683,17 +683,16 @@ void emit_d(const emit_options& options, const Var::store& vars, const dlg& d,
 }
 
 void dlg_compare(const emit_options& options, const Var::store& vars, std::string& buffer,
-                 const dlg& first,
-                 const dlg& second, const Tlk::table& dialog, const Tlk::table* dialogf,
-                 const action_rewriter& reprint, const origins* from) {
+                 const dlg& first, const dlg& second, const Tlk::table& dialog,
+                 const Tlk::table* dialogf, const action_rewriter& reprint, const origins* from) {
     if (first.states.size() != second.states.size()) {
         throw Util::Failure("different number of states");
     }
     std::string out = "REPLACE " + d_string(first.name) + "\n\n";
     for (std::size_t i = 0; i < first.states.size(); ++i) {
         if (!(first.states[i] == second.states[i])) {
-            emit_d(options, vars, second, "", dialog, dialogf, out, nullptr, static_cast<long long>(i),
-                   reprint, false, false, nullptr, from);
+            emit_d(options, vars, second, "", dialog, dialogf, out, nullptr,
+                   static_cast<long long>(i), reprint, false, false, nullptr, from);
         }
     }
     out += "\nEND\n";

@@ -78,9 +78,8 @@ struct tra_out {
 //                  empty)
 // On a failure the buffer and the TRA text are left as they were.
 void emit_d(const emit_options& options, const Var::store& vars, const dlg& d,
-            const std::string& output_name,
-            const Tlk::table& dialog, const Tlk::table* dialogf, std::string& buffer, tra_out* tra,
-            std::optional<long long> single_state = std::nullopt,
+            const std::string& output_name, const Tlk::table& dialog, const Tlk::table* dialogf,
+            std::string& buffer, tra_out* tra, std::optional<long long> single_state = std::nullopt,
             const action_rewriter& reprint = keep_action_text, bool transitive = false,
             bool toplevel = false, const dlg_loader& load = nullptr, const origins* from = nullptr);
 
@@ -89,8 +88,8 @@ void emit_d(const emit_options& options, const Var::store& vars, const dlg& d,
 // states") when the two do not have the same number of states. The states are
 // printed as emit_d prints them.
 void dlg_compare(const emit_options& options, const Var::store& vars, std::string& buffer,
-                 const dlg& first,
-                 const dlg& second, const Tlk::table& dialog, const Tlk::table* dialogf,
-                 const action_rewriter& reprint = keep_action_text, const origins* from = nullptr);
+                 const dlg& first, const dlg& second, const Tlk::table& dialog,
+                 const Tlk::table* dialogf, const action_rewriter& reprint = keep_action_text,
+                 const origins* from = nullptr);
 
 }  // namespace Dlg

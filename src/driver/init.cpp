@@ -4,9 +4,7 @@
 
 #include "driver/main.h"
 #include "driver/myarg.h"
-#include "foundation/arch.h"
 #include "foundation/util.h"
-#include "foundation/var.h"
 #include "tp2/language/tlexer.h"
 #include "tp2/language/tph.h"
 
@@ -15,8 +13,6 @@ namespace Main {
 void init_modules(const std::vector<std::string>& words) {
     Myarg::init(words, std::getenv("TERM"));
     Util::set_command_line(words);
-    Var::init();
-    Arch2::associate_these(Var::transitional());
     Tlexer::init();
     Tph::init();
 }

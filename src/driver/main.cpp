@@ -9,6 +9,7 @@
 
 #include "driver/file_args.h"
 #include "driver/out.h"
+#include "foundation/arch.h"
 #include "foundation/failure.h"
 #include "foundation/fields.h"
 #include "foundation/files.h"
@@ -149,9 +150,10 @@ void enter_setup_mode(run& r) {
     }
 }
 
-// The platform variable QUENK_OS.
+// The platform variable QUENK_OS, as the run left it.
 std::string quenk_os() {
-    return Var::is_set("%QUENK_OS%") ? Var::get_string_exact("%QUENK_OS%") : "";
+    const Var::store& vars = the_state.ended_vars;
+    return vars.is_set("%QUENK_OS%") ? vars.get_string_exact("%QUENK_OS%") : "";
 }
 
 // Waits for Enter when asked to, or after a failure where a console window
@@ -184,6 +186,10 @@ std::string shell_quote(const std::string& word) {
     return out;
 }
 
+run::run() {
+    Arch2::associate_these(vars);
+}
+
 void main() {
     run r;
     main(r);
@@ -203,6 +209,7 @@ void main(run& r) {
             the_state.ended_game = std::move(r.game);
             the_state.ended_paths = std::move(r.paths);
             the_state.ended_strings = std::move(r.strings);
+            the_state.ended_vars = std::move(r.vars);
         }
     } keep{r};
     const auto& words = Myarg::st().words;
@@ -294,12 +301,11 @@ void fatal_error() {
     }
 }
 
-}  // namespace
-
-int entry() {
+// The whole program around body, the run itself.
+int finish_entry(const std::function<void()>& body) {
     bool failed = false;
     try {
-        Stats::time("stuff not covered elsewhere", [] { main(); });
+        Stats::time("stuff not covered elsewhere", body);
     } catch (const Util::Exit& e) {
         // Immediate exits skip the report, the exit commands and the pause.
         std::fflush(nullptr);
@@ -329,6 +335,16 @@ int entry() {
     exit_pause(Util::exit_status());
     std::fflush(nullptr);
     return Util::exit_status();
+}
+
+}  // namespace
+
+int entry() {
+    return finish_entry([] { main(); });
+}
+
+int entry(run& r) {
+    return finish_entry([&r] { main(r); });
 }
 
 }  // namespace Main

@@ -25,8 +25,11 @@ namespace Main {
 
 // Everything one run holds: the option cells, the options the layers read,
 // the table that fills both, the program's names, the game folder's path
-// resolver, the game and the run's strings.
+// resolver, the game, the run's strings and its TP2 variables.
 struct run {
+    // Seeds the variables with the platform's.
+    run();
+
     cells c;
     options opts;
     Myarg::table table;
@@ -48,9 +51,11 @@ struct run {
     // The run's translations and new strings: each operation that reads or
     // adds texts is handed it, the installer through its session.
     Dc::strings strings;
-    // The run's TP2 variables: the patch engine's state refers to them (through
-    // the session), the command line sets argv[n] and --debug-assign in them.
-    Var::store& vars = Var::transitional();
+    // The run's TP2 variables, seeded with the predefined and the platform's
+    // ones when the run is made: the patch engine's state refers to them
+    // (through the session), the command line sets argv[n] and --debug-assign
+    // in them.
+    Var::store vars;
     // Where the string tables are written and what the saves wrote, for the
     // end of the run.
     string_outputs tables;
@@ -91,11 +96,15 @@ struct state {
     // The game's resolver, which the game refers to, kept with it for the same
     // reason; the exit commands drop its indexes too.
     std::unique_ptr<Case_ins::resolver> ended_paths;
+    // The run's variables as it left them: the pause at exit asks QUENK_OS.
+    Var::store ended_vars;
 };
 state& st();
 
 // The whole program after module initialisation: returns the exit status.
 int entry();
+// The same on a run the caller made (a test's variables).
+int entry(run& r);
 // The run itself.
 void main();
 // The same on a run the caller made, empty but for what it put there first

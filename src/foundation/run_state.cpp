@@ -1,13 +1,11 @@
 #include "foundation/run_state.h"
 
-#include "foundation/arch.h"
 #include "foundation/context.h"
 #include "foundation/files.h"
 #include "foundation/regex.h"
 #include "foundation/stats.h"
 #include "foundation/stop.h"
 #include "foundation/util.h"
-#include "foundation/var.h"
 
 namespace Util {
 
@@ -16,8 +14,6 @@ void reset_run() {
     reset_contexts();
     inlined_files().clear();
     Stats::reset();
-    Var::reset();
-    Arch2::associate_these(Var::transitional());
     Regex::reset();
     reset_files();
     reset_stop();

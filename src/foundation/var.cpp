@@ -256,7 +256,8 @@ void store::remove_local(const std::string& name) {
 }
 
 std::string_view store::substitute(std::string_view text, std::string& buffer) const {
-    std::string_view result = substitute_into(variables_, text, buffer) ? std::string_view(buffer) : text;
+    std::string_view result =
+        substitute_into(variables_, text, buffer) ? std::string_view(buffer) : text;
     trace_get(text, result);
     return result;
 }
@@ -331,11 +332,6 @@ void store::all_the_assoc() {
 
 void store::clear_var() {
     variables_.clear();
-}
-
-store& transitional() {
-    static store s;
-    return s;
 }
 
 }  // namespace Var

@@ -14,7 +14,6 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <utility>
 #include <variant>
 #include <vector>
 
@@ -113,73 +112,5 @@ private:
     bool debug_assign_ = false;
     std::optional<std::vector<std::string>> saved_argv_;
 };
-
-// TRANSITIONAL: the one store the free functions below reach, until every
-// caller is handed its own.
-store& transitional();
-
-inline void init() {
-    transitional().reset();
-}
-inline void reset() {
-    transitional().reset();
-}
-inline void set_int32(const std::string& name, std::int32_t v) {
-    transitional().set_int32(name, v);
-}
-inline void set_string(const std::string& name, const std::string& s) {
-    transitional().set_string(name, s);
-}
-inline void add_local_int32(const std::string& name, std::int32_t v) {
-    transitional().add_local_int32(name, v);
-}
-inline void add_local_string(const std::string& name, const std::string& s) {
-    transitional().add_local_string(name, s);
-}
-inline void remove_local(const std::string& name) {
-    transitional().remove_local(name);
-}
-inline std::string get_string(const std::string& text) {
-    return transitional().get_string(text);
-}
-inline std::string get_string(std::string&& text) {
-    return transitional().get_string(std::move(text));
-}
-inline std::string_view substitute(std::string_view text, std::string& buffer) {
-    return transitional().substitute(text, buffer);
-}
-inline std::int32_t get_int32(std::string_view key) {
-    return transitional().get_int32(key);
-}
-inline std::string get_string_exact(std::string_view key) {
-    return transitional().get_string_exact(key);
-}
-inline const var_value* find(std::string_view key) {
-    return transitional().find(key);
-}
-inline bool is_set(std::string_view key) {
-    return transitional().is_set(key);
-}
-inline void assoc(const std::string& name, std::int32_t n) {
-    transitional().assoc(name, n);
-}
-inline void all_the_assoc() {
-    transitional().all_the_assoc();
-}
-inline void clear_var() {
-    transitional().clear_var();
-}
-inline const table& variables() {
-    return transitional().variables();
-}
-inline bool debug_assign() {
-    return transitional().debug_assign();
-}
-inline void set_debug_assign(bool on) {
-    transitional().set_debug_assign(on);
-}
-inline std::optional<std::vector<std::string>>& saved_argv() {
-    return transitional().saved_argv();
-}
 
 }  // namespace Var

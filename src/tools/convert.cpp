@@ -134,9 +134,8 @@ struct job_buffers {
     Dlg::origins* recorded;
 };
 
-void emit_job(Load::game& g, const d_output_options& c, const Var::store& vars,
-              const output& out, const dlg_job& j, const Dlg::action_rewriter& reprint,
-              job_buffers& b) {
+void emit_job(Load::game& g, const d_output_options& c, const Var::store& vars, const output& out,
+              const dlg_job& j, const Dlg::action_rewriter& reprint, job_buffers& b) {
     std::string& text = b.text;
     std::string& tra = b.tra;
     try {

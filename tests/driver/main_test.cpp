@@ -41,7 +41,6 @@ protected:
         Util::reset_contexts();
         Stats::reset();
         Main::st() = Main::state{};
-        Var::reset();
     }
     void TearDown() override {
         std::filesystem::remove_all(dir_);
@@ -49,10 +48,18 @@ protected:
     }
     // The whole run on a command line; returns the exit status.
     int run(std::vector<std::string> args) {
+        command_line(std::move(args));
+        return Main::entry();
+    }
+    // The same on a run the test made.
+    int run(std::vector<std::string> args, Main::run& r) {
+        command_line(std::move(args));
+        return Main::entry(r);
+    }
+    static void command_line(std::vector<std::string> args) {
         args.insert(args.begin(), "quenk");
         Myarg::init(args, "xterm");
         Util::set_command_line(args);
-        return Main::entry();
     }
     std::string dir_;
 };
@@ -134,9 +141,10 @@ TEST_F(Entry, a_failed_run_pauses_where_the_console_would_close) {
     };
     for (const row& r : rows) {
         fresh();
-        Var::set_string("QUENK_OS", r.os);
+        Main::run made;
+        made.vars.set_string("QUENK_OS", r.os);
         Capture::screen screen;
-        EXPECT_EQ(run(r.args), r.status);
+        EXPECT_EQ(run(r.args, made), r.status);
         const std::string text = screen.text();
         const bool paused = text.size() >= pause.size() &&
                             text.compare(text.size() - pause.size(), pause.size(), pause) == 0;

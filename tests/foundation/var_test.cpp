@@ -13,12 +13,7 @@ namespace {
 
 class VarTest : public Support::fresh_run {
 protected:
-    // The store as its own reset leaves it, without the platform's variables.
-    void SetUp() override {
-        Support::fresh_run::SetUp();
-        vars_.reset();
-    }
-
+    // A store as it is made, without the platform's variables.
     Var::store vars_;
 };
 
@@ -116,6 +111,24 @@ TEST_F(VarTest, get_int32_reads_texts_as_32_bit_integers) {
     vars_.set_int32("neg", INT_MIN);
     EXPECT_EQ(vars_.get_string_exact("%neg%"), "-2147483648");
     EXPECT_EQ(vars_.get_int32("%neg%"), INT_MIN);
+}
+
+// A reset puts the store back as it was made: the predefined names alone, no
+// trace, no kept argv.
+TEST_F(VarTest, reset_puts_back_a_new_store) {
+    ASSERT_TRUE(vars_.is_set("QUENK_VER"));
+    const std::size_t seeded = vars_.variables().size();
+    vars_.set_string("mine", "1");
+    vars_.add_local_int32("mine", 2);
+    vars_.assoc("QUENK_VER", 1);
+    vars_.set_debug_assign(true);
+    vars_.saved_argv().emplace();
+    vars_.reset();
+    EXPECT_EQ(vars_.get_string("%mine%"), "%mine%");
+    EXPECT_EQ(vars_.get_int32("QUENK_VER"), 199);  // seeded again
+    EXPECT_EQ(vars_.variables().size(), seeded);
+    EXPECT_FALSE(vars_.debug_assign());
+    EXPECT_FALSE(vars_.saved_argv().has_value());
 }
 
 TEST_F(VarTest, predefined_names_are_bare_and_come_back_after_clearing) {

@@ -425,8 +425,8 @@ void run_action(tp_run& run, const Act::COPY& a) {
         // Resource names keep their backslashes, and so do the patterns.
         std::string source = c.copy_existing ? p.source : Util::slashes(p.source);
         std::string destination = c.copy_regexp ? p.destination : Util::slashes(p.destination);
-        pairs.push_back(
-            {run.vars().get_string(std::move(source)), run.vars().get_string(std::move(destination))});
+        pairs.push_back({run.vars().get_string(std::move(source)),
+                         run.vars().get_string(std::move(destination))});
     }
     if (c.copy_regexp) {
         pairs = expand_regexp(run, c, pairs);

@@ -126,7 +126,8 @@ void run_action(tp_run& run, const Act::OUTER_WHILE& a) {
 }
 
 void run_action(tp_run& run, const Act::OUTER_PATCH& a) {
-    run.patch(inner_patch_name("INNER_PATCH", a.buffer), run.vars().get_string(a.buffer), a.patches);
+    run.patch(inner_patch_name("INNER_PATCH", a.buffer), run.vars().get_string(a.buffer),
+              a.patches);
 }
 
 void run_action(tp_run& run, const Act::OUTER_PATCH_SAVE& a) {

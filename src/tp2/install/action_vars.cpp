@@ -47,7 +47,8 @@ void run_action(tp_run& run, const Act::OUTER_SET& a) {
 
 void run_action(tp_run& run, const Act::OUTER_SPRINT& a) {
     const std::string name = eval_pe_str(run.vars(), a.variable);
-    run.vars().set_string(name, run.vars().get_string(eval_pe_tlk_str(run.strings(), run.vars(), run.game, a.value)));
+    run.vars().set_string(
+        name, run.vars().get_string(eval_pe_tlk_str(run.strings(), run.vars(), run.game, a.value)));
 }
 
 void run_action(tp_run& run, const Act::OUTER_TEXT_SPRINT& a) {

@@ -34,8 +34,7 @@ struct installer_state {
 struct install_session {
     // strings, vars: the run's strings and variables, which the patch engine's
     // tables hold for every TP2 file of the run.
-    install_session(Dc::strings& strings, Var::store& vars = Var::transitional())
-        : engine(strings, vars) {}
+    install_session(Dc::strings& strings, Var::store& vars) : engine(strings, vars) {}
 
     // The work in progress, on disk so that a stopped run can be finished.
     Tp::journal journal;

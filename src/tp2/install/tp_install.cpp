@@ -289,8 +289,8 @@ void high_level_questions(install_state& st, long long distinct, bool some_insta
     Dc::strings& strings = run.strings();
     const auto numbers = component_numbers(run.tp);
     Util::log_and_print("\n%s %lld %s",
-                        run.vars().get_string(get_trans(strings, game, prompt_mod_has)).c_str(), distinct,
-                        get_trans(strings, game, prompt_distinct_components).c_str());
+                        run.vars().get_string(get_trans(strings, game, prompt_mod_has)).c_str(),
+                        distinct, get_trans(strings, game, prompt_distinct_components).c_str());
     auto group_has_installed = [&](const tp_mod& m) {
         const auto g = subcomp_group(m);
         return g && any_member_of_subcomp_group_installed(run, *g);

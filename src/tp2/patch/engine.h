@@ -37,7 +37,7 @@ struct action_macro {
 };
 
 struct engine_state {
-    engine_state(Dc::strings& strings, Var::store& vars = Var::transitional());
+    engine_state(Dc::strings& strings, Var::store& vars);
 
     // The run's strings (Main::run::strings), which outlive every TP2 file.
     Dc::strings& strings() const { return *strings_; }

@@ -239,7 +239,8 @@ struct evaluator {
     }
 
     std::int32_t operator()(const Pe::FILE_EXISTS& v) const {
-        return if_true(zarn_file_exists(*g.paths, g.key, detail::eval_substituted(env.vars, v.file)));
+        return if_true(
+            zarn_file_exists(*g.paths, g.key, detail::eval_substituted(env.vars, v.file)));
     }
     std::int32_t operator()(const Pe::FILE_EXISTS_IN_GAME& v) const {
         return detail::eval_file_exists_in_game(g, detail::eval_substituted(env.vars, v.file));
@@ -248,7 +249,8 @@ struct evaluator {
         return detail::eval_file_is_in_compressed_bif(g, env.vars, v.file);
     }
     std::int32_t operator()(const Pe::FILE_SIZE& v) const {
-        return if_true(Util::file_size(*g.paths, detail::eval_substituted(env.vars, v.file)) == v.size);
+        return if_true(Util::file_size(*g.paths, detail::eval_substituted(env.vars, v.file)) ==
+                       v.size);
     }
     std::int32_t operator()(const Pe::FILE_MD5& v) const {
         std::string name = eval_pe_str(env.vars, v.file);

@@ -164,7 +164,8 @@ std::string carry_out(const patch_context& ctx, std::string contents,
         for (std::int32_t i = 0; i < n; ++i) {
             const std::int32_t r = ctx.vars().get_int32("%" + numbered(prefix, i, "r%"));
             const std::int32_t c = ctx.vars().get_int32("%" + numbered(prefix, i, "c%"));
-            std::string v = ctx.vars().get_string(ctx.vars().get_string_exact("%" + numbered(prefix, i, "v%")));
+            std::string v =
+                ctx.vars().get_string(ctx.vars().get_string_exact("%" + numbered(prefix, i, "v%")));
             pending[{r, c}] = std::move(v);
         }
     } catch (const Util::Error&) {
@@ -205,8 +206,9 @@ std::string carry_out(const patch_context& ctx, std::string contents,
             continue;
         }
         for (std::size_t c = 0; c < line.columns.size(); ++c) {
-            ctx.vars().set_string(Util::sprintf("%s_%d_%d", prefix.c_str(), row, static_cast<int>(c)),
-                            std::string(line.columns[c]));
+            ctx.vars().set_string(
+                Util::sprintf("%s_%d_%d", prefix.c_str(), row, static_cast<int>(c)),
+                std::string(line.columns[c]));
         }
         ++row;
     }

@@ -98,7 +98,8 @@ std::string bind_local(Dc::strings& strings, Load::game& game, const eval_env& e
     }
     if (const auto* l = d.get_if<Local::LOCAL_SPRINT>()) {
         const std::string name = eval_pe_str(eval.vars, l->variable);
-        eval.vars.add_local_string(name, eval.vars.get_string(eval_pe_tlk_str(strings, eval.vars, game, l->value)));
+        eval.vars.add_local_string(
+            name, eval.vars.get_string(eval_pe_tlk_str(strings, eval.vars, game, l->value)));
         return name;
     }
     const auto& l = std::get<Local::LOCAL_TEXT_SPRINT>(*d);

@@ -138,7 +138,8 @@ struct reader {
     void operator()(const Pat::COUNT_REGEXP_INSTANCES& p) const {
         const Regex::pattern re =
             text_pattern(p.case_sensitive, p.exact_match, eval.vars.get_string(p.regexp));
-        eval.vars.set_int32(p.variable, static_cast<std::int32_t>(Regex::count_matches(re, contents)));
+        eval.vars.set_int32(p.variable,
+                            static_cast<std::int32_t>(Regex::count_matches(re, contents)));
     }
 };
 

@@ -198,7 +198,8 @@ std::string carry_out(const patch_context& ctx, std::string contents, const Pat:
     const Regex::pattern re =
         text_pattern(p.case_sensitive, p.exact_match, ctx.vars().get_string(p.regexp));
     // Resolved, and queued when new, whether or not the pattern occurs.
-    const long long n = ctx.strings().resolve_tlk_string(ctx.game, substituted(ctx.vars(), p.text)).index;
+    const long long n =
+        ctx.strings().resolve_tlk_string(ctx.game, substituted(ctx.vars(), p.text)).index;
     const std::string number = std::to_string(n);
     return Regex::global_substitute(
         re, [&](const Regex::match&) { return number; }, contents);

@@ -135,7 +135,8 @@ protected:
         return "";
     }
     std::string value(const std::string& name) {
-        return vars_.is_set("%" + name + "%") ? vars_.get_string_exact("%" + name + "%") : "(unset)";
+        return vars_.is_set("%" + name + "%") ? vars_.get_string_exact("%" + name + "%")
+                                              : "(unset)";
     }
 
     Support::temp_cwd cwd_;
@@ -290,16 +291,16 @@ TEST_F(Kits, a_projectile_file_without_extension_fails_before_anything_is_writte
 TEST_F(Kits, the_present_test_looks_for_a_line_starting_with_the_word) {
     write("override/marks.txt", "first line\nSTALKER 30\nSTALKERS 2\n");
     paths_.forget();
-    EXPECT_TRUE(
-        already_present(strings_, game_, {session_.engine.eval, vars_}, "override/marks.txt", "STALKER"));
-    EXPECT_TRUE(
-        already_present(strings_, game_, {session_.engine.eval, vars_}, "override/marks.txt", "first"));
-    EXPECT_FALSE(
-        already_present(strings_, game_, {session_.engine.eval, vars_}, "override/marks.txt", "STALK"));
-    EXPECT_FALSE(
-        already_present(strings_, game_, {session_.engine.eval, vars_}, "override/marks.txt", "line"));
-    EXPECT_FALSE(already_present(strings_, game_, {session_.engine.eval, vars_}, "override/missing.txt",
-                                 "STALKER"));
+    EXPECT_TRUE(already_present(strings_, game_, {session_.engine.eval, vars_},
+                                "override/marks.txt", "STALKER"));
+    EXPECT_TRUE(already_present(strings_, game_, {session_.engine.eval, vars_},
+                                "override/marks.txt", "first"));
+    EXPECT_FALSE(already_present(strings_, game_, {session_.engine.eval, vars_},
+                                 "override/marks.txt", "STALK"));
+    EXPECT_FALSE(already_present(strings_, game_, {session_.engine.eval, vars_},
+                                 "override/marks.txt", "line"));
+    EXPECT_FALSE(already_present(strings_, game_, {session_.engine.eval, vars_},
+                                 "override/missing.txt", "STALKER"));
 }
 
 TEST_F(Kits, a_kit_already_listed_is_skipped_and_bound_to_its_row) {

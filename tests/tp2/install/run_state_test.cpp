@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/util.h"
 #include "foundation/var.h"
 #include "strings/dc.h"
 #include "support/fresh_run.h"
@@ -20,16 +21,17 @@ void Support::reset_run_state() {
 namespace {
 
 TEST(RunState, the_reset_puts_back_what_the_installer_keeps) {
-    // The reset reaches the layers below: the variables start afresh.
+    // The reset reaches the layers below: the run's exit status starts afresh.
     Tp::reset_run();
-    Var::set_string("mine", "1");
+    Util::set_exit_status(3);
     Tp::reset_run();
-    EXPECT_FALSE(Var::is_set("mine"));
+    EXPECT_EQ(Util::exit_status(), 0);
 }
 
 TEST(RunState, a_new_session_holds_nothing_of_an_earlier_run) {
     Dc::strings strings_earlier;
-    Tp::install_session earlier{strings_earlier};
+    Var::store vars_earlier;
+    Tp::install_session earlier{strings_earlier, vars_earlier};
     earlier.log.entries.push_back({"A.TP2", 0, 0, std::nullopt, Tp::mod_status::Installed});
     earlier.journal.blocked = true;
     earlier.installer.installed_this_run.push_back("line");
@@ -38,7 +40,8 @@ TEST(RunState, a_new_session_holds_nothing_of_an_earlier_run) {
     earlier.engine.patch_macros["m"] = Tp::patch_macro{};
     const std::string first_label = earlier.engine.chain_labels.chain_label();
     Dc::strings strings;
-    Tp::install_session session{strings};
+    Var::store vars;
+    Tp::install_session session{strings, vars};
     EXPECT_TRUE(session.log.entries.empty());
     EXPECT_FALSE(session.journal.blocked);
     EXPECT_TRUE(session.installer.installed_this_run.empty());

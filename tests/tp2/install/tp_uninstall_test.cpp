@@ -123,7 +123,8 @@ TEST(Restore, UnknownCopiesAndCutLinesAreReported) {
 // put back, and the list and the copies stay so that another try finishes it.
 TEST(Restore, FailedCopyGoesOnAndKeepsTheBackups) {
     Dc::strings strings;
-    Tp::install_session session{strings};
+    Var::store vars;
+    Tp::install_session session{strings, vars};
     Support::temp_cwd cwd;
     Capture::screen screen;
     enter_case("replaced_and_created");
@@ -181,7 +182,8 @@ Tp::tp_action noting(bool interactive, const std::string& what) {
 
 TEST(Uninstall, ComponentRunsFilesStringsCommandsInOrder) {
     Dc::strings strings;
-    Tp::install_session session{strings};
+    Var::store vars;
+    Tp::install_session session{strings, vars};
     Support::temp_cwd cwd;
     Capture::screen screen;
     Load::game game = Support::game_with(cwd.paths);
@@ -218,7 +220,8 @@ TEST(Uninstall, ComponentRunsFilesStringsCommandsInOrder) {
 // their record: the uninstall stops, the record and the backups stay.
 TEST(Uninstall, StringsTheRunDoesNotSaveStopIt) {
     Dc::strings strings;
-    Tp::install_session session{strings};
+    Var::store vars;
+    Tp::install_session session{strings, vars};
     Support::temp_cwd cwd;
     Capture::screen screen;
     Load::game game = Support::game_with(cwd.paths);
@@ -238,7 +241,8 @@ TEST(Uninstall, StringsTheRunDoesNotSaveStopIt) {
 
 TEST(Uninstall, MissingListRestoresNothing) {
     Dc::strings strings;
-    Tp::install_session session{strings};
+    Var::store vars;
+    Tp::install_session session{strings, vars};
     Support::temp_cwd cwd;
     Capture::screen screen;
     enter_case("replaced_and_created");
@@ -397,7 +401,8 @@ std::vector<mod_status> statuses(const Tp::installation_log& log) {
 
 TEST(Chain, NewerComponentsGoFirstAndComeBackLater) {
     Dc::strings strings;
-    Tp::install_session session{strings};
+    Var::store vars;
+    Tp::install_session session{strings, vars};
     Support::temp_cwd cwd;
     Capture::screen screen;
     install_three(cwd.paths, session.log);
@@ -423,8 +428,8 @@ TEST(Chain, NewerComponentsGoFirstAndComeBackLater) {
     Util::write_file_atomically(cwd.paths, "new1.itm", "reinstalled elsewhere");
     EXPECT_TRUE(Tp::uninstall(game, "SETUP-T.TP2", 1, {.interactive = true}, no_hooks(session)));
     EXPECT_EQ(Util::read_whole_file(cwd.paths, "commands"), "1 interactive\n");
-    EXPECT_EQ(Var::get_string("%TP2_AUTHOR%"), "me");
-    EXPECT_EQ(Var::get_string("%LANGUAGE%"), "english");
+    EXPECT_EQ(vars.get_string("%TP2_AUTHOR%"), "me");
+    EXPECT_EQ(vars.get_string("%LANGUAGE%"), "english");
     EXPECT_EQ(session.log.entries[1].status, mod_status::Permanently_Uninstalled);
     EXPECT_TRUE(fs::exists("new1.itm"));
 
@@ -438,7 +443,8 @@ TEST(Chain, NewerComponentsGoFirstAndComeBackLater) {
 // older stay installed, what was removed on the way is marked for reinstall.
 TEST(Chain, MissingTp2FileStopsTheChain) {
     Dc::strings strings;
-    Tp::install_session session{strings};
+    Var::store vars;
+    Tp::install_session session{strings, vars};
     Support::temp_cwd cwd;
     Capture::screen screen;
     install_three(cwd.paths, session.log);
@@ -476,7 +482,8 @@ TEST(Chain, FindBestFileTriesPathThenBaseName) {
 // condition that cannot be evaluated selects neither branch.
 TEST(Walk, CommandsFollowSwitchesConditionsAndIncludes) {
     Dc::strings strings;
-    Tp::install_session session{strings};
+    Var::store vars;
+    Tp::install_session session{strings, vars};
     using namespace Tp;
     Support::temp_cwd cwd;
     Capture::screen screen;
@@ -500,7 +507,7 @@ TEST(Walk, CommandsFollowSwitchesConditionsAndIncludes) {
     Util::set_modder_mode(true);
     Util::inlined_files()["lib.tpa"] = "AT_UNINSTALL ~included.tp2~";
     tp.components = {tp_mod{}, mod};
-    Var::set_string("N", "1");
+    vars.set_string("N", "1");
     std::vector<std::string> queued;
     tp_handlers handlers;
     handlers.run_session = &session;
@@ -534,7 +541,8 @@ TEST(Walk, CommandsFollowSwitchesConditionsAndIncludes) {
 // time: the walk of a stopped run's work, before any TP2 file, included.
 TEST(Walk, ConditionsAskTheSessionsLog) {
     Dc::strings strings;
-    Tp::install_session session{strings};
+    Var::store vars;
+    Tp::install_session session{strings, vars};
     using namespace Tp;
     Support::temp_cwd cwd;
     session.log.entries = {{"OTHER.TP2", 0, 3, std::nullopt, mod_status::Installed},
@@ -559,7 +567,8 @@ TEST(Walk, ConditionsAskTheSessionsLog) {
 // the commands after the include never run, and the failure says why.
 TEST(Walk, FileIncludingItselfStopsAtTheInstallsLimit) {
     Dc::strings strings;
-    Tp::install_session session{strings};
+    Var::store vars;
+    Tp::install_session session{strings, vars};
     using namespace Tp;
     Support::temp_cwd cwd;
     Util::inlined_files()["self.tpa"] =

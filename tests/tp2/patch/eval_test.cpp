@@ -43,7 +43,9 @@ tp_pe_string lit(const std::string& text) {
 
 class Eval : public Support::fresh_run {
 protected:
-    std::int32_t ev(const tp_pe& v) { return eval_pe(strings_, game_, v, {state_, vars_, &log_, eval_}); }
+    std::int32_t ev(const tp_pe& v) {
+        return eval_pe(strings_, game_, v, {state_, vars_, &log_, eval_});
+    }
     // The value's result, or the failure's printable form after "!", with what
     // it printed.
     std::string run(const tp_pe& v) {
@@ -428,7 +430,8 @@ TEST_F(EvalGame, state_which_says_a_text) {
     EXPECT_EQ(
         result(Pe::STATE_WHICH_SAYS{Dlg::tlk_string{Dlg::Tlk_index{1}}, std::nullopt, "test.dlg"}),
         "0");
-    EXPECT_EQ(eval_pe_tlk_str(strings_, vars_, game_, tp_sprint_value{Dlg::tlk_string{Dlg::Tlk_index{2}}}),
+    EXPECT_EQ(eval_pe_tlk_str(strings_, vars_, game_,
+                              tp_sprint_value{Dlg::tlk_string{Dlg::Tlk_index{2}}}),
               strings_.single_string_of_tlk_string(game_, Dlg::Tlk_index{2}));
     EXPECT_TRUE(strings_.strings_to_add.empty());
     // --debug-vexil shows the search.

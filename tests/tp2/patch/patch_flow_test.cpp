@@ -344,7 +344,8 @@ TEST_F(FlowFolder, bash_for_visits_matching_files_in_reverse_listing_order) {
     EXPECT_EQ(value(vars_, "acc"), expected);
     EXPECT_EQ(value(vars_, "BASH_FOR_DIRECTORY"), Util::uppercase(dir_));
     EXPECT_EQ(value(vars_, "BASH_FOR_FILESPEC"), Util::uppercase(dir_ + "/" + names.front()));
-    EXPECT_EQ(value(vars_, "res"), Util::uppercase(names.front().substr(0, names.front().rfind('.'))));
+    EXPECT_EQ(value(vars_, "res"),
+              Util::uppercase(names.front().substr(0, names.front().rfind('.'))));
 
     // EXACT_MATCH: a literal text, without regard to case; two sets in order.
     vars_.set_string("acc", "");

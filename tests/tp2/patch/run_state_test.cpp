@@ -6,6 +6,7 @@
 
 #include <random>
 
+#include "foundation/util.h"
 #include "foundation/var.h"
 #include "strings/dc.h"
 #include "support/fresh_run.h"
@@ -19,17 +20,18 @@ void Support::reset_run_state() {
 namespace {
 
 TEST(RunState, the_reset_puts_back_what_the_patch_engine_keeps) {
-    // The reset reaches the layers below: the variables start afresh.
+    // The reset reaches the layers below: the run's exit status starts afresh.
     Tp::reset_patch_run();
-    Var::set_string("mine", "1");
+    Util::set_exit_status(3);
     Tp::reset_patch_run();
-    EXPECT_FALSE(Var::is_set("mine"));
+    EXPECT_EQ(Util::exit_status(), 0);
 }
 
 TEST(RunState, new_engine_tables_hold_nothing_of_an_earlier_run_and_read_standard_input) {
     Dc::strings run_strings;
     run_strings.next_strref = 5;
-    Tp::engine_state earlier{run_strings};
+    Var::store run_vars;
+    Tp::engine_state earlier{run_strings, run_vars};
     earlier.action_macros["m"] = Tp::action_macro{};
     earlier.patch_include_cache["a.tpp"] = {};
     // The labels of the run's D compilations number on in its engine state.
@@ -38,9 +40,11 @@ TEST(RunState, new_engine_tables_hold_nothing_of_an_earlier_run_and_read_standar
     earlier.eval.report_int_errors = false;
     earlier.eval.rng.seed(9);
     Dc::strings strings;
-    Tp::engine_state engine{strings};
+    Var::store vars;
+    Tp::engine_state engine{strings, vars};
     // The strings are the run's, which the tables refer to, not a copy.
     EXPECT_EQ(&earlier.strings(), &run_strings);
+    EXPECT_EQ(&earlier.vars(), &run_vars);
     EXPECT_EQ(engine.strings().next_strref, 0);
     EXPECT_TRUE(engine.action_macros.empty());
     EXPECT_TRUE(engine.patch_include_cache.empty());
