@@ -39,7 +39,8 @@ void run(benchmark::State& state, const tp_patch& patch) {
     game.paths = &own_paths();
     Dc::strings strings;
     Bcs::ids_cache ids;
-    engine_state engine{strings, ids};
+    Var::store vars;
+    engine_state engine{strings, ids, vars};
     const patch_interpreter interp{patch_handlers{}, engine};
     const std::string contents = table(static_cast<int>(state.range(0)));
     for (auto _ : state) {
@@ -47,7 +48,6 @@ void run(benchmark::State& state, const tp_patch& patch) {
     }
     state.SetBytesProcessed(static_cast<long long>(state.iterations()) *
                             static_cast<long long>(contents.size()));
-    Var::reset();
 }
 
 const tp_patch doubling =

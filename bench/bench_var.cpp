@@ -40,14 +40,13 @@ std::string plain_text() {
     return t;
 }
 
-// 32 references, 24 of them bound (texts and integers), in a 1 KB text.
-std::string text_with_variables() {
-    Var::reset();
+// 32 references, 24 of them bound (texts and integers) in vars, in a 1 KB text.
+std::string text_with_variables(Var::store& vars) {
     for (int i = 0; i < 24; ++i) {
         if (i % 2 == 0) {
-            Var::set_string("v" + std::to_string(i), "value_" + std::to_string(i));
+            vars.set_string("v" + std::to_string(i), "value_" + std::to_string(i));
         } else {
-            Var::set_int32("v" + std::to_string(i), i * 1000);
+            vars.set_int32("v" + std::to_string(i), i * 1000);
         }
     }
     std::string t;
@@ -64,44 +63,46 @@ void report(benchmark::State& state, long long before) {
 }
 
 void BM_substitute_no_percent(benchmark::State& state) {
-    Var::reset();
+    const Var::store vars;
     const std::string text = plain_text();
     std::string buffer;
     long long before = allocations.load();
     for (auto _ : state) {
-        benchmark::DoNotOptimize(Var::substitute(text, buffer));
+        benchmark::DoNotOptimize(vars.substitute(text, buffer));
     }
     report(state, before);
 }
 BENCHMARK(BM_substitute_no_percent);
 
 void BM_get_string_no_percent_copy(benchmark::State& state) {
-    Var::reset();
+    const Var::store vars;
     const std::string text = plain_text();
     long long before = allocations.load();
     for (auto _ : state) {
-        benchmark::DoNotOptimize(Var::get_string(text));
+        benchmark::DoNotOptimize(vars.get_string(text));
     }
     report(state, before);
 }
 BENCHMARK(BM_get_string_no_percent_copy);
 
 void BM_substitute_with_variables(benchmark::State& state) {
-    const std::string text = text_with_variables();
+    Var::store vars;
+    const std::string text = text_with_variables(vars);
     std::string buffer;
     long long before = allocations.load();
     for (auto _ : state) {
-        benchmark::DoNotOptimize(Var::substitute(text, buffer));
+        benchmark::DoNotOptimize(vars.substitute(text, buffer));
     }
     report(state, before);
 }
 BENCHMARK(BM_substitute_with_variables);
 
 void BM_get_string_with_variables(benchmark::State& state) {
-    const std::string text = text_with_variables();
+    Var::store vars;
+    const std::string text = text_with_variables(vars);
     long long before = allocations.load();
     for (auto _ : state) {
-        benchmark::DoNotOptimize(Var::get_string(text));
+        benchmark::DoNotOptimize(vars.get_string(text));
     }
     report(state, before);
 }

@@ -33,13 +33,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     game.paths = &own_paths();
     static Dc::strings strings;
     static Bcs::ids_cache ids;
-    static engine_state engine{strings, ids};
+    static Var::store vars;
+    static engine_state engine{strings, ids, vars};
     static const patch_interpreter interp{patch_handlers{}, engine};
     const tp_pe row = pe_literal(std::to_string(data[0] % 16));
     const tp_pe column = pe_literal(std::to_string(data[1] % 8));
     const tp_pe required = pe_literal(std::to_string(data[2] % 6));
     const std::string contents(reinterpret_cast<const char*>(data) + 3, size - 3);
-    Var::reset();
+    vars.reset();
     const std::vector<tp_patch> patches = {
         SET_2DA_ENTRY{row, column, required, pe_literal("X")},
         SET_2DA_ENTRY_LATER{"p", row, column, pe_literal("Y")},

@@ -56,7 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     game.paths = &own_paths();
     static Dc::strings strings;
     static Bcs::ids_cache ids;
-    static engine_state engine{strings, ids};
+    static Var::store vars;
+    static engine_state engine{strings, ids, vars};
     static const patch_interpreter interp{patch_handlers{}, engine};
     // The first byte picks the version, so the fields are reached at all.
     static const char* const versions[] = {"CRE V1.0", "CRE V9.0", "CRE V2.2", "CRE V1.2"};

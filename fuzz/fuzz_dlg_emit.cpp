@@ -8,6 +8,7 @@
 #include "dialogues/emit_options.h"
 #include "dialogues/origins.h"
 #include "foundation/failure.h"
+#include "foundation/var.h"
 #include "fuzz_common.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -20,6 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Dlg::origins from;
     Dlg::tra_numbers numbers;
     Dlg::emit_options o;
+    const Var::store vars;
     o.comments = (bits & 1) != 0;
     o.emit_text = (bits & 2) != 0;
     o.emit_transref = (bits & 4) != 0;
@@ -33,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Dlg::tra_out tra_to{tra, numbers};
     try {
         Dlg::emit_d(
-            o, d, "fuzz.d", dialog, (bits & 16) != 0 ? &dialogf : nullptr, out,
+            o, vars, d, "fuzz.d", dialog, (bits & 16) != 0 ? &dialogf : nullptr, out,
             (bits & 32) != 0 ? &tra_to : nullptr, std::nullopt, Dlg::keep_action_text,
             (bits & 64) != 0, (bits & 128) != 0,
             [&d](const std::string&, const std::string& name) {

@@ -36,6 +36,7 @@
 #include "foundation/failure.h"
 #include "foundation/parsing.h"
 #include "foundation/util.h"
+#include "foundation/var.h"
 #include "fuzz_common.h"
 #include "resources/load.h"
 #include "strings/dc.h"
@@ -150,6 +151,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const unsigned bits = data[0];
     const std::string_view in(reinterpret_cast<const char*>(data) + 1, size - 1);
     Dc::strings strings_;
+    const Var::store vars;
     Util::set_modder_mode(false);
     Dlg::emit_options o;
     o.comments = (bits & 1) != 0;
@@ -177,7 +179,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Dlg::tra_out tra_to{tra_text, numbers};
     try {
         Dlg::emit_d(
-            o, read, "fuzz.d", dialog(), female ? &dialogf() : nullptr, d_text,
+            o, vars, read, "fuzz.d", dialog(), female ? &dialogf() : nullptr, d_text,
             trans ? &tra_to : nullptr, std::nullopt, Dlg::keep_action_text, transitive, false,
             [&read](const std::string&, const std::string& name) {
                 Dlg::dlg other = read;

@@ -31,7 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     game.paths = &own_paths();
     static Dc::strings strings;
     static Bcs::ids_cache ids;
-    static engine_state engine{strings, ids};
+    static Var::store vars;
+    static engine_state engine{strings, ids, vars};
     static const patch_interpreter interp{patch_handlers{}, engine};
     if (size == 0) {
         return 0;

@@ -60,9 +60,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::quiet();
     static Load::game game;
     game.paths = &own_paths();
-    Var::reset();
-    // Each input's strings afresh.
+    // Each input's strings and variables afresh.
     Dc::strings strings;
+    Var::store vars;
     std::string_view input(reinterpret_cast<const char*>(data), size);
     const int knob = size > 0 ? data[0] : 0;
     const std::string pattern = take(input);
@@ -71,16 +71,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     Bcs::ids_cache ids;
 
-    engine_state engine{strings, ids};
+    engine_state engine{strings, ids, vars};
     const patch_interpreter interp{patch_handlers{}, engine};
 
     const tp_patch set = Pat::SET{literal("n"), pe_literal("%MATCH0%")};
     const tp_patch one_pass = Pat::REPLACE_EVALUATE{std::nullopt, pattern, {set}, replacement};
     const tp_patch general = Pat::REPLACE_EVALUATE{
         std::nullopt, pattern, {set, Pat::READ_BYTE{n(0), "unused", n(0)}}, replacement};
-    Var::reset();
+    vars.reset();
     const std::string a = attempt(interp, game, contents, one_pass);
-    Var::reset();
+    vars.reset();
     const std::string b = attempt(interp, game, contents, general);
     if (a != b) {
         std::abort();

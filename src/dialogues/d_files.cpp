@@ -136,13 +136,15 @@ void handle_d_filename(compilation& c, Load::game& g, Bcs::ids_cache& ids, text_
     }
 }
 
-std::string handle_dlg_buffer(Load::game& g, const std::string& name, const std::string& bytes) {
+std::string handle_dlg_buffer(Load::game& g, const Var::store& vars, const std::string& name,
+                              const std::string& bytes) {
     // The strict reader, because the D text is usually compiled back over the
     // dialogue: a damaged file must stop the change instead of coming back
     // empty. Its origins are of no use: the D text has no "// from:" lists.
     Dlg::dlg d = Dlg::load_dlg_strict(name, bytes);
     std::string text;
-    Dlg::emit_d(plain_emit(), d, name, g.dialog, g.dialogf ? &*g.dialogf : nullptr, text, nullptr);
+    Dlg::emit_d(plain_emit(), vars, d, name, g.dialog, g.dialogf ? &*g.dialogf : nullptr, text,
+                nullptr);
     return text;
 }
 

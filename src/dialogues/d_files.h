@@ -17,6 +17,9 @@ struct game;
 namespace Bcs {
 class ids_cache;
 }
+namespace Var {
+class store;
+}
 
 namespace Dc {
 
@@ -30,8 +33,10 @@ class label_counters;
 void handle_d_filename(compilation& c, Load::game& g, Bcs::ids_cache& ids, text_target texts,
                        const std::string& file);
 // A DLG held in memory printed as D text: no comments, no "// from:" lists, no
-// texts beside references, every state, action texts as they are.
-std::string handle_dlg_buffer(Load::game& g, const std::string& name, const std::string& bytes);
+// texts beside references, every state, action texts as they are but for the
+// variables of vars substituted.
+std::string handle_dlg_buffer(Load::game& g, const Var::store& vars, const std::string& name,
+                              const std::string& bytes);
 // A D text that creates exactly one dialogue, compiled into DLG bytes; anything
 // else fails with "COMPILE_D_TO_DLG -- must simply define a DLG" before the
 // compiler runs. A compilation of its own, gone either way, with the run's

@@ -60,8 +60,9 @@ void append_entry(std::string& out, std::string_view text, std::string_view soun
 
 // A trigger or action text as D source: the variables substituted, every ")"
 // plus white space made ")" LF (which adds or removes no tilde), quoted.
-void append_script_text(std::string& out, std::string_view text, std::string& scratch) {
-    const std::string_view substituted = Var::substitute(text, scratch);
+void append_script_text(const Var::store& vars, std::string& out, std::string_view text,
+                        std::string& scratch) {
+    const std::string_view substituted = vars.substitute(text, scratch);
     if (substituted.find('~') == std::string_view::npos) {
         out += '~';
         append_converted_out(out, substituted);
@@ -175,11 +176,12 @@ private:
 // passed through %s.
 class emitter {
 public:
-    emitter(const emit_options& options, const dlg& main, const Tlk::table& dialog,
-            const Tlk::table* dialogf, std::string& out, tra_out* tra,
+    emitter(const emit_options& options, const Var::store& variables, const dlg& main,
+            const Tlk::table& dialog, const Tlk::table* dialogf, std::string& out, tra_out* tra,
             std::optional<long long> single_state, const action_rewriter& reprint, bool transitive,
             bool toplevel, const dlg_loader& load, const origins* from)
         : options_(options),
+          variables_(variables),
           main_(main),
           dialog_(dialog),
           dialogf_(dialogf),
@@ -328,10 +330,10 @@ private:
     void put_script(std::string& out, std::string_view text) {
         if (in_comment_) {
             quoted_.clear();
-            append_script_text(quoted_, text, vars_);
+            append_script_text(variables_, quoted_, text, vars_);
             append_comment_safe(out, quoted_);
         } else {
-            append_script_text(out, text, vars_);
+            append_script_text(variables_, out, text, vars_);
         }
     }
 
@@ -612,6 +614,7 @@ private:
     // A copy: the action texts of a translated dialogue are printed with the
     // comments off.
     emit_options options_;
+    const Var::store& variables_;
     const dlg& main_;
     const Tlk::table& dialog_;
     const Tlk::table* dialogf_;
@@ -654,16 +657,17 @@ dlg_loader loader_of(Load::game& game, origins* from) {
     };
 }
 
-void emit_d(const emit_options& options, const dlg& d, const std::string& output_name,
-            const Tlk::table& dialog, const Tlk::table* dialogf, std::string& buffer, tra_out* tra,
-            std::optional<long long> single_state, const action_rewriter& reprint, bool transitive,
-            bool toplevel, const dlg_loader& load, const origins* from) {
+void emit_d(const emit_options& options, const Var::store& vars, const dlg& d,
+            const std::string& output_name, const Tlk::table& dialog, const Tlk::table* dialogf,
+            std::string& buffer, tra_out* tra, std::optional<long long> single_state,
+            const action_rewriter& reprint, bool transitive, bool toplevel, const dlg_loader& load,
+            const origins* from) {
     Stats::timer timer("emit D");
     // Printed straight into the buffers, which are cut back on a failure.
     const std::size_t kept = buffer.size();
     const std::size_t kept_tra = tra == nullptr ? 0 : tra->text.size();
     try {
-        emitter(options, d, dialog, dialogf, buffer, tra, single_state, reprint, transitive,
+        emitter(options, vars, d, dialog, dialogf, buffer, tra, single_state, reprint, transitive,
                 toplevel, load, from)
             .run();
     } catch (...) {
@@ -678,17 +682,17 @@ void emit_d(const emit_options& options, const dlg& d, const std::string& output
     }
 }
 
-void dlg_compare(const emit_options& options, std::string& buffer, const dlg& first,
-                 const dlg& second, const Tlk::table& dialog, const Tlk::table* dialogf,
-                 const action_rewriter& reprint, const origins* from) {
+void dlg_compare(const emit_options& options, const Var::store& vars, std::string& buffer,
+                 const dlg& first, const dlg& second, const Tlk::table& dialog,
+                 const Tlk::table* dialogf, const action_rewriter& reprint, const origins* from) {
     if (first.states.size() != second.states.size()) {
         throw Util::Failure("different number of states");
     }
     std::string out = "REPLACE " + d_string(first.name) + "\n\n";
     for (std::size_t i = 0; i < first.states.size(); ++i) {
         if (!(first.states[i] == second.states[i])) {
-            emit_d(options, second, "", dialog, dialogf, out, nullptr, static_cast<long long>(i),
-                   reprint, false, false, nullptr, from);
+            emit_d(options, vars, second, "", dialog, dialogf, out, nullptr,
+                   static_cast<long long>(i), reprint, false, false, nullptr, from);
         }
     }
     out += "\nEND\n";

@@ -23,6 +23,9 @@
 namespace Load {
 struct game;
 }
+namespace Var {
+class store;
+}
 
 namespace Dlg {
 
@@ -59,6 +62,7 @@ struct tra_out {
 
 // Appends the D text of d to buffer, under the timer "emit D".
 //   options        the comments, texts and states to print
+//   vars           the variables substituted into trigger and action texts
 //   output_name    named in the closing log line
 //   dialog/dialogf the game's string tables, for the texts (dialogf may be null)
 //   tra            when given, texts become @N references, numbered by its
@@ -73,17 +77,19 @@ struct tra_out {
 //   from           the origins the "// from:" lists show (none: the lists are
 //                  empty)
 // On a failure the buffer and the TRA text are left as they were.
-void emit_d(const emit_options& options, const dlg& d, const std::string& output_name,
-            const Tlk::table& dialog, const Tlk::table* dialogf, std::string& buffer, tra_out* tra,
-            std::optional<long long> single_state = std::nullopt,
+void emit_d(const emit_options& options, const Var::store& vars, const dlg& d,
+            const std::string& output_name, const Tlk::table& dialog, const Tlk::table* dialogf,
+            std::string& buffer, tra_out* tra, std::optional<long long> single_state = std::nullopt,
             const action_rewriter& reprint = keep_action_text, bool transitive = false,
             bool toplevel = false, const dlg_loader& load = nullptr, const origins* from = nullptr);
 
 // Appends a REPLACE statement for the first dialogue that holds every state of
 // the second that differs from the first's; Failure("different number of
-// states") when the two do not have the same number of states.
-void dlg_compare(const emit_options& options, std::string& buffer, const dlg& first,
-                 const dlg& second, const Tlk::table& dialog, const Tlk::table* dialogf,
-                 const action_rewriter& reprint = keep_action_text, const origins* from = nullptr);
+// states") when the two do not have the same number of states. The states are
+// printed as emit_d prints them.
+void dlg_compare(const emit_options& options, const Var::store& vars, std::string& buffer,
+                 const dlg& first, const dlg& second, const Tlk::table& dialog,
+                 const Tlk::table* dialogf, const action_rewriter& reprint = keep_action_text,
+                 const origins* from = nullptr);
 
 }  // namespace Dlg

@@ -9,6 +9,7 @@
 
 #include "driver/file_args.h"
 #include "driver/out.h"
+#include "foundation/arch.h"
 #include "foundation/failure.h"
 #include "foundation/fields.h"
 #include "foundation/files.h"
@@ -148,15 +149,16 @@ void enter_setup_mode(run& r) {
     }
 }
 
-// The platform variable QUENK_OS.
-std::string quenk_os() {
-    return Var::is_set("%QUENK_OS%") ? Var::get_string_exact("%QUENK_OS%") : "";
+// The platform variable QUENK_OS, as the run left it.
+std::string quenk_os(const process& p) {
+    const Var::store& vars = p.ended_vars;
+    return vars.is_set("%QUENK_OS%") ? vars.get_string_exact("%QUENK_OS%") : "";
 }
 
 // Waits for Enter when asked to, or after a failure where a console window
 // would close at once; the end of input counts as Enter.
 void exit_pause(const process& p, int status) {
-    if (p.pause_at_exit || (status != 0 && quenk_os() == "x86_WIN32")) {
+    if (p.pause_at_exit || (status != 0 && quenk_os(p) == "x86_WIN32")) {
         std::FILE* out = Util::screen();
         std::fputs("\nPress ENTER to exit.\n", out);
         std::fflush(out);
@@ -179,11 +181,16 @@ std::string shell_quote(const std::string& word) {
     return out;
 }
 
+run::run() {
+    Arch2::associate_these(vars);
+}
+
 void main(process& p, run& r) {
     // The built-in TP2 library is read as a file of the game folder.
     Tph::init(*r.paths);
-    // However the run ends, its game, resolver, strings and IDS maps outlive it
-    // (Main::process), and the process waits at exit if the run asked it to.
+    // However the run ends, its game, resolver, strings, IDS maps and variables
+    // outlive it (Main::process), and the process waits at exit if the run
+    // asked it to.
     struct keep_game {
         process& p;
         run& r;
@@ -196,6 +203,7 @@ void main(process& p, run& r) {
             p.ended_paths = std::move(r.paths);
             p.ended_strings = std::move(r.strings);
             p.ended_ids = std::move(r.ids);
+            p.ended_vars = std::move(r.vars);
             p.pause_at_exit = r.pause_at_exit;
         }
     } keep{p, r};
@@ -206,7 +214,7 @@ void main(process& p, run& r) {
         "\t\tQuenk (version %s: \"%s\")\n\nusage: Quenk [options] "
         "BAF,BCS,D,DLG,TRA,TP,TP2-files\n\nGeneral Input Options:\n",
         Version::version, Version::codename);
-    r.table = option_table(r.c, r.opts, r.out);
+    r.table = option_table(r.c, r.opts, r.out, r.vars);
 
     Util::log_and_print("[%s] Quenk version %s\n", r.program_path.c_str(), Version::version);
 
@@ -288,16 +296,11 @@ void fatal_error() {
     }
 }
 
-}  // namespace
-
-int entry(process& p, Myarg::command_line command_line) {
+// The whole program around body, the run itself, in the process p.
+int finish_entry(process& p, const std::function<void()>& body) {
     bool failed = false;
     try {
-        Stats::time("stuff not covered elsewhere", [&] {
-            run r;
-            r.command_line = std::move(command_line);
-            main(p, r);
-        });
+        Stats::time("stuff not covered elsewhere", body);
     } catch (const Util::Exit& e) {
         // Immediate exits skip the report, the exit commands and the pause.
         std::fflush(nullptr);
@@ -327,6 +330,20 @@ int entry(process& p, Myarg::command_line command_line) {
     exit_pause(p, Util::exit_status());
     std::fflush(nullptr);
     return Util::exit_status();
+}
+
+}  // namespace
+
+int entry(process& p, Myarg::command_line command_line) {
+    return finish_entry(p, [&] {
+        run r;
+        r.command_line = std::move(command_line);
+        main(p, r);
+    });
+}
+
+int entry(process& p, run& r) {
+    return finish_entry(p, [&] { main(p, r); });
 }
 
 }  // namespace Main

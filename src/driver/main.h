@@ -14,6 +14,7 @@
 #include "driver/out.h"
 #include "foundation/case_ins.h"
 #include "foundation/files.h"
+#include "foundation/var.h"
 #include "scripts/bcs_ids.h"
 #include "strings/dc.h"
 #include "tools/string_tables.h"
@@ -28,8 +29,11 @@ namespace Main {
 // Everything one run holds: its command line, the option cells, the options
 // the layers read, the table that fills both, the output destination, the
 // program's names, the game folder's path resolver, the game, the run's
-// strings and its IDS maps.
+// strings, its IDS maps and its TP2 variables.
 struct run {
+    // Seeds the variables with the platform's.
+    run();
+
     // The words the options are read from, and TERM.
     Myarg::command_line command_line;
     cells c;
@@ -64,12 +68,17 @@ struct run {
     // operation that compiles or prints scripts is handed them, the installer
     // through its session's patch engine.
     Bcs::ids_cache ids;
+    // The run's TP2 variables, seeded with the predefined and the platform's
+    // ones when the run is made: the patch engine's state refers to them
+    // (through the session), the command line sets argv[n] and --debug-assign
+    // in them.
+    Var::store vars;
     // Where the string tables are written and what the saves wrote, for the
     // end of the run.
     string_outputs tables;
     // The installer's state of the run (the journal, the installation log),
     // handed to every TP2 file the run installs.
-    Tp::install_session session{strings, ids};
+    Tp::install_session session{strings, ids, vars};
     // Where the transitions of the dialogues the run reads for printing lead,
     // for the "// from:" lists: the comparison of dialogues and the decompile
     // share them, and run before anything compiles or installs, whose reads
@@ -109,11 +118,16 @@ struct process {
     // The game's resolver, which the game refers to, kept with it for the same
     // reason; the exit commands drop its indexes too.
     std::unique_ptr<Case_ins::resolver> ended_paths;
+    // The run's variables as it left them: the pause at exit asks QUENK_OS.
+    Var::store ended_vars;
 };
 
 // The whole program after module initialisation, on its command line and
 // TERM: returns the exit status.
 int entry(process& p, Myarg::command_line command_line);
+// The same on a run the caller made, empty but for its command line and what
+// the caller put there first (a test's variables).
+int entry(process& p, run& r);
 // The run itself, on a run the caller made, empty but for its command line and
 // what the caller put there first (a test's queued strings).
 void main(process& p, run& r);

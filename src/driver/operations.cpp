@@ -134,7 +134,7 @@ std::vector<operation> make_operations() {
     ops.push_back({7, [](const run& r) { return r.c.dcmp_from && r.c.dcmp_to; },
                    [](run& r) {
                        compare_dlgs(*r.game, r.ids, *r.c.dcmp_from, *r.c.dcmp_to, r.opts.emit,
-                                    r.origins);
+                                    r.vars, r.origins);
                    }});
     ops.push_back(
         {8, [](const run& r) { return r.c.bcmp_from && r.c.bcmp_to; },
@@ -185,7 +185,7 @@ std::vector<operation> make_operations() {
                                                 .full_from = r.c.full_from,
                                                 .creator = r.program_path,
                                                 .emit = r.opts.emit};
-                       dlg_to_d(*r.game, r.ids, r.c.dlg_files, o, output_of(r), r.origins);
+                       dlg_to_d(*r.game, r.ids, r.c.dlg_files, o, r.vars, output_of(r), r.origins);
                    },
                    always_writes});
     ops.push_back({23, [](const run&) { return true; }, [](run& r) { load_tra_list(r); }});

@@ -26,8 +26,8 @@ void force(std::vector<long long>& list, Tp::install_options& tp, long long comp
 }
 
 // The --args family shares one counter: the n-th word becomes argv[n].
-void store_arg(cells& c, const std::string& x) {
-    Var::set_string(Util::sprintf("argv[%zu]", c.args.size()), x);
+void store_arg(cells& c, Var::store& vars, const std::string& x) {
+    vars.set_string(Util::sprintf("argv[%zu]", c.args.size()), x);
     c.args.push_back(x);
 }
 
@@ -47,7 +47,7 @@ Load::script_style script_style_of_name(const std::string& name) {
     Util::parse_error("unknown SCRIPT_STYLE");
 }
 
-Myarg::table option_table(cells& c, options& o, out_destination& out) {
+Myarg::table option_table(cells& c, options& o, out_destination& out, Var::store& vars) {
     using namespace Myarg;
     Tp::install_options& tp = o.install;
     Dlg::emit_options& dlg = o.emit;
@@ -104,11 +104,11 @@ Myarg::table option_table(cells& c, options& o, out_destination& out) {
     t.push_back({"--noselfupdatemsg", Clear{&c.selfupdate_msg},
                  "\tdo not print any self-updating messages"});
     t.push_back({"--update-all", Set{&c.update_all}, "\tauto-update all Quenk setup files"});
-    t.push_back({"--args", String{[&c](const std::string& x) { store_arg(c, x); }},
+    t.push_back({"--args", String{[&c, &vars](const std::string& x) { store_arg(c, vars, x); }},
                  "\tX X will be stored in the %argv[x]% variable (cumulative)"});
-    t.push_back({"--args-rest", Rest{[&c](const std::string& x) { store_arg(c, x); }},
+    t.push_back({"--args-rest", Rest{[&c, &vars](const std::string& x) { store_arg(c, vars, x); }},
                  "\tX Y... X, Y... will be stored in the %argvx% variables (cumulative)"});
-    t.push_back({"--args-list", List{[&c](const std::string& x) { store_arg(c, x); }},
+    t.push_back({"--args-list", List{[&c, &vars](const std::string& x) { store_arg(c, vars, x); }},
                  "\tX Y... X, Y... will be stored in the %argvx% variables (cumulative)"});
     t.push_back({"--debug-presence", Set{&o.presence.debug_presence},
                  "\twhen compiling .BAF files check that files referenced do exist"});
@@ -258,9 +258,9 @@ Myarg::table option_table(cells& c, options& o, out_destination& out) {
     t.push_back({"--autolog", Unit{[&o] { Util::init_log("QSETUP.DEBUG", o.flags.log_append); }},
                  "\tlog output and details to QSETUP.DEBUG"});
     t.push_back({"--logapp", Set{&o.flags.log_append}, "\tappend to log instead of overwriting"});
-    t.push_back({"--debug-assign", Unit{[&c] {
+    t.push_back({"--debug-assign", Unit{[&c, &vars] {
                      c.debug_assign = true;
-                     Var::set_debug_assign(true);
+                     vars.set_debug_assign(true);
                  }},
                  "\tPrint out all values assigned to TP2 variables"});
     t.push_back({"--debug-value", Set{&o.eval.debug_value}, "\tPrint out all value expressions"});

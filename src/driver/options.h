@@ -17,6 +17,10 @@
 #include "tp2/install/tp_handlers.h"
 #include "tp2/patch/eval_options.h"
 
+namespace Var {
+class store;
+}
+
 namespace Main {
 
 // One cell per option, created fresh for each run. Lists marked "newest first"
@@ -115,9 +119,10 @@ struct options {
 
 struct out_destination;
 
-// The table in listing order; its actions record into c and o, and --out and
-// --append set out.
-Myarg::table option_table(cells& c, options& o, out_destination& out);
+// The table in listing order; its actions record into c and o, --out and
+// --append set out, and the --args values and --debug-assign go into the run's
+// variables vars.
+Myarg::table option_table(cells& c, options& o, out_destination& out, Var::store& vars);
 
 // The style a --script-style name selects; any other name is a PARSE error
 // "unknown SCRIPT_STYLE".

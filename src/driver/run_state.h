@@ -16,17 +16,20 @@
 //                            game, the run's strings (strings/dc.h), its IDS maps
 //                            (scripts/bcs_ids.h, handed to what compiles or prints
 //                            scripts, the installer's through its session), its
-//                            string tables on disk (tools/string_tables.h) and the
-//                            installer's session, made by Main::entry for the run
-//                            and gone with it (but for what it hands the process);
-//                            and the run's origins of dialogue transitions
-//                            (dialogues/origins.h), which the comparison of
-//                            dialogues and the decompile share
+//                            TP2 variables (foundation/var.h, seeded when the run is
+//                            made, handed to the option table, the session's engine
+//                            and the dialogue tools), its string tables on disk
+//                            (tools/string_tables.h) and the installer's session,
+//                            made by Main::entry for the run and gone with it (but
+//                            for what it hands the process); and the run's origins
+//                            of dialogue transitions (dialogues/origins.h), which
+//                            the comparison of dialogues and the decompile share
 //   the process    main.h    Main::process: whether to wait for Enter at exit, and
 //                            the game of the run that ended, its resolver, the
-//                            run's strings and IDS maps, handed over as the run
-//                            ends and left to the process's end (the exit
-//                            commands use the resolver); made by the entry point
+//                            run's strings, IDS maps and variables, handed over as
+//                            the run ends and left to the process's end (the exit
+//                            commands use the resolver; the pause at exit asks the
+//                            variables for QUENK_OS); made by the entry point
 //                            (driver/entry/main.cpp) in the frame that spans the
 //                            process and handed to Main::entry; a test makes one
 //                            per run

@@ -85,9 +85,9 @@ std::string quenk_arch() {
 #endif
 }
 
-void associate_these() {
-    Var::set_string("QUENK_ARCH", quenk_arch());
-    Var::set_string("QUENK_OS", quenk_os);
+void associate_these(Var::store& vars) {
+    vars.set_string("QUENK_ARCH", quenk_arch());
+    vars.set_string("QUENK_OS", quenk_os);
 }
 
 }  // namespace Arch2

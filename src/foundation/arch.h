@@ -34,6 +34,10 @@ int glob(const std::string& pattern, const std::function<void(const std::string&
 
 }  // namespace Arch
 
+namespace Var {
+class store;
+}
+
 namespace Arch2 {
 
 // QUENK_OS is "unix"; QUENK_ARCH is "x86" on x86 and x86-64 machines, the
@@ -41,8 +45,8 @@ namespace Arch2 {
 std::string quenk_arch();
 inline constexpr const char* quenk_os = "unix";
 
-// Sets %QUENK_ARCH% and %QUENK_OS% (at start-up after the variable store, and
+// Sets %QUENK_ARCH% and %QUENK_OS% in vars (the run's, when it is made, and
 // again after CLEAR_MEMORY).
-void associate_these();
+void associate_these(Var::store& vars);
 
 }  // namespace Arch2

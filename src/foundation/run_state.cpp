@@ -1,13 +1,11 @@
 #include "foundation/run_state.h"
 
-#include "foundation/arch.h"
 #include "foundation/context.h"
 #include "foundation/files.h"
 #include "foundation/regex.h"
 #include "foundation/stats.h"
 #include "foundation/stop.h"
 #include "foundation/util.h"
-#include "foundation/var.h"
 
 namespace Util {
 
@@ -15,8 +13,6 @@ void reset_run() {
     reset();
     reset_contexts();
     Stats::reset();
-    Var::reset();
-    Arch2::associate_these();
     Regex::reset();
     reset_files();
     reset_stop();

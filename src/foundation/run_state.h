@@ -35,7 +35,14 @@
 //                                       they share out the process's CPU time, and
 //                                       the report, written at exit after the run,
 //                                       covers all of it. Stats::reset() for a test
-//   Var                     var.h       the run: the variables, seeded at start
+//   Var::store              var.h       no value here: the TP2 variables (the table,
+//                                       the locals, --debug-assign, the kept argv)
+//                                       are an object owned by the driver's run
+//                                       (Main::run::vars), seeded when the run is
+//                                       made; the patch engine's state refers to it
+//                                       (Tp::engine_state::vars), and the platform
+//                                       variables, the option table and the dialogue
+//                                       emission are handed it
 //   Case_ins::resolver      case_ins.h  no value here: the path resolver of the game
 //                                       folder (the folder listings and the game
 //                                       folder) is an object owned by the driver's

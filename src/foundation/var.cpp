@@ -11,17 +11,6 @@ namespace Var {
 
 namespace {
 
-struct store {
-    table variables = table(255);
-    bool debug_assign = false;
-    std::optional<std::vector<std::string>> saved_argv;
-};
-
-store& the_store() {
-    static store s;
-    return s;
-}
-
 struct predefined {
     const char* name;
     std::int32_t value;
@@ -140,15 +129,6 @@ std::string key_of(const std::string& name) {
     return k;
 }
 
-void bind_newest(const std::string& key, var_value v) {
-    std::vector<var_value>& b = the_store().variables[key];
-    if (b.empty()) {
-        b.push_back(std::move(v));
-    } else {
-        b.back() = std::move(v);
-    }
-}
-
 void append_value(std::string& out, const var_value& v) {
     if (const auto* s = std::get_if<Var_string>(&v)) {
         out += s->s;
@@ -159,24 +139,12 @@ void append_value(std::string& out, const var_value& v) {
     out.append(digits, r.ptr);
 }
 
-void trace_get(std::string_view text, std::string_view result) {
-    if (the_store().debug_assign) {
-        std::string line = "GET ~";
-        line += text;
-        line += "~ = ~";
-        line += result;
-        line += "~\n";
-        Util::log_and_print_text(line);
-    }
-}
-
 // The substitution itself; false when nothing was replaced (buffer untouched).
-bool substitute_into(std::string_view text, std::string& buffer) {
+bool substitute_into(const table& vars, std::string_view text, std::string& buffer) {
     std::size_t i = text.find('%');
     if (i == std::string_view::npos) {
         return false;
     }
-    const table& vars = the_store().variables;
     bool replaced = false;
     std::size_t copied = 0;
     while (i != std::string_view::npos) {
@@ -210,52 +178,71 @@ bool substitute_into(std::string_view text, std::string& buffer) {
 
 }  // namespace
 
-void init() {
-    reset();
-}
-
-void reset() {
-    store& s = the_store();
-    s.variables.clear();
-    s.debug_assign = false;
-    s.saved_argv.reset();
+store::store() {
     all_the_assoc();
 }
 
-void set_int32(const std::string& name, std::int32_t v) {
+void store::reset() {
+    variables_.clear();
+    debug_assign_ = false;
+    saved_argv_.reset();
+    all_the_assoc();
+}
+
+void store::bind_newest(const std::string& key, var_value v) {
+    std::vector<var_value>& b = variables_[key];
+    if (b.empty()) {
+        b.push_back(std::move(v));
+    } else {
+        b.back() = std::move(v);
+    }
+}
+
+void store::trace_get(std::string_view text, std::string_view result) const {
+    if (debug_assign_) {
+        std::string line = "GET ~";
+        line += text;
+        line += "~ = ~";
+        line += result;
+        line += "~\n";
+        Util::log_and_print_text(line);
+    }
+}
+
+void store::set_int32(const std::string& name, std::int32_t v) {
     std::string key = key_of(name);
-    if (the_store().debug_assign) {
+    if (debug_assign_) {
         Util::log_and_print_text("SET " + key + Util::sprintf(" = %ld\n", static_cast<long>(v)));
     }
     bind_newest(key, Var_int32{v});
 }
 
-void set_string(const std::string& name, const std::string& s) {
+void store::set_string(const std::string& name, const std::string& s) {
     std::string key = key_of(name);
-    if (the_store().debug_assign) {
+    if (debug_assign_) {
         Util::log_and_print_text("SET " + key + " = ~" + s + "~\n");
     }
     bind_newest(key, Var_string{s});
 }
 
-void add_local_int32(const std::string& name, std::int32_t v) {
+void store::add_local_int32(const std::string& name, std::int32_t v) {
     std::string key = key_of(name);
-    if (the_store().debug_assign) {
+    if (debug_assign_) {
         Util::log_and_print_text("SET " + key + Util::sprintf(" = %ld\n", static_cast<long>(v)));
     }
-    the_store().variables[key].emplace_back(std::in_place_type<Var_int32>, Var_int32{v});
+    variables_[key].emplace_back(std::in_place_type<Var_int32>, Var_int32{v});
 }
 
-void add_local_string(const std::string& name, const std::string& s) {
+void store::add_local_string(const std::string& name, const std::string& s) {
     std::string key = key_of(name);
-    if (the_store().debug_assign) {
+    if (debug_assign_) {
         Util::log_and_print_text("LOCAL_SET " + key + " = ~" + s + "~\n");
     }
-    the_store().variables[key].emplace_back(std::in_place_type<Var_string>, Var_string{s});
+    variables_[key].emplace_back(std::in_place_type<Var_string>, Var_string{s});
 }
 
-void remove_local(const std::string& name) {
-    table& vars = the_store().variables;
+void store::remove_local(const std::string& name) {
+    table& vars = variables_;
     auto it = vars.find(key_of(name));
     if (it == vars.end()) {
         return;
@@ -268,15 +255,16 @@ void remove_local(const std::string& name) {
     }
 }
 
-std::string_view substitute(std::string_view text, std::string& buffer) {
-    std::string_view result = substitute_into(text, buffer) ? std::string_view(buffer) : text;
+std::string_view store::substitute(std::string_view text, std::string& buffer) const {
+    std::string_view result =
+        substitute_into(variables_, text, buffer) ? std::string_view(buffer) : text;
     trace_get(text, result);
     return result;
 }
 
-std::string get_string(const std::string& text) {
+std::string store::get_string(const std::string& text) const {
     std::string buffer;
-    if (substitute_into(text, buffer)) {
+    if (substitute_into(variables_, text, buffer)) {
         trace_get(text, buffer);
         return buffer;
     }
@@ -284,9 +272,9 @@ std::string get_string(const std::string& text) {
     return text;
 }
 
-std::string get_string(std::string&& text) {
+std::string store::get_string(std::string&& text) const {
     std::string buffer;
-    if (substitute_into(text, buffer)) {
+    if (substitute_into(variables_, text, buffer)) {
         trace_get(text, buffer);
         return buffer;
     }
@@ -294,8 +282,8 @@ std::string get_string(std::string&& text) {
     return std::move(text);
 }
 
-const var_value* find(std::string_view key) {
-    const table& vars = the_store().variables;
+const var_value* store::find(std::string_view key) const {
+    const table& vars = variables_;
     auto it = vars.find(key);
     if (it == vars.end() || it->second.empty()) {
         return nullptr;
@@ -303,7 +291,7 @@ const var_value* find(std::string_view key) {
     return &it->second.back();
 }
 
-std::int32_t get_int32(std::string_view key) {
+std::int32_t store::get_int32(std::string_view key) const {
     const var_value* v = find(key);
     if (v == nullptr) {
         throw Util::Not_found();
@@ -318,7 +306,7 @@ std::int32_t get_int32(std::string_view key) {
     return n;
 }
 
-std::string get_string_exact(std::string_view key) {
+std::string store::get_string_exact(std::string_view key) const {
     const var_value* v = find(key);
     if (v == nullptr) {
         throw Util::Not_found();
@@ -328,11 +316,11 @@ std::string get_string_exact(std::string_view key) {
     return out;
 }
 
-void assoc(const std::string& name, std::int32_t n) {
+void store::assoc(const std::string& name, std::int32_t n) {
     bind_newest(name, Var_int32{n});
 }
 
-void all_the_assoc() {
+void store::all_the_assoc() {
     for (const predefined& p : offsets) {
         assoc(p.name, p.value);
     }
@@ -342,23 +330,8 @@ void all_the_assoc() {
     assoc("QUENK_VER", ver);
 }
 
-void clear_var() {
-    the_store().variables.clear();
-}
-
-const table& variables() {
-    return the_store().variables;
-}
-
-bool debug_assign() {
-    return the_store().debug_assign;
-}
-void set_debug_assign(bool on) {
-    the_store().debug_assign = on;
-}
-
-std::optional<std::vector<std::string>>& saved_argv() {
-    return the_store().saved_argv;
+void store::clear_var() {
+    variables_.clear();
 }
 
 }  // namespace Var

@@ -109,12 +109,12 @@ std::vector<std::string> folder_entries(const std::string& folder) {
 }  // namespace
 
 void compare_dlgs(Load::game& g, Bcs::ids_cache& ids, const std::string& a, const std::string& b,
-                  const Dlg::emit_options& emit, Dlg::origins& origins) {
+                  const Dlg::emit_options& emit, const Var::store& vars, Dlg::origins& origins) {
     Dlg::origins* recorded = emit.emit_from ? &origins : nullptr;
     Dlg::dlg first = load_named_dlg(g, a, recorded);
     Dlg::dlg second = load_named_dlg(g, b, recorded);
     std::string buffer;
-    Dlg::dlg_compare(emit, buffer, first, second, g.dialog, g.dialogf ? &*g.dialogf : nullptr,
+    Dlg::dlg_compare(emit, vars, buffer, first, second, g.dialog, g.dialogf ? &*g.dialogf : nullptr,
                      reprint_d_action_for(g, ids), &origins);
     print_stdout(buffer);
 }

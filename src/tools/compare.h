@@ -13,14 +13,19 @@
 #include "strings/dc.h"
 #include "tools/output.h"
 
+namespace Var {
+class store;
+}
+
 namespace Main {
 
 // --dcmp-from/--dcmp-to: a REPLACE statement holding every state of dialogue b
 // that differs from a's, printed with the emitter's settings emit, on standard
 // output whatever --out says; its "// from:" lists show the run's origins,
-// which the two reads join unless emit says no lists. Failures end the run.
+// which the two reads join unless emit says no lists; the run's variables vars
+// are substituted into the script texts. Failures end the run.
 void compare_dlgs(Load::game& g, Bcs::ids_cache& ids, const std::string& a, const std::string& b,
-                  const Dlg::emit_options& emit, Dlg::origins& origins);
+                  const Dlg::emit_options& emit, const Var::store& vars, Dlg::origins& origins);
 
 // --bcmp-from/--bcmp-to: writes the diff from script a to script b into
 // b + ".patch" and prints the TP2 text that applies it to out. A failure is

@@ -135,8 +135,8 @@ struct job_buffers {
     Dlg::origins* recorded;
 };
 
-void emit_job(Load::game& g, const d_output_options& c, const output& out, const dlg_job& j,
-              const Dlg::action_rewriter& reprint, job_buffers& b) {
+void emit_job(Load::game& g, const d_output_options& c, const Var::store& vars, const output& out,
+              const dlg_job& j, const Dlg::action_rewriter& reprint, job_buffers& b) {
     std::string& text = b.text;
     std::string& tra = b.tra;
     try {
@@ -168,7 +168,7 @@ void emit_job(Load::game& g, const d_output_options& c, const output& out, const
             text += Util::sprintf("// dialogF  : %s\n\n", g.dialogf_path.c_str());
         }
         Dlg::tra_out tra_to{tra, b.numbering};
-        Dlg::emit_d(c.emit, d, j.d_path, g.dialog, g.dialogf ? &*g.dialogf : nullptr, text,
+        Dlg::emit_d(c.emit, vars, d, j.d_path, g.dialog, g.dialogf ? &*g.dialogf : nullptr, text,
                     c.trans ? &tra_to : nullptr, std::nullopt, reprint, c.transitive, c.toplevel,
                     Dlg::loader_of(g, b.recorded), &b.origins);
         if (tra_file) {
@@ -244,7 +244,8 @@ void list_effects(Load::game& g, const std::vector<std::string>& entries, const 
 
 void dlg_to_d(Load::game& g, Bcs::ids_cache& ids,
               const std::vector<std::pair<std::string, std::string>>& dlg_files,
-              const d_output_options& o, const output& out, Dlg::origins& origins) {
+              const d_output_options& o, const Var::store& vars, const output& out,
+              Dlg::origins& origins) {
     // Two lines per dialogue: into a file or a pipe they go in blocks.
     const Util::screen_batch lines;
     const Dlg::action_rewriter reprint = reprint_d_action_for(g, ids);
@@ -268,7 +269,7 @@ void dlg_to_d(Load::game& g, Bcs::ids_cache& ids,
             buffers.numbering = Dlg::tra_numbers{};
         }
         for (const dlg_job& j : jobs) {
-            emit_job(g, o, out, j, reprint, buffers);
+            emit_job(g, o, vars, out, j, reprint, buffers);
         }
     }
 }

@@ -15,6 +15,10 @@
 #include "strings/dc.h"
 #include "tools/output.h"
 
+namespace Var {
+class store;
+}
+
 namespace Main {
 
 // Every BAF file of the command line compiled to <dir>/<base>.bcs, dir being
@@ -51,9 +55,11 @@ struct d_output_options {
 // recorded. Failures are printed with the file they concern and end the run.
 // For TRA output the action texts are reprinted through the game's script
 // printer. The "// from:" lists show the run's origins, which every dialogue
-// read joins unless o.emit says no lists.
+// read joins unless o.emit says no lists. The run's variables vars are
+// substituted into the script texts.
 void dlg_to_d(Load::game& g, Bcs::ids_cache& ids,
               const std::vector<std::pair<std::string, std::string>>& dlg_files,
-              const d_output_options& o, const output& out, Dlg::origins& origins);
+              const d_output_options& o, const Var::store& vars, const output& out,
+              Dlg::origins& origins);
 
 }  // namespace Main

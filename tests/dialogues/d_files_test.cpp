@@ -19,6 +19,7 @@
 #include "foundation/failure.h"
 #include "foundation/files.h"
 #include "foundation/util.h"
+#include "foundation/var.h"
 #include "resources/load.h"
 #include "scripts/bcs_ids.h"
 #include "strings/dc.h"
@@ -40,6 +41,7 @@ protected:
     Load::game game_ = Load::load_null_game(paths_, {});
     Dc::strings strings_;
     Bcs::ids_cache ids_;
+    Var::store vars_;
 };
 
 // The states of the one dialogue a D text compiles into.
@@ -141,13 +143,13 @@ TEST_F(DHandlers, an_in_memory_dlg_prints_as_plain_d_text_whatever_the_command_l
     Load::game g = Load::load_null_game(paths_, {});
     // The run's emit options never reach it: it prints with its own.
     Capture::screen screen;
-    const std::string text = Dc::handle_dlg_buffer(g, "mine.dlg", bytes);
+    const std::string text = Dc::handle_dlg_buffer(g, vars_, "mine.dlg", bytes);
     EXPECT_NE(text.find("BEGIN ~MINE.DLG~"), std::string::npos) << text;
     EXPECT_NE(text.find("BEGIN 0"), std::string::npos) << text;
     EXPECT_NE(text.find("BEGIN 1"), std::string::npos) << text;
     EXPECT_EQ(text.find("//"), std::string::npos) << text;
     // A damaged DLG stops the conversion instead of coming back empty.
-    EXPECT_THROW(Dc::handle_dlg_buffer(g, "mine.dlg", bytes.substr(0, 20)), Util::Failure);
+    EXPECT_THROW(Dc::handle_dlg_buffer(g, vars_, "mine.dlg", bytes.substr(0, 20)), Util::Failure);
 }
 
 TEST_F(DHandlers, a_missing_tra_file_is_ignored) {

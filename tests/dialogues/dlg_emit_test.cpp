@@ -45,7 +45,7 @@ protected:
             to.emplace(Dlg::tra_out{*tra, numbers_});
         }
         Dlg::emit_d(
-            opts_, d, "out.d", dialog_, &dialogf_, out, to ? &*to : nullptr, single, reprint,
+            opts_, vars_, d, "out.d", dialog_, &dialogf_, out, to ? &*to : nullptr, single, reprint,
             transitive, toplevel,
             [this](const std::string& requester, const std::string& name) {
                 loads_.push_back(requester + ">" + name);
@@ -60,6 +60,7 @@ protected:
     Tlk::table dialogf_;
     Dlg::emit_options opts_;  // the run's, fresh for each test
     Dlg::origins from_;       // what the reads of the test recorded
+    Var::store vars_;
     Dlg::tra_numbers numbers_;
     std::string printed_;
     std::vector<std::string> loads_;
@@ -144,7 +145,7 @@ TEST_F(DlgEmitTest, texts_by_comment_and_text_settings) {
     // Without a female table, only the male text.
     Capture::screen quiet;
     std::string out;
-    Dlg::emit_d(opts_, says({2}), "x", dialog_, nullptr, out, nullptr);
+    Dlg::emit_d(opts_, vars_, says({2}), "x", dialog_, nullptr, out, nullptr);
     EXPECT_NE(out.find("  SAY #2 /* ~Goodbye.~ */\n"), std::string::npos);
 }
 
@@ -351,7 +352,7 @@ TEST_F(DlgEmitTest, tra_numbers_journal_then_action_strings_then_reply) {
 }
 
 TEST_F(DlgEmitTest, actions_and_triggers_substitute_variables_and_keep_their_tildes) {
-    Var::set_string("who", "Imoen");
+    vars_.set_string("who", "Imoen");
     Dlg::dlg d = says({1});
     d.states[0].trigger = "See(\"%who%\")  \r\n";
     d.states[0].trans[0]->action = "SetGlobal(\"a~b\",\"LOCALS\",1) ";
@@ -446,7 +447,7 @@ TEST_F(DlgEmitTest, transitive_links_are_checked_before_loading) {
     EXPECT_THROW(
         {
             try {
-                Dlg::emit_d(opts_, d, "x", dialog_, nullptr, out, nullptr, std::nullopt,
+                Dlg::emit_d(opts_, vars_, d, "x", dialog_, nullptr, out, nullptr, std::nullopt,
                             Dlg::keep_action_text, true, false,
                             [](const std::string&, const std::string&) -> Dlg::dlg {
                                 ADD_FAILURE() << "loaded";
@@ -499,7 +500,7 @@ TEST_F(DlgEmitTest, failures_name_the_state_and_transition_and_leave_the_buffer)
         Dlg::tra_out to{tra, numbers_};
         Capture::screen screen;
         try {
-            Dlg::emit_d(opts_, d, "x", dialog_, nullptr, out, &to);
+            Dlg::emit_d(opts_, vars_, d, "x", dialog_, nullptr, out, &to);
             ADD_FAILURE() << "no failure";
         } catch (const Util::Failure& f) {
             EXPECT_EQ(f.text(), r.failure);
@@ -518,7 +519,7 @@ TEST_F(DlgEmitTest, compare_replaces_the_states_that_differ) {
     std::string out;
     {
         Capture::screen quiet;
-        Dlg::dlg_compare(opts_, out, a, b, dialog_, &dialogf_);
+        Dlg::dlg_compare(opts_, vars_, out, a, b, dialog_, &dialogf_);
         EXPECT_EQ(quiet.text(), "");
     }
     EXPECT_EQ(out, R"(REPLACE ~MAIN~
@@ -541,17 +542,17 @@ END
     b = a;
     b.states[2].trans[0] = Dlg::duplicate_trans(*a.states[2].trans[0]);
     out.clear();
-    Dlg::dlg_compare(opts_, out, a, b, dialog_, &dialogf_);
+    Dlg::dlg_compare(opts_, vars_, out, a, b, dialog_, &dialogf_);
     EXPECT_EQ(out, "REPLACE ~MAIN~\n\n\nEND\n");
     b.states[2].trans[0]->flags = 4096;
     out.clear();
-    Dlg::dlg_compare(opts_, out, a, b, dialog_, &dialogf_);
+    Dlg::dlg_compare(opts_, vars_, out, a, b, dialog_, &dialogf_);
     EXPECT_NE(out.find("BEGIN 2\n"), std::string::npos);
     EXPECT_EQ(out.find("BEGIN 0\n"), std::string::npos);
 
     b.states.pop_back();
     try {
-        Dlg::dlg_compare(opts_, out, a, b, dialog_, &dialogf_);
+        Dlg::dlg_compare(opts_, vars_, out, a, b, dialog_, &dialogf_);
         ADD_FAILURE() << "no failure";
     } catch (const Util::Failure& f) {
         EXPECT_EQ(f.text(), "different number of states");

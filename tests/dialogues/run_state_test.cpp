@@ -11,7 +11,7 @@
 #include "dialogues/dlg.h"
 #include "dialogues/emit_options.h"
 #include "dialogues/origins.h"
-#include "foundation/var.h"
+#include "foundation/util.h"
 #include "resources/load.h"
 #include "scripts/bcs_ids.h"
 #include "strings/dc.h"
@@ -26,11 +26,11 @@ void Support::reset_run_state() {
 namespace {
 
 TEST(RunState, the_reset_puts_back_what_the_dialogue_layer_keeps) {
-    // The reset reaches the layers below: the variables start afresh.
+    // The reset reaches the layers below: the run's exit status starts afresh.
     Dlg::reset_run();
-    Var::set_string("mine", "1");
+    Util::set_exit_status(3);
     Dlg::reset_run();
-    EXPECT_FALSE(Var::is_set("mine"));
+    EXPECT_EQ(Util::exit_status(), 0);
 }
 
 // The origins live in the run's object: a new one holds nothing of an earlier

@@ -44,7 +44,6 @@ protected:
         Util::reset();
         Util::reset_contexts();
         Stats::reset();
-        Var::reset();
     }
     void TearDown() override {
         std::filesystem::remove_all(dir_);
@@ -53,10 +52,19 @@ protected:
     // The whole run on a command line, in a process of its own; returns the
     // exit status.
     int run(std::vector<std::string> args) {
+        Main::process p;
+        return Main::entry(p, command_line(std::move(args)));
+    }
+    // The same on a run the test made.
+    int run(std::vector<std::string> args, Main::run& r) {
+        r.command_line = command_line(std::move(args));
+        Main::process p;
+        return Main::entry(p, r);
+    }
+    static Myarg::command_line command_line(std::vector<std::string> args) {
         args.insert(args.begin(), "quenk");
         Util::set_command_line(args);
-        Main::process p;
-        return Main::entry(p, Myarg::command_line_of(args, "xterm"));
+        return Myarg::command_line_of(std::move(args), "xterm");
     }
     std::string dir_;
 };
@@ -138,9 +146,10 @@ TEST_F(Entry, a_failed_run_pauses_where_the_console_would_close) {
     };
     for (const row& r : rows) {
         fresh();
-        Var::set_string("QUENK_OS", r.os);
+        Main::run made;
+        made.vars.set_string("QUENK_OS", r.os);
         Capture::screen screen;
-        EXPECT_EQ(run(r.args), r.status);
+        EXPECT_EQ(run(r.args, made), r.status);
         const std::string text = screen.text();
         const bool paused = text.size() >= pause.size() &&
                             text.compare(text.size() - pause.size(), pause.size(), pause) == 0;
@@ -152,12 +161,14 @@ TEST_F(Entry, a_failed_run_pauses_where_the_console_would_close) {
 // it ends: setup-program mode asks for it, and the run then fails.
 TEST_F(Entry, the_pause_a_run_asks_for_waits_at_the_process_exit) {
     const Support::temp_cwd cwd;  // setup-program mode writes its log here
-    Var::set_string("QUENK_OS", "unix");
+    Main::run made;
+    made.vars.set_string("QUENK_OS", "unix");
     const std::vector<std::string> words = {"setup-x", "--nogame"};
     Util::set_command_line(words);
+    made.command_line = Myarg::command_line_of(words, "xterm");
     Capture::screen screen;
     Main::process p;
-    EXPECT_EQ(Main::entry(p, Myarg::command_line_of(words, "xterm")), 1);
+    EXPECT_EQ(Main::entry(p, made), 1);
     EXPECT_TRUE(p.pause_at_exit);
     const std::string pause = "\nPress ENTER to exit.\n";
     const std::string text = screen.text();

@@ -12,6 +12,7 @@
 #include "foundation/context.h"
 #include "foundation/failure.h"
 #include "foundation/util.h"
+#include "foundation/var.h"
 #include "scripts/bcs_options.h"
 #include "support/capture.h"
 #include "support/fresh_run.h"
@@ -39,7 +40,7 @@ protected:
         Strings all{"quenk"};
         all.insert(all.end(), words.begin(), words.end());
         r_.command_line = Myarg::command_line_of(all, "xterm");
-        r_.table = Main::option_table(r_.c, r_.opts, r_.out);
+        r_.table = Main::option_table(r_.c, r_.opts, r_.out, r_.vars);
         Myarg::parse(
             r_.command_line, r_.table, [this](const std::string& w) { Main::handle_arg(r_, w); },
             "usage");
@@ -56,7 +57,8 @@ TEST_F(Options, table_has_each_key_once_and_four_headings) {
     Main::cells c;
     Main::options o;
     Main::out_destination out;
-    Myarg::table t = Main::option_table(c, o, out);
+    Var::store vars;
+    Myarg::table t = Main::option_table(c, o, out, vars);
     ASSERT_EQ(t.size(), 101u);
     std::set<std::string> keys;
     int headings = 0;
@@ -306,7 +308,7 @@ TEST_F(Options, only_runs_that_write_files_take_the_lock) {
         Strings all{"quenk"};
         all.insert(all.end(), r.words.begin(), r.words.end());
         run.command_line = Myarg::command_line_of(all, "xterm");
-        run.table = Main::option_table(run.c, run.opts, run.out);
+        run.table = Main::option_table(run.c, run.opts, run.out, run.vars);
         Myarg::parse(
             run.command_line, run.table, [&run](const std::string& w) { Main::handle_arg(run, w); },
             "usage");

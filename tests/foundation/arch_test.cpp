@@ -60,14 +60,13 @@ TEST(Arch, platform_constants_and_variables) {
     EXPECT_STREQ(Arch::cd_regexp, "\\(CD[0-9]\\)");
     EXPECT_TRUE(Arch::default_game_paths().empty());
     EXPECT_EQ(Arch::backslash_to_slash("a\\b\\c"), "a/b/c");
-    Var::reset();
-    Arch2::associate_these();
-    EXPECT_EQ(Var::get_string("%QUENK_OS%/%QUENK_ARCH%"), "unix/" + Arch2::quenk_arch());
+    Var::store vars;
+    Arch2::associate_these(vars);
+    EXPECT_EQ(vars.get_string("%QUENK_OS%/%QUENK_ARCH%"), "unix/" + Arch2::quenk_arch());
 #if defined(__x86_64__) || defined(__i386__)
     EXPECT_EQ(Arch2::quenk_arch(), "x86");
 #endif
-    EXPECT_FALSE(Var::is_set("QUENK_OS"));  // reached only with percent signs
-    Var::reset();
+    EXPECT_FALSE(vars.is_set("QUENK_OS"));  // reached only with percent signs
 }
 
 }  // namespace

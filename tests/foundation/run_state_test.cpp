@@ -11,7 +11,6 @@
 #include "foundation/stats.h"
 #include "foundation/stop.h"
 #include "foundation/util.h"
-#include "foundation/var.h"
 #include "support/capture.h"
 #include "support/fresh_run.h"
 
@@ -23,12 +22,9 @@ namespace {
 
 TEST(RunState, the_reset_puts_back_what_the_foundation_keeps) {
     Util::reset_run();
-    ASSERT_TRUE(Var::is_set("QUENK_VER"));
-    const std::size_t seeded = Var::variables().size();
     Util::set_exit_status(3);
     Util::set_modder_mode(false);
     Util::add_at_exit("echo later");
-    Var::set_string("mine", "1");
     Regex::compile("a\\(b\\)", false);
     auto lb = Util::lex_init_from_string("x.txt", "text");
     Util::catch_stop_signals();
@@ -38,9 +34,6 @@ TEST(RunState, the_reset_puts_back_what_the_foundation_keeps) {
     EXPECT_EQ(Util::exit_status(), 0);
     EXPECT_TRUE(Util::modder_mode());
     EXPECT_TRUE(Util::at_exit_commands().empty());
-    EXPECT_EQ(Var::get_string("%mine%"), "%mine%");
-    EXPECT_TRUE(Var::is_set("QUENK_VER"));  // seeded again
-    EXPECT_EQ(Var::variables().size(), seeded);
     EXPECT_EQ(Regex::cache_size(), 0u);
     EXPECT_EQ(Util::context_depth(), 0u);
     EXPECT_EQ(Util::stop_signal(), 0);

@@ -81,9 +81,10 @@ struct call {
 TEST(Tp2Handlers, the_installer_gets_the_session_the_queueing_function_and_the_string_saving) {
     std::vector<std::string> queued;
     Dc::strings strings;
+    Var::store vars;
     Main::string_outputs outputs;
     Bcs::ids_cache ids;
-    Tp::install_session session{strings, ids};
+    Tp::install_session session{strings, ids, vars};
     Tp::tp_handlers h = Main::tp_handlers_for(
         session, [&queued](const std::string& n) { queued.push_back(n); }, {},
         Main::string_saving(outputs, strings, nullptr));
@@ -126,10 +127,11 @@ protected:
     }
     Support::temp_cwd cwd_;
     Dc::strings strings_;
+    Var::store vars_;
     Main::string_outputs outputs_;
     Tp::string_saving saving_ = Main::string_saving(outputs_, strings_, nullptr);
     Bcs::ids_cache ids_;
-    Tp::install_session session_{strings_, ids_};
+    Tp::install_session session_{strings_, ids_, vars_};
     Load::game game_;
     std::vector<call> calls_;
     std::map<std::string, std::vector<std::string>> queue_from_;

@@ -54,6 +54,8 @@ struct tp_run {
     Dc::strings& strings() const { return patches.state().strings(); }
     // The run's IDS maps, which the engine's tables refer to as well.
     Bcs::ids_cache& ids() const { return patches.state().ids(); }
+    // The run's variables, likewise.
+    Var::store& vars() const { return patches.state().vars(); }
     // The component being installed (component_run.h), while it runs: set by
     // install_path for its life, null outside it.
     component_run* component = nullptr;

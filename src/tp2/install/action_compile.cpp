@@ -90,7 +90,7 @@ void load_using(tp_run& run, const text_list& tras) {
     for (const std::string& name : tras) {
         Dc::handle_tra_filename(
             *run.game.paths, run.strings(),
-            run.language == nullptr ? name : with_language(run, Var::get_string(name)));
+            run.language == nullptr ? name : with_language(run, run.vars().get_string(name)));
     }
 }
 
@@ -233,7 +233,7 @@ void handle_one_d_file(tp_run& run, const Act::COMPILE& a, Dc::compilation& c,
         // Files other than D and BAF are passed over unread, so a large or
         // binary file in a compiled folder costs nothing and fails nothing.
         if (a.evaluate && (ext == "BAF" || ext == "D")) {
-            text = Var::get_string(Util::load_file(*run.game.paths, file));
+            text = run.vars().get_string(Util::load_file(*run.game.paths, file));
             name = "qj#_compile_eval_buffer" + file;
             Util::log_only_modder("Defined Inlined File [%s] (length %d)\n", name.c_str(),
                                   static_cast<int>(text.size()));
@@ -348,8 +348,8 @@ void extend_one(tp_run& run, const std::string& t, const std::string& baf, const
 
 template <class Node>
 void extend(tp_run& run, const Node& a, bool top) {
-    const std::string target = Var::get_string(a.regexp ? a.script : Util::slashes(a.script));
-    const std::string baf = Util::slashes(Var::get_string(a.source_file));
+    const std::string target = run.vars().get_string(a.regexp ? a.script : Util::slashes(a.script));
+    const std::string baf = Util::slashes(run.vars().get_string(a.source_file));
     text_list tras;
     for (const std::string& f : a.tra_files) {
         tras.push_back(Util::slashes(f));
@@ -445,8 +445,8 @@ void run_action(tp_run& run, const Act::APPEND& a) {
         Bcs::clear_ids_map(run.ids(), run.game);
     }
     Util::log_and_print("Appending to files ...\n");
-    file = Var::get_string(file);
-    const std::string text = Var::get_string(a.text);
+    file = run.vars().get_string(file);
+    const std::string text = run.vars().get_string(a.text);
     const std::string contents =
         a.in_game ? load_game_text(run, "APPEND", file) : Util::load_file(*run.game.paths, file);
     const char* t = text.c_str();
@@ -496,7 +496,7 @@ void run_action(tp_run& run, const Act::APPEND& a) {
 
 void run_action(tp_run& run, const Act::APPEND_COL& a) {
     const std::string file = Util::slashes(a.file);
-    std::vector<std::string> items = words_of(Var::get_string(a.text));
+    std::vector<std::string> items = words_of(run.vars().get_string(a.text));
     for (std::string& item : items) {
         if (item == "$") {
             item.clear();

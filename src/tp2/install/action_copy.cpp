@@ -47,13 +47,13 @@ std::string pad12(const std::string& name) {
     return name.size() >= 12 ? std::string() : std::string(12 - name.size(), ' ');
 }
 
-void set_path_variables(const std::string& prefix, const std::string& path) {
+void set_path_variables(Var::store& vars, const std::string& prefix, const std::string& path) {
     const std::string file = copy_steps::last_component(path);
     const std::size_t dot = file.rfind('.');
-    Var::set_string(prefix + "_DIRECTORY", copy_steps::folder_part(path));
-    Var::set_string(prefix + "_FILESPEC", path);
-    Var::set_string(prefix + "_FILE", file);
-    Var::set_string(prefix + "_RES", dot == std::string::npos ? file : file.substr(0, dot));
+    vars.set_string(prefix + "_DIRECTORY", copy_steps::folder_part(path));
+    vars.set_string(prefix + "_FILESPEC", path);
+    vars.set_string(prefix + "_FILE", file);
+    vars.set_string(prefix + "_RES", dot == std::string::npos ? file : file.substr(0, dot));
 }
 
 std::string load_source(tp_run& run, const tp_copy& c, const std::string& s) {
@@ -179,10 +179,10 @@ copy_destination copy_target(Case_ins::resolver& paths, const std::string& s,
 // None for writes held back to the end, kept in memory or not backed up, nor
 // under the substitution trace (the steps substitute again, and would say so
 // twice).
-std::vector<std::string> likely_targets(Case_ins::resolver& paths, const tp_copy& c,
-                                        const std::vector<file_pair>& pairs) {
+std::vector<std::string> likely_targets(Case_ins::resolver& paths, const Var::store& vars,
+                                        const tp_copy& c, const std::vector<file_pair>& pairs) {
     std::vector<std::string> out;
-    if (!c.copy_backup || c.copy_to_inlined || c.copy_deferred || Var::debug_assign()) {
+    if (!c.copy_backup || c.copy_to_inlined || c.copy_deferred || vars.debug_assign()) {
         return out;
     }
     auto folder = [&paths](const std::string& path) {
@@ -192,17 +192,17 @@ std::vector<std::string> likely_targets(Case_ins::resolver& paths, const tp_copy
     // substituted as the per-file step substitutes them.
     auto add = [&](const std::string& source, const std::string& dest) {
         const bool as_found = c.copy_regexp || c.copy_glob;
-        const std::string s = as_found ? source : Var::get_string(source);
-        const std::string d = as_found ? dest : Var::get_string(dest);
+        const std::string s = as_found ? source : vars.get_string(source);
+        const std::string d = as_found ? dest : vars.get_string(dest);
         out.push_back(folder(d) ? d + "/" + copy_steps::last_component(s) : d);
     };
     for (const file_pair& p : pairs) {
-        const std::string source = Var::get_string(p.source);
+        const std::string source = vars.get_string(p.source);
         if (!folder(source)) {
             add(source, p.destination);
             continue;
         }
-        copy_steps::for_each_file(paths, p, add);
+        copy_steps::for_each_file(paths, vars, p, add);
     }
     return out;
 }
@@ -238,9 +238,9 @@ std::vector<file_pair> expand_glob(const std::vector<file_pair>& pairs) {
     return out;
 }
 
-void for_each_file(Case_ins::resolver& paths, const file_pair& pair,
+void for_each_file(Case_ins::resolver& paths, const Var::store& vars, const file_pair& pair,
                    const std::function<void(const std::string&, const std::string&)>& one) {
-    const std::string source = Var::get_string(pair.source);
+    const std::string source = vars.get_string(pair.source);
     // The folder index knows most sources are no folder (a resource name of
     // COPY_EXISTING is none of the game folder's names).
     if (Util::known_missing(paths, source) || !Util::is_directory(paths, source)) {
@@ -347,16 +347,16 @@ void write_copy(tp_run& run, const tp_copy& c, const std::string& s, const std::
 void copy_one_file(copy_job& job, std::string s, std::string d) {
     const tp_copy& c = job.copy;
     if (!c.copy_regexp && !c.copy_glob) {
-        s = Var::get_string(std::move(s));
-        d = Var::get_string(std::move(d));
+        s = job.run.vars().get_string(std::move(s));
+        d = job.run.vars().get_string(std::move(d));
     }
     if (Util::uppercase(s) == "DIALOG.TLK") {
         Util::log_and_print("\n\nUse COPY_LARGE rather than COPY on dialog.tlk!\n\n\n");
     }
-    set_path_variables("SOURCE", s);
-    set_path_variables("DEST", d);
+    set_path_variables(job.run.vars(), "SOURCE", s);
+    set_path_variables(job.run.vars(), "DEST", d);
     const std::string contents = load_source(job.run, c, s);
-    Var::set_int32("SOURCE_SIZE", static_cast<std::int32_t>(contents.size()));
+    job.run.vars().set_int32("SOURCE_SIZE", static_cast<std::int32_t>(contents.size()));
 
     // The READ pass alone first, so that IF_EVAL can use values read from
     // this very file.
@@ -425,8 +425,8 @@ void run_action(tp_run& run, const Act::COPY& a) {
         // Resource names keep their backslashes, and so do the patterns.
         std::string source = c.copy_existing ? p.source : Util::slashes(p.source);
         std::string destination = c.copy_regexp ? p.destination : Util::slashes(p.destination);
-        pairs.push_back(
-            {Var::get_string(std::move(source)), Var::get_string(std::move(destination))});
+        pairs.push_back({run.vars().get_string(std::move(source)),
+                         run.vars().get_string(std::move(destination))});
     }
     if (c.copy_regexp) {
         pairs = expand_regexp(run, c, pairs);
@@ -436,10 +436,10 @@ void run_action(tp_run& run, const Act::COPY& a) {
     Util::log_and_print("Copying%s %zu file%s ...\n", c.copy_patches.empty() ? "" : " and patching",
                         pairs.size(), pairs.size() == 1 ? "" : "s");
     copy_job job{run, c, {}};
-    Util::backup_batch batch(run.writer(), likely_targets(*run.game.paths, c, pairs));
+    Util::backup_batch batch(run.writer(), likely_targets(*run.game.paths, run.vars(), c, pairs));
     for (const file_pair& p : pairs) {
         copy_steps::for_each_file(
-            *run.game.paths, p,
+            *run.game.paths, run.vars(), p,
             [&](const std::string& s, const std::string& d) { copy_one_file(job, s, d); });
     }
     batch.finish();

@@ -23,6 +23,10 @@
 #include "foundation/case_ins.h"
 #include "tp2/install/action.h"
 
+namespace Var {
+class store;
+}
+
 namespace Tp {
 
 void run_action(tp_run& run, const Act::COPY& a);
@@ -84,7 +88,7 @@ std::string folder_part(const std::string& path);
 std::vector<file_pair> expand_glob(const std::vector<file_pair>& pairs);
 // Calls one(source, destination) for the pair, its source substituted; a
 // source folder gives each of its plain files (folder/entry, destination/entry).
-void for_each_file(Case_ins::resolver& paths, const file_pair& pair,
+void for_each_file(Case_ins::resolver& paths, const Var::store& vars, const file_pair& pair,
                    const std::function<void(const std::string&, const std::string&)>& one);
 // The log line of a file written, naming a missing backup.
 void log_copied(bool backup, const std::string& s, const std::string& target);

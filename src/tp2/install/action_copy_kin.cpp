@@ -29,8 +29,8 @@ constexpr int max_arrangement_draws = 10000;
 
 void copy_large_one_file(tp_run& run, const Act::COPY_LARGE& a, std::string s, std::string d) {
     if (!a.glob) {
-        s = Var::get_string(std::move(s));
-        d = Var::get_string(std::move(d));
+        s = run.vars().get_string(std::move(s));
+        d = run.vars().get_string(std::move(d));
     }
     if (Util::is_directory(*run.game.paths, d)) {
         d += "/" + copy_steps::last_component(s);
@@ -69,14 +69,14 @@ void run_action(tp_run& run, const Act::COPY_LARGE& a) {
     // foundation/files.h): where it can, the backup is the old file itself,
     // so a large file is not copied twice.
     std::vector<std::string> targets;
-    if (a.backup && !Var::debug_assign()) {
+    if (a.backup && !run.vars().debug_assign()) {
         for (const file_pair& p : pairs) {
             copy_steps::for_each_file(
-                *run.game.paths, p, [&](const std::string& s0, const std::string& d0) {
-                    std::string d = a.glob ? d0 : Var::get_string(d0);
+                *run.game.paths, run.vars(), p, [&](const std::string& s0, const std::string& d0) {
+                    std::string d = a.glob ? d0 : run.vars().get_string(d0);
                     if (Util::is_directory(*run.game.paths, d)) {
                         d += '/';
-                        d += copy_steps::last_component(a.glob ? s0 : Var::get_string(s0));
+                        d += copy_steps::last_component(a.glob ? s0 : run.vars().get_string(s0));
                     }
                     targets.push_back(std::move(d));
                 });
@@ -85,7 +85,7 @@ void run_action(tp_run& run, const Act::COPY_LARGE& a) {
     Util::backup_batch batch(run.writer(), std::move(targets));
     for (const file_pair& p : pairs) {
         copy_steps::for_each_file(
-            *run.game.paths, p,
+            *run.game.paths, run.vars(), p,
             [&](const std::string& s, const std::string& d) { copy_large_one_file(run, a, s, d); });
     }
     batch.finish();

@@ -52,7 +52,7 @@ void queue_tp2(tp_run& run, const std::string& file) {
 }
 
 void at_exit(tp_run& run, const std::string& command) {
-    const std::string text = Var::get_string(command);
+    const std::string text = run.vars().get_string(command);
     if (is_tp2_command(text)) {
         queue_tp2(run, text);
         return;
@@ -61,7 +61,7 @@ void at_exit(tp_run& run, const std::string& command) {
 }
 
 void at_now(tp_run& run, const std::string& command) {
-    const std::string text = Var::get_string(command);
+    const std::string text = run.vars().get_string(command);
     if (is_tp2_command(text)) {
         queue_tp2(run, text);
         return;
@@ -96,21 +96,21 @@ void run_action(tp_run& run, const Act::ACTION_IF& a) {
 }
 
 void run_action(tp_run& run, const Act::ACTION_FOR_EACH& a) {
-    const std::string name = eval_pe_str(a.variable);
+    const std::string name = eval_pe_str(run.vars(), a.variable);
     std::vector<std::string> items;
     items.reserve(a.items.size());
     for (const std::string& item : a.items) {
-        items.push_back(Var::get_string(item));
+        items.push_back(run.vars().get_string(item));
     }
     for (const std::string& item : items) {
-        Var::set_string(name, item);
+        run.vars().set_string(name, item);
         process_actions(run, a.body);
     }
 }
 
 void run_action(tp_run& run, const Act::ACTION_BASH_FOR& a) {
-    for (const std::string& f : bash_for_files(a.file_sets)) {
-        set_bash_for_variables(f);
+    for (const std::string& f : bash_for_files(run.vars(), a.file_sets)) {
+        set_bash_for_variables(run.vars(), f);
         process_actions(run, a.body);
     }
 }
@@ -126,13 +126,14 @@ void run_action(tp_run& run, const Act::OUTER_WHILE& a) {
 }
 
 void run_action(tp_run& run, const Act::OUTER_PATCH& a) {
-    run.patch(inner_patch_name("INNER_PATCH", a.buffer), Var::get_string(a.buffer), a.patches);
+    run.patch(inner_patch_name("INNER_PATCH", a.buffer), run.vars().get_string(a.buffer),
+              a.patches);
 }
 
 void run_action(tp_run& run, const Act::OUTER_PATCH_SAVE& a) {
     std::string result = run.patch(inner_patch_name("INNER_PATCH_SAVE", a.buffer),
-                                   Var::get_string(a.buffer), a.patches);
-    Var::set_string(a.variable, Var::get_string(std::move(result)));
+                                   run.vars().get_string(a.buffer), a.patches);
+    run.vars().set_string(a.variable, run.vars().get_string(std::move(result)));
 }
 
 void run_action(tp_run& run, const Act::REQUIRE_FILE& a) {
@@ -172,7 +173,7 @@ void run_action(tp_run& run, const Act::MKDIR& a) {
     Util::log_and_print("Creating %d director%s\n", static_cast<int>(folders.size()),
                         folders.size() == 1 ? "y" : "ies");
     for (const std::string& f : folders) {
-        const std::string folder = Var::get_string(f);
+        const std::string folder = run.vars().get_string(f);
         try {
             Util::recursive_mkdir(*run.game.paths, folder, 0777);
         } catch (const Util::Error& e) {
@@ -209,7 +210,7 @@ void run_action(tp_run& run, const Act::AT_INTERACTIVE_NOW& a) {
 void run_action(tp_run& run, const Act::PRINT& a) {
     const std::string text = run.strings().single_string_of_tlk_string(run.game, a.message);
     Util::set_silent_mode(false);
-    Util::log_and_print_text("\n" + Var::get_string(text) + "\n");
+    Util::log_and_print_text("\n" + run.vars().get_string(text) + "\n");
 }
 
 void run_action(tp_run& run, const Act::FAIL& a) {
@@ -220,7 +221,7 @@ void run_action(tp_run& run, const Act::FAIL& a) {
 
 void run_action(tp_run& run, const Act::UNINSTALL& a) {
     const int n = eval_pe(run, a.component);
-    const std::string file = Var::get_string(a.tp2_file);
+    const std::string file = run.vars().get_string(a.tp2_file);
     if (!run.session().log.already_installed(file, n)) {
         Util::log_or_print("%s component #%d not present, good.\n", file.c_str(), n);
         return;

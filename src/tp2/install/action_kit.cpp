@@ -142,7 +142,7 @@ void run_action(tp_run& run, const Act::ADD_KIT& a) {
     const std::string& name = k.kit_name;
     Util::log_and_print("Adding %s Kit ...\n", name.c_str());
     if (already_present(run.strings(), g, run.patches.evaluator(), "override/kitlist.2da", name)) {
-        Var::set_int32(name, table_symbol_number(g, "KITLIST.2DA", name));
+        run.vars().set_int32(name, table_symbol_number(g, "KITLIST.2DA", name));
         Util::log_and_print("\n\nERROR: Kit [%s] already present! Skipping!\n\n", name.c_str());
         return;
     }
@@ -171,24 +171,24 @@ void run_action(tp_run& run, const Act::ADD_KIT& a) {
             process_action(run, first[i]);
             if (i == kit_weapprof_copy) {
                 try {
-                    weapprof_word = Var::get_string_exact("%qj#kit_temp2%");
+                    weapprof_word = run.vars().get_string_exact("%qj#kit_temp2%");
                 } catch (const Util::Not_found&) {
                     // A table without contents reads nothing.
                 }
             }
         }
-        const std::string stweap_word = Var::get_string_exact("%qj#kit_temp2%");
-        const std::string kitlist_word = Var::get_string_exact("%qj#kit_temp2a%");
+        const std::string stweap_word = run.vars().get_string_exact("%qj#kit_temp2%");
+        const std::string kitlist_word = run.vars().get_string_exact("%qj#kit_temp2a%");
         const std::string& own_word = weapprof_word ? *weapprof_word : stweap_word;
         const tp_actions second =
             add_kit_blank_headers(own_word.size(), stweap_word.size(), kitlist_word.size());
-        Var::set_string("qj#kit_temp2", own_word);
+        run.vars().set_string("qj#kit_temp2", own_word);
         process_action(run, second[0]);
-        Var::set_string("qj#kit_temp2", stweap_word);
+        run.vars().set_string("qj#kit_temp2", stweap_word);
         process_action(run, second[1]);
         process_action(run, second[2]);
     }
-    Var::set_int32(name, static_cast<std::int32_t>(row));
+    run.vars().set_int32(name, static_cast<std::int32_t>(row));
     Util::log_and_print("Added %s Kit\n", name.c_str());
     Bcs::clear_ids_map(run.ids(), g);
 }

@@ -165,14 +165,14 @@ void run_action(tp_run& run, const Act::ADD_MUSIC& a) {
     if (already_present(run.strings(), g, run.patches.evaluator(), "override/SONGLIST.2DA",
                         a.music_name)) {
         const std::string base = Util::leaf_name(a.file);
-        Var::set_int32(base, table_symbol_number(g, "SONGLIST.2DA", base));
+        run.vars().set_int32(base, table_symbol_number(g, "SONGLIST.2DA", base));
         Util::log_and_print("\n\nERROR: MUS [%s] already present! Skipping!\n\n", base.c_str());
         return;
     }
     Util::log_and_print("Adding %s Music ...\n", a.music_name.c_str());
     const long long row = get_next_line_number(g, "SONGLIST.2DA");
     process_actions(run, add_music_actions(a.music_name, a.file, row));
-    Var::set_int32(a.music_name, static_cast<std::int32_t>(row));
+    run.vars().set_int32(a.music_name, static_cast<std::int32_t>(row));
     Util::log_and_print("Added %s Music\n", a.music_name.c_str());
 }
 
@@ -181,7 +181,7 @@ void run_action(tp_run& run, const Act::ADD_PROJECTILE& a) {
     if (already_present(run.strings(), g, run.patches.evaluator(), "override/PROJECTL.IDS",
                         a.file)) {
         const std::string name = Kit_text::without_extension(Util::leaf_name(a.file));
-        Var::set_int32(name, table_symbol_number(g, "PROJECTL.IDS", name));
+        run.vars().set_int32(name, table_symbol_number(g, "PROJECTL.IDS", name));
         Util::log_and_print("\n\nERROR: PRO [%s] already present! Skipping!\n\n", name.c_str());
         return;
     }
@@ -189,15 +189,15 @@ void run_action(tp_run& run, const Act::ADD_PROJECTILE& a) {
     const std::string name = Kit_text::without_extension(Util::leaf_name(a.file));
     const long long row = get_next_line_number(g, "PROJECTL.IDS");
     process_actions(run, add_projectile_actions(a.file, name, row));
-    Var::set_int32(name, static_cast<std::int32_t>(row + 1));
+    run.vars().set_int32(name, static_cast<std::int32_t>(row + 1));
     Util::log_and_print("Added projectile file %s\n", a.file.c_str());
 }
 
 void run_action(tp_run& run, const Act::ADD_SPELL& a) {
     Load::game& g = run.game;
     Util::log_and_print("Adding spell %s\n", a.ids_name.c_str());
-    const std::string file = Var::get_string(a.file);
-    const std::string ids_name = Var::get_string(a.ids_name);
+    const std::string file = run.vars().get_string(a.file);
+    const std::string ids_name = run.vars().get_string(a.ids_name);
     const std::int32_t type = eval_pe(run, a.spell_type);
     const std::int32_t level = eval_pe(run, a.level);
     static const char* const letters[] = {"PR", "WI", "IN", "CL"};
@@ -215,7 +215,7 @@ void run_action(tp_run& run, const Act::ADD_SPELL& a) {
     }
     const long long id = 1000LL * type + 100LL * level + n;
     process_actions(run, add_spell_actions(a, file, ids_name, id, spell_file_name(t, level, n)));
-    Var::set_int32(ids_name, static_cast<std::int32_t>(id));
+    run.vars().set_int32(ids_name, static_cast<std::int32_t>(id));
     Bcs::clear_ids_map(run.ids(), g);
     Util::log_and_print("Added spell %s\n", ids_name.c_str());
 }

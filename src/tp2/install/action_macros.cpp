@@ -24,7 +24,7 @@ void include_files(tp_run& run, const text_list& files, bool reparse) {
     std::vector<std::string> names;
     names.reserve(files.size());
     for (const std::string& f : files) {
-        names.push_back(Var::get_string(f));
+        names.push_back(run.vars().get_string(f));
     }
     // Each file runs before the next is read, so a file may define an inlined
     // file that a later one of the list is.
@@ -46,7 +46,7 @@ void run_action(tp_run& run, const Act::DEFINE_PATCH_MACRO& a) {
 
 void run_action(tp_run& run, const Act::LAUNCH_ACTION_MACRO& a) {
     const auto& macros = run.session().engine.action_macros;
-    const auto it = macros.find(Var::get_string(a.macro));
+    const auto it = macros.find(run.vars().get_string(a.macro));
     if (it == macros.end()) {
         Util::failwith("Unknown Macro: -%s-", a.macro.c_str());
     }
@@ -68,17 +68,17 @@ void run_action(tp_run& run, const Act::LOAD_TRA& a) {
     std::vector<std::string> files;
     files.reserve(a.files.size());
     for (const std::string& f : a.files) {
-        files.push_back(Arch::backslash_to_slash(Var::get_string(f)));
+        files.push_back(Arch::backslash_to_slash(run.vars().get_string(f)));
     }
     Util::log_and_print("loading %d tra file%s\n", static_cast<int>(files.size()),
                         files.size() == 1 ? "" : "s");
     for (const std::string& f : files) {
-        Dc::handle_tra_filename(*run.game.paths, run.strings(), Var::get_string(f));
+        Dc::handle_tra_filename(*run.game.paths, run.strings(), run.vars().get_string(f));
     }
 }
 
 void run_action(tp_run& run, const Act::INLINED_FILE& a) {
-    const std::string name = Var::get_string(Arch::backslash_to_slash(a.file_name));
+    const std::string name = run.vars().get_string(Arch::backslash_to_slash(a.file_name));
     Util::log_only_modder("Defined Inlined File [%s] (length %d)\n", name.c_str(),
                           static_cast<int>(a.contents.size()));
     // A later file of the same name shadows this one.

@@ -23,7 +23,7 @@ namespace {
 // guard's lifetime: the file's @N texts serve only the action that loaded it.
 class tra_for_action {
 public:
-    tra_for_action(Case_ins::resolver& paths, Dc::strings& strings,
+    tra_for_action(Case_ins::resolver& paths, Dc::strings& strings, const Var::store& vars,
                    const std::optional<std::string>& file)
         : strings_(strings) {
         if (!file) {
@@ -32,7 +32,7 @@ public:
         strings_.push_copy_trans();
         pushed_ = true;
         try {
-            Dc::handle_tra_filename(paths, strings_, Util::slashes(Var::get_string(*file)));
+            Dc::handle_tra_filename(paths, strings_, Util::slashes(vars.get_string(*file)));
         } catch (...) {
             // A throwing constructor gets no destructor call.
             pop();
@@ -99,7 +99,7 @@ std::vector<long long> strings_saying(const Load::game& g, const std::string& te
 }  // namespace
 
 void run_action(tp_run& run, const Act::STRING_SET& a) {
-    tra_for_action tra(*run.game.paths, run.strings(), a.tra_file);
+    tra_for_action tra(*run.game.paths, run.strings(), run.vars(), a.tra_file);
     for (const string_set_entry& e : a.entries) {
         std::vector<long long> targets;
         if (std::optional<long long> n = decimal(e.old_text)) {
@@ -118,7 +118,7 @@ void run_action(tp_run& run, const Act::STRING_SET& a) {
 }
 
 void run_action(tp_run& run, const Act::STRING_SET_EVALUATE& a) {
-    tra_for_action tra(*run.game.paths, run.strings(), a.tra_file);
+    tra_for_action tra(*run.game.paths, run.strings(), run.vars(), a.tra_file);
     for (const strref_set_entry& e : a.entries) {
         const long long n = eval_pe(run, e.strref);
         if (run.game.flags->debug_vexil) {
@@ -131,7 +131,7 @@ void run_action(tp_run& run, const Act::STRING_SET_EVALUATE& a) {
 }
 
 void run_action(tp_run& run, const Act::STRING_SET_RANGE& a) {
-    tra_for_action tra(*run.game.paths, run.strings(), a.tra_file);
+    tra_for_action tra(*run.game.paths, run.strings(), run.vars(), a.tra_file);
     const long long first = eval_pe(run, a.first);
     const long long last = eval_pe(run, a.last);
     for (long long n = first; n <= last; ++n) {

@@ -16,7 +16,7 @@
 
 namespace Tp {
 
-void run_action(tp_run&, const Act::CLEAR_MEMORY&) {
+void run_action(tp_run& run, const Act::CLEAR_MEMORY&) {
     Util::log_and_print("Clearing the memory.\n");
     // The installer's variables for this file survive the clearing. One that
     // is not set (LANGUAGE in a file without languages) stays unset rather
@@ -25,36 +25,37 @@ void run_action(tp_run&, const Act::CLEAR_MEMORY&) {
     for (const char* name : {"TP2_AUTHOR", "LANGUAGE", "TP2_FILE_NAME"}) {
         const std::string key = std::string("%") + name + "%";
         std::optional<std::string> value;
-        if (Var::is_set(key)) {
-            value = Var::get_string_exact(key);
+        if (run.vars().is_set(key)) {
+            value = run.vars().get_string_exact(key);
         }
         kept.emplace_back(name, std::move(value));
     }
-    Var::clear_var();
-    Var::all_the_assoc();
+    run.vars().clear_var();
+    run.vars().all_the_assoc();
     for (const auto& [name, value] : kept) {
         if (value) {
-            Var::set_string(name, *value);
+            run.vars().set_string(name, *value);
         }
     }
-    Arch2::associate_these();
+    Arch2::associate_these(run.vars());
 }
 
 void run_action(tp_run& run, const Act::OUTER_SET& a) {
     const std::int32_t v = eval_pe(run, a.value);
-    Var::set_int32(eval_pe_str(a.variable), v);
+    run.vars().set_int32(eval_pe_str(run.vars(), a.variable), v);
 }
 
 void run_action(tp_run& run, const Act::OUTER_SPRINT& a) {
-    const std::string name = eval_pe_str(a.variable);
-    Var::set_string(name, Var::get_string(eval_pe_tlk_str(run.strings(), run.game, a.value)));
+    const std::string name = eval_pe_str(run.vars(), a.variable);
+    run.vars().set_string(
+        name, run.vars().get_string(eval_pe_tlk_str(run.strings(), run.vars(), run.game, a.value)));
 }
 
-void run_action(tp_run&, const Act::OUTER_TEXT_SPRINT& a) {
+void run_action(tp_run& run, const Act::OUTER_TEXT_SPRINT& a) {
     // A new binding above the current one: inside a macro it covers the local
     // of that name, and the macro's end removes this binding, not the local.
-    const std::string name = eval_pe_str(a.variable);
-    Var::add_local_string(name, Var::get_string(eval_pe_str(a.value)));
+    const std::string name = eval_pe_str(run.vars(), a.variable);
+    run.vars().add_local_string(name, run.vars().get_string(eval_pe_str(run.vars(), a.value)));
 }
 
 void run_action(tp_run& run, const Act::ACTION_READLN& a) {

@@ -32,9 +32,10 @@ struct installer_state {
 };
 
 struct install_session {
-    // strings and ids: the run's strings and IDS maps, which the patch engine's
-    // tables hold for every TP2 file of the run.
-    install_session(Dc::strings& strings, Bcs::ids_cache& ids) : engine(strings, ids) {}
+    // strings, ids and vars: the run's strings, IDS maps and variables, which
+    // the patch engine's tables hold for every TP2 file of the run.
+    install_session(Dc::strings& strings, Bcs::ids_cache& ids, Var::store& vars)
+        : engine(strings, ids, vars) {}
 
     // The work in progress, on disk so that a stopped run can be finished.
     Tp::journal journal;

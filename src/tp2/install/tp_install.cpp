@@ -35,9 +35,9 @@ void lang_init(tp_run& run) {
     if (lang == nullptr) {
         return;
     }
-    Var::set_string("LANGUAGE", lang->lang_dir);
+    run.vars().set_string("LANGUAGE", lang->lang_dir);
     Util::log_and_print("Using Language [%s]\n", lang->lang_name.c_str());
-    Var::set_string("TP2_FILE_NAME", run.tp2_name);
+    run.vars().set_string("TP2_FILE_NAME", run.tp2_name);
     Util::log_or_print("[%s] has %d top-level TRA files\n", lang->lang_name.c_str(),
                        static_cast<int>(lang->lang_tra_files.size()));
     for (const std::string& tra : lang->lang_tra_files) {
@@ -289,8 +289,8 @@ void high_level_questions(install_state& st, long long distinct, bool some_insta
     Dc::strings& strings = run.strings();
     const auto numbers = component_numbers(run.tp);
     Util::log_and_print("\n%s %lld %s",
-                        Var::get_string(get_trans(strings, game, prompt_mod_has)).c_str(), distinct,
-                        get_trans(strings, game, prompt_distinct_components).c_str());
+                        run.vars().get_string(get_trans(strings, game, prompt_mod_has)).c_str(),
+                        distinct, get_trans(strings, game, prompt_distinct_components).c_str());
     auto group_has_installed = [&](const tp_mod& m) {
         const auto g = subcomp_group(m);
         return g && any_member_of_subcomp_group_installed(run, *g);
@@ -408,8 +408,8 @@ void component_pass(install_state& st) {
     tp_run& run = st.run;
     const tp_file& tp = run.tp;
     const install_options& o = run.handlers.options.install;
-    Var::set_string("TP2_AUTHOR", tp.author);
-    Var::set_string("TP2_FILE_NAME", run.tp2_name);
+    run.vars().set_string("TP2_AUTHOR", tp.author);
+    run.vars().set_string("TP2_FILE_NAME", run.tp2_name);
     if (!tp.languages.empty()) {
         const long long index = choose_language(run);
         run.language = &tp.languages[static_cast<std::size_t>(index)];
@@ -471,7 +471,7 @@ void component_pass(install_state& st) {
     if (any_group && !unattended) {
         for (const Dlg::tlk_string& g : st.groups) {
             const std::string question =
-                Var::get_string(get_trans(run.strings(), run.game, prompt_display_group)) +
+                run.vars().get_string(get_trans(run.strings(), run.game, prompt_display_group)) +
                 text_of(run.strings(), run.game, g) +
                 get_trans(run.strings(), run.game, prompt_display_group_choices);
             if (ask_until(run.session().engine, question, "YN") == "Y") {

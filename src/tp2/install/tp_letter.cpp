@@ -32,19 +32,19 @@ namespace {
 std::string argv_name(std::size_t i) {
     return Util::sprintf("argv[%zu]", i);
 }
-bool argv_set(std::size_t i) {
+bool argv_set(const Var::store& vars, std::size_t i) {
     const std::string ref = "%" + argv_name(i) + "%";
-    return Var::get_string(ref) != ref;
+    return vars.get_string(ref) != ref;
 }
 
 // The --args values: collected once per run, kept in the ARGS record when
 // interactive, and replayed from the record.
 void handle_args(const tp_run& run, const std::string& path) {
-    auto& saved = Var::saved_argv();
+    auto& saved = run.vars().saved_argv();
     if (run.interactive && !saved) {
         saved.emplace();
-        for (std::size_t i = 0; argv_set(i); ++i) {
-            saved->push_back(Var::get_string("%" + argv_name(i) + "%"));
+        for (std::size_t i = 0; argv_set(run.vars(), i); ++i) {
+            saved->push_back(run.vars().get_string("%" + argv_name(i) + "%"));
             if (run.game.flags->debug_vexil) {
                 Util::log_and_print("%%argv[%zu]%% = %s\n", i, saved->back().c_str());
             }
@@ -56,20 +56,20 @@ void handle_args(const tp_run& run, const std::string& path) {
     if (!Util::file_exists(*run.game.paths, path)) {
         return;
     }
-    for (std::size_t i = 0; argv_set(i); ++i) {
+    for (std::size_t i = 0; argv_set(run.vars(), i); ++i) {
         if (run.game.flags->debug_vexil) {
-            const std::string v = Var::get_string("%" + argv_name(i) + "%");
+            const std::string v = run.vars().get_string("%" + argv_name(i) + "%");
             Util::log_and_print("removing the pair %%argv[%zu]%% = %s\n", i, v.c_str());
         }
-        while (Var::is_set("%" + argv_name(i) + "%")) {
-            Var::remove_local(argv_name(i));
+        while (run.vars().is_set("%" + argv_name(i) + "%")) {
+            run.vars().remove_local(argv_name(i));
         }
     }
     try {
         const std::vector<std::string> values =
             read_args_record(read_record(*run.game.paths, path));
         for (std::size_t i = 0; i < values.size(); ++i) {
-            Var::set_string(argv_name(i), values[i]);
+            run.vars().set_string(argv_name(i), values[i]);
         }
     } catch (const Util::Error& e) {
         Util::log_and_print("WARNING: Unable to read --args references from [%s]: %s\n",
@@ -380,8 +380,8 @@ void start_component(tp_run& run, component_run& component, long long n, const s
     handle_args(run, args);
     Util::log_and_print("\n%s [%s]\n", get_trans(run.strings(), game, prompt_installing).c_str(),
                         name.c_str());
-    Var::set_int32("COMPONENT_NUMBER", static_cast<std::int32_t>(n));
-    Var::set_int32("INTERACTIVE", run.interactive ? 1 : 0);
+    run.vars().set_int32("COMPONENT_NUMBER", static_cast<std::int32_t>(n));
+    run.vars().set_int32("INTERACTIVE", run.interactive ? 1 : 0);
     preprocess_tp_flags(run);
     if (!run.interactive && Util::file_exists(*game.paths, readln)) {
         try {

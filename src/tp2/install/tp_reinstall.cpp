@@ -45,6 +45,7 @@ std::optional<std::string> reinstall_blocker(const tp_run& run, const tp_mod& mo
 std::vector<log_entry> process(Load::game& game, const tp_handlers& handlers,
                                const std::vector<log_entry>& log) {
     Dc::strings& strings = handlers.session().engine.strings();
+    Var::store& vars = handlers.session().engine.vars();
     std::vector<log_entry> kept;
     std::vector<log_entry> added;
     for (const log_entry& e : log) {
@@ -69,8 +70,8 @@ std::vector<log_entry> process(Load::game& game, const tp_handlers& handlers,
             strings.push_trans();
             pushed = true;
             init_default_strings(strings);
-            Var::set_string("TP2_AUTHOR", tp.author);
-            Var::set_string("TP2_FILE_NAME", tp.tp_filename);
+            vars.set_string("TP2_AUTHOR", tp.author);
+            vars.set_string("TP2_FILE_NAME", tp.tp_filename);
             tp_run run(game, tp, e.tp2, handlers);
             run.interactive = false;
             if (e.language >= 0 && e.language < static_cast<long long>(tp.languages.size())) {
@@ -80,8 +81,8 @@ std::vector<log_entry> process(Load::game& game, const tp_handlers& handlers,
                 Util::log_and_print("%s [%s]\n",
                                     get_trans(strings, game, prompt_reinstalling_language).c_str(),
                                     lang.lang_name.c_str());
-                Var::set_string("LANGUAGE", lang.lang_dir);
-                Var::set_string("TP2_FILE_NAME", e.tp2);
+                vars.set_string("LANGUAGE", lang.lang_dir);
+                vars.set_string("TP2_FILE_NAME", e.tp2);
                 for (const std::string& tra : lang.lang_tra_files) {
                     Dc::handle_tra_filename(*game.paths, strings, Util::slashes(tra));
                 }

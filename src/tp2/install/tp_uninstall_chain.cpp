@@ -319,13 +319,14 @@ void temp_to_perm_uninstalled(const std::string& tp2, int n, Load::game& game,
             continue;
         }
         tp_file tree = handle_tp2_filename(*game.paths, e.tp2);
-        Var::set_string("TP2_AUTHOR", tree.author);
+        Var::store& vars = handlers.session().engine.vars();
+        vars.set_string("TP2_AUTHOR", tree.author);
         std::string language;
         if (e.language >= 0 && static_cast<std::size_t>(e.language) < tree.languages.size()) {
             language = tree.languages[static_cast<std::size_t>(e.language)].lang_dir;
         }
-        Var::set_string("LANGUAGE", language);
-        Var::set_string("TP2_FILE_NAME", tree.tp_filename);
+        vars.set_string("LANGUAGE", language);
+        vars.set_string("TP2_FILE_NAME", tree.tp_filename);
         std::string named = e.name ? "~" + *e.name + "~" : "";
         Util::log_only("Running AT_INTERACTIVE_EXITs in ~%s~ %d %d %s\n",
                        Util::uppercase(e.tp2).c_str(), static_cast<int>(e.language), n,

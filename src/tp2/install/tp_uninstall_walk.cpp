@@ -35,7 +35,7 @@ namespace {
 
 void run_command(Case_ins::resolver& paths, const std::string& command,
                  const tp_handlers& handlers) {
-    std::string text = Var::get_string(command);
+    std::string text = handlers.session().engine.vars().get_string(command);
     if (Util::uppercase(Util::split(text).second) == "TP2") {
         if (!handlers.enqueue_tp2) {
             Util::failwith("cannot handle recursive\nTP2 invocation at this time");
@@ -84,8 +84,8 @@ struct uninstall_walk {
         try {
             int_errors_off quiet(session.engine.eval);
             bool taken = eval_pe(session.engine.strings(), game, c.condition,
-                                 {session.engine.eval, session.engine.ids(), &log,
-                                  handlers.options.eval}) != 0;
+                                 {session.engine.eval, session.engine.ids(), session.engine.vars(),
+                                  &log, handlers.options.eval}) != 0;
             walk(taken ? c.then_actions : c.else_actions);
         } catch (const Util::Error&) {
             // A condition that cannot be evaluated now selects nothing, and a

@@ -8,8 +8,8 @@
 
 namespace Tp {
 
-engine_state::engine_state(Dc::strings& strings, Bcs::ids_cache& ids)
-    : read_line(read_stdin_line), strings_(&strings), ids_(&ids) {
+engine_state::engine_state(Dc::strings& strings, Bcs::ids_cache& ids, Var::store& vars)
+    : read_line(read_stdin_line), strings_(&strings), ids_(&ids), vars_(&vars) {
     patch_macros.reserve(10);
     action_macros.reserve(10);
     patch_include_cache.reserve(5);

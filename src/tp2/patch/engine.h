@@ -19,6 +19,7 @@
 
 #include "dialogues/d_action.h"
 #include "foundation/util.h"
+#include "foundation/var.h"
 #include "scripts/bcs_ids.h"
 #include "strings/dc.h"
 #include "tp2/language/tp.h"
@@ -38,12 +39,14 @@ struct action_macro {
 };
 
 struct engine_state {
-    engine_state(Dc::strings& strings, Bcs::ids_cache& ids);
+    engine_state(Dc::strings& strings, Bcs::ids_cache& ids, Var::store& vars);
 
     // The run's strings (Main::run::strings), which outlive every TP2 file.
     Dc::strings& strings() const { return *strings_; }
     // The run's IDS maps (Main::run::ids), which outlive every TP2 file too.
     Bcs::ids_cache& ids() const { return *ids_; }
+    // The run's variables (Main::run::vars), likewise.
+    Var::store& vars() const { return *vars_; }
 
     // Name -> macro; a new definition replaces the old one.
     std::unordered_map<std::string, patch_macro> patch_macros;
@@ -66,6 +69,7 @@ struct engine_state {
 private:
     Dc::strings* strings_;  // pointers, so a session can be made afresh
     Bcs::ids_cache* ids_;
+    Var::store* vars_;
 };
 
 // The parsed contents of an included file: the cached ones unless reparse,

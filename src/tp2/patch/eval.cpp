@@ -37,22 +37,22 @@ std::int32_t compare_bytes(const std::string& a, const std::string& b) {
 
 // A word as a number: a literal, else %word%, else the bare word (the
 // predefined offset names). The failure of the last try is the one raised.
-std::int32_t word_value(eval_state& state, const tp_pe_string& word) {
-    const std::string t = eval_pe_str(word);
+std::int32_t word_value(eval_state& state, const Var::store& vars, const tp_pe_string& word) {
+    const std::string t = eval_pe_str(vars, word);
     std::int32_t n = 0;
     if (Util::int32_of_string_opt(t, n)) {
         return n;
     }
     const std::string key = "%" + t + "%";
-    if (Var::find(key) != nullptr) {
+    if (vars.find(key) != nullptr) {
         try {
-            return Var::get_int32(key);
+            return vars.get_int32(key);
         } catch (const Util::Failure&) {
             // a text that is no number: the bare name may still be one
         }
     }
     try {
-        return Var::get_int32(t);
+        return vars.get_int32(t);
     } catch (const Util::Error&) {
         if (state.report_int_errors) {
             Util::log_and_print_text("ERROR: cannot convert " + t + " or %" + t +
@@ -73,12 +73,12 @@ struct evaluator {
 
     std::int32_t operator()(const Pe::One&) const { return 1; }
     std::int32_t operator()(const Pe::String_value& v) const {
-        return word_value(env.state, v.value);
+        return word_value(env.state, env.vars, v.value);
     }
 
     std::int32_t operator()(const Pe::STRING_COMPARE& v) const {
-        std::string a = detail::eval_substituted(v.left);
-        std::string b = detail::eval_substituted(v.right);
+        std::string a = detail::eval_substituted(env.vars, v.left);
+        std::string b = detail::eval_substituted(env.vars, v.right);
         if (v.ignore_case) {
             a = Util::uppercase(a);
             b = Util::uppercase(b);
@@ -87,8 +87,8 @@ struct evaluator {
         return v.equal ? if_true(c == 0) : c;
     }
     std::int32_t operator()(const Pe::STRING_MATCHES_REGEXP& v) const {
-        std::string a = detail::eval_substituted(v.left);
-        std::string b = detail::eval_substituted(v.right);
+        std::string a = detail::eval_substituted(env.vars, v.left);
+        std::string b = detail::eval_substituted(env.vars, v.right);
         Regex::pattern p = Regex::regexp_case_fold(b);
         bool found = v.matches ? Regex::string_match(p, a).has_value()
                                : Regex::search_forward(p, a).has_value();
@@ -212,8 +212,8 @@ struct evaluator {
         return detail::eval_game_is(strs, g, env, v.games);
     }
     std::int32_t operator()(const Pe::IDS_OF_SYMBOL& v) const {
-        const std::string file = Var::get_string(v.ids_file);
-        const std::string symbol = Var::get_string(v.symbol);
+        const std::string file = env.vars.get_string(v.ids_file);
+        const std::string symbol = env.vars.get_string(v.symbol);
         try {
             return Bcs::ids_of_sym(env.ids, g, Util::uppercase(file), symbol).number;
         } catch (const Util::Error&) {
@@ -225,13 +225,13 @@ struct evaluator {
     }
 
     std::int32_t operator()(const Pe::VARIABLE_IS_SET& v) const {
-        const std::string n = eval_pe_str(v.variable);
-        return if_true(Var::is_set(n) || Var::is_set("%" + n + "%"));
+        const std::string n = eval_pe_str(env.vars, v.variable);
+        return if_true(env.vars.is_set(n) || env.vars.is_set("%" + n + "%"));
     }
     std::int32_t operator()(const Pe::IS_AN_INT& v) const {
         int_errors_off quiet(env.state);
         try {
-            word_value(env.state, v.variable);
+            word_value(env.state, env.vars, v.variable);
             return 1;
         } catch (const Util::Error&) {
             return 0;
@@ -239,44 +239,48 @@ struct evaluator {
     }
 
     std::int32_t operator()(const Pe::FILE_EXISTS& v) const {
-        return if_true(zarn_file_exists(*g.paths, g.key, detail::eval_substituted(v.file)));
+        return if_true(
+            zarn_file_exists(*g.paths, g.key, detail::eval_substituted(env.vars, v.file)));
     }
     std::int32_t operator()(const Pe::FILE_EXISTS_IN_GAME& v) const {
-        return detail::eval_file_exists_in_game(g, detail::eval_substituted(v.file));
+        return detail::eval_file_exists_in_game(g, detail::eval_substituted(env.vars, v.file));
     }
     std::int32_t operator()(const Pe::FILE_IS_IN_COMPRESSED_BIF& v) const {
-        return detail::eval_file_is_in_compressed_bif(g, v.file);
+        return detail::eval_file_is_in_compressed_bif(g, env.vars, v.file);
     }
     std::int32_t operator()(const Pe::FILE_SIZE& v) const {
-        return if_true(Util::file_size(*g.paths, detail::eval_substituted(v.file)) == v.size);
+        return if_true(Util::file_size(*g.paths, detail::eval_substituted(env.vars, v.file)) ==
+                       v.size);
     }
     std::int32_t operator()(const Pe::FILE_MD5& v) const {
-        std::string name = eval_pe_str(v.file);
-        std::string digest = eval_pe_str(v.digest);
+        std::string name = eval_pe_str(env.vars, v.file);
+        std::string digest = eval_pe_str(env.vars, v.digest);
         return detail::eval_file_md5(*g.paths, name, digest);
     }
     std::int32_t operator()(const Pe::FILE_CONTAINS& v) const {
-        std::string name = eval_pe_str(v.file);
-        std::string regexp = eval_pe_str(v.regexp);
+        std::string name = eval_pe_str(env.vars, v.file);
+        std::string regexp = eval_pe_str(env.vars, v.regexp);
         return detail::eval_file_contains(*g.paths, name, regexp);
     }
     std::int32_t operator()(const Pe::FILE_CONTAINS_EVALUATED& v) const {
-        std::string name = detail::eval_substituted(v.file);
-        std::string regexp = detail::eval_substituted(v.regexp);
+        std::string name = detail::eval_substituted(env.vars, v.file);
+        std::string regexp = detail::eval_substituted(env.vars, v.regexp);
         return detail::eval_file_contains_evaluated(g, name, regexp);
     }
 };
 
 struct string_evaluator {
+    const Var::store& vars;
+
     std::string operator()(const Pe_str::Literal& v) const { return v.text; }
     std::string operator()(const Pe_str::EVALUATE_BUFFER& v) const {
-        return Var::get_string(eval_pe_str(v.inner));
+        return vars.get_string(eval_pe_str(vars, v.inner));
     }
     std::string operator()(const Pe_str::DOLLARS& v) const {
-        std::string r = eval_pe_str(v.name);
+        std::string r = eval_pe_str(vars, v.name);
         for (const tp_pe_string& index : v.indices) {
             r += '_';
-            r += detail::eval_substituted(index);
+            r += detail::eval_substituted(vars, index);
         }
         if (!v.evaluate) {
             return r;
@@ -286,8 +290,8 @@ struct string_evaluator {
             return r;
         }
         const std::string key = "%" + r + "%";
-        if (Var::is_set(key)) {
-            return Var::get_string_exact(key);
+        if (vars.is_set(key)) {
+            return vars.get_string_exact(key);
         }
         return r;
     }
@@ -365,16 +369,16 @@ std::int32_t eval_pe(Dc::strings& strings, Load::game& game, const tp_pe& value,
     return r;
 }
 
-std::string eval_pe_str(const tp_pe_string& value) {
-    return std::visit(string_evaluator{}, *value);
+std::string eval_pe_str(const Var::store& vars, const tp_pe_string& value) {
+    return std::visit(string_evaluator{vars}, *value);
 }
 
-std::string eval_pe_tlk_str(const Dc::strings& strings, Load::game& game,
+std::string eval_pe_tlk_str(const Dc::strings& strings, const Var::store& vars, Load::game& game,
                             const tp_sprint_value& value) {
     if (const auto* t = std::get_if<Dlg::tlk_string>(&value)) {
         return strings.single_string_of_tlk_string(game, *t);
     }
-    return eval_pe_str(std::get<tp_pe_string>(value));
+    return eval_pe_str(vars, std::get<tp_pe_string>(value));
 }
 
 namespace detail {
@@ -383,8 +387,8 @@ std::int32_t eval(Dc::strings& strings, Load::game& game, const eval_env& env, c
     return evaluator{strings, game, env}(value);
 }
 
-std::string eval_substituted(const tp_pe_string& value) {
-    return Var::get_string(eval_pe_str(value));
+std::string eval_substituted(const Var::store& vars, const tp_pe_string& value) {
+    return vars.get_string(eval_pe_str(vars, value));
 }
 
 }  // namespace detail

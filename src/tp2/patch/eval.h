@@ -38,6 +38,9 @@ struct key;
 namespace Bcs {
 class ids_cache;
 }
+namespace Var {
+class store;
+}
 
 namespace Tp {
 
@@ -60,11 +63,12 @@ struct eval_state {
     std::mt19937 rng;
 };
 
-// What one evaluation is handed: the run's state and IDS maps, the
+// What one evaluation is handed: the run's state, IDS maps and variables, the
 // installation log's queries (null: nothing is installed) and the options.
 struct eval_env {
     eval_state& state;
     Bcs::ids_cache& ids;
+    Var::store& vars;
     const log_queries* log = nullptr;
     eval_options options = {};
 };
@@ -96,12 +100,13 @@ struct FoundInt : Util::Control {
 // strings.
 std::int32_t eval_pe(Dc::strings& strings, Load::game& game, const tp_pe& value,
                      const eval_env& env);
-// The text of a string value; %name% references are substituted only where the
-// string value asks for it (EVALUATE_BUFFER, the indices of $name(...)).
-std::string eval_pe_str(const tp_pe_string& value);
+// The text of a string value; %name% references to vars are substituted only
+// where the string value asks for it (EVALUATE_BUFFER, the indices of
+// $name(...)).
+std::string eval_pe_str(const Var::store& vars, const tp_pe_string& value);
 // A translatable text in the current language, or a string value's text;
 // neither substituted.
-std::string eval_pe_tlk_str(const Dc::strings& strings, Load::game& game,
+std::string eval_pe_tlk_str(const Dc::strings& strings, const Var::store& vars, Load::game& game,
                             const tp_sprint_value& value);
 
 inline bool is_true(std::int32_t v) {

@@ -25,14 +25,15 @@ namespace Tp::detail {
 // predicates build.
 std::int32_t eval(Dc::strings& strings, Load::game& game, const eval_env& env, const tp_pe& value);
 // The string value with its %name% references substituted.
-std::string eval_substituted(const tp_pe_string& value);
+std::string eval_substituted(const Var::store& vars, const tp_pe_string& value);
 
 std::int32_t eval_game_is(Dc::strings& strings, Load::game& game, const eval_env& env,
                           const std::string& games);
 std::int32_t eval_state_which_says(Dc::strings& strings, Load::game& game, const eval_env& env,
                                    const Pe::STATE_WHICH_SAYS& v);
 std::int32_t eval_file_exists_in_game(Load::game& game, const std::string& name);
-std::int32_t eval_file_is_in_compressed_bif(Load::game& game, const tp_pe_string& file);
+std::int32_t eval_file_is_in_compressed_bif(Load::game& game, const Var::store& vars,
+                                            const tp_pe_string& file);
 std::int32_t eval_file_md5(Case_ins::resolver& paths, const std::string& name,
                            const std::string& digest);
 std::int32_t eval_file_contains(Case_ins::resolver& paths, const std::string& name,

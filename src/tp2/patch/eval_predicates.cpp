@@ -275,10 +275,11 @@ std::int32_t eval_file_exists_in_game(Load::game& game, const std::string& name)
     return if_true(Load::file_exists_in_game(game, name));
 }
 
-std::int32_t eval_file_is_in_compressed_bif(Load::game& game, const tp_pe_string& file) {
-    const std::string written = eval_pe_str(file);
+std::int32_t eval_file_is_in_compressed_bif(Load::game& game, const Var::store& vars,
+                                            const tp_pe_string& file) {
+    const std::string written = eval_pe_str(vars, file);
     try {
-        auto [base, ext] = Util::split(Var::get_string(written));
+        auto [base, ext] = Util::split(vars.get_string(written));
         return if_true(Load::find_in_key(game, base, ext).biff->compressed);
     } catch (const Util::Error&) {
         Util::failwith("couldn't find file %s in a biff", written.c_str());

@@ -17,6 +17,9 @@ std::string patch_context::process_patch2(std::string contents, const tp_patch& 
 Dc::strings& patch_context::strings() const {
     return interp.state().strings();
 }
+Var::store& patch_context::vars() const {
+    return interp.state().vars();
+}
 
 Bcs::ids_cache& patch_context::ids() const {
     return interp.state().ids();
@@ -83,7 +86,7 @@ void bounds_check_write(const patch_context& ctx, std::size_t length, long long 
 }
 
 eval_env patch_interpreter::evaluator() const {
-    return {state_->eval, state_->ids(), &handlers_.log, handlers_.eval};
+    return {state_->eval, state_->ids(), state_->vars(), &handlers_.log, handlers_.eval};
 }
 
 std::int32_t eval_pe(const patch_context& ctx, const tp_pe& value) {

@@ -31,6 +31,9 @@ struct game;
 namespace Dc {
 class strings;
 }
+namespace Var {
+class store;
+}
 
 namespace Tp {
 
@@ -51,6 +54,8 @@ struct patch_context {
     Dc::strings& strings() const;
     // The run's IDS maps, which the engine's tables refer to as well.
     Bcs::ids_cache& ids() const;
+    // The run's variables, which the engine's tables hold.
+    Var::store& vars() const;
 };
 
 // What the installer hands the patches of the current TP2 file: the action

@@ -115,7 +115,7 @@ std::string new_2da_entry(const patch_context& ctx, const tp_pe& value) {
         // fails below with its message
     }
     if (const auto* s = value.get_if<Pe::String_value>()) {
-        return Var::get_string(eval_pe_str(s->value));
+        return ctx.vars().get_string(eval_pe_str(ctx.vars(), s->value));
     }
     return std::to_string(eval_pe(ctx, value));
 }
@@ -138,33 +138,34 @@ std::string carry_out(const patch_context& ctx, std::string contents,
                       const Pat::SET_2DA_ENTRY_LATER& p) {
     const std::int32_t row = eval_pe(ctx, p.row);
     const std::int32_t column = eval_pe(ctx, p.column);
-    const std::string prefix = Var::get_string(p.prefix);
+    const std::string prefix = ctx.vars().get_string(p.prefix);
     const std::string text = new_2da_entry(ctx, p.new_entry);
     const std::string count_key = "%" + prefix + "%";
-    const std::int32_t n = Var::is_set(count_key) ? Var::get_int32(count_key) : 0;
-    Var::set_int32(numbered(prefix, n, "r"), row);
-    Var::set_int32(numbered(prefix, n, "c"), column);
-    Var::set_string(numbered(prefix, n, "v"), text);
-    Var::set_int32(prefix, static_cast<std::int32_t>(static_cast<std::uint32_t>(n) + 1));
+    const std::int32_t n = ctx.vars().is_set(count_key) ? ctx.vars().get_int32(count_key) : 0;
+    ctx.vars().set_int32(numbered(prefix, n, "r"), row);
+    ctx.vars().set_int32(numbered(prefix, n, "c"), column);
+    ctx.vars().set_string(numbered(prefix, n, "v"), text);
+    ctx.vars().set_int32(prefix, static_cast<std::int32_t>(static_cast<std::uint32_t>(n) + 1));
     return contents;
 }
 
 std::string carry_out(const patch_context& ctx, std::string contents,
                       const Pat::SET_2DA_ENTRIES_NOW& p) {
     const std::int32_t required = eval_pe(ctx, p.required_columns);
-    const std::string prefix = Var::get_string(p.prefix);
+    const std::string prefix = ctx.vars().get_string(p.prefix);
     const std::vector<table_line> lines = split_2da(contents);
     const std::size_t width = widest(lines, 4);
 
     // (row, column) to the text recorded there; the last one recorded wins.
     std::map<std::pair<long long, long long>, std::string> pending;
     try {
-        const std::int32_t n = Var::get_int32("%" + prefix + "%");
-        Var::set_int32(prefix, 0);
+        const std::int32_t n = ctx.vars().get_int32("%" + prefix + "%");
+        ctx.vars().set_int32(prefix, 0);
         for (std::int32_t i = 0; i < n; ++i) {
-            const std::int32_t r = Var::get_int32("%" + numbered(prefix, i, "r%"));
-            const std::int32_t c = Var::get_int32("%" + numbered(prefix, i, "c%"));
-            std::string v = Var::get_string(Var::get_string_exact("%" + numbered(prefix, i, "v%")));
+            const std::int32_t r = ctx.vars().get_int32("%" + numbered(prefix, i, "r%"));
+            const std::int32_t c = ctx.vars().get_int32("%" + numbered(prefix, i, "c%"));
+            std::string v =
+                ctx.vars().get_string(ctx.vars().get_string_exact("%" + numbered(prefix, i, "v%")));
             pending[{r, c}] = std::move(v);
         }
     } catch (const Util::Error&) {
@@ -198,19 +199,20 @@ std::string carry_out(const patch_context& ctx, std::string contents,
 std::string carry_out(const patch_context& ctx, std::string contents,
                       const Pat::READ_2DA_ENTRIES_NOW& p) {
     const std::int32_t required = eval_pe(ctx, p.required_columns);
-    const std::string prefix = Var::get_string(p.prefix);
+    const std::string prefix = ctx.vars().get_string(p.prefix);
     std::int32_t row = 0;
     for (const table_line& line : split_2da(contents)) {
         if (!qualifies(line, required)) {
             continue;
         }
         for (std::size_t c = 0; c < line.columns.size(); ++c) {
-            Var::set_string(Util::sprintf("%s_%d_%d", prefix.c_str(), row, static_cast<int>(c)),
-                            std::string(line.columns[c]));
+            ctx.vars().set_string(
+                Util::sprintf("%s_%d_%d", prefix.c_str(), row, static_cast<int>(c)),
+                std::string(line.columns[c]));
         }
         ++row;
     }
-    Var::set_int32(prefix, row);
+    ctx.vars().set_int32(prefix, row);
     return contents;
 }
 
@@ -218,12 +220,12 @@ std::string carry_out(const patch_context& ctx, std::string contents,
                       const Pat::READ_2DA_ENTRY_FORMER& p) {
     const std::int32_t row = eval_pe(ctx, p.row);
     const std::int32_t column = eval_pe(ctx, p.column);
-    const std::string prefix = Var::get_string(p.prefix);
+    const std::string prefix = ctx.vars().get_string(p.prefix);
     const std::string key = Util::sprintf("%%%s_%d_%d%%", prefix.c_str(), row, column);
     if (ctx.game.flags->debug_vexil) {
-        Util::log_and_print_text(key + " reports to " + Var::get_string(key) + "\n");
+        Util::log_and_print_text(key + " reports to " + ctx.vars().get_string(key) + "\n");
     }
-    Var::set_string(p.variable, Var::get_string_exact(key));
+    ctx.vars().set_string(p.variable, ctx.vars().get_string_exact(key));
     return contents;
 }
 

@@ -36,13 +36,13 @@ std::string write_strref(const patch_context& ctx, std::string contents, long lo
     return contents;
 }
 
-std::string substituted(const tp_pe_string& v) {
-    return Var::get_string(eval_pe_str(v));
+std::string substituted(const Var::store& vars, const tp_pe_string& v) {
+    return vars.get_string(eval_pe_str(vars, v));
 }
 
 // A sprint value as a text, its references substituted.
 std::string sprint_text(const patch_context& ctx, const tp_sprint_value& v) {
-    return Var::get_string(eval_pe_tlk_str(ctx.strings(), ctx.game, v));
+    return ctx.vars().get_string(eval_pe_tlk_str(ctx.strings(), ctx.vars(), ctx.game, v));
 }
 
 }  // namespace
@@ -73,7 +73,7 @@ std::string carry_out(const patch_context& ctx, std::string contents, const Pat:
 
 std::string carry_out(const patch_context& ctx, std::string contents, const Pat::WRITE_ASCII& p) {
     const std::int32_t offset = eval_pe(ctx, p.offset);
-    std::string data = p.evaluate ? Var::get_string(p.text) : p.text;
+    std::string data = p.evaluate ? ctx.vars().get_string(p.text) : p.text;
     if (p.length) {
         const std::int32_t n = eval_pe(ctx, *p.length);
         if (n < 0) {
@@ -87,7 +87,7 @@ std::string carry_out(const patch_context& ctx, std::string contents, const Pat:
 std::string carry_out(const patch_context& ctx, std::string contents,
                       const Pat::WRITE_ASCII_TERMINATED& p) {
     const std::int32_t offset = eval_pe(ctx, p.offset);
-    std::string data = Var::get_string(p.text);
+    std::string data = ctx.vars().get_string(p.text);
     data += '\0';
     return write_at(ctx, std::move(contents), offset, data);
 }
@@ -95,7 +95,7 @@ std::string carry_out(const patch_context& ctx, std::string contents,
 std::string carry_out(const patch_context& ctx, std::string contents, const Pat::WRITE_FILE& p) {
     const std::string slashed = Arch::backslash_to_slash(p.file);
     const long long offset = eval_pe(ctx, p.offset);
-    const std::string name = Var::get_string(slashed);
+    const std::string name = ctx.vars().get_string(slashed);
     const std::string c = Util::load_file(*ctx.game.paths, name);
     const long long l = static_cast<long long>(contents.size());
     const long long n = static_cast<long long>(c.size());
@@ -124,10 +124,10 @@ std::string carry_out(const patch_context& ctx, std::string contents, const Pat:
 }
 
 std::string carry_out(const patch_context& ctx, std::string contents, const Pat::APPEND_FILE& p) {
-    const std::string name = Var::get_string(Arch::backslash_to_slash(p.file));
+    const std::string name = ctx.vars().get_string(Arch::backslash_to_slash(p.file));
     std::string c = Util::load_file(*ctx.game.paths, name);
     if (p.evaluate) {
-        c = Var::get_string(std::move(c));
+        c = ctx.vars().get_string(std::move(c));
     }
     contents += c;
     return contents;
@@ -171,7 +171,7 @@ std::string carry_out(const patch_context& ctx, std::string contents, const Pat:
 
 std::string carry_out(const patch_context& ctx, std::string contents, const Pat::SAY_EVALUATED& p) {
     const std::int32_t offset = eval_pe(ctx, p.offset);
-    const std::string text = Var::get_string(p.text);
+    const std::string text = ctx.vars().get_string(p.text);
     const Dlg::tlk_string local = Dlg::Local_string{{text, "", text, ""}};
     const long long strref = ctx.strings().resolve_tlk_string(ctx.game, local).index;
     return write_strref(ctx, std::move(contents), offset, strref, p.text);
@@ -179,18 +179,18 @@ std::string carry_out(const patch_context& ctx, std::string contents, const Pat:
 
 std::string carry_out(const patch_context& ctx, std::string contents, const Pat::SET& p) {
     const std::int32_t v = eval_pe(ctx, p.value);
-    Var::set_int32(eval_pe_str(p.variable), v);
+    ctx.vars().set_int32(eval_pe_str(ctx.vars(), p.variable), v);
     return contents;
 }
 
 std::string carry_out(const patch_context& ctx, std::string contents, const Pat::SPRINT& p) {
-    const std::string name = eval_pe_str(p.variable);
-    Var::set_string(name, sprint_text(ctx, p.value));
+    const std::string name = eval_pe_str(ctx.vars(), p.variable);
+    ctx.vars().set_string(name, sprint_text(ctx, p.value));
     return contents;
 }
 
 std::string carry_out(const patch_context& ctx, std::string contents, const Pat::SNPRINT& p) {
-    const std::string name = eval_pe_str(p.variable);
+    const std::string name = eval_pe_str(ctx.vars(), p.variable);
     std::string text = sprint_text(ctx, p.value);
     const std::int32_t n = eval_pe(ctx, p.length);
     if (n < 0) {
@@ -199,50 +199,50 @@ std::string carry_out(const patch_context& ctx, std::string contents, const Pat:
     if (text.size() > static_cast<std::size_t>(n)) {
         text.resize(static_cast<std::size_t>(n));
     }
-    Var::set_string(name, text);
+    ctx.vars().set_string(name, text);
     return contents;
 }
 
-std::string carry_out(const patch_context&, std::string contents, const Pat::TEXT_SPRINT& p) {
-    const std::string name = eval_pe_str(p.variable);
-    Var::add_local_string(name, substituted(p.value));
+std::string carry_out(const patch_context& ctx, std::string contents, const Pat::TEXT_SPRINT& p) {
+    const std::string name = eval_pe_str(ctx.vars(), p.variable);
+    ctx.vars().add_local_string(name, substituted(ctx.vars(), p.value));
     return contents;
 }
 
-std::string carry_out(const patch_context&, std::string contents, const Pat::SPACES& p) {
-    const std::string name = eval_pe_str(p.variable);
-    Var::add_local_string(name, std::string(substituted(p.text).size(), ' '));
+std::string carry_out(const patch_context& ctx, std::string contents, const Pat::SPACES& p) {
+    const std::string name = eval_pe_str(ctx.vars(), p.variable);
+    ctx.vars().add_local_string(name, std::string(substituted(ctx.vars(), p.text).size(), ' '));
     return contents;
 }
 
-std::string carry_out(const patch_context&, std::string contents, const Pat::QUOTE& p) {
-    const std::string name = eval_pe_str(p.variable);
-    Var::add_local_string(name, Regex::quote(substituted(p.text)));
+std::string carry_out(const patch_context& ctx, std::string contents, const Pat::QUOTE& p) {
+    const std::string name = eval_pe_str(ctx.vars(), p.variable);
+    ctx.vars().add_local_string(name, Regex::quote(substituted(ctx.vars(), p.text)));
     return contents;
 }
 
-std::string carry_out(const patch_context&, std::string contents, const Pat::TO_LOWER& p) {
-    const std::string name = eval_pe_str(p.variable);
-    Var::set_string(name, Util::lowercase(Var::get_string_exact("%" + name + "%")));
+std::string carry_out(const patch_context& ctx, std::string contents, const Pat::TO_LOWER& p) {
+    const std::string name = eval_pe_str(ctx.vars(), p.variable);
+    ctx.vars().set_string(name, Util::lowercase(ctx.vars().get_string_exact("%" + name + "%")));
     return contents;
 }
 
-std::string carry_out(const patch_context&, std::string contents, const Pat::TO_UPPER& p) {
-    const std::string name = eval_pe_str(p.variable);
-    Var::set_string(name, Util::uppercase(Var::get_string_exact("%" + name + "%")));
+std::string carry_out(const patch_context& ctx, std::string contents, const Pat::TO_UPPER& p) {
+    const std::string name = eval_pe_str(ctx.vars(), p.variable);
+    ctx.vars().set_string(name, Util::uppercase(ctx.vars().get_string_exact("%" + name + "%")));
     return contents;
 }
 
 std::string carry_out(const patch_context& ctx, std::string contents,
                       const Pat::SET_IDS_SYMBOL_OF_INT& p) {
     const std::int32_t v = eval_pe(ctx, p.value);
-    const std::string file = Var::get_string(p.ids_file);
-    Var::set_string(p.variable, Bcs::sym_of_int(ctx.ids(), ctx.game, file, v));
+    const std::string file = ctx.vars().get_string(p.ids_file);
+    ctx.vars().set_string(p.variable, Bcs::sym_of_int(ctx.ids(), ctx.game, file, v));
     return contents;
 }
 
-std::string carry_out(const patch_context&, std::string contents, const Pat::DESCRIBE_ITEM& p) {
-    Var::set_string(p.variable, Eff_table::describe_itm(contents));
+std::string carry_out(const patch_context& ctx, std::string contents, const Pat::DESCRIBE_ITEM& p) {
+    ctx.vars().set_string(p.variable, Eff_table::describe_itm(contents));
     return contents;
 }
 

@@ -195,7 +195,7 @@ struct prepared_item {
 
 prepared_item prepare_item(const patch_context& ctx, const cre_item& item) {
     prepared_item p;
-    p.name = Var::get_string(item.item);
+    p.name = ctx.vars().get_string(item.item);
     p.record.assign(item_size, '\0');
     Util::write_resref(p.record, 0, p.name);
     Util::write_short(p.record, 10, eval_pe(ctx, item.charges1));
@@ -250,7 +250,7 @@ void write_empty_inv_slot(std::string& contents, long long inventory_start, int 
 std::string carry_out(const patch_context& ctx, std::string contents,
                       const Pat::ADD_KNOWN_SPELL& p) {
     std::string record(spell_size, '\0');
-    Util::write_resref(record, 0, Var::get_string(p.spell));
+    Util::write_resref(record, 0, ctx.vars().get_string(p.spell));
     Util::write_short(record, 8, eval_pe(ctx, p.level));
     Util::write_short(record, 10, spell_type(p.spell_type));
     const cre_header& h = spell_header(contents, "ERROR: ADD_NEW_SPELL: Unknown cre version ");
@@ -264,11 +264,11 @@ std::string carry_out(const patch_context& ctx, std::string contents,
     return contents;
 }
 
-std::string carry_out(const patch_context&, std::string contents,
+std::string carry_out(const patch_context& ctx, std::string contents,
                       const Pat::REMOVE_KNOWN_SPELL& p) {
     std::vector<std::string> names;
     for (const std::string& s : p.spells) {
-        names.push_back(Var::get_string(s));
+        names.push_back(ctx.vars().get_string(s));
     }
     const cre_header& h = spell_header(contents, "ERROR: REMOVE_KNOWN_SPELL: Unknown cre version ");
     const long long k = field(contents, h.known_offset);
@@ -318,7 +318,7 @@ std::string carry_out(const patch_context& ctx, std::string contents,
         if (debug) {
             Util::log_and_print("Trying to remove %s\n", s.c_str());
         }
-        names.push_back(Util::uppercase(Var::get_string(s)));
+        names.push_back(Util::uppercase(ctx.vars().get_string(s)));
         if (debug) {
             Util::log_and_print("Trying to remove %s\n", names.back().c_str());
         }

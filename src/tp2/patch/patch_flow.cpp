@@ -47,7 +47,7 @@ std::string include_files(const patch_context& ctx, std::string contents, const 
     std::vector<std::string> names;
     names.reserve(p.files.size());
     for (const std::string& f : p.files) {
-        names.push_back(Var::get_string(f));
+        names.push_back(ctx.vars().get_string(f));
     }
     for (const std::string& name : names) {
         // A copy: an included file may include itself again and replace the
@@ -84,37 +84,38 @@ std::string inner_patch_name(const char* keyword, const std::string& text) {
     return std::string(keyword) + " \"" + Util::escaped(text) + "\"";
 }
 
-std::string local_name(const tp_local_decl& d) {
-    return std::visit([](const auto& l) { return eval_pe_str(l.variable); }, *d);
+std::string local_name(const Var::store& vars, const tp_local_decl& d) {
+    return std::visit([&vars](const auto& l) { return eval_pe_str(vars, l.variable); }, *d);
 }
 
 std::string bind_local(Dc::strings& strings, Load::game& game, const eval_env& eval,
                        const tp_local_decl& d) {
     if (const auto* l = d.get_if<Local::LOCAL_SET>()) {
         const std::int32_t v = eval_pe(strings, game, l->value, eval);
-        const std::string name = eval_pe_str(l->variable);
-        Var::add_local_int32(name, v);
+        const std::string name = eval_pe_str(eval.vars, l->variable);
+        eval.vars.add_local_int32(name, v);
         return name;
     }
     if (const auto* l = d.get_if<Local::LOCAL_SPRINT>()) {
-        const std::string name = eval_pe_str(l->variable);
-        Var::add_local_string(name, Var::get_string(eval_pe_tlk_str(strings, game, l->value)));
+        const std::string name = eval_pe_str(eval.vars, l->variable);
+        eval.vars.add_local_string(
+            name, eval.vars.get_string(eval_pe_tlk_str(strings, eval.vars, game, l->value)));
         return name;
     }
     const auto& l = std::get<Local::LOCAL_TEXT_SPRINT>(*d);
-    const std::string name = eval_pe_str(l.variable);
-    Var::add_local_string(name, Var::get_string(eval_pe_str(l.value)));
+    const std::string name = eval_pe_str(eval.vars, l.variable);
+    eval.vars.add_local_string(name, eval.vars.get_string(eval_pe_str(eval.vars, l.value)));
     return name;
 }
 
-std::vector<std::string> bash_for_files(const std::vector<file_set>& sets) {
+std::vector<std::string> bash_for_files(const Var::store& vars, const std::vector<file_set>& sets) {
     std::vector<std::string> found;
     for (const file_set& set : sets) {
         // Folders are written as %MOD_FOLDER%/... in practice, so the folder and
         // the pattern have their references substituted.
-        const std::string folder = Var::get_string(set.directory);
+        const std::string folder = vars.get_string(set.directory);
         const Regex::pattern pattern =
-            Regex::compile(Var::get_string(set.pattern), true, set.exact_match.value_or(false));
+            Regex::compile(vars.get_string(set.pattern), true, set.exact_match.value_or(false));
         Case_ins::dir_ptr dir = Case_ins::unix_opendir(folder);
         while (const dirent* e = ::readdir(dir.get())) {
             const std::string entry = e->d_name;
@@ -129,20 +130,20 @@ std::vector<std::string> bash_for_files(const std::vector<file_set>& sets) {
     return found;
 }
 
-void set_bash_for_variables(const std::string& f) {
+void set_bash_for_variables(Var::store& vars, const std::string& f) {
     const std::string file = after_last_slash(f);
     const std::size_t dot = file.rfind('.');
-    Var::set_string("BASH_FOR_DIRECTORY", before_last_slash(f));
-    Var::set_string("BASH_FOR_FILESPEC", f);
-    Var::set_string("BASH_FOR_FILE", file);
-    Var::set_string("BASH_FOR_RES", dot == std::string::npos ? file : file.substr(0, dot));
+    vars.set_string("BASH_FOR_DIRECTORY", before_last_slash(f));
+    vars.set_string("BASH_FOR_FILESPEC", f);
+    vars.set_string("BASH_FOR_FILE", file);
+    vars.set_string("BASH_FOR_RES", dot == std::string::npos ? file : file.substr(0, dot));
 }
 
 void readln(const engine_state& e, component_state* component, const tp_pe_string& variable,
             bool interactive) {
     if (interactive) {
         std::string line = e.read_line ? e.read_line() : read_stdin_line();
-        Var::set_string(eval_pe_str(variable), line);
+        e.vars().set_string(eval_pe_str(e.vars(), variable), line);
         if (component != nullptr) {
             component->readln_replies.push_front(
                 readln_reply{pe_str_str(variable), std::move(line)});
@@ -153,7 +154,7 @@ void readln(const engine_state& e, component_state* component, const tp_pe_strin
         Util::log_and_print("Not enough backed up entries in your replies");
         throw Util::Failure("Missing READLN strings");
     }
-    Var::set_string(eval_pe_str(variable), component->readln_replies.front().answer);
+    e.vars().set_string(eval_pe_str(e.vars(), variable), component->readln_replies.front().answer);
     component->readln_replies.pop_front();
 }
 
@@ -188,14 +189,14 @@ std::string carry_out(const patch_context& ctx, std::string contents, const Pat:
 
 std::string carry_out(const patch_context& ctx, std::string contents,
                       const Pat::PATCH_FOR_EACH& p) {
-    const std::string name = eval_pe_str(p.variable);
+    const std::string name = eval_pe_str(ctx.vars(), p.variable);
     std::vector<std::string> items;
     items.reserve(p.items.size());
     for (const std::string& item : p.items) {
-        items.push_back(Var::get_string(item));
+        items.push_back(ctx.vars().get_string(item));
     }
     for (const std::string& item : items) {
-        Var::set_string(name, item);
+        ctx.vars().set_string(name, item);
         contents = apply_patches(ctx, std::move(contents), p.body);
     }
     return contents;
@@ -203,8 +204,8 @@ std::string carry_out(const patch_context& ctx, std::string contents,
 
 std::string carry_out(const patch_context& ctx, std::string contents,
                       const Pat::PATCH_BASH_FOR& p) {
-    for (const std::string& f : bash_for_files(p.file_sets)) {
-        set_bash_for_variables(f);
+    for (const std::string& f : bash_for_files(ctx.vars(), p.file_sets)) {
+        set_bash_for_variables(ctx.vars(), f);
         contents = apply_patches(ctx, std::move(contents), p.body);
     }
     return contents;
@@ -222,7 +223,7 @@ std::string carry_out(const patch_context& ctx, std::string contents,
 std::string carry_out(const patch_context& ctx, std::string contents,
                       const Pat::LAUNCH_PATCH_MACRO& p) {
     const auto& macros = ctx.interp.state().patch_macros;
-    const auto it = macros.find(Var::get_string(p.macro));
+    const auto it = macros.find(ctx.vars().get_string(p.macro));
     if (it == macros.end()) {
         Util::failwith("Unknown macro: -%s-", p.macro.c_str());
     }
@@ -247,14 +248,14 @@ std::string carry_out(const patch_context& ctx, std::string contents, const Pat:
 std::string carry_out(const patch_context& ctx, std::string contents, const Pat::INNER_PATCH& p) {
     const std::string shown = inner_patch_name("INNER_PATCH", p.buffer);
     const patch_context inner{ctx.interp, shown, ctx.game};
-    apply_patches(inner, Var::get_string(p.buffer), p.patches);
+    apply_patches(inner, ctx.vars().get_string(p.buffer), p.patches);
     return contents;
 }
 
 std::string carry_out(const patch_context& ctx, std::string contents,
                       const Pat::INNER_PATCH_FILE& p) {
     const std::string slashed = Arch::backslash_to_slash(p.file);
-    const std::string name = Var::get_string(slashed);
+    const std::string name = ctx.vars().get_string(slashed);
     if (!Load::file_exists_in_game(ctx.game, name)) {
         return contents;
     }
@@ -270,8 +271,8 @@ std::string carry_out(const patch_context& ctx, std::string contents,
                       const Pat::INNER_PATCH_SAVE& p) {
     const std::string shown = inner_patch_name("INNER_PATCH_SAVE", p.buffer);
     const patch_context inner{ctx.interp, shown, ctx.game};
-    std::string result = apply_patches(inner, Var::get_string(p.buffer), p.patches);
-    Var::set_string(p.variable, Var::get_string(std::move(result)));
+    std::string result = apply_patches(inner, ctx.vars().get_string(p.buffer), p.patches);
+    ctx.vars().set_string(p.variable, ctx.vars().get_string(std::move(result)));
     return contents;
 }
 
@@ -284,7 +285,7 @@ std::string carry_out(const patch_context& ctx, std::string contents, const Pat:
 std::string carry_out(const patch_context& ctx, std::string contents, const Pat::PATCH_PRINT& p) {
     const std::string text = ctx.strings().single_string_of_tlk_string(ctx.game, p.message);
     Util::set_silent_mode(false);
-    Util::log_and_print_text("\n" + Var::get_string(text) + "\n");
+    Util::log_and_print_text("\n" + ctx.vars().get_string(text) + "\n");
     return contents;
 }
 

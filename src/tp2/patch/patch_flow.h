@@ -46,7 +46,7 @@ std::string inner_patch_name(const char* keyword, const std::string& text);
 // returns the name; local_name gives that name again for the removal.
 std::string bind_local(Dc::strings& strings, Load::game& game, const eval_env& eval,
                        const tp_local_decl& d);
-std::string local_name(const tp_local_decl& d);
+std::string local_name(const Var::store& vars, const tp_local_decl& d);
 
 // Runs body with a macro's locals bound in order, then removes them in
 // declaration order (each removal uncovers what the local hid). A failure
@@ -64,18 +64,18 @@ void with_macro_locals(Dc::strings& strings, Load::game& game, const eval_env& e
         body();
     } catch (...) {
         for (auto n = bound.rbegin(); n != bound.rend(); ++n) {
-            Var::remove_local(*n);
+            eval.vars.remove_local(*n);
         }
         throw;
     }
     for (const tp_local_decl& d : locals) {
-        Var::remove_local(local_name(d));
+        eval.vars.remove_local(local_name(eval.vars, d));
     }
 }
 // The files a BASH_FOR loop visits, in visiting order (the reverse of the
 // listings' order), upper-cased; and the four BASH_FOR_* variables for one.
-std::vector<std::string> bash_for_files(const std::vector<file_set>& sets);
-void set_bash_for_variables(const std::string& file);
+std::vector<std::string> bash_for_files(const Var::store& vars, const std::vector<file_set>& sets);
+void set_bash_for_variables(Var::store& vars, const std::string& file);
 // READLN: interactive, reads a line into the variable and puts the reply in
 // front of the component's replies; otherwise takes the first remaining reply
 // of the component (null: none), or fails with "Missing READLN strings". The

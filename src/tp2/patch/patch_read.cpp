@@ -34,7 +34,7 @@ struct reader {
             file, contents.size(), offset, size,
             [&] { return static_cast<std::int32_t>(read(offset)); }, p.default_value,
             [&](const tp_pe& d) { return eval_pe(strings, game, d, eval); });
-        Var::set_int32(p.variable, v);
+        eval.vars.set_int32(p.variable, v);
     }
 
     void operator()(const Pat::READ_BYTE& p) const {
@@ -71,8 +71,8 @@ struct reader {
                                                 static_cast<std::size_t>(size))
                               : Util::get_string_of_size(contents, offset, size);
             },
-            p.default_value, [](const std::string& d) { return Var::get_string(d); });
-        Var::set_string(p.variable, v);
+            p.default_value, [this](const std::string& d) { return eval.vars.get_string(d); });
+        eval.vars.set_string(p.variable, v);
     }
 
     // The ELSE text is used as written.
@@ -85,12 +85,12 @@ struct reader {
                                                      Util::int32_of_str_off(contents, offset));
             },
             p.default_value, [](const std::string& d) { return d; });
-        Var::set_string(p.variable, v);
+        eval.vars.set_string(p.variable, v);
     }
 
     void operator()(const Pat::GET_STRREF& p) const {
         const std::int32_t n = eval_pe(strings, game, p.strref, eval);
-        Var::set_string(p.variable, strings.pretty_print_no_quote(game.dialog, n));
+        eval.vars.set_string(p.variable, strings.pretty_print_no_quote(game.dialog, n));
     }
 
     // The row-th of the rows with at least required columns. A missing row is
@@ -109,7 +109,7 @@ struct reader {
                 if (column < 0 || static_cast<std::size_t>(column) >= line.size()) {
                     throw Util::Invalid_argument("index out of bounds");
                 }
-                Var::set_string(p.variable, line[static_cast<std::size_t>(column)]);
+                eval.vars.set_string(p.variable, line[static_cast<std::size_t>(column)]);
                 return;
             }
             ++seen;
@@ -124,7 +124,7 @@ struct reader {
         const auto n = std::count_if(t.begin(), t.end(), [&](const std::vector<std::string>& l) {
             return static_cast<long long>(l.size()) >= required;
         });
-        Var::set_int32(p.variable, static_cast<std::int32_t>(n));
+        eval.vars.set_int32(p.variable, static_cast<std::int32_t>(n));
     }
 
     void operator()(const Pat::COUNT_2DA_COLS& p) const {
@@ -132,13 +132,14 @@ struct reader {
         for (const std::vector<std::string>& line : table_of(contents)) {
             most = std::max(most, line.size());
         }
-        Var::set_int32(p.variable, static_cast<std::int32_t>(most));
+        eval.vars.set_int32(p.variable, static_cast<std::int32_t>(most));
     }
 
     void operator()(const Pat::COUNT_REGEXP_INSTANCES& p) const {
         const Regex::pattern re =
-            text_pattern(p.case_sensitive, p.exact_match, Var::get_string(p.regexp));
-        Var::set_int32(p.variable, static_cast<std::int32_t>(Regex::count_matches(re, contents)));
+            text_pattern(p.case_sensitive, p.exact_match, eval.vars.get_string(p.regexp));
+        eval.vars.set_int32(p.variable,
+                            static_cast<std::int32_t>(Regex::count_matches(re, contents)));
     }
 };
 

@@ -157,7 +157,7 @@ std::string carry_out(const patch_context& ctx, std::string contents,
 
 std::string carry_out(const patch_context& ctx, std::string contents,
                       const Pat::DECOMPILE_DLG_TO_D&) {
-    return Dc::handle_dlg_buffer(ctx.game, ctx.file, contents);
+    return Dc::handle_dlg_buffer(ctx.game, ctx.vars(), ctx.file, contents);
 }
 
 }  // namespace Tp

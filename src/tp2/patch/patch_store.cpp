@@ -150,9 +150,9 @@ int map_note_colour(const std::string& text) {
 std::string carry_out(const patch_context& ctx, std::string contents,
                       const Pat::ADD_STORE_ITEM& p) {
     const bool vexil = ctx.game.flags->debug_vexil;
-    const std::string item = Util::uppercase(Var::get_string(p.item));
+    const std::string item = Util::uppercase(ctx.vars().get_string(p.item));
     const std::string position_text =
-        p.position ? Var::get_string(p.position->item) : std::string();
+        p.position ? ctx.vars().get_string(p.position->item) : std::string();
 
     // The name field has 8 bytes: a longer name is found and written as its
     // first 8, so adding it again finds it on sale.

@@ -21,12 +21,12 @@ namespace {
 constexpr int last_match_variable = 20;
 
 // A literal text with its four parts substituted; other forms as they are.
-Dlg::tlk_string substituted(const Dlg::tlk_string& text) {
+Dlg::tlk_string substituted(const Var::store& vars, const Dlg::tlk_string& text) {
     if (const auto* local = std::get_if<Dlg::Local_string>(&text)) {
         const Tlk::lse& l = local->lse;
-        return Dlg::Local_string{{Var::get_string(l.lse_male), Var::get_string(l.lse_male_sound),
-                                  Var::get_string(l.lse_female),
-                                  Var::get_string(l.lse_female_sound)}};
+        return Dlg::Local_string{{vars.get_string(l.lse_male), vars.get_string(l.lse_male_sound),
+                                  vars.get_string(l.lse_female),
+                                  vars.get_string(l.lse_female_sound)}};
     }
     return text;
 }
@@ -139,10 +139,10 @@ void run_match_patches(const patch_context& ctx, std::string& c, const tp_patche
     }
 }
 
-void set_match_variables(const Regex::match& m) {
+void set_match_variables(Var::store& vars, const Regex::match& m) {
     for (int i = 0; i <= std::min(m.groups(), last_match_variable); ++i) {
         if (m.matched(i)) {
-            Var::set_string("MATCH" + std::to_string(i), m.group(i));
+            vars.set_string("MATCH" + std::to_string(i), m.group(i));
         }
     }
 }
@@ -166,10 +166,10 @@ std::string replace_evaluate_blind(const patch_context& ctx, const std::string& 
         if (!m) {
             break;
         }
-        set_match_variables(*m);
+        set_match_variables(ctx.vars(), *m);
         run_match_patches(ctx, out, p.patches);  // blind: out is not touched
         out.append(src, pos, m->start() - pos);
-        out += Regex::expand(Var::get_string(p.replacement), *m);
+        out += Regex::expand(ctx.vars().get_string(p.replacement), *m);
         pos = m->end();
         if (m->start() == m->end()) {
             // The byte after an empty match starts no match.
@@ -196,9 +196,10 @@ Regex::pattern text_pattern(case_mode case_sensitive, match_mode exact_match,
 
 std::string carry_out(const patch_context& ctx, std::string contents, const Pat::REPLACE& p) {
     const Regex::pattern re =
-        text_pattern(p.case_sensitive, p.exact_match, Var::get_string(p.regexp));
+        text_pattern(p.case_sensitive, p.exact_match, ctx.vars().get_string(p.regexp));
     // Resolved, and queued when new, whether or not the pattern occurs.
-    const long long n = ctx.strings().resolve_tlk_string(ctx.game, substituted(p.text)).index;
+    const long long n =
+        ctx.strings().resolve_tlk_string(ctx.game, substituted(ctx.vars(), p.text)).index;
     const std::string number = std::to_string(n);
     return Regex::global_substitute(
         re, [&](const Regex::match&) { return number; }, contents);
@@ -206,8 +207,8 @@ std::string carry_out(const patch_context& ctx, std::string contents, const Pat:
 
 std::string carry_out(const patch_context& ctx, std::string contents,
                       const Pat::REPLACE_TEXTUALLY& p) {
-    std::string regexp = Var::get_string(p.regexp);
-    std::string replacement = Var::get_string(p.replacement);
+    std::string regexp = ctx.vars().get_string(p.regexp);
+    std::string replacement = ctx.vars().get_string(p.replacement);
     if (p.length) {
         const std::int32_t n = eval_pe(ctx, *p.length);
         // No contents are that long; refused before the padding is allocated.
@@ -256,10 +257,10 @@ std::string carry_out(const patch_context& ctx, std::string contents,
             break;
         }
         const std::size_t start = m->start();
-        set_match_variables(*m);
+        set_match_variables(ctx.vars(), *m);
         m.reset();  // refers to c, which the patches may change
         run_match_patches(ctx, c, p.patches);
-        const std::string replacement = Var::get_string(p.replacement);
+        const std::string replacement = ctx.vars().get_string(p.replacement);
         // Searched again: patches that write in place may have moved the match.
         std::optional<Regex::match> here = Regex::search_forward(re, c, start);
         if (!here) {
@@ -276,8 +277,8 @@ std::string carry_out(const patch_context& ctx, std::string contents,
     return c;
 }
 
-std::string carry_out(const patch_context&, std::string contents, const Pat::EVALUATE_BUFFER&) {
-    return Var::get_string(std::move(contents));
+std::string carry_out(const patch_context& ctx, std::string contents, const Pat::EVALUATE_BUFFER&) {
+    return ctx.vars().get_string(std::move(contents));
 }
 
 }  // namespace Tp

@@ -13,7 +13,11 @@
 //                                          (strings/dc.h, the driver's, referred to),
 //                                          the run's IDS maps (scripts/bcs_ids.h,
 //                                          the driver's, referred to: ids()),
-//                                          and a seam: reading a line; an object of
+//                                          the run's variables (foundation/var.h,
+//                                          the driver's, referred to: a patch
+//                                          reaches them as patch_context::vars(),
+//                                          a value through its eval_env), and a
+//                                          seam: reading a line; an object of
 //                                          the installer's session
 //                                          (tp2/install/install_session.h), reached
 //                                          through patch_interpreter::state

@@ -164,7 +164,8 @@ protected:
     Support::temp_cwd cwd_;
     Dc::strings strings_;
     Bcs::ids_cache ids_;
-    install_session session_{strings_, ids_};
+    Var::store vars_;
+    install_session session_{strings_, ids_, vars_};
     tp_handlers handlers_;
     tp_file tp_;
     const tp_lang* language_ = nullptr;
@@ -229,7 +230,7 @@ TEST_F(Compile_actions, evaluate_buffer_compiles_the_substituted_text) {
     write(paths_, "mymod/a.d", "BEGIN ~%MY_VAR%~\n");
     write(paths_, "top.baf",
           "IF Global(\"%MY_VAR%\",\"GLOBAL\",3) THEN RESPONSE #100 NoAction() END\n");
-    Var::set_string("MY_VAR", "BANDIT");
+    vars_.set_string("MY_VAR", "BANDIT");
     write(paths_, "mymod/notes.txt", "%MY_VAR%");
     EXPECT_EQ(run("COMPILE EVALUATE_BUFFER ~mymod/a.d~ ~top.baf~ ~mymod/notes.txt~"), "");
     EXPECT_EQ(paths_.inlined_files().count("qj#_compile_eval_buffermymod/notes.txt"), 0u);
@@ -306,7 +307,7 @@ TEST_F(Compile_actions, extend_of_a_missing_script_treats_it_as_empty) {
 
 TEST_F(Compile_actions, extend_regexp_patches_and_extends_every_matching_script) {
     write(paths_, "mymod/a.baf", "IF True() THEN RESPONSE #100 %ACT%() END\n");
-    Var::set_string("ACT", "NoAction");
+    vars_.set_string("ACT", "NoAction");
     EXPECT_EQ(run("EXTEND_BOTTOM_REGEXP ~ar[0-9]+\\.bcs~ ~mymod/a.baf~ "
                   "EVALUATE_BUFFER REPLACE_TEXTUALLY ~NoAction~ ~RandomFly~"),
               "");
@@ -398,7 +399,7 @@ TEST_F(Compile_actions, append_conditions_decide_and_are_logged) {
 
 TEST_F(Compile_actions, append_outer_writes_a_plain_file) {
     write(paths_, "mymod/list.txt", "a\n\nb");
-    Var::set_string("WHO", "list");
+    vars_.set_string("WHO", "list");
     EXPECT_EQ(run("APPEND_OUTER ~mymod/%WHO%.txt~ ~c %WHO%~"), "");
     EXPECT_EQ(read(paths_, "mymod/list.txt"), "a\r\nb\r\nc list\r\n");
     EXPECT_FALSE(fs::exists("override/list.txt"));

@@ -71,8 +71,8 @@ std::map<std::string, std::string> tree(const std::string& dir) {
     return files;
 }
 
-std::string var(const std::string& name) {
-    return Var::is_set("%" + name + "%") ? Var::get_string_exact("%" + name + "%") : "(unset)";
+std::string var(const Var::store& vars, const std::string& name) {
+    return vars.is_set("%" + name + "%") ? vars.get_string_exact("%" + name + "%") : "(unset)";
 }
 
 // The screen and the log, each into memory.
@@ -134,7 +134,8 @@ protected:
     tp_file tp_;
     Dc::strings strings_;
     Bcs::ids_cache ids_;
-    install_session session_{strings_, ids_};
+    Var::store vars_;
+    install_session session_{strings_, ids_, vars_};
     std::unique_ptr<Load::game> game_;
     component_run component_;
     std::unique_ptr<tp_run> run_;
@@ -168,7 +169,7 @@ TEST_F(Copy, copies_into_a_folder_or_to_a_name_with_backup_and_variables) {
         {"DEST_FILE", "b.itm"},
         {"DEST_RES", "b"}};
     for (const auto& [name, value] : vars) {
-        EXPECT_EQ(var(name), value) << name;
+        EXPECT_EQ(var(vars_, name), value) << name;
     }
 }
 
@@ -182,7 +183,7 @@ TEST_F(Copy, writes_go_to_the_spelling_the_game_folder_holds) {
 }
 
 TEST_F(Copy, existing_resources_are_patched_and_substituted) {
-    Var::set_string("res", "sw1h02");
+    vars_.set_string("res", "sw1h02");
     streams out;
     EXPECT_EQ(run("COPY_EXISTING ~%res%.itm~ ~override/%res%x.itm~\n"
                   "  WRITE_ASCII 8 ~SECOND~\n"),
@@ -191,9 +192,9 @@ TEST_F(Copy, existing_resources_are_patched_and_substituted) {
     EXPECT_EQ(out.screen(), "Copying and patching 1 file ...\n");
     // The folder part of a bare resource name is empty; the destination is the
     // one written, before a folder is completed.
-    EXPECT_EQ(var("SOURCE_DIRECTORY"), "");
-    EXPECT_EQ(var("SOURCE_RES"), "sw1h02");
-    EXPECT_EQ(var("DEST_FILESPEC"), "override/sw1h02x.itm");
+    EXPECT_EQ(var(vars_, "SOURCE_DIRECTORY"), "");
+    EXPECT_EQ(var(vars_, "SOURCE_RES"), "sw1h02");
+    EXPECT_EQ(var(vars_, "DEST_FILESPEC"), "override/sw1h02x.itm");
 }
 
 struct condition_case {
@@ -237,7 +238,7 @@ TEST_F(Copy, conditions_skip_files_without_failing) {
 
 TEST_F(Copy, read_pass_before_conditions_can_be_switched_off) {
     session_.installer.if_eval_read_pass = false;
-    Var::set_int32("first", 0);
+    vars_.set_int32("first", 0);
     streams out;
     EXPECT_EQ(run("COPY_EXISTING ~sw1h01.itm~ ~override~ READ_BYTE 0 first IF_EVAL (first = 73)\n"),
               "");

@@ -45,9 +45,9 @@ tp_actions parse_actions(const std::string& text) {
     return Tparser::tph_file(*lb);
 }
 
-std::string value(const std::string& name) {
+std::string value(const Var::store& vars, const std::string& name) {
     const std::string key = "%" + name + "%";
-    return Var::is_set(key) ? Var::get_string_exact(key) : "(unset)";
+    return vars.is_set(key) ? vars.get_string_exact(key) : "(unset)";
 }
 
 class Actions : public Support::fresh_run {
@@ -80,7 +80,8 @@ protected:
     tp_file tp_;
     Dc::strings strings_;
     Bcs::ids_cache ids_;
-    install_session session_{strings_, ids_};
+    Var::store vars_;
+    install_session session_{strings_, ids_, vars_};
     tp_handlers handlers_;
     // The component the actions run in: its READLN answers.
     component_run component_;
@@ -93,7 +94,7 @@ TEST_F(Actions, failure_stops_once_per_nesting_level) {
               "Stopping installation because of error.\n"
               "Stopping installation because of error.\n");
     EXPECT_EQ(Util::exit_status(), 1);
-    EXPECT_EQ(value("after"), "(unset)");
+    EXPECT_EQ(value(vars_, "after"), "(unset)");
 }
 
 TEST_F(Actions, continue_skips_only_the_innermost_failing_action) {
@@ -101,8 +102,8 @@ TEST_F(Actions, continue_skips_only_the_innermost_failing_action) {
     EXPECT_EQ(run("DEFINE_ACTION_MACRO m BEGIN FAIL ~bad~ OUTER_SET inside = 1 END "
                   "LAUNCH_ACTION_MACRO m OUTER_SET outside = 2"),
               "|FAILURE:\nbad\nWARNING: Continuing despite [Failure(\"bad\")]\n");
-    EXPECT_EQ(value("inside"), "1");
-    EXPECT_EQ(value("outside"), "2");
+    EXPECT_EQ(value(vars_, "inside"), "1");
+    EXPECT_EQ(value(vars_, "outside"), "2");
     EXPECT_EQ(Util::exit_status(), 0);
 }
 
@@ -125,9 +126,9 @@ TEST_F(Actions, mod_is_installed_asks_the_sessions_log_in_actions_and_patches) {
                   "ACTION_IF MOD_IS_INSTALLED ~other.tp2~ 4 THEN BEGIN OUTER_SET b = 1 END "
                   "OUTER_PATCH ~x~ BEGIN SET c = MOD_IS_INSTALLED ~other.tp2~ 3 END"),
               "|");
-    EXPECT_EQ(value("a"), "1");
-    EXPECT_EQ(value("b"), "(unset)");
-    EXPECT_EQ(value("c"), "1");
+    EXPECT_EQ(value(vars_, "a"), "1");
+    EXPECT_EQ(value(vars_, "b"), "(unset)");
+    EXPECT_EQ(value(vars_, "c"), "1");
 }
 
 TEST_F(Actions, conditions_and_loops) {
@@ -154,9 +155,9 @@ TEST_F(Actions, conditions_and_loops) {
     };
     for (const loop_case& c : cases) {
         SCOPED_TRACE(c.text);
-        Var::reset();
+        vars_.reset();
         EXPECT_EQ(run(c.text), "|");
-        EXPECT_EQ(value(c.variable), c.expected);
+        EXPECT_EQ(value(vars_, c.variable), c.expected);
     }
 }
 
@@ -170,13 +171,13 @@ TEST_F(Actions, loops_run_their_bodies_through_the_frame) {
 }
 
 TEST_F(Actions, outer_patch_works_on_its_own_text) {
-    Var::set_string("t", "xyz");
+    vars_.set_string("t", "xyz");
     EXPECT_EQ(run("OUTER_PATCH_SAVE out ~a%t%~ BEGIN WRITE_BYTE 0 65 END"), "|");
-    EXPECT_EQ(value("out"), "Axyz");
+    EXPECT_EQ(value(vars_, "out"), "Axyz");
     // The variable is named as written; the saved text is substituted again.
     EXPECT_EQ(run("OUTER_PATCH_SAVE ~o%t%~ ~~ BEGIN INSERT_BYTES 0 3 WRITE_ASCII 0 ~%t%~ END"),
               "|");
-    EXPECT_EQ(value("o%t%"), "xyz");
+    EXPECT_EQ(value(vars_, "o%t%"), "xyz");
     // Messages name the text as written, quoted.
     EXPECT_EQ(run("OUTER_PATCH ~\"%t%\"~ BEGIN WRITE_LONG 10 0 END"),
               "!Failure(\"INNER_PATCH \\\"\\\\\\\"%t%\\\\\\\"\\\": write out of bounds\")|"
@@ -193,10 +194,10 @@ TEST_F(Actions, variables) {
                   "OUTER_TEXT_SPRINT t ~text %vn%~ "
                   "OUTER_SET big = 0x7fffffff + 1"),
               "|");
-    EXPECT_EQ(value("vn"), "5");
-    EXPECT_EQ(value("s"), "value 5");
-    EXPECT_EQ(value("t"), "text 5");
-    EXPECT_EQ(value("big"), "-2147483648");
+    EXPECT_EQ(value(vars_, "vn"), "5");
+    EXPECT_EQ(value(vars_, "s"), "value 5");
+    EXPECT_EQ(value(vars_, "t"), "text 5");
+    EXPECT_EQ(value(vars_, "big"), "-2147483648");
 }
 
 TEST_F(Actions, macros_bind_locals_for_their_body) {
@@ -205,27 +206,27 @@ TEST_F(Actions, macros_bind_locals_for_their_body) {
                   "OUTER_SPRINT seen ~%v% %w%~ END "
                   "LAUNCH_ACTION_MACRO ~%mac%~"),
               "!Failure(\"Unknown Macro: -%mac%-\")|Stopping installation because of error.\n");
-    Var::set_string("mac", "m");
+    vars_.set_string("mac", "m");
     EXPECT_EQ(run("LAUNCH_ACTION_MACRO ~%mac%~"), "|");
-    EXPECT_EQ(value("seen"), "1 s1");
-    EXPECT_EQ(value("v"), "5");
-    EXPECT_EQ(value("w"), "6");
+    EXPECT_EQ(value(vars_, "seen"), "1 s1");
+    EXPECT_EQ(value(vars_, "v"), "5");
+    EXPECT_EQ(value(vars_, "w"), "6");
 
     // OUTER_TEXT_SPRINT adds a binding above the local; the macro's end
     // removes that newest one, so the local's value stays.
     EXPECT_EQ(run("DEFINE_ACTION_MACRO m2 BEGIN LOCAL_SET v = 1 OUTER_TEXT_SPRINT v ~inner~ "
                   "OUTER_SPRINT seen ~%v%~ END LAUNCH_ACTION_MACRO m2"),
               "|");
-    EXPECT_EQ(value("seen"), "inner");
-    EXPECT_EQ(value("v"), "1");
+    EXPECT_EQ(value(vars_, "seen"), "inner");
+    EXPECT_EQ(value(vars_, "v"), "1");
 
     // A failing body does not leave its locals hiding the values they covered.
-    Var::reset();
+    vars_.reset();
     EXPECT_EQ(run("OUTER_SET v = 5 DEFINE_ACTION_MACRO m3 BEGIN LOCAL_SET v = 1 FAIL ~f~ END "
                   "LAUNCH_ACTION_MACRO m3")
                   .substr(0, 15),
               "!Failure(\"f\")|F");
-    EXPECT_EQ(value("v"), "5");
+    EXPECT_EQ(value(vars_, "v"), "5");
 }
 
 TEST_F(Actions, macros_outlive_their_run_and_redefinition_replaces) {
@@ -236,15 +237,15 @@ TEST_F(Actions, macros_outlive_their_run_and_redefinition_replaces) {
     run_.reset();  // the next TP2 file
     EXPECT_EQ(run("LAUNCH_ACTION_MACRO m OUTER_PATCH_SAVE s ~a~ BEGIN LAUNCH_PATCH_MACRO p END"),
               "|");
-    EXPECT_EQ(value("r"), "2");
-    EXPECT_EQ(value("s"), "B");
+    EXPECT_EQ(value(vars_, "r"), "2");
+    EXPECT_EQ(value(vars_, "s"), "B");
 }
 
 TEST_F(Actions, includes_are_parsed_once_until_reincluded) {
     // Each parse says so; the file changes between the runs, and an include
     // that is not parsed again runs the text first read.
     paths_.inlined_files()["lib/a.tpa"] = "OUTER_SET n = n + 1";
-    Var::set_string("d", "lib");
+    vars_.set_string("d", "lib");
     const Util::flags traced{.debug_vexil = true};
     game_.flags = &traced;
     EXPECT_EQ(run("OUTER_SET n = 0 INCLUDE ~%d%/a.tpa~ ~%d%/a.tpa~"),
@@ -254,9 +255,9 @@ TEST_F(Actions, includes_are_parsed_once_until_reincluded) {
     run_.reset();  // a later component or TP2 file: still cached
     paths_.inlined_files()["lib/a.tpa"] = "OUTER_SET n = n + 10";
     EXPECT_EQ(run("INCLUDE ~lib/a.tpa~"), "|");
-    EXPECT_EQ(value("n"), "3");
+    EXPECT_EQ(value(vars_, "n"), "3");
     EXPECT_EQ(run("REINCLUDE ~lib/a.tpa~ INCLUDE ~lib/a.tpa~"), "|[lib/a.tpa] parsed\n");
-    EXPECT_EQ(value("n"), "23");
+    EXPECT_EQ(value(vars_, "n"), "23");
     EXPECT_EQ(session_.installer.action_include_cache.count("lib/a.tpa"), 1u);
 }
 
@@ -264,7 +265,7 @@ TEST_F(Actions, tra_and_inlined_files) {
     paths_.inlined_files()["lang/english/a.tra"] = "@1 = ~a~ @3 = ~a~";
     paths_.inlined_files()["b.tra"] = "@2 = ~b~";
     paths_.inlined_files()["c.tra"] = "@1 = ~c~";
-    Var::set_string("L", "english");
+    vars_.set_string("L", "english");
     EXPECT_EQ(run("LOAD_TRA ~lang\\%L%\\a.tra~ ~b.tra~ LOAD_TRA ~c.tra~"),
               "|loading 2 tra files\n"
               "[lang/english/a.tra] parsed\n[lang/english/a.tra] has 2 translation strings\n"
@@ -278,7 +279,7 @@ TEST_F(Actions, tra_and_inlined_files) {
     EXPECT_EQ(strings_.translation_of(3, false),
               (Dlg::tlk_string{Dlg::Local_string{{"a", "", "a", ""}}}));
 
-    Var::set_string("n", "x");
+    vars_.set_string("n", "x");
     Capture::screen screen;
     process_action(the_run(), Act::INLINED_FILE{"dir\\%n%.txt", "old"});
     process_action(the_run(), Act::INLINED_FILE{"dir/x.txt", "new"});
@@ -294,8 +295,8 @@ TEST_F(Actions, readln_reads_when_interactive_and_replays_oldest_first) {
         return l;
     };
     EXPECT_EQ(run("ACTION_READLN a ACTION_READLN ~b~"), "|");
-    EXPECT_EQ(value("a"), "first");
-    EXPECT_EQ(value("b"), "second");
+    EXPECT_EQ(value(vars_, "a"), "first");
+    EXPECT_EQ(value(vars_, "b"), "second");
     ASSERT_EQ(component_.readln_replies.size(), 2u);
     EXPECT_EQ(component_.readln_replies.front().answer, "second");
 
@@ -304,8 +305,8 @@ TEST_F(Actions, readln_reads_when_interactive_and_replays_oldest_first) {
     component_.readln_replies = {{"a", "first"}, {"b", "second"}};
     the_run().interactive = false;
     EXPECT_EQ(run("ACTION_READLN c ACTION_READLN d"), "|");
-    EXPECT_EQ(value("c"), "first");
-    EXPECT_EQ(value("d"), "second");
+    EXPECT_EQ(value(vars_, "c"), "first");
+    EXPECT_EQ(value(vars_, "d"), "second");
     EXPECT_EQ(run("ACTION_READLN e"),
               "!Failure(\"Missing READLN strings\")|Not enough backed up entries in your replies"
               "Stopping installation because of error.\n");
@@ -316,13 +317,13 @@ TEST_F(Actions, patches_follow_the_files_interactive_flag) {
     component_.readln_replies = {{"a", "replayed"}};
     the_run().interactive = false;
     EXPECT_EQ(run("OUTER_PATCH ~~ BEGIN PATCH_READLN r END"), "|");
-    EXPECT_EQ(value("r"), "replayed");
+    EXPECT_EQ(value(vars_, "r"), "replayed");
 }
 
 TEST_F(Actions, at_exit_queues_each_command_once_and_tp2_files_for_later) {
     std::vector<std::string> queued;
     handlers_.enqueue_tp2 = [&](const std::string& f) { queued.push_back(f); };
-    Var::set_string("m", "mymod");
+    vars_.set_string("m", "mymod");
     EXPECT_EQ(run("AT_EXIT ~echo one~ AT_EXIT ~echo two~ AT_EXIT ~echo one~ "
                   "AT_EXIT ~%m%/setup-%m%.Tp2~ AT_EXIT ~VIEW %m%/readme.txt~ "
                   "AT_UNINSTALL ~echo u~ AT_INTERACTIVE_UNINSTALL ~echo iu~"),
@@ -344,7 +345,7 @@ TEST_F(Actions, at_now_runs_the_command_at_once) {
     Support::temp_cwd cwd;
     std::vector<std::string> queued;
     handlers_.enqueue_tp2 = [&](const std::string& f) { queued.push_back(f); };
-    Var::set_string("f", "made");
+    vars_.set_string("f", "made");
     the_run().interactive = false;
     EXPECT_EQ(run("AT_INTERACTIVE_NOW ~echo x > skipped.txt~ AT_NOW ~echo x > %f%.txt; exit 3~ "
                   "AT_NOW ~other.TP2~"),
@@ -356,7 +357,7 @@ TEST_F(Actions, at_now_runs_the_command_at_once) {
     EXPECT_EQ(run("AT_NOW ~echo y > late.txt~ ACTION_IF FILE_EXISTS ~late.txt~ THEN BEGIN "
                   "OUTER_SET seen = 1 END"),
               "|");
-    EXPECT_EQ(value("seen"), "1");
+    EXPECT_EQ(value(vars_, "seen"), "1");
     the_run().interactive = true;
     EXPECT_EQ(run("AT_INTERACTIVE_NOW ~echo x > skipped.txt~"), "|");
     EXPECT_TRUE(fs::exists("skipped.txt"));
@@ -394,7 +395,7 @@ TEST_F(Actions, required_and_forbidden_files) {
 TEST_F(Actions, mkdir_makes_every_folder_and_reports_failures) {
     Support::temp_cwd cwd;
     std::ofstream("file") << "x";
-    Var::set_string("d", "deep");
+    vars_.set_string("d", "deep");
     const std::string r = run("MKDIR ~a\\%d%\\c~ ~file/sub~ ~b~");
     EXPECT_EQ(r.substr(0, 24), "|Creating 3 directories\n");
     EXPECT_NE(r.find("file/sub"), std::string::npos);
@@ -410,12 +411,12 @@ TEST_F(Actions, bash_for_visits_matching_files) {
     for (const char* f : {"tra/a.tra", "tra/B.TRA", "tra/c.txt", "tra/x.tra.bak"}) {
         std::ofstream(f) << "x";
     }
-    Var::set_string("d", "tra");
+    vars_.set_string("d", "tra");
     EXPECT_EQ(run("OUTER_SPRINT r ~~ ACTION_BASH_FOR ~%d%~ ~.*\\.tra~ BEGIN "
                   "OUTER_SPRINT r ~%r% %BASH_FOR_DIRECTORY%:%BASH_FOR_FILE%:%BASH_FOR_RES%~ END"),
               "|");
     std::vector<std::string> seen;
-    std::istringstream words(value("r"));
+    std::istringstream words(value(vars_, "r"));
     for (std::string w; words >> w;) {
         seen.push_back(w);
     }
@@ -426,7 +427,7 @@ TEST_F(Actions, bash_for_visits_matching_files) {
 }
 
 TEST_F(Actions, messages_and_silence) {
-    Var::set_int32("x", 5);
+    vars_.set_int32("x", 5);
     EXPECT_EQ(run("SILENT PRINT ~hello %x%~"), "|\nhello 5\n");
     EXPECT_FALSE(Util::silent_mode());
     EXPECT_EQ(run("SILENT"), "|");
@@ -442,26 +443,26 @@ TEST_F(Actions, random_seed_repeats_and_falls_back_quietly) {
     EXPECT_EQ(run("RANDOM_SEED 7 OUTER_SET a = RANDOM(1 1000000) OUTER_SET b = RANDOM(1 1000000) "
                   "RANDOM_SEED 3 + 4 OUTER_SET c = RANDOM(1 1000000)"),
               "|");
-    EXPECT_EQ(value("a"), value("c"));
-    EXPECT_NE(value("a"), value("b"));
-    Var::set_string("word", "not a number");
+    EXPECT_EQ(value(vars_, "a"), value(vars_, "c"));
+    EXPECT_NE(value(vars_, "a"), value(vars_, "b"));
+    vars_.set_string("word", "not a number");
     EXPECT_EQ(run("RANDOM_SEED word RANDOM_SEED ~%word%~ RANDOM_SEED unset"), "|");
     EXPECT_TRUE(session_.engine.eval.report_int_errors);
 }
 
 TEST_F(Actions, clear_memory_keeps_the_files_own_variables) {
-    Var::set_string("TP2_AUTHOR", "me");
-    Var::set_string("TP2_FILE_NAME", "setup-t.tp2");
-    Var::set_int32("x", 1);
-    Var::add_local_int32("y", 2);
+    vars_.set_string("TP2_AUTHOR", "me");
+    vars_.set_string("TP2_FILE_NAME", "setup-t.tp2");
+    vars_.set_int32("x", 1);
+    vars_.add_local_int32("y", 2);
     EXPECT_EQ(run("CLEAR_MEMORY"), "|Clearing the memory.\n");
-    EXPECT_EQ(value("x"), "(unset)");
-    EXPECT_EQ(value("y"), "(unset)");
-    EXPECT_EQ(value("TP2_AUTHOR"), "me");
-    EXPECT_EQ(value("TP2_FILE_NAME"), "setup-t.tp2");
-    EXPECT_EQ(value("LANGUAGE"), "(unset)");
-    EXPECT_EQ(value("QUENK_OS"), "unix");
-    EXPECT_TRUE(Var::is_set("QUENK_VER"));
+    EXPECT_EQ(value(vars_, "x"), "(unset)");
+    EXPECT_EQ(value(vars_, "y"), "(unset)");
+    EXPECT_EQ(value(vars_, "TP2_AUTHOR"), "me");
+    EXPECT_EQ(value(vars_, "TP2_FILE_NAME"), "setup-t.tp2");
+    EXPECT_EQ(value(vars_, "LANGUAGE"), "(unset)");
+    EXPECT_EQ(value(vars_, "QUENK_OS"), "unix");
+    EXPECT_TRUE(vars_.is_set("QUENK_VER"));
     EXPECT_EQ(run("CLEAR_IDS_MAP"), "|Clearing the IDS map.\n");
 }
 

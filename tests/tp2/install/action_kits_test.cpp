@@ -124,7 +124,8 @@ protected:
     component_run component_;
     Dc::strings strings_;
     Bcs::ids_cache ids_;
-    install_session session_{strings_, ids_};
+    Var::store vars_;
+    install_session session_{strings_, ids_, vars_};
     // The failure's printed form, "" when the action succeeds.
     std::string failure(const tp_action& a) {
         try {
@@ -135,7 +136,8 @@ protected:
         return "";
     }
     std::string value(const std::string& name) {
-        return Var::is_set("%" + name + "%") ? Var::get_string_exact("%" + name + "%") : "(unset)";
+        return vars_.is_set("%" + name + "%") ? vars_.get_string_exact("%" + name + "%")
+                                              : "(unset)";
     }
 
     Support::temp_cwd cwd_;
@@ -250,7 +252,7 @@ TEST_F(Kits, add_spell_builds_the_table_line_and_the_copy_with_its_patches) {
 
 TEST_F(Kits, add_spell_takes_the_first_free_slot_and_binds_its_number) {
     Capture::screen screen;
-    Var::set_string("s", "spell");
+    vars_.set_string("s", "spell");
     const tp_action a =
         Act::ADD_SPELL{"mymod/%s%.spl", pe_literal("2"), pe_literal("1"), "WIZ_NEW", {}, {}};
     run(a);
@@ -290,15 +292,15 @@ TEST_F(Kits, a_projectile_file_without_extension_fails_before_anything_is_writte
 TEST_F(Kits, the_present_test_looks_for_a_line_starting_with_the_word) {
     write("override/marks.txt", "first line\nSTALKER 30\nSTALKERS 2\n");
     paths_.forget();
-    EXPECT_TRUE(already_present(strings_, game_, {session_.engine.eval, ids_}, "override/marks.txt",
-                                "STALKER"));
-    EXPECT_TRUE(already_present(strings_, game_, {session_.engine.eval, ids_}, "override/marks.txt",
-                                "first"));
-    EXPECT_FALSE(already_present(strings_, game_, {session_.engine.eval, ids_},
+    EXPECT_TRUE(already_present(strings_, game_, {session_.engine.eval, ids_, vars_},
+                                "override/marks.txt", "STALKER"));
+    EXPECT_TRUE(already_present(strings_, game_, {session_.engine.eval, ids_, vars_},
+                                "override/marks.txt", "first"));
+    EXPECT_FALSE(already_present(strings_, game_, {session_.engine.eval, ids_, vars_},
                                  "override/marks.txt", "STALK"));
-    EXPECT_FALSE(already_present(strings_, game_, {session_.engine.eval, ids_},
+    EXPECT_FALSE(already_present(strings_, game_, {session_.engine.eval, ids_, vars_},
                                  "override/marks.txt", "line"));
-    EXPECT_FALSE(already_present(strings_, game_, {session_.engine.eval, ids_},
+    EXPECT_FALSE(already_present(strings_, game_, {session_.engine.eval, ids_, vars_},
                                  "override/missing.txt", "STALKER"));
 }
 

@@ -96,7 +96,8 @@ protected:
     Load::game game_ = Support::game_with(paths_);
     Dc::strings strings_;
     Bcs::ids_cache ids_;
-    install_session session_{strings_, ids_};
+    Var::store vars_;
+    install_session session_{strings_, ids_, vars_};
     tp_handlers handlers_;
     std::string screen_;
 };
@@ -121,7 +122,7 @@ TEST_F(String_actions, number_index_and_female_texts) {
 }
 
 TEST_F(String_actions, using_file_name_is_substituted) {
-    Var::set_string("TRA", "s.tra");
+    vars_.set_string("TRA", "s.tra");
     EXPECT_EQ(run("STRING_SET 0 @1 USING ~%TRA%~"), "");
     EXPECT_EQ(game_.dialog[0].text, "One");
 }
@@ -156,7 +157,7 @@ TEST_F(String_actions, refusals_keep_what_was_done_before) {
 }
 
 TEST_F(String_actions, evaluate_takes_values_up_to_the_last_string) {
-    Var::set_int32("BASE", 2);
+    vars_.set_int32("BASE", 2);
     EXPECT_EQ(run("STRING_SET_EVALUATE %BASE% + 2 ~Last~"), "");
     EXPECT_EQ(game_.dialog[4].text, "Last");
     EXPECT_EQ(run("STRING_SET_EVALUATE %BASE% + 3 ~Past~"), "Failure(\"SET_STRING out of range\")");

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/util.h"
 #include "foundation/var.h"
 #include "strings/dc.h"
 #include "support/fresh_run.h"
@@ -20,17 +21,18 @@ void Support::reset_run_state() {
 namespace {
 
 TEST(RunState, the_reset_puts_back_what_the_installer_keeps) {
-    // The reset reaches the layers below: the variables start afresh.
+    // The reset reaches the layers below: the run's exit status starts afresh.
     Tp::reset_run();
-    Var::set_string("mine", "1");
+    Util::set_exit_status(3);
     Tp::reset_run();
-    EXPECT_FALSE(Var::is_set("mine"));
+    EXPECT_EQ(Util::exit_status(), 0);
 }
 
 TEST(RunState, a_new_session_holds_nothing_of_an_earlier_run) {
     Dc::strings strings_earlier;
     Bcs::ids_cache ids_earlier;
-    Tp::install_session earlier{strings_earlier, ids_earlier};
+    Var::store vars_earlier;
+    Tp::install_session earlier{strings_earlier, ids_earlier, vars_earlier};
     earlier.log.entries.push_back({"A.TP2", 0, 0, std::nullopt, Tp::mod_status::Installed});
     earlier.journal.blocked = true;
     earlier.installer.installed_this_run.push_back("line");
@@ -40,7 +42,8 @@ TEST(RunState, a_new_session_holds_nothing_of_an_earlier_run) {
     const std::string first_label = earlier.engine.chain_labels.chain_label();
     Dc::strings strings;
     Bcs::ids_cache ids;
-    Tp::install_session session{strings, ids};
+    Var::store vars;
+    Tp::install_session session{strings, ids, vars};
     EXPECT_TRUE(session.log.entries.empty());
     EXPECT_FALSE(session.journal.blocked);
     EXPECT_TRUE(session.installer.installed_this_run.empty());

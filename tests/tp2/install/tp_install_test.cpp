@@ -64,10 +64,11 @@ class TpInstall : public Support::fresh_run {
 protected:
     void SetUp() override {
         Support::fresh_run::SetUp();
-        // A fresh run's strings, IDS maps, session and options.
+        // A fresh run's strings, IDS maps, variables, session and options.
         strings = Dc::strings();
         ids = Bcs::ids_cache();
-        session = Tp::install_session(strings, ids);
+        vars = Var::store();
+        session = Tp::install_session(strings, ids, vars);
         handlers = Tp::tp_handlers{};
         handlers.run_session = &session;
         session.engine.read_line = [this] {
@@ -103,7 +104,8 @@ protected:
     Load::game game;
     Dc::strings strings;
     Bcs::ids_cache ids;
-    Tp::install_session session{strings, ids};
+    Var::store vars;
+    Tp::install_session session{strings, ids, vars};
     Tp::tp_handlers handlers;
     std::deque<std::string> answers;
 };
@@ -324,8 +326,8 @@ TEST_F(TpInstall, missing_required_file_skips_or_uninstalls) {
 
 TEST_F(TpInstall, no_log_record_installs_without_an_entry) {
     handlers.options.install.always_yes = true;
-    Var::set_string("argv[0]", "a b");
-    Var::set_string("argv[1]", "");
+    vars.set_string("argv[0]", "a b");
+    vars.set_string("argv[1]", "");
     run("BACKUP ~bak~ AUTHOR ~me~ BEGIN ~quiet~ NO_LOG_RECORD BEGIN ~loud~");
     EXPECT_EQ(logged(), (std::vector<long long>{1}));
     EXPECT_EQ(session.installer.installed_this_run.size(), 2u);
@@ -401,7 +403,7 @@ TEST_F(TpInstall, language_menu_and_a_tra_override_of_a_prompt) {
     EXPECT_EQ(count(out, "\nChoose your language:\n 0 [English]\n 1 [Deutsch]\n"), 3u);
     EXPECT_NE(out.find("Using Language [Deutsch]\n"), std::string::npos);
     EXPECT_NE(out.find("\nPassing over [Umhaenge]\n"), std::string::npos);
-    EXPECT_EQ(Var::get_string("%LANGUAGE%"), "de");
+    EXPECT_EQ(vars.get_string("%LANGUAGE%"), "de");
 
     // Unattended runs take the logged language; --language wins over it.
     const std::string two =
@@ -441,11 +443,11 @@ TEST_F(TpInstall, reinstall_pass_puts_removed_components_back_in_log_order) {
     // The pass replays what b2 was first installed with.
     write("bakb/2/ARGS.2", Tp::args_record_bytes({"old"}));
     write("bakb/2/READLN.2", "damaged");
-    Var::set_string("argv[0]", "new");
+    vars.set_string("argv[0]", "new");
     handlers.options.install.force_uninstall_list = {0};
     handlers.options.install.specified_components = true;
     const std::string out = run("BACKUP ~baka~ AUTHOR ~a~ BEGIN ~a0~", "SETUP-A.TP2");
-    EXPECT_EQ(Var::get_string("%argv[0]%"), "old");
+    EXPECT_EQ(vars.get_string("%argv[0]%"), "old");
     EXPECT_EQ(Tp::read_args_record(Tp::read_record(cwd.paths, "bakb/2/ARGS.2")),
               std::vector<std::string>{"old"});
     EXPECT_NE(out.find("WARNING: Unable to read readln references from [bakb/2/READLN.2]: "),
@@ -465,7 +467,7 @@ TEST_F(TpInstall, reinstall_pass_puts_removed_components_back_in_log_order) {
     };
     EXPECT_EQ(session.log.entries, expected);
     // The pass installs without asking.
-    EXPECT_EQ(Var::get_string("%INTERACTIVE%"), "0");
+    EXPECT_EQ(vars.get_string("%INTERACTIVE%"), "0");
 }
 
 TEST_F(TpInstall, reinstall_keeps_old_backups_when_the_old_installation_stays) {

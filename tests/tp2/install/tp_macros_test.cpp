@@ -56,7 +56,8 @@ protected:
     }
     Dc::strings strings_;
     Bcs::ids_cache ids_;
-    install_session session_{strings_, ids_};
+    Var::store vars_;
+    install_session session_{strings_, ids_, vars_};
     engine_state& engine_ = session_.engine;
 };
 
@@ -114,11 +115,11 @@ TEST_F(Macros, factorial_multiplies_into_the_callers_result) {
     const row rows[] = {{5, 1, 120}, {4, 1, 24}, {1, 7, 7}, {3, 2, 12}, {0, 9, 9}, {-3, 2, 2}};
     for (const row& r : rows) {
         SCOPED_TRACE(r.index);
-        Var::set_int32("qj#factorial_index", r.index);
-        Var::set_int32("qj#factorial_result", r.result);
+        vars_.set_int32("qj#factorial_index", r.index);
+        vars_.set_int32("qj#factorial_result", r.result);
         run.patch("", "", {Pat::LAUNCH_PATCH_MACRO{"qj#factorial"}});
-        EXPECT_EQ(Var::get_int32("%qj#factorial_result%"), r.expected);
-        EXPECT_EQ(Var::get_int32("%qj#factorial_index%"), r.index);
+        EXPECT_EQ(vars_.get_int32("%qj#factorial_result%"), r.expected);
+        EXPECT_EQ(vars_.get_int32("%qj#factorial_index%"), r.index);
     }
 }
 
@@ -201,10 +202,10 @@ public:
             std::filesystem::copy_options::recursive);
         game_ = Load::load_game(paths_, {.game_paths = {"."}});
         load_standard_macros(session_.engine, {"qj#fix_file_size"});
-        Var::set_string("qj#fix_file_size_category", "spl");
-        Var::set_string("qj#fix_file_size_regexp", "SPWI10[12]\\.SPL");
-        Var::set_int32("qj#fix_file_size_min", min);
-        Var::set_string("qj#fix_file_size_target", target);
+        vars_.set_string("qj#fix_file_size_category", "spl");
+        vars_.set_string("qj#fix_file_size_regexp", "SPWI10[12]\\.SPL");
+        vars_.set_int32("qj#fix_file_size_min", min);
+        vars_.set_string("qj#fix_file_size_target", target);
     }
     void launch() {
         tp_handlers handlers;
@@ -217,7 +218,8 @@ public:
 private:
     Dc::strings strings_;
     Bcs::ids_cache ids_;
-    install_session session_{strings_, ids_};
+    Var::store vars_;
+    install_session session_{strings_, ids_, vars_};
     // The game's files are found with the test's own resolver.
     Case_ins::resolver paths_;
     Load::game game_ = Support::game_with(paths_);
@@ -235,12 +237,12 @@ TEST_F(Macros, fix_file_size_with_nothing_too_small_only_leaves_its_list) {
     EXPECT_EQ(Util::read_whole_file(g.paths(), "override/qj#removedFspl.txt"), " ");
     EXPECT_EQ(Util::read_whole_file(g.paths(), "override/SPWI102.SPL"), spell);
     // The list shows the work was done: a second launch changes nothing.
-    Var::set_int32("qj#fix_file_size_min", 100000);
+    vars_.set_int32("qj#fix_file_size_min", 100000);
     g.launch();
     EXPECT_EQ(Util::read_whole_file(g.paths(), "override/qj#removedFspl.txt"), " ");
     EXPECT_EQ(Util::read_whole_file(g.paths(), "override/SPWI102.SPL"), spell);
     // Its locals leave no trace in the caller's variables.
-    EXPECT_FALSE(Var::is_set("%file%") || Var::is_set("%old%") || Var::is_set("%i%"));
+    EXPECT_FALSE(vars_.is_set("%file%") || vars_.is_set("%old%") || vars_.is_set("%i%"));
 }
 
 TEST_F(Macros, fix_file_size_replaces_the_small_files_it_lists) {

@@ -124,7 +124,8 @@ TEST(Restore, UnknownCopiesAndCutLinesAreReported) {
 TEST(Restore, FailedCopyGoesOnAndKeepsTheBackups) {
     Dc::strings strings;
     Bcs::ids_cache ids;
-    Tp::install_session session{strings, ids};
+    Var::store vars;
+    Tp::install_session session{strings, ids, vars};
     Support::temp_cwd cwd;
     Capture::screen screen;
     enter_case("replaced_and_created");
@@ -183,7 +184,8 @@ Tp::tp_action noting(bool interactive, const std::string& what) {
 TEST(Uninstall, ComponentRunsFilesStringsCommandsInOrder) {
     Dc::strings strings;
     Bcs::ids_cache ids;
-    Tp::install_session session{strings, ids};
+    Var::store vars;
+    Tp::install_session session{strings, ids, vars};
     Support::temp_cwd cwd;
     Capture::screen screen;
     Load::game game = Support::game_with(cwd.paths);
@@ -221,7 +223,8 @@ TEST(Uninstall, ComponentRunsFilesStringsCommandsInOrder) {
 TEST(Uninstall, StringsTheRunDoesNotSaveStopIt) {
     Dc::strings strings;
     Bcs::ids_cache ids;
-    Tp::install_session session{strings, ids};
+    Var::store vars;
+    Tp::install_session session{strings, ids, vars};
     Support::temp_cwd cwd;
     Capture::screen screen;
     Load::game game = Support::game_with(cwd.paths);
@@ -242,7 +245,8 @@ TEST(Uninstall, StringsTheRunDoesNotSaveStopIt) {
 TEST(Uninstall, MissingListRestoresNothing) {
     Dc::strings strings;
     Bcs::ids_cache ids;
-    Tp::install_session session{strings, ids};
+    Var::store vars;
+    Tp::install_session session{strings, ids, vars};
     Support::temp_cwd cwd;
     Capture::screen screen;
     enter_case("replaced_and_created");
@@ -402,7 +406,8 @@ std::vector<mod_status> statuses(const Tp::installation_log& log) {
 TEST(Chain, NewerComponentsGoFirstAndComeBackLater) {
     Dc::strings strings;
     Bcs::ids_cache ids;
-    Tp::install_session session{strings, ids};
+    Var::store vars;
+    Tp::install_session session{strings, ids, vars};
     Support::temp_cwd cwd;
     Capture::screen screen;
     install_three(cwd.paths, session.log);
@@ -428,8 +433,8 @@ TEST(Chain, NewerComponentsGoFirstAndComeBackLater) {
     Util::write_file_atomically(cwd.paths, "new1.itm", "reinstalled elsewhere");
     EXPECT_TRUE(Tp::uninstall(game, "SETUP-T.TP2", 1, {.interactive = true}, no_hooks(session)));
     EXPECT_EQ(Util::read_whole_file(cwd.paths, "commands"), "1 interactive\n");
-    EXPECT_EQ(Var::get_string("%TP2_AUTHOR%"), "me");
-    EXPECT_EQ(Var::get_string("%LANGUAGE%"), "english");
+    EXPECT_EQ(vars.get_string("%TP2_AUTHOR%"), "me");
+    EXPECT_EQ(vars.get_string("%LANGUAGE%"), "english");
     EXPECT_EQ(session.log.entries[1].status, mod_status::Permanently_Uninstalled);
     EXPECT_TRUE(fs::exists("new1.itm"));
 
@@ -444,7 +449,8 @@ TEST(Chain, NewerComponentsGoFirstAndComeBackLater) {
 TEST(Chain, MissingTp2FileStopsTheChain) {
     Dc::strings strings;
     Bcs::ids_cache ids;
-    Tp::install_session session{strings, ids};
+    Var::store vars;
+    Tp::install_session session{strings, ids, vars};
     Support::temp_cwd cwd;
     Capture::screen screen;
     install_three(cwd.paths, session.log);
@@ -483,7 +489,8 @@ TEST(Chain, FindBestFileTriesPathThenBaseName) {
 TEST(Walk, CommandsFollowSwitchesConditionsAndIncludes) {
     Dc::strings strings;
     Bcs::ids_cache ids;
-    Tp::install_session session{strings, ids};
+    Var::store vars;
+    Tp::install_session session{strings, ids, vars};
     using namespace Tp;
     Support::temp_cwd cwd;
     Capture::screen screen;
@@ -507,7 +514,7 @@ TEST(Walk, CommandsFollowSwitchesConditionsAndIncludes) {
     Util::set_modder_mode(true);
     cwd.paths.inlined_files()["lib.tpa"] = "AT_UNINSTALL ~included.tp2~";
     tp.components = {tp_mod{}, mod};
-    Var::set_string("N", "1");
+    vars.set_string("N", "1");
     std::vector<std::string> queued;
     tp_handlers handlers;
     handlers.run_session = &session;
@@ -541,7 +548,8 @@ TEST(Walk, CommandsFollowSwitchesConditionsAndIncludes) {
 TEST(Walk, ConditionsAskTheSessionsLog) {
     Dc::strings strings;
     Bcs::ids_cache ids;
-    Tp::install_session session{strings, ids};
+    Var::store vars;
+    Tp::install_session session{strings, ids, vars};
     using namespace Tp;
     Support::temp_cwd cwd;
     session.log.entries = {{"OTHER.TP2", 0, 3, std::nullopt, mod_status::Installed},
@@ -567,7 +575,8 @@ TEST(Walk, ConditionsAskTheSessionsLog) {
 TEST(Walk, FileIncludingItselfStopsAtTheInstallsLimit) {
     Dc::strings strings;
     Bcs::ids_cache ids;
-    Tp::install_session session{strings, ids};
+    Var::store vars;
+    Tp::install_session session{strings, ids, vars};
     using namespace Tp;
     Support::temp_cwd cwd;
     cwd.paths.inlined_files()["self.tpa"] =

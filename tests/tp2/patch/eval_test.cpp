@@ -44,7 +44,7 @@ tp_pe_string lit(const std::string& text) {
 class Eval : public Support::fresh_run {
 protected:
     std::int32_t ev(const tp_pe& v) {
-        return eval_pe(strings_, game_, v, {state_, ids_, &log_, eval_});
+        return eval_pe(strings_, game_, v, {state_, ids_, vars_, &log_, eval_});
     }
     // The value's result, or the failure's printable form after "!", with what
     // it printed.
@@ -52,7 +52,7 @@ protected:
         Capture::screen screen;
         std::string r;
         try {
-            r = std::to_string(eval_pe(strings_, game_, v, {state_, ids_, &log_, eval_}));
+            r = std::to_string(eval_pe(strings_, game_, v, {state_, ids_, vars_, &log_, eval_}));
         } catch (const Util::Error& e) {
             r = "!" + e.printable();
         }
@@ -67,6 +67,7 @@ protected:
     Case_ins::resolver paths_;
     Load::game game_ = Support::game_with(paths_);
     Dc::strings strings_;
+    Var::store vars_;
     // A fresh run's evaluator state, no installation log, and its options.
     eval_state state_;
     Bcs::ids_cache ids_;
@@ -153,23 +154,23 @@ TEST_F(Eval, random_stays_in_its_range_and_repeats_for_a_seed) {
 }
 
 TEST_F(Eval, a_word_is_a_literal_then_a_variable_then_a_bare_name) {
-    Var::assoc("x", 9);
+    vars_.assoc("x", 9);
     EXPECT_EQ(ev(w("x")), 9);
-    Var::set_int32("x", 5);
+    vars_.set_int32("x", 5);
     EXPECT_EQ(ev(w("x")), 5);
     // A text that reads as a number counts; one that does not falls through.
-    Var::set_string("t", "0x20");
+    vars_.set_string("t", "0x20");
     EXPECT_EQ(ev(w("t")), 32);
-    Var::set_string("x", "abc");
+    vars_.set_string("x", "abc");
     EXPECT_EQ(ev(w("x")), 9);
     // A literal is never looked up.
-    Var::set_int32("0x10", 3);
+    vars_.set_int32("0x10", 3);
     EXPECT_EQ(ev(w("0x10")), 16);
 }
 
 TEST_F(Eval, an_unknown_word_is_reported_and_fails) {
     EXPECT_EQ(run(w("y")), "!Not_found|ERROR: cannot convert y or %y% to an integer\n");
-    Var::set_string("z", "no");
+    vars_.set_string("z", "no");
     // %z% is a text, z unbound: the failure of the bare name.
     EXPECT_EQ(run(w("z")), "!Not_found|ERROR: cannot convert z or %z% to an integer\n");
     // Numbers wider than 32 bits are no numbers, as literals or as values.
@@ -178,7 +179,7 @@ TEST_F(Eval, an_unknown_word_is_reported_and_fails) {
         EXPECT_EQ(run(w(wide)),
                   "!Not_found|ERROR: cannot convert " + t + " or %" + t + "% to an integer\n");
         EXPECT_EQ(run(Pe::IS_AN_INT{lit(wide)}), "0|");
-        Var::set_string("big", t);
+        vars_.set_string("big", t);
         EXPECT_EQ(run(w("big")), "!Not_found|ERROR: cannot convert big or %big% to an integer\n");
     }
 }
@@ -186,7 +187,7 @@ TEST_F(Eval, an_unknown_word_is_reported_and_fails) {
 TEST_F(Eval, is_an_int_is_quiet_and_reporting_comes_back) {
     EXPECT_EQ(run(Pe::IS_AN_INT{lit("y")}), "0|");
     EXPECT_TRUE(state_.report_int_errors);
-    Var::set_int32("y", 1);
+    vars_.set_int32("y", 1);
     EXPECT_EQ(run(Pe::IS_AN_INT{lit("y")}), "1|");
     EXPECT_EQ(run(Pe::IS_AN_INT{lit("-12")}), "1|");
     EXPECT_EQ(run(w("q")), "!Not_found|ERROR: cannot convert q or %q% to an integer\n");
@@ -235,7 +236,7 @@ TEST_F(Eval, string_comparisons) {
                   c.expected)
             << c.left << " " << c.right;
     }
-    Var::set_string("v", "abc");
+    vars_.set_string("v", "abc");
     EXPECT_EQ(ev(Pe::STRING_COMPARE{lit("%v%"), lit("abc"), false, true}), 1);
 }
 
@@ -258,25 +259,25 @@ TEST_F(Eval, regexp_tests_give_0_when_they_match) {
 
 TEST_F(Eval, string_values_and_dollar_names) {
     using Pe_str::DOLLARS;
-    EXPECT_EQ(eval_pe_str(DOLLARS{lit("a"), {lit("1"), lit("%x%")}, false}), "a_1_%x%");
-    Var::set_int32("x", 7);
-    EXPECT_EQ(eval_pe_str(DOLLARS{lit("a"), {lit("1"), lit("%x%")}, false}), "a_1_7");
+    EXPECT_EQ(eval_pe_str(vars_, DOLLARS{lit("a"), {lit("1"), lit("%x%")}, false}), "a_1_%x%");
+    vars_.set_int32("x", 7);
+    EXPECT_EQ(eval_pe_str(vars_, DOLLARS{lit("a"), {lit("1"), lit("%x%")}, false}), "a_1_7");
     // Read as a value: the variable's text when it is set.
-    EXPECT_EQ(eval_pe_str(DOLLARS{lit("a"), {lit("1"), lit("%x%")}, true}), "a_1_7");
-    Var::set_string("a_1_7", "seven");
-    EXPECT_EQ(eval_pe_str(DOLLARS{lit("a"), {lit("1"), lit("%x%")}, true}), "seven");
+    EXPECT_EQ(eval_pe_str(vars_, DOLLARS{lit("a"), {lit("1"), lit("%x%")}, true}), "a_1_7");
+    vars_.set_string("a_1_7", "seven");
+    EXPECT_EQ(eval_pe_str(vars_, DOLLARS{lit("a"), {lit("1"), lit("%x%")}, true}), "seven");
     EXPECT_EQ(ev(Pe::String_value{DOLLARS{lit("x"), {}, true}}), 7);
     // An integer name stays itself.
-    Var::set_string("12", "twelve");
-    EXPECT_EQ(eval_pe_str(DOLLARS{lit("12"), {}, true}), "12");
-    EXPECT_EQ(eval_pe_str(Pe_str::EVALUATE_BUFFER{lit("x=%x%")}), "x=7");
-    EXPECT_EQ(eval_pe_str(lit("x=%x%")), "x=%x%");
-    EXPECT_EQ(eval_pe_tlk_str(strings_, game_, tp_sprint_value{lit("%x%")}), "%x%");
+    vars_.set_string("12", "twelve");
+    EXPECT_EQ(eval_pe_str(vars_, DOLLARS{lit("12"), {}, true}), "12");
+    EXPECT_EQ(eval_pe_str(vars_, Pe_str::EVALUATE_BUFFER{lit("x=%x%")}), "x=7");
+    EXPECT_EQ(eval_pe_str(vars_, lit("x=%x%")), "x=%x%");
+    EXPECT_EQ(eval_pe_tlk_str(strings_, vars_, game_, tp_sprint_value{lit("%x%")}), "%x%");
 }
 
 TEST_F(Eval, variable_is_set_looks_at_the_name_and_at_percent_name) {
-    Var::assoc("bare", 1);
-    Var::set_int32("tp", 2);
+    vars_.assoc("bare", 1);
+    vars_.set_int32("tp", 2);
     EXPECT_EQ(ev(Pe::VARIABLE_IS_SET{lit("bare")}), 1);
     EXPECT_EQ(ev(Pe::VARIABLE_IS_SET{lit("tp")}), 1);
     EXPECT_EQ(ev(Pe::VARIABLE_IS_SET{lit("none")}), 0);
@@ -327,7 +328,7 @@ TEST_F(EvalFiles, file_size_md5_and_contains) {
     std::string abc = write("abc.txt", "abc");
     EXPECT_EQ(ev(Pe::FILE_SIZE{lit(dir_ + "/missing"), -1}), 1);
     EXPECT_EQ(ev(Pe::FILE_SIZE{lit(abc), 3}), 1);
-    Var::set_string("d", dir_);
+    vars_.set_string("d", dir_);
     EXPECT_EQ(ev(Pe::FILE_SIZE{lit("%d%/abc.txt"), 3}), 1);
     EXPECT_EQ(ev(Pe::FILE_EXISTS{lit("%d%/abc.txt")}), 1);
     EXPECT_EQ(ev(Pe::FILE_EXISTS{lit("%d%/none.txt")}), 0);
@@ -381,7 +382,7 @@ TEST_F(EvalGame, files_in_the_game_and_its_archives) {
     EXPECT_EQ(result(Pe::FILE_EXISTS_IN_GAME{lit("nothing.itm")}), "0");
     EXPECT_EQ(result(Pe::FILE_IS_IN_COMPRESSED_BIF{lit("cmp.itm")}), "1");
     EXPECT_EQ(result(Pe::FILE_IS_IN_COMPRESSED_BIF{lit("flythr01.mve")}), "0");
-    Var::set_string("f", "nothing");
+    vars_.set_string("f", "nothing");
     EXPECT_EQ(result(Pe::FILE_IS_IN_COMPRESSED_BIF{lit("%f%.itm")}),
               "!Failure(\"couldn't find file %f%.itm in a biff\")");
     // Archive names are looked up in the KEY, in any spelling.
@@ -397,20 +398,20 @@ TEST_F(EvalGame, files_in_the_game_and_its_archives) {
 
 TEST_F(EvalGame, ids_of_symbol_gives_minus_one_on_any_failure) {
     load("soa");
-    Var::set_string("s", "FEMALE");
+    vars_.set_string("s", "FEMALE");
     EXPECT_EQ(result(Pe::IDS_OF_SYMBOL{"gender", "%s%"}), "2");
     EXPECT_EQ(result(Pe::IDS_OF_SYMBOL{"gender", "nobody"}), "-1");
     EXPECT_EQ(result(Pe::IDS_OF_SYMBOL{"nofile", "MALE"}), "-1");
     // The way back, as a patch: the number itself when there is no symbol.
     Dc::strings strings;
     Bcs::ids_cache ids;
-    engine_state engine{strings, ids};
+    engine_state engine{strings, ids, vars_};
     patch_interpreter interp{patch_handlers{}, engine};
-    Var::set_string("file", "gender");
+    vars_.set_string("file", "gender");
     interp.process_patch2("x", game_, "", Pat::SET_IDS_SYMBOL_OF_INT{"sym", "%file%", w("2")});
-    EXPECT_EQ(Var::get_string_exact("%sym%"), "FEMALE");
+    EXPECT_EQ(vars_.get_string_exact("%sym%"), "FEMALE");
     interp.process_patch2("x", game_, "", Pat::SET_IDS_SYMBOL_OF_INT{"sym", "%file%", w("9")});
-    EXPECT_EQ(Var::get_string_exact("%sym%"), "9");
+    EXPECT_EQ(vars_.get_string_exact("%sym%"), "9");
 }
 
 TEST_F(EvalGame, state_which_says_a_text) {
@@ -431,7 +432,8 @@ TEST_F(EvalGame, state_which_says_a_text) {
     EXPECT_EQ(
         result(Pe::STATE_WHICH_SAYS{Dlg::tlk_string{Dlg::Tlk_index{1}}, std::nullopt, "test.dlg"}),
         "0");
-    EXPECT_EQ(eval_pe_tlk_str(strings_, game_, tp_sprint_value{Dlg::tlk_string{Dlg::Tlk_index{2}}}),
+    EXPECT_EQ(eval_pe_tlk_str(strings_, vars_, game_,
+                              tp_sprint_value{Dlg::tlk_string{Dlg::Tlk_index{2}}}),
               strings_.single_string_of_tlk_string(game_, Dlg::Tlk_index{2}));
     EXPECT_TRUE(strings_.strings_to_add.empty());
     // --debug-vexil shows the search.

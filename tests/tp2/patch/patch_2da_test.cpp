@@ -26,8 +26,8 @@ tp_pe word(const std::string& text) {
     return pe_literal(text);
 }
 
-std::string value(const std::string& name) {
-    return Var::get_string_exact("%" + name + "%");
+std::string value(const Var::store& vars, const std::string& name) {
+    return vars.get_string_exact("%" + name + "%");
 }
 
 class Table : public Support::fresh_run {
@@ -46,7 +46,8 @@ protected:
     Load::game game_;
     Dc::strings strings_;
     Bcs::ids_cache ids_;
-    engine_state engine_{strings_, ids_};
+    Var::store vars_;
+    engine_state engine_{strings_, ids_, vars_};
     patch_interpreter interp_{patch_handlers{}, engine_};
 };
 
@@ -75,8 +76,8 @@ TEST_F(Table, set_2da_entry_changes_one_word_in_place) {
         t.replace(t.find(from), from.size(), to);
         return t + "|";
     };
-    Var::set_int32("five", 5);
-    Var::set_string("v", "vee");
+    vars_.set_int32("five", 5);
+    vars_.set_string("v", "vee");
     const std::vector<set_case> cases = {
         {"fourth line of two columns", SET_2DA_ENTRY{n(3), n(1), n(2), word("X")},
          with("e\t\tf", "X\t\tf")},
@@ -129,9 +130,9 @@ TEST_F(Table, entries_set_later_are_written_in_one_rewrite) {
     using namespace Pat;
     EXPECT_EQ(run(table, SET_2DA_ENTRY_LATER{"p", n(0), n(1), word("X")}), table + "|");
     EXPECT_EQ(run(table, SET_2DA_ENTRY_LATER{"p", n(2), n(2), word("abcdefgh")}), table + "|");
-    EXPECT_EQ(value("p"), "2");
-    EXPECT_EQ(value("p0r") + value("p0c") + value("p0v"), "01X");
-    EXPECT_EQ(value("p1r") + value("p1c") + value("p1v"), "22abcdefgh");
+    EXPECT_EQ(value(vars_, "p"), "2");
+    EXPECT_EQ(value(vars_, "p0r") + value(vars_, "p0c") + value(vars_, "p0v"), "01X");
+    EXPECT_EQ(value(vars_, "p1r") + value(vars_, "p1c") + value(vars_, "p1v"), "22abcdefgh");
     // The same cell again: the last one recorded wins. Out of the table: ignored.
     run(table, SET_2DA_ENTRY_LATER{"p", n(0), n(1), word("Y")});
     run(table, SET_2DA_ENTRY_LATER{"p", n(9), n(0), word("Q")});
@@ -142,62 +143,62 @@ TEST_F(Table, entries_set_later_are_written_in_one_rewrite) {
               "r0   a    b    \n"
               "r1   c    abcdefgh \n"
               "r2   e    f    \n|");
-    EXPECT_EQ(value("p"), "0");
+    EXPECT_EQ(value(vars_, "p"), "0");
 
     // The prefix is substituted; widths follow the widest entry of the table.
-    Var::set_string("which", "q");
+    vars_.set_string("which", "q");
     run("a bbbbbb\n", SET_2DA_ENTRY_LATER{"%which%", n(0), n(0), n(7)});
     EXPECT_EQ(run("a bbbbbb\n", SET_2DA_ENTRIES_NOW{"%which%", n(0)}), "7      bbbbbb \n|");
     // Entries not a number nor a string fail before anything is recorded.
     EXPECT_EQ(run(table, SET_2DA_ENTRY_LATER{"r", n(0), n(0), Pe::PLUS{word("x"), n(1)}}),
               "!Not_found|ERROR: cannot convert x or %x% to an integer\n");
-    EXPECT_FALSE(Var::is_set("%r%"));
+    EXPECT_FALSE(vars_.is_set("%r%"));
 }
 
 TEST_F(Table, setting_entries_without_pending_ones_leaves_the_table) {
     using namespace Pat;
     EXPECT_EQ(run(table, SET_2DA_ENTRIES_NOW{"none", n(0)}), table + "|");
-    EXPECT_FALSE(Var::is_set("%none%"));
+    EXPECT_FALSE(vars_.is_set("%none%"));
 
     // READ_2DA_ENTRIES_NOW's count is no pending list, but is used up.
     run(table, READ_2DA_ENTRIES_NOW{"p", n(0)});
-    EXPECT_EQ(value("p"), "6");
+    EXPECT_EQ(value(vars_, "p"), "6");
     EXPECT_EQ(run(table, SET_2DA_ENTRIES_NOW{"p", n(0)}), table + "|");
-    EXPECT_EQ(value("p"), "0");
+    EXPECT_EQ(value(vars_, "p"), "0");
 
     // A pending entry half recorded.
-    Var::set_int32("h", 1);
-    Var::set_int32("h0r", 0);
-    Var::set_string("h0c", "zero");
-    Var::set_string("h0v", "X");
+    vars_.set_int32("h", 1);
+    vars_.set_int32("h0r", 0);
+    vars_.set_string("h0c", "zero");
+    vars_.set_string("h0v", "X");
     EXPECT_EQ(run(table, SET_2DA_ENTRIES_NOW{"h", n(0)}), table + "|");
-    EXPECT_EQ(value("h"), "0");
+    EXPECT_EQ(value(vars_, "h"), "0");
 }
 
 TEST_F(Table, entries_are_read_into_variables_and_back) {
     using namespace Pat;
     EXPECT_EQ(run("a b c\nd\ne f g h\n", READ_2DA_ENTRIES_NOW{"p", n(0)}), "a b c\nd\ne f g h\n|");
-    EXPECT_EQ(value("p"), "3");
-    EXPECT_EQ(value("p_0_0"), "a");
-    EXPECT_EQ(value("p_1_0"), "d");
-    EXPECT_EQ(value("p_2_3"), "h");
+    EXPECT_EQ(value(vars_, "p"), "3");
+    EXPECT_EQ(value(vars_, "p_0_0"), "a");
+    EXPECT_EQ(value(vars_, "p_1_0"), "d");
+    EXPECT_EQ(value(vars_, "p_2_3"), "h");
 
     run("a b c\nd\ne f g h\n", READ_2DA_ENTRIES_NOW{"q", n(3)});
-    EXPECT_EQ(value("q"), "2");
-    EXPECT_EQ(value("q_1_0"), "e");
-    EXPECT_FALSE(Var::is_set("%q_2_0%"));
+    EXPECT_EQ(value(vars_, "q"), "2");
+    EXPECT_EQ(value(vars_, "q_1_0"), "e");
+    EXPECT_FALSE(vars_.is_set("%q_2_0%"));
 
-    Var::set_string("pre", "q");
+    vars_.set_string("pre", "q");
     EXPECT_EQ(run("", READ_2DA_ENTRY_FORMER{"%pre%", n(1), Pe::PLUS{n(1), n(1)}, "out"}), "|");
-    EXPECT_EQ(value("out"), "g");
+    EXPECT_EQ(value(vars_, "out"), "g");
     EXPECT_EQ(run("", READ_2DA_ENTRY_FORMER{"q", n(5), n(0), "out"}), "!Not_found|");
 
     const Util::flags traced{.debug_vexil = true};
     game_.flags = &traced;
-    Var::set_string("q_0_1", "%pre%");
+    vars_.set_string("q_0_1", "%pre%");
     EXPECT_EQ(run("", READ_2DA_ENTRY_FORMER{"q", n(0), n(1), "out"}),
               "|%q_0_1% reports to %pre%\n");
-    EXPECT_EQ(value("out"), "%pre%");
+    EXPECT_EQ(value(vars_, "out"), "%pre%");
 }
 
 TEST_F(Table, rows_are_inserted_before_the_row_they_displace) {

@@ -62,8 +62,8 @@ struct layout_case {
 
 TEST_F(Creature, patches_lay_out_the_bytes_as_the_fixture_writer_does) {
     using namespace Pat;
-    Var::set_string("gone", "spwi202");
-    Var::set_string("name", "ring99");
+    vars_.set_string("gone", "spwi202");
+    vars_.set_string("name", "ring99");
     const std::vector<layout_case> cases = {
         {"add_known", ADD_KNOWN_SPELL{"spwi101", n(0), "wizard"}},
         {"remove_known", REMOVE_KNOWN_SPELL{{"SPWI112"}}},
@@ -124,7 +124,7 @@ TEST_F(Creature, spell_names_and_types) {
                std::to_string(Util::short_of_str_off(c, k + 8)) + "/" +
                std::to_string(Util::short_of_str_off(c, k + 10));
     };
-    Var::set_string("s", "sppr999");
+    vars_.set_string("s", "sppr999");
     EXPECT_EQ(first_known(run(base, ADD_KNOWN_SPELL{"%s%", n(3), "Priest"})), "sppr999/3/0");
     EXPECT_EQ(first_known(run(base, ADD_KNOWN_SPELL{"LONGNAME9", n(-1), "INNATE"})),
               "LONGNAME/65535/2");
@@ -134,9 +134,9 @@ TEST_F(Creature, spell_names_and_types) {
 
     // The file's names are upper-cased, the patch's names are not after
     // substitution; REMOVE_MEMORIZED_SPELL upper-cases them.
-    Var::set_string("lower", "sppr101");
+    vars_.set_string("lower", "sppr101");
     EXPECT_EQ(run(base, REMOVE_KNOWN_SPELL{{"%lower%"}}), base);
-    Var::set_string("lower", "spwi202");
+    vars_.set_string("lower", "spwi202");
     EXPECT_EQ(run(base, REMOVE_MEMORIZED_SPELL{{"%lower%"}}), fixture("remove_memorised_v10.cre"));
     EXPECT_EQ(run(base, REMOVE_KNOWN_SPELL{{"NOSUCH"}}), base);
 

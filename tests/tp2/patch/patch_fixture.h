@@ -60,7 +60,8 @@ protected:
     Load::game game_ = Support::game_with(paths_);
     Dc::strings strings_;
     Bcs::ids_cache ids_;
-    Tp::engine_state engine_{strings_, ids_};
+    Var::store vars_;
+    Tp::engine_state engine_{strings_, ids_, vars_};
     Tp::patch_interpreter interp_{Tp::patch_handlers{}, engine_};
 };
 

@@ -50,9 +50,9 @@ void define_macros(engine_state& engine, const std::string& text) {
     }
 }
 
-std::string value(const std::string& name) {
-    const Var::var_value* v = Var::find("%" + name + "%");
-    return v == nullptr ? "(unset)" : Var::get_string_exact("%" + name + "%");
+std::string value(const Var::store& vars, const std::string& name) {
+    const Var::var_value* v = vars.find("%" + name + "%");
+    return v == nullptr ? "(unset)" : vars.get_string_exact("%" + name + "%");
 }
 
 class Flow : public Support::fresh_run {
@@ -94,7 +94,8 @@ protected:
     // The run's macros and parsed patch files.
     Dc::strings strings_;
     Bcs::ids_cache ids_;
-    engine_state engine_{strings_, ids_};
+    Var::store vars_;
+    engine_state engine_{strings_, ids_, vars_};
     patch_handlers handlers_;
     std::optional<patch_interpreter> interp_;
 };
@@ -143,9 +144,9 @@ TEST_F(Flow, conditions_and_loops) {
     for (const flow_case& c : cases) {
         EXPECT_EQ(run(c.text, c.before), c.after) << c.text;
         if (c.variable != nullptr) {
-            EXPECT_EQ(value(c.variable), c.variable_value) << c.text;
+            EXPECT_EQ(value(vars_, c.variable), c.variable_value) << c.text;
         }
-        Var::reset();
+        vars_.reset();
     }
 }
 
@@ -156,9 +157,9 @@ TEST_F(Flow, each_inner_patch_gets_its_read_pass) {
                   "READ_BYTE 1 c END",
                   "xy"),
               "AB|");
-    EXPECT_EQ(value("a"), "120");
-    EXPECT_EQ(value("b"), "65");
-    EXPECT_EQ(value("c"), "66");
+    EXPECT_EQ(value(vars_, "a"), "120");
+    EXPECT_EQ(value(vars_, "b"), "65");
+    EXPECT_EQ(value(vars_, "c"), "66");
     EXPECT_EQ(run("PATCH_IF 1 BEGIN INSERT_BYTES 0 1 READ_BYTE 3 z END", "xy"),
               "!Failure(\"f.itm: read out of bounds\")|"
               "ERROR: illegal 1-byte read from offset 3 of 3-byte file f.itm\n");
@@ -169,24 +170,24 @@ TEST_F(Flow, macros_bind_their_locals_for_the_body_only) {
                   "DEFINE_PATCH_MACRO ~m~ BEGIN LOCAL_SET x = 1 LOCAL_SPRINT s ~%x%-%t%~ "
                   "LOCAL_TEXT_SPRINT t ~<%s%>~ SPRINT seen ~%x% %s% %t%~ WRITE_BYTE 0 x END "
                   "DEFINE_PATCH_MACRO ~bad~ BEGIN LOCAL_SET x = 7 WRITE_BYTE 9 x END");
-    Var::set_int32("x", 5);
-    Var::set_string("t", "T");
-    Var::set_string("name", "m");
+    vars_.set_int32("x", 5);
+    vars_.set_string("t", "T");
+    vars_.set_string("name", "m");
     EXPECT_EQ(run("LAUNCH_PATCH_MACRO ~%name%~", "ab"), std::string("\1b|"));
     // LOCAL_SPRINT sees the outer t, LOCAL_TEXT_SPRINT the local s.
-    EXPECT_EQ(value("seen"), "1 1-T <1-T>");
-    EXPECT_EQ(value("x"), "5");
-    EXPECT_EQ(value("s"), "(unset)");
-    EXPECT_EQ(value("t"), "T");
+    EXPECT_EQ(value(vars_, "seen"), "1 1-T <1-T>");
+    EXPECT_EQ(value(vars_, "x"), "5");
+    EXPECT_EQ(value(vars_, "s"), "(unset)");
+    EXPECT_EQ(value(vars_, "t"), "T");
 
     EXPECT_EQ(run("LAUNCH_PATCH_MACRO ~%name%x~", "ab"), "!Failure(\"Unknown macro: -%name%x-\")|");
     // A failing body does not leave its locals hiding the outer values.
     EXPECT_EQ(run("LAUNCH_PATCH_MACRO ~bad~", "ab"),
               "!Failure(\"f.itm: write out of bounds\")|"
               "ERROR: illegal 1-byte write (\a) offset 9 of 2-byte file f.itm\n");
-    EXPECT_EQ(value("x"), "5");
-    Var::remove_local("x");
-    EXPECT_EQ(value("x"), "(unset)");
+    EXPECT_EQ(value(vars_, "x"), "5");
+    vars_.remove_local("x");
+    EXPECT_EQ(value(vars_, "x"), "(unset)");
 }
 
 // The included files are in memory; in modder mode the parser says each file
@@ -195,7 +196,7 @@ TEST_F(Flow, includes_are_parsed_once_until_reincluded) {
     Util::set_modder_mode(true);
     paths_.inlined_files()["a.tpp"] = "WRITE_BYTE 0 65";
     paths_.inlined_files()["b.tpp"] = "WRITE_BYTE 1 66";
-    Var::set_string("b", "b");
+    vars_.set_string("b", "b");
     EXPECT_EQ(run("PATCH_INCLUDE ~a.tpp~ ~%b%.tpp~", "xxx"),
               "ABx|[a.tpp] parsed\n[b.tpp] parsed\n");
     EXPECT_EQ(run("PATCH_INCLUDE ~a.tpp~", "xxx"), "Axx|");
@@ -252,11 +253,11 @@ TEST_F(Flow, inner_actions_run_in_order_and_leave_the_contents) {
 }
 
 TEST_F(Flow, inner_patches_work_on_their_own_text) {
-    Var::set_string("x", "ab");
-    Var::set_string("y", "Y");
+    vars_.set_string("x", "ab");
+    vars_.set_string("y", "Y");
     EXPECT_EQ(run("INNER_PATCH ~%x%~ BEGIN READ_ASCII 0 seen (2) WRITE_BYTE 0 65 END", "zz"),
               "zz|");
-    EXPECT_EQ(value("seen"), "ab");
+    EXPECT_EQ(value(vars_, "seen"), "ab");
     // The shown name is the text as written, quoted.
     EXPECT_EQ(
         run("INNER_PATCH ~a\"b\\~ BEGIN WRITE_BYTE 5 65 END", "zz"),
@@ -267,9 +268,9 @@ TEST_F(Flow, inner_patches_work_on_their_own_text) {
                   "READ_ASCII 0 seen (2) READ_BYTE 4 last WRITE_ASCII 2 ~%y%~ END",
                   "zz"),
               "zz|");
-    EXPECT_EQ(value("%y%v"), "AbY");
-    EXPECT_EQ(value("seen"), "Ab");
-    EXPECT_EQ(value("last"), "0");
+    EXPECT_EQ(value(vars_, "%y%v"), "AbY");
+    EXPECT_EQ(value(vars_, "seen"), "Ab");
+    EXPECT_EQ(value(vars_, "last"), "0");
     EXPECT_EQ(run("INNER_PATCH_SAVE ~s~ ~%x%~ BEGIN READ_BYTE 2 z END", "zz"),
               "!Failure(\"INNER_PATCH_SAVE \\\"%x%\\\": read out of bounds\")|"
               "ERROR: illegal 1-byte read from offset 2 of 2-byte file INNER_PATCH_SAVE \"%x%\"\n");
@@ -282,11 +283,11 @@ TEST_F(Flow, inner_patch_file_patches_a_game_file_when_the_game_has_it) {
         game_ = Load::load_game(
             paths_, {.game_paths = {Pyfix::of("tp2/patch/eval_fixtures.py").path() + "/soa"}});
     }
-    Var::set_string("n", "note");
+    vars_.set_string("n", "note");
     EXPECT_EQ(
         run("INNER_PATCH_FILE ~%n%.txt~ BEGIN READ_ASCII 0 seen (22) WRITE_BYTE 0 65 END", "zz"),
         "zz|");
-    EXPECT_EQ(value("seen"), "a needle in a haystack");
+    EXPECT_EQ(value(vars_, "seen"), "a needle in a haystack");
     EXPECT_EQ(run("INNER_PATCH_FILE ~%n%.txt~ BEGIN READ_BYTE 22 z END", "zz"),
               "!Failure(\"INNER_PATCH_FILE \\\"%n%.txt\\\": read out of bounds\")|"
               "ERROR: illegal 1-byte read from offset 22 of 22-byte file INNER_PATCH_FILE "
@@ -297,7 +298,7 @@ TEST_F(Flow, inner_patch_file_patches_a_game_file_when_the_game_has_it) {
     EXPECT_EQ(run("INNER_PATCH_FILE ~nothing.itm~ " + other_body, "zz"), "zz|");
     EXPECT_EQ(run("INNER_PATCH_FILE ~empty.txt~ " + other_body, "zz").substr(0, 12),
               "zz|WARNING: ");
-    EXPECT_EQ(value("ran"), "(unset)");
+    EXPECT_EQ(value(vars_, "ran"), "(unset)");
 }
 
 class FlowFolder : public Flow {
@@ -333,7 +334,7 @@ protected:
 };
 
 TEST_F(FlowFolder, bash_for_visits_matching_files_in_reverse_listing_order) {
-    Var::set_string("dir", dir_);
+    vars_.set_string("dir", dir_);
     EXPECT_EQ(run("PATCH_BASH_FOR ~%dir%~ ~[ab]\\.itm~ BEGIN SPRINT acc ~%acc%,%BASH_FOR_FILE%~ "
                   "SPRINT res ~%BASH_FOR_RES%~ END",
                   "x"),
@@ -344,13 +345,14 @@ TEST_F(FlowFolder, bash_for_visits_matching_files_in_reverse_listing_order) {
         expected += "," + Util::uppercase(*it);
     }
     // The pattern matches from the first character without reaching the end.
-    EXPECT_EQ(value("acc"), expected);
-    EXPECT_EQ(value("BASH_FOR_DIRECTORY"), Util::uppercase(dir_));
-    EXPECT_EQ(value("BASH_FOR_FILESPEC"), Util::uppercase(dir_ + "/" + names.front()));
-    EXPECT_EQ(value("res"), Util::uppercase(names.front().substr(0, names.front().rfind('.'))));
+    EXPECT_EQ(value(vars_, "acc"), expected);
+    EXPECT_EQ(value(vars_, "BASH_FOR_DIRECTORY"), Util::uppercase(dir_));
+    EXPECT_EQ(value(vars_, "BASH_FOR_FILESPEC"), Util::uppercase(dir_ + "/" + names.front()));
+    EXPECT_EQ(value(vars_, "res"),
+              Util::uppercase(names.front().substr(0, names.front().rfind('.'))));
 
     // EXACT_MATCH: a literal text, without regard to case; two sets in order.
-    Var::set_string("acc", "");
+    vars_.set_string("acc", "");
     EXPECT_EQ(run("PATCH_BASH_FOR ~%dir%~ EXACT_MATCH ~A.ITM~ ~%dir%~ ~c~ BEGIN SPRINT acc "
                   "~%acc%,%BASH_FOR_RES%~ END",
                   "x"),
@@ -360,7 +362,7 @@ TEST_F(FlowFolder, bash_for_visits_matching_files_in_reverse_listing_order) {
     for (auto it = names.rbegin(); it != names.rend(); ++it) {
         expected += "," + Util::uppercase(it->substr(0, it->rfind('.')));
     }
-    EXPECT_EQ(value("acc"), expected);
+    EXPECT_EQ(value(vars_, "acc"), expected);
 
     EXPECT_EQ(run("PATCH_BASH_FOR ~%dir%/none~ ~.*~ BEGIN END", "x").substr(0, 11), "!Sys_error(");
 }
@@ -373,8 +375,8 @@ TEST_F(Flow, readln_reads_when_interactive_and_replays_otherwise) {
         return l;
     };
     EXPECT_EQ(run("PATCH_READLN ~a~ PATCH_READLN b", "x"), "x|");
-    EXPECT_EQ(value("a"), "first");
-    EXPECT_EQ(value("b"), "second");
+    EXPECT_EQ(value(vars_, "a"), "first");
+    EXPECT_EQ(value(vars_, "b"), "second");
     ASSERT_EQ(component_.readln_replies.size(), 2u);
     EXPECT_EQ(component_.readln_replies[0].variable, "b");
     EXPECT_EQ(component_.readln_replies[0].answer, "second");
@@ -382,16 +384,16 @@ TEST_F(Flow, readln_reads_when_interactive_and_replays_otherwise) {
     // Replayed front first, whatever variable each answer was given for.
     interactive_ = false;
     EXPECT_EQ(run("PATCH_READLN ~c~", "x"), "x|");
-    EXPECT_EQ(value("c"), "second");
+    EXPECT_EQ(value(vars_, "c"), "second");
     EXPECT_EQ(component_.readln_replies.size(), 1u);
     EXPECT_EQ(run("PATCH_READLN ~c~ PATCH_READLN ~d~", "x"),
               "!Failure(\"Missing READLN strings\")|Not enough backed up entries in your replies");
-    EXPECT_EQ(value("c"), "first");
-    EXPECT_EQ(value("d"), "(unset)");
+    EXPECT_EQ(value(vars_, "c"), "first");
+    EXPECT_EQ(value(vars_, "d"), "(unset)");
 }
 
 TEST_F(Flow, print_silent_and_verbose) {
-    Var::set_int32("x", 5);
+    vars_.set_int32("x", 5);
     EXPECT_EQ(run("PATCH_PRINT ~hello %x%~", "x"), "x|\nhello 5\n");
     EXPECT_EQ(run("PATCH_SILENT INNER_PATCH ~~ BEGIN WRITE_BYTE 0 0 END", "x"),
               "!Failure(\"INNER_PATCH \\\"\\\": write out of bounds\")|");
@@ -407,8 +409,8 @@ TEST_F(Flow, random_seed_repeats_the_sequence_and_falls_back_quietly) {
                   "PATCH_RANDOM_SEED 21 + 21 SET c = RANDOM(1 1000000)",
                   "x"),
               "x|");
-    EXPECT_EQ(value("a"), value("c"));
-    EXPECT_NE(value("a"), value("b"));
+    EXPECT_EQ(value(vars_, "a"), value(vars_, "c"));
+    EXPECT_NE(value(vars_, "a"), value(vars_, "b"));
     // An unset variable prints no conversion message and seeds from the system.
     EXPECT_EQ(run("PATCH_RANDOM_SEED unset SET d = RANDOM(1 10)", "x"), "x|");
     EXPECT_TRUE(engine_.eval.report_int_errors);

@@ -42,9 +42,9 @@ protected:
         Capture::screen screen;
         std::string r;
         try {
-            process_patch1("f.cre", strings_, game_, {state_, ids_}, contents, p);
-            r = Var::is_set(std::string("%") + var + "%")
-                    ? Var::get_string_exact(std::string("%") + var + "%")
+            process_patch1("f.cre", strings_, game_, {state_, ids_, vars_}, contents, p);
+            r = vars_.is_set(std::string("%") + var + "%")
+                    ? vars_.get_string_exact(std::string("%") + var + "%")
                     : "(unset)";
         } catch (const Util::Error& e) {
             r = "!" + e.printable();
@@ -55,6 +55,7 @@ protected:
     Case_ins::resolver paths_;
     Load::game game_ = Support::game_with(paths_);
     Dc::strings strings_;
+    Var::store vars_;
     eval_state state_;
     Bcs::ids_cache ids_;
 };
@@ -71,7 +72,7 @@ TEST_F(Read_pass, reads_fields_within_bounds) {
     const std::string oob = "!Failure(\"f.cre: read out of bounds\")|";
     const std::string five("\x01\x02\x03\x04\x05", 5);
     const std::string sword("SWORD\0\0\0", 8);
-    Var::set_string("x", "X");
+    vars_.set_string("x", "X");
     const std::vector<read_case> cases = {
         {"long at L - 4", READ_LONG{n(1), "v", std::nullopt}, five, "84148994|"},
         {"long at L - 3", READ_LONG{n(2), "v", std::nullopt}, five,
@@ -106,18 +107,18 @@ TEST_F(Read_pass, reads_fields_within_bounds) {
         {"get strref", GET_STRREF{n(0), "v"}, "", "Old text|"},
     };
     for (const read_case& c : cases) {
-        Var::reset();
-        Var::set_string("x", "X");
+        vars_.reset();
+        vars_.set_string("x", "X");
         EXPECT_EQ(read(c.contents, c.patch), c.result) << c.what;
     }
 }
 
 TEST_F(Read_pass, string_numbers_beyond_the_table) {
     Capture::screen quiet;
-    process_patch1("f", strings_, game_, {state_, ids_}, "", Pat::GET_STRREF{n(99), "v"});
-    EXPECT_EQ(Var::get_string_exact("%v%"), strings_.pretty_print_no_quote(game_.dialog, 99));
-    process_patch1("f", strings_, game_, {state_, ids_}, "", Pat::GET_STRREF{n(-1), "v"});
-    EXPECT_EQ(Var::get_string_exact("%v%"), strings_.pretty_print_no_quote(game_.dialog, -1));
+    process_patch1("f", strings_, game_, {state_, ids_, vars_}, "", Pat::GET_STRREF{n(99), "v"});
+    EXPECT_EQ(vars_.get_string_exact("%v%"), strings_.pretty_print_no_quote(game_.dialog, 99));
+    process_patch1("f", strings_, game_, {state_, ids_, vars_}, "", Pat::GET_STRREF{n(-1), "v"});
+    EXPECT_EQ(vars_.get_string_exact("%v%"), strings_.pretty_print_no_quote(game_.dialog, -1));
 }
 
 TEST_F(Read_pass, the_else_value_is_evaluated_only_when_used) {
@@ -167,14 +168,14 @@ TEST_F(Read_pass, tables_split_into_rows_and_words) {
         {"columns in any order", COUNT_2DA_COLS{"v"}, "a b c d e\nf\n", "5|"},
     };
     for (const read_case& c : cases) {
-        Var::reset();
+        vars_.reset();
         EXPECT_EQ(read(c.contents, c.patch), c.result) << c.what;
     }
 }
 
 TEST_F(Read_pass, counts_pattern_instances) {
     using namespace Pat;
-    Var::set_string("w", "sword");
+    vars_.set_string("w", "sword");
     const std::vector<read_case> cases = {
         {"none", COUNT_REGEXP_INSTANCES{std::nullopt, std::nullopt, "axe", "v"}, "a sword", "0|"},
         {"ignoring case", COUNT_REGEXP_INSTANCES{std::nullopt, std::nullopt, "%w%", "v"},
@@ -195,17 +196,18 @@ TEST_F(Read_pass, only_read_patches_act_and_the_interpreter_runs_the_pass_first)
     // A patch holding a read does nothing here: its inner patch has its own pass.
     const tp_patch inner = Pat::READ_BYTE{n(0), "v", std::nullopt};
     Capture::screen quiet;
-    process_patch1("f", strings_, game_, {state_, ids_}, "A", Pat::PATCH_IF{n(1), {inner}, {}});
-    process_patch1("f", strings_, game_, {state_, ids_}, "A", Pat::SET{literal("w"), n(1)});
-    EXPECT_FALSE(Var::is_set("%v%"));
-    EXPECT_FALSE(Var::is_set("%w%"));
+    process_patch1("f", strings_, game_, {state_, ids_, vars_}, "A",
+                   Pat::PATCH_IF{n(1), {inner}, {}});
+    process_patch1("f", strings_, game_, {state_, ids_, vars_}, "A", Pat::SET{literal("w"), n(1)});
+    EXPECT_FALSE(vars_.is_set("%v%"));
+    EXPECT_FALSE(vars_.is_set("%w%"));
 
     Dc::strings strings;
     Bcs::ids_cache ids;
-    engine_state engine{strings, ids};
+    engine_state engine{strings, ids, vars_};
     patch_interpreter interp{patch_handlers{}, engine};
     EXPECT_EQ(interp.process_patch2("f", game_, "AB", inner), "AB");
-    EXPECT_EQ(Var::get_int32("%v%"), 'A');
+    EXPECT_EQ(vars_.get_int32("%v%"), 'A');
 }
 
 }  // namespace

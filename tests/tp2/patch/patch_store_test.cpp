@@ -113,8 +113,8 @@ TEST_F(Store, places_the_new_item_where_the_position_says) {
         {"plus rewrites the last of two", add_item("sw1h01", std::nullopt, true), "dup.sto",
          "dup_plus.sto", ""},
     };
-    Var::set_string("it", "misc01");
-    Var::set_string("where", "SW1H01");
+    vars_.set_string("it", "misc01");
+    vars_.set_string("where", "SW1H01");
     for (const store_case& c : cases) {
         EXPECT_EQ(run(fixture(c.input), c.patch), fixture(c.expected) + "|" + c.printed) << c.what;
     }

@@ -90,7 +90,7 @@ TEST_F(Patch, byte_writes_and_their_bounds) {
         {"remove store items", REMOVE_STORE_ITEM{{"SW1H01"}}, "abc", "abc|"},
         {"read patches leave it", READ_LONG{n(0), "x", std::nullopt}, "abcd", "abcd|"},
     };
-    Var::set_string("v", "Z");
+    vars_.set_string("v", "Z");
     for (const byte_case& c : cases) {
         EXPECT_EQ(run(c.before, c.patch), c.after) << c.what;
     }
@@ -112,7 +112,7 @@ TEST_F(Patch, files_written_inserted_and_appended) {
     using namespace Pat;
     paths_.inlined_files()["ten.bin"] = "0123456789";
     paths_.inlined_files()["vars.txt"] = "[%v%]";
-    Var::set_string("v", "Z");
+    vars_.set_string("v", "Z");
     const std::string twenty(20, '.');
     EXPECT_EQ(run(twenty, WRITE_FILE{n(15), "ten.bin", false}),
               "!Failure(\"ERROR: cannot process WRITE_FILE\")|Not enough room for [ten.bin] (10 "
@@ -136,7 +136,7 @@ TEST_F(Patch, say_resolves_then_checks_the_bounds) {
               "0 of 2-byte file f.itm\n");
     ASSERT_EQ(strings_.strings_to_add.size(), 1u);
     EXPECT_EQ(apply("xxxx", SAY{n(0), new_text}), std::string("\1\0\0\0", 4));
-    Var::set_string("who", "New");
+    vars_.set_string("who", "New");
     EXPECT_EQ(apply("xxxx", SAY_EVALUATED{n(0), "%who%"}), std::string("\1\0\0\0", 4));
     EXPECT_EQ(run("xx", SAY_EVALUATED{n(0), "%who%"}),
               "!Failure(\"f.itm: write out of bounds\")|ERROR: illegal 4-byte write (%who%) "
@@ -146,13 +146,13 @@ TEST_F(Patch, say_resolves_then_checks_the_bounds) {
 
 TEST_F(Patch, variable_patches_leave_the_contents) {
     using namespace Pat;
-    auto value = [](const char* name) {
-        return Var::get_string_exact(std::string("%") + name + "%");
+    auto value = [this](const char* name) {
+        return vars_.get_string_exact(std::string("%") + name + "%");
     };
     EXPECT_EQ(apply("abc", SET{lit("x"), n(5)}), "abc");
     EXPECT_EQ(apply("abc", TEXT_SPRINT{lit("x"), lit("a")}), "abc");
     EXPECT_EQ(value("x"), "a");
-    Var::remove_local("x");
+    vars_.remove_local("x");
     EXPECT_EQ(value("x"), "5");
 
     apply("", SNPRINT{n(3), lit("s"), tp_pe_string(lit("abcdef"))});
@@ -161,7 +161,7 @@ TEST_F(Patch, variable_patches_leave_the_contents) {
     EXPECT_EQ(value("s"), "abc");
     EXPECT_EQ(run("", SNPRINT{n(-1), lit("s"), tp_pe_string(lit("abc"))}),
               "!Invalid_argument(\"String.sub\")|");
-    Var::set_int32("n", 7);
+    vars_.set_int32("n", 7);
     apply("", SPRINT{lit("p"), tp_pe_string(lit("n=%n%"))});
     EXPECT_EQ(value("p"), "n=7");
     apply("", SPRINT{lit("p"), Dlg::tlk_string(Dlg::Local_string{{"t %n%", "", "t", ""}})});
@@ -172,7 +172,7 @@ TEST_F(Patch, variable_patches_leave_the_contents) {
     EXPECT_EQ(value("q"), "a\\.b");
     apply("", QUOTE{lit("q"), lit("$^.*+?[]\\x")});
     EXPECT_EQ(value("q"), "\\$\\^\\.\\*\\+\\?\\[\\]\\\\x");
-    Var::set_string("c", "Ab\xe9\xc9\xf7");
+    vars_.set_string("c", "Ab\xe9\xc9\xf7");
     apply("", TO_UPPER{lit("c")});
     EXPECT_EQ(value("c"), "AB\xc9\xc9\xf7");
     apply("", TO_LOWER{lit("c")});
@@ -186,7 +186,7 @@ TEST_F(Patch, variable_patches_leave_the_contents) {
 TEST_F(Patch, the_read_pass_runs_first) {
     const tp_patch read = Pat::READ_BYTE{n(0), "r", std::nullopt};
     EXPECT_EQ(interp_.process_patch2("g.cre", game_, "\2bcd", read), "\2bcd");
-    EXPECT_EQ(Var::get_int32("%r%"), 2);
+    EXPECT_EQ(vars_.get_int32("%r%"), 2);
     EXPECT_EQ(interp_.process_patch2("g.cre", game_, "\2bcd",
                                      Pat::WRITE_BYTE{pe_literal("r"), pe_literal("0x41")}),
               "\2bAd");

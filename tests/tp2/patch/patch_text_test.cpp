@@ -47,7 +47,7 @@ protected:
         with_old_text();
     }
     std::string value(const char* name) {
-        return Var::get_string_exact(std::string("%") + name + "%");
+        return vars_.get_string_exact(std::string("%") + name + "%");
     }
 };
 
@@ -60,8 +60,8 @@ struct text_case {
 
 TEST_F(Text_patch, replacements_by_pattern_and_literal) {
     using namespace Pat;
-    Var::set_string("v", "b");
-    Var::set_string("w", "Z");
+    vars_.set_string("v", "b");
+    vars_.set_string("w", "Z");
     const std::string nul8 = std::string("AB") + std::string(6, '\0');
     const std::string cd8 = std::string("CD") + std::string(6, '\0');
     const std::vector<text_case> cases = {
@@ -110,7 +110,7 @@ TEST_F(Text_patch, replacements_by_pattern_and_literal) {
 
 TEST_F(Text_patch, replace_resolves_its_text_even_without_a_match) {
     using namespace Pat;
-    Var::set_string("who", "Imoen");
+    vars_.set_string("who", "Imoen");
     apply("abc", REPLACE{no_case, no_match, "zzz", text("Hello %who%")});
     ASSERT_EQ(strings_.strings_to_add.size(), 1u);
     EXPECT_EQ(strings_.strings_to_add[0].lse_male, "Hello Imoen");
@@ -174,7 +174,7 @@ TEST_F(Text_patch, replace_evaluate_computes_each_replacement) {
 
 TEST_F(Text_patch, replace_evaluate_sets_groups_and_keeps_writes_in_place) {
     using namespace Pat;
-    Var::set_string("MATCH2", "kept");
+    vars_.set_string("MATCH2", "kept");
     EXPECT_EQ(apply("k=v", REPLACE_EVALUATE{no_case, "\\(k\\)=\\(q\\)?\\(v\\)", {}, "%MATCH3%"}),
               "v");
     EXPECT_EQ(value("MATCH0"), "k=v");

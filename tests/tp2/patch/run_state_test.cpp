@@ -6,6 +6,7 @@
 
 #include <random>
 
+#include "foundation/util.h"
 #include "foundation/var.h"
 #include "strings/dc.h"
 #include "support/fresh_run.h"
@@ -19,18 +20,19 @@ void Support::reset_run_state() {
 namespace {
 
 TEST(RunState, the_reset_puts_back_what_the_patch_engine_keeps) {
-    // The reset reaches the layers below: the variables start afresh.
+    // The reset reaches the layers below: the run's exit status starts afresh.
     Tp::reset_patch_run();
-    Var::set_string("mine", "1");
+    Util::set_exit_status(3);
     Tp::reset_patch_run();
-    EXPECT_FALSE(Var::is_set("mine"));
+    EXPECT_EQ(Util::exit_status(), 0);
 }
 
 TEST(RunState, new_engine_tables_hold_nothing_of_an_earlier_run_and_read_standard_input) {
     Dc::strings run_strings;
     run_strings.next_strref = 5;
     Bcs::ids_cache run_ids;
-    Tp::engine_state earlier{run_strings, run_ids};
+    Var::store run_vars;
+    Tp::engine_state earlier{run_strings, run_ids, run_vars};
     earlier.action_macros["m"] = Tp::action_macro{};
     earlier.patch_include_cache["a.tpp"] = {};
     // The labels of the run's D compilations number on in its engine state.
@@ -40,11 +42,13 @@ TEST(RunState, new_engine_tables_hold_nothing_of_an_earlier_run_and_read_standar
     earlier.eval.rng.seed(9);
     Dc::strings strings;
     Bcs::ids_cache ids;
-    Tp::engine_state engine{strings, ids};
-    // The strings and the IDS maps are the run's, which the tables refer to,
-    // not copies.
+    Var::store vars;
+    Tp::engine_state engine{strings, ids, vars};
+    // The strings, the IDS maps and the variables are the run's, which the
+    // tables refer to, not copies.
     EXPECT_EQ(&earlier.strings(), &run_strings);
     EXPECT_EQ(&earlier.ids(), &run_ids);
+    EXPECT_EQ(&earlier.vars(), &run_vars);
     EXPECT_EQ(engine.strings().next_strref, 0);
     EXPECT_TRUE(engine.action_macros.empty());
     EXPECT_TRUE(engine.patch_include_cache.empty());
