@@ -7,19 +7,10 @@
 #include "foundation/case_ins.h"
 #include "foundation/failure.h"
 #include "fuzz_common.h"
+#include "fuzz_patch_run.h"
 #include "resources/load.h"
 #include "tp2/patch/engine.h"
 #include "tp2/patch/patch.h"
-
-namespace {
-
-// The resolver of the games and files made here, as a run's would be.
-Case_ins::resolver& own_paths() {
-    static Case_ins::resolver paths;
-    return paths;
-}
-
-}  // namespace
 
 namespace {
 
@@ -52,13 +43,9 @@ const std::vector<tp_patch>& patches() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::quiet();
-    static Load::game game;
-    game.paths = &own_paths();
-    static Dc::strings strings;
-    static Bcs::ids_cache ids;
-    static Var::store vars;
-    static engine_state engine{strings, ids, vars};
-    static const patch_interpreter interp{patch_handlers{}, engine};
+    fuzz::patch_run& run = fuzz::the_patch_run();
+    Load::game& game = run.game;
+    const Tp::patch_interpreter& interp = run.interp;
     // The first byte picks the version, so the fields are reached at all.
     static const char* const versions[] = {"CRE V1.0", "CRE V9.0", "CRE V2.2", "CRE V1.2"};
     std::string contents = size > 0 ? versions[data[0] % 4] : "";

@@ -10,30 +10,17 @@
 #include "foundation/case_ins.h"
 #include "foundation/failure.h"
 #include "fuzz_common.h"
+#include "fuzz_patch_run.h"
 #include "resources/load.h"
 #include "tp2/patch/engine.h"
 #include "tp2/patch/patch.h"
 
-namespace {
-
-// The resolver of the games and files made here, as a run's would be.
-Case_ins::resolver& own_paths() {
-    static Case_ins::resolver paths;
-    return paths;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace Tp;
     fuzz::quiet();
-    static Load::game game;
-    game.paths = &own_paths();
-    static Dc::strings strings;
-    static Bcs::ids_cache ids;
-    static Var::store vars;
-    static engine_state engine{strings, ids, vars};
-    static const patch_interpreter interp{patch_handlers{}, engine};
+    fuzz::patch_run& run = fuzz::the_patch_run();
+    Load::game& game = run.game;
+    const Tp::patch_interpreter& interp = run.interp;
     if (size == 0) {
         return 0;
     }
