@@ -22,8 +22,13 @@
 //                                       runs the commands and closes it). Kept in
 //                                       util.cpp, reached through its functions
 //                                       (Util::set_exit_status, ...); Util::reset()
-//                                       starts it afresh for a test. The options
-//                                       are Util::flags, a value of the run's options
+//                                       starts it afresh for a test. The two modes
+//                                       are how the printers print, switched by the
+//                                       installer for a while: silent from SILENT to
+//                                       VERBOSE or the component's end, modder as a
+//                                       TP2 file's MODDER flag sets it when the file
+//                                       is read. The options are Util::flags, a
+//                                       value of the run's options
 //   Util::set_screen        util.h      where screen output goes: a seam that the
 //                                       tests' captures set and put back themselves
 //   parse contexts          context.h   one parse each; none between parses (the
