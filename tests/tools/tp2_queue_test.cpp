@@ -19,6 +19,7 @@
 #include "support/temp_cwd.h"
 #include "tools/string_tables.h"
 #include "tp2/install/install_session.h"
+#include "tp2/install/session_fixture.h"
 #include "tp2/install/tp_log.h"
 #include "tp2/install/tp_options.h"
 
@@ -80,16 +81,13 @@ struct call {
 
 TEST(Tp2Handlers, the_installer_gets_the_session_the_queueing_function_and_the_string_saving) {
     std::vector<std::string> queued;
-    Dc::strings strings;
-    Var::store vars;
+    Support::session_fixture run;
     Main::string_outputs outputs;
-    Bcs::ids_cache ids;
-    Tp::install_session session{strings, ids, vars};
     Tp::tp_handlers h = Main::tp_handlers_for(
-        session, [&queued](const std::string& n) { queued.push_back(n); }, {},
-        Main::string_saving(outputs, strings, nullptr));
+        run.session, [&queued](const std::string& n) { queued.push_back(n); }, {},
+        Main::string_saving(outputs, run.strings, nullptr));
     EXPECT_TRUE(h.enqueue_tp2 && h.strings.save);
-    EXPECT_EQ(&h.session(), &session);
+    EXPECT_EQ(&h.session(), &run.session);
     h.enqueue_tp2("next.tp2");
     EXPECT_EQ(queued, std::vector<std::string>{"next.tp2"});
 }
@@ -126,12 +124,10 @@ protected:
         };
     }
     Support::temp_cwd cwd_;
-    Dc::strings strings_;
-    Var::store vars_;
+    Support::session_fixture the_run_;
+    Tp::install_session& session_ = the_run_.session;
     Main::string_outputs outputs_;
-    Tp::string_saving saving_ = Main::string_saving(outputs_, strings_, nullptr);
-    Bcs::ids_cache ids_;
-    Tp::install_session session_{strings_, ids_, vars_};
+    Tp::string_saving saving_ = Main::string_saving(outputs_, the_run_.strings, nullptr);
     Load::game game_;
     std::vector<call> calls_;
     std::map<std::string, std::vector<std::string>> queue_from_;

@@ -34,6 +34,7 @@
 #include "support/pyfix.h"
 #include "support/temp_cwd.h"
 #include "tp2/install/component_run.h"
+#include "tp2/install/session_fixture.h"
 #include "tp2/install/tp_options.h"
 #include "tp2/language/tparser.h"
 #include "tp2/patch/engine.h"
@@ -119,7 +120,7 @@ protected:
         return run(actions);
     }
     std::string run(const tp_actions& actions) {
-        handlers_.run_session = &session_;
+        handlers_.run_session = &the_run_.session;
         tp_run r(game(), tp_, "SETUP-TEST.TP2", handlers_);
         r.language = language_;
         r.component = component_;
@@ -144,7 +145,7 @@ protected:
     std::vector<std::string> blocks(const std::string& path) {
         std::vector<std::string> names;
         for (const Bcs::condition_response& cr :
-             parse_script(game(), ids_, path, read(paths_, path))) {
+             parse_script(game(), the_run_.ids, path, read(paths_, path))) {
             const Bcs::trigger& t = cr.triggers.at(0);
             names.push_back(t.id == 0x400F ? "Global" + std::to_string(t.int1)
                                            : std::to_string(t.id));
@@ -162,10 +163,8 @@ protected:
     }
 
     Support::temp_cwd cwd_;
-    Dc::strings strings_;
-    Bcs::ids_cache ids_;
-    Var::store vars_;
-    install_session session_{strings_, ids_, vars_};
+    Support::session_fixture the_run_;
+    Dc::strings& strings_ = the_run_.strings;
     tp_handlers handlers_;
     tp_file tp_;
     const tp_lang* language_ = nullptr;
@@ -230,7 +229,7 @@ TEST_F(Compile_actions, evaluate_buffer_compiles_the_substituted_text) {
     write(paths_, "mymod/a.d", "BEGIN ~%MY_VAR%~\n");
     write(paths_, "top.baf",
           "IF Global(\"%MY_VAR%\",\"GLOBAL\",3) THEN RESPONSE #100 NoAction() END\n");
-    vars_.set_string("MY_VAR", "BANDIT");
+    the_run_.vars.set_string("MY_VAR", "BANDIT");
     write(paths_, "mymod/notes.txt", "%MY_VAR%");
     EXPECT_EQ(run("COMPILE EVALUATE_BUFFER ~mymod/a.d~ ~top.baf~ ~mymod/notes.txt~"), "");
     EXPECT_EQ(paths_.inlined_files().count("qj#_compile_eval_buffermymod/notes.txt"), 0u);
@@ -307,14 +306,15 @@ TEST_F(Compile_actions, extend_of_a_missing_script_treats_it_as_empty) {
 
 TEST_F(Compile_actions, extend_regexp_patches_and_extends_every_matching_script) {
     write(paths_, "mymod/a.baf", "IF True() THEN RESPONSE #100 %ACT%() END\n");
-    vars_.set_string("ACT", "NoAction");
+    the_run_.vars.set_string("ACT", "NoAction");
     EXPECT_EQ(run("EXTEND_BOTTOM_REGEXP ~ar[0-9]+\\.bcs~ ~mymod/a.baf~ "
                   "EVALUATE_BUFFER REPLACE_TEXTUALLY ~NoAction~ ~RandomFly~"),
               "");
     EXPECT_EQ(blocks("override/AR1000.BCS"), (std::vector<std::string>{"Global1", "16419"}));
     EXPECT_EQ(blocks("override/AR2000.BCS"), (std::vector<std::string>{"Global2", "16419"}));
     EXPECT_FALSE(fs::exists("override/KEYTAB.2DA"));
-    const Bcs::script s = parse_script(game(), ids_, "x.bcs", read(paths_, "override/AR2000.BCS"));
+    const Bcs::script s =
+        parse_script(game(), the_run_.ids, "x.bcs", read(paths_, "override/AR2000.BCS"));
     EXPECT_EQ(s.at(1).responses.at(0).actions.at(0).id, 85);
 }
 
@@ -399,7 +399,7 @@ TEST_F(Compile_actions, append_conditions_decide_and_are_logged) {
 
 TEST_F(Compile_actions, append_outer_writes_a_plain_file) {
     write(paths_, "mymod/list.txt", "a\n\nb");
-    vars_.set_string("WHO", "list");
+    the_run_.vars.set_string("WHO", "list");
     EXPECT_EQ(run("APPEND_OUTER ~mymod/%WHO%.txt~ ~c %WHO%~"), "");
     EXPECT_EQ(read(paths_, "mymod/list.txt"), "a\r\nb\r\nc list\r\n");
     EXPECT_FALSE(fs::exists("override/list.txt"));
@@ -408,9 +408,9 @@ TEST_F(Compile_actions, append_outer_writes_a_plain_file) {
 }
 
 TEST_F(Compile_actions, append_to_an_ids_file_makes_scripts_read_it_again) {
-    EXPECT_EQ(Bcs::int_of_sym(ids_, game(), "OBJECT", "Myself"), 1);
+    EXPECT_EQ(Bcs::int_of_sym(the_run_.ids, game(), "OBJECT", "Myself"), 1);
     EXPECT_EQ(run("APPEND ~object.ids~ ~7 Newcomer~"), "");
-    EXPECT_EQ(Bcs::int_of_sym(ids_, game(), "OBJECT", "Newcomer"), 7);
+    EXPECT_EQ(Bcs::int_of_sym(the_run_.ids, game(), "OBJECT", "Newcomer"), 7);
 }
 
 TEST_F(Compile_actions, append_col_adds_an_item_per_line) {

@@ -27,6 +27,7 @@
 #include "support/pyfix.h"
 #include "support/temp_cwd.h"
 #include "tp2/install/component_run.h"
+#include "tp2/install/session_fixture.h"
 #include "tp2/install/tp_install.h"
 #include "tp2/install/tp_options.h"
 #include "tp2/language/tparser.h"
@@ -92,7 +93,7 @@ protected:
         }
         component_.open_backup("bak", 0, cwd_.paths);
         tp_handlers handlers;
-        handlers.run_session = &session_;
+        handlers.run_session = &the_run_.session;
         run_ = std::make_unique<tp_run>(*game_, tp_, "setup-test.tp2", handlers);
         run_->component = &component_;
     }
@@ -132,10 +133,8 @@ protected:
 
     Support::temp_cwd cwd_;
     tp_file tp_;
-    Dc::strings strings_;
-    Bcs::ids_cache ids_;
-    Var::store vars_;
-    install_session session_{strings_, ids_, vars_};
+    Support::session_fixture the_run_;
+    Var::store& vars_ = the_run_.vars;
     std::unique_ptr<Load::game> game_;
     component_run component_;
     std::unique_ptr<tp_run> run_;
@@ -237,7 +236,7 @@ TEST_F(Copy, conditions_skip_files_without_failing) {
 }
 
 TEST_F(Copy, read_pass_before_conditions_can_be_switched_off) {
-    session_.installer.if_eval_read_pass = false;
+    the_run_.session.installer.if_eval_read_pass = false;
     vars_.set_int32("first", 0);
     streams out;
     EXPECT_EQ(run("COPY_EXISTING ~sw1h01.itm~ ~override~ READ_BYTE 0 first IF_EVAL (first = 73)\n"),
@@ -456,11 +455,11 @@ TEST_F(Copy, copy_large_streams_backs_up_and_reloads_ids) {
     spit(cwd_.paths, "mymod/test.ids", "IDS V1.0\r\n1 NEW\r\n");
     spit(cwd_.paths, "mymod/big.bin", std::string(30000, 'z'));
     streams out;
-    EXPECT_EQ(Bcs::sym_of_int(ids_, *game_, "TEST", 1), "OLD");
+    EXPECT_EQ(Bcs::sym_of_int(the_run_.ids, *game_, "TEST", 1), "OLD");
     EXPECT_EQ(run("COPY_LARGE ~mymod\\test.ids~ ~override/TEST.IDS~ ~mymod/big.bin~ ~override~\n"),
               "");
     EXPECT_EQ(out.screen().substr(0, 20), "Copying 2 files ...\n");
-    EXPECT_EQ(Bcs::sym_of_int(ids_, *game_, "TEST", 1), "NEW");
+    EXPECT_EQ(Bcs::sym_of_int(the_run_.ids, *game_, "TEST", 1), "NEW");
     EXPECT_EQ(slurp("override/big.bin"), std::string(30000, 'z'));
     EXPECT_EQ(uninstall_list(), "override/TEST.IDS\noverride/big.bin\n");
     EXPECT_EQ(slurp("bak/0/TEST.IDS"), "IDS V1.0\r\n1 OLD\r\n");
@@ -490,7 +489,7 @@ TEST_F(Copy, copy_random_moves_every_file_to_another_ones_name) {
         SCOPED_TRACE(seed);
         fs::remove_all("override");
         fs::create_directories("override");
-        seed_random(session_.engine.eval, static_cast<std::uint32_t>(seed));
+        seed_random(the_run_.session.engine.eval, static_cast<std::uint32_t>(seed));
         streams out;
         EXPECT_EQ(run("COPY_RANDOM (SW1H01.ITM SW1H02.ITM SW1H03.ITM)\n"), "");
         EXPECT_EQ(out.screen(), "Randomizing 3 file(s) ...\nCopying 3 files ...\n");
@@ -507,12 +506,13 @@ TEST_F(Copy, copy_random_moves_every_file_to_another_ones_name) {
 }
 
 TEST_F(Copy, random_arrangements_never_fix_a_name_and_give_up_when_they_must) {
-    seed_random(session_.engine.eval, 7);
+    eval_state& eval = the_run_.session.engine.eval;
+    seed_random(eval, 7);
     const std::vector<std::string> names = {"A", "B"};
-    EXPECT_EQ(random_arrangement(session_.engine.eval, names), (std::vector<std::size_t>{1, 0}));
-    EXPECT_EQ(random_arrangement(session_.engine.eval, {"A"}), (std::vector<std::size_t>{0}));
-    EXPECT_TRUE(random_arrangement(session_.engine.eval, {}).empty());
-    EXPECT_THROW(random_arrangement(session_.engine.eval, {"A", "A", "B"}), Util::Failure);
+    EXPECT_EQ(random_arrangement(eval, names), (std::vector<std::size_t>{1, 0}));
+    EXPECT_EQ(random_arrangement(eval, {"A"}), (std::vector<std::size_t>{0}));
+    EXPECT_TRUE(random_arrangement(eval, {}).empty());
+    EXPECT_THROW(random_arrangement(eval, {"A", "A", "B"}), Util::Failure);
 }
 
 TEST_F(Copy, copy_all_gam_files_patches_the_game_and_the_saves_in_place) {

@@ -26,6 +26,7 @@
 #include "support/fresh_run.h"
 #include "tp2/install/action.h"
 #include "tp2/install/component_run.h"
+#include "tp2/install/session_fixture.h"
 #include "tp2/install/tp_log.h"
 #include "tp2/install/tp_options.h"
 #include "tp2/install/tp_uninstall.h"
@@ -54,7 +55,7 @@ class Actions : public Support::fresh_run {
 protected:
     tp_run& the_run() {
         if (!run_) {
-            handlers_.run_session = &session_;
+            handlers_.run_session = &the_run_.session;
             run_ = std::make_unique<tp_run>(game_, tp_, "SETUP-T.TP2", handlers_);
             run_->component = &component_;
         }
@@ -78,10 +79,8 @@ protected:
     Case_ins::resolver paths_;
     Load::game game_ = Support::game_with(paths_);
     tp_file tp_;
-    Dc::strings strings_;
-    Bcs::ids_cache ids_;
-    Var::store vars_;
-    install_session session_{strings_, ids_, vars_};
+    Support::session_fixture the_run_;
+    Var::store& vars_ = the_run_.vars;
     tp_handlers handlers_;
     // The component the actions run in: its READLN answers.
     component_run component_;
@@ -121,7 +120,7 @@ TEST_F(Actions, a_macro_that_launches_itself_fails_instead_of_exhausting_the_sta
 }
 
 TEST_F(Actions, mod_is_installed_asks_the_sessions_log_in_actions_and_patches) {
-    session_.log.entries = {{"OTHER.TP2", 0, 3, std::nullopt, mod_status::Installed}};
+    the_run_.session.log.entries = {{"OTHER.TP2", 0, 3, std::nullopt, mod_status::Installed}};
     EXPECT_EQ(run("ACTION_IF MOD_IS_INSTALLED ~other.tp2~ 3 THEN BEGIN OUTER_SET a = 1 END "
                   "ACTION_IF MOD_IS_INSTALLED ~other.tp2~ 4 THEN BEGIN OUTER_SET b = 1 END "
                   "OUTER_PATCH ~x~ BEGIN SET c = MOD_IS_INSTALLED ~other.tp2~ 3 END"),
@@ -258,7 +257,7 @@ TEST_F(Actions, includes_are_parsed_once_until_reincluded) {
     EXPECT_EQ(value(vars_, "n"), "3");
     EXPECT_EQ(run("REINCLUDE ~lib/a.tpa~ INCLUDE ~lib/a.tpa~"), "|[lib/a.tpa] parsed\n");
     EXPECT_EQ(value(vars_, "n"), "23");
-    EXPECT_EQ(session_.installer.action_include_cache.count("lib/a.tpa"), 1u);
+    EXPECT_EQ(the_run_.session.installer.action_include_cache.count("lib/a.tpa"), 1u);
 }
 
 TEST_F(Actions, tra_and_inlined_files) {
@@ -272,11 +271,11 @@ TEST_F(Actions, tra_and_inlined_files) {
               "[b.tra] parsed\n[b.tra] has 1 translation strings\n"
               "loading 1 tra file\n[c.tra] parsed\n[c.tra] has 1 translation strings\n");
     // Into the current table, in that order.
-    EXPECT_EQ(strings_.translation_of(1, false),
+    EXPECT_EQ(the_run_.strings.translation_of(1, false),
               (Dlg::tlk_string{Dlg::Local_string{{"c", "", "c", ""}}}));
-    EXPECT_EQ(strings_.translation_of(2, false),
+    EXPECT_EQ(the_run_.strings.translation_of(2, false),
               (Dlg::tlk_string{Dlg::Local_string{{"b", "", "b", ""}}}));
-    EXPECT_EQ(strings_.translation_of(3, false),
+    EXPECT_EQ(the_run_.strings.translation_of(3, false),
               (Dlg::tlk_string{Dlg::Local_string{{"a", "", "a", ""}}}));
 
     vars_.set_string("n", "x");
@@ -289,7 +288,7 @@ TEST_F(Actions, tra_and_inlined_files) {
 
 TEST_F(Actions, readln_reads_when_interactive_and_replays_oldest_first) {
     std::vector<std::string> lines = {"first", "second"};
-    session_.engine.read_line = [&] {
+    the_run_.session.engine.read_line = [&] {
         std::string l = lines.front();
         lines.erase(lines.begin());
         return l;
@@ -447,7 +446,7 @@ TEST_F(Actions, random_seed_repeats_and_falls_back_quietly) {
     EXPECT_NE(value(vars_, "a"), value(vars_, "b"));
     vars_.set_string("word", "not a number");
     EXPECT_EQ(run("RANDOM_SEED word RANDOM_SEED ~%word%~ RANDOM_SEED unset"), "|");
-    EXPECT_TRUE(session_.engine.eval.report_int_errors);
+    EXPECT_TRUE(the_run_.session.engine.eval.report_int_errors);
 }
 
 TEST_F(Actions, clear_memory_keeps_the_files_own_variables) {
@@ -475,11 +474,11 @@ TEST_F(Actions, uninstall_of_another_component) {
     log_entry e;
     e.tp2 = "SETUP-O.TP2";
     e.component = 3;
-    session_.log.entries.push_back(e);
+    the_run_.session.log.entries.push_back(e);
     run_.reset();
     const std::string r = run("UNINSTALL ~setup-o.tp2~ 3");
     EXPECT_EQ(r.rfind("!Failure(\"unable to uninstall setup-o.tp2 component #3\")|", 0), 0u) << r;
-    EXPECT_EQ(session_.log.entries.back().status, mod_status::Installed);
+    EXPECT_EQ(the_run_.session.log.entries.back().status, mod_status::Installed);
 }
 
 TEST_F(Actions, uninstall_runs_the_chain_with_the_installers_numbering) {
@@ -493,10 +492,10 @@ TEST_F(Actions, uninstall_runs_the_chain_with_the_installers_numbering) {
     log_entry e;
     e.tp2 = "SETUP-O.TP2";
     e.component = 3;
-    session_.log.entries.push_back(e);
+    the_run_.session.log.entries.push_back(e);
     EXPECT_EQ(run("UNINSTALL ~setup-o.tp2~ 3").substr(0, 1), "|");
     EXPECT_TRUE(fs::exists("gone.txt"));
-    EXPECT_EQ(session_.log.entries.back().status, mod_status::Permanently_Uninstalled);
+    EXPECT_EQ(the_run_.session.log.entries.back().status, mod_status::Permanently_Uninstalled);
 }
 
 }  // namespace

@@ -28,6 +28,7 @@
 #include "support/pyfix.h"
 #include "support/temp_cwd.h"
 #include "tp2/install/component_run.h"
+#include "tp2/install/session_fixture.h"
 #include "tp2/install/tp_options.h"
 #include "tp2/install/tp_uninstall.h"
 #include "tp2/language/tparser.h"
@@ -110,22 +111,19 @@ protected:
         paths_.forget();
         Capture::screen quiet;
         game_ = Load::load_game(paths_, {.game_paths = {"."}});
-        strings_.next_strref = static_cast<long long>(game_.dialog.size());
+        the_run_.strings.next_strref = static_cast<long long>(game_.dialog.size());
     }
     // Runs the action under the frame.
     void run(const tp_action& a) {
         tp_handlers handlers;
-        handlers.run_session = &session_;
+        handlers.run_session = &the_run_.session;
         tp_run r(game_, tp_, "SETUP-T.TP2", handlers);
         r.component = &component_;
         process_action(r, a);
     }
     // The component the actions run in; its backups open when a test opens them.
     component_run component_;
-    Dc::strings strings_;
-    Bcs::ids_cache ids_;
-    Var::store vars_;
-    install_session session_{strings_, ids_, vars_};
+    Support::session_fixture the_run_;
     // The failure's printed form, "" when the action succeeds.
     std::string failure(const tp_action& a) {
         try {
@@ -136,8 +134,9 @@ protected:
         return "";
     }
     std::string value(const std::string& name) {
-        return vars_.is_set("%" + name + "%") ? vars_.get_string_exact("%" + name + "%")
-                                              : "(unset)";
+        return the_run_.vars.is_set("%" + name + "%")
+                   ? the_run_.vars.get_string_exact("%" + name + "%")
+                   : "(unset)";
     }
 
     Support::temp_cwd cwd_;
@@ -252,7 +251,7 @@ TEST_F(Kits, add_spell_builds_the_table_line_and_the_copy_with_its_patches) {
 
 TEST_F(Kits, add_spell_takes_the_first_free_slot_and_binds_its_number) {
     Capture::screen screen;
-    vars_.set_string("s", "spell");
+    the_run_.vars.set_string("s", "spell");
     const tp_action a =
         Act::ADD_SPELL{"mymod/%s%.spl", pe_literal("2"), pe_literal("1"), "WIZ_NEW", {}, {}};
     run(a);
@@ -292,16 +291,12 @@ TEST_F(Kits, a_projectile_file_without_extension_fails_before_anything_is_writte
 TEST_F(Kits, the_present_test_looks_for_a_line_starting_with_the_word) {
     write("override/marks.txt", "first line\nSTALKER 30\nSTALKERS 2\n");
     paths_.forget();
-    EXPECT_TRUE(already_present(strings_, game_, {session_.engine.eval, ids_, vars_},
-                                "override/marks.txt", "STALKER"));
-    EXPECT_TRUE(already_present(strings_, game_, {session_.engine.eval, ids_, vars_},
-                                "override/marks.txt", "first"));
-    EXPECT_FALSE(already_present(strings_, game_, {session_.engine.eval, ids_, vars_},
-                                 "override/marks.txt", "STALK"));
-    EXPECT_FALSE(already_present(strings_, game_, {session_.engine.eval, ids_, vars_},
-                                 "override/marks.txt", "line"));
-    EXPECT_FALSE(already_present(strings_, game_, {session_.engine.eval, ids_, vars_},
-                                 "override/missing.txt", "STALKER"));
+    const eval_env env{the_run_.session.engine.eval, the_run_.ids, the_run_.vars};
+    EXPECT_TRUE(already_present(the_run_.strings, game_, env, "override/marks.txt", "STALKER"));
+    EXPECT_TRUE(already_present(the_run_.strings, game_, env, "override/marks.txt", "first"));
+    EXPECT_FALSE(already_present(the_run_.strings, game_, env, "override/marks.txt", "STALK"));
+    EXPECT_FALSE(already_present(the_run_.strings, game_, env, "override/marks.txt", "line"));
+    EXPECT_FALSE(already_present(the_run_.strings, game_, env, "override/missing.txt", "STALKER"));
 }
 
 TEST_F(Kits, a_kit_already_listed_is_skipped_and_bound_to_its_row) {
@@ -328,7 +323,7 @@ TEST_F(Kits, a_kit_whose_clab_file_has_no_extension_fails_before_its_texts_are_n
     k.kit_mixed = k.kit_lower;
     k.kit_help = k.kit_lower;
     EXPECT_EQ(failure(Act::ADD_KIT{k}), "Not_found");
-    EXPECT_TRUE(strings_.strings_to_add.empty());
+    EXPECT_TRUE(the_run_.strings.strings_to_add.empty());
 }
 
 TEST(KitActions, first_pass_fills_every_table_from_the_plan) {

@@ -20,6 +20,7 @@
 #include "support/capture.h"
 #include "support/fresh_run.h"
 #include "support/temp_cwd.h"
+#include "tp2/install/session_fixture.h"
 #include "tp2/install/tp_options.h"
 #include "tp2/language/tparser.h"
 #include "tp2/patch/eval.h"
@@ -46,14 +47,14 @@ protected:
             game_.dialogf->push_back(entry(t));
         }
         Load::create_dialog_search(game_);
-        strings_.next_strref = 5;
+        the_run_.strings.next_strref = 5;
         Util::write_file_atomically(
             paths_, "s.tra", "@1 = ~One~\n@2 = ~Two~ ~Two, she said~\n@5 = ~Shiny~\n@6 = #3\n");
     }
 
     std::string run(const std::string& text) {
         tp_file tp;
-        handlers_.run_session = &session_;
+        handlers_.run_session = &the_run_.session;
         tp_run r(game_, tp, "SETUP-TEST.TP2", handlers_);
         Capture::screen screen;
         std::string failure;
@@ -88,16 +89,13 @@ protected:
         }
         return u;
     }
-    std::size_t depth() const { return strings_.trans_strings.size(); }
+    std::size_t depth() const { return the_run_.strings.trans_strings.size(); }
 
     Support::temp_cwd cwd_;
     // The game's files are found with the test's own resolver.
     Case_ins::resolver paths_;
     Load::game game_ = Support::game_with(paths_);
-    Dc::strings strings_;
-    Bcs::ids_cache ids_;
-    Var::store vars_;
-    install_session session_{strings_, ids_, vars_};
+    Support::session_fixture the_run_;
     tp_handlers handlers_;
     std::string screen_;
 };
@@ -109,7 +107,7 @@ TEST_F(String_actions, text_index_overwrites_every_string_saying_it) {
     // The newest string first, so its record is the older one.
     EXPECT_EQ(undo(), (std::vector<std::string>{"1:Gold/Goldf", "3:Gold/Goldf"}));
     EXPECT_EQ(depth(), 1u);
-    EXPECT_THROW(strings_.translation_of(5, false), Util::Not_found);
+    EXPECT_THROW(the_run_.strings.translation_of(5, false), Util::Not_found);
     EXPECT_TRUE(game_.dialog_mod);
     EXPECT_TRUE(game_.dialogf_mod);
 }
@@ -122,7 +120,7 @@ TEST_F(String_actions, number_index_and_female_texts) {
 }
 
 TEST_F(String_actions, using_file_name_is_substituted) {
-    vars_.set_string("TRA", "s.tra");
+    the_run_.vars.set_string("TRA", "s.tra");
     EXPECT_EQ(run("STRING_SET 0 @1 USING ~%TRA%~"), "");
     EXPECT_EQ(game_.dialog[0].text, "One");
 }
@@ -157,7 +155,7 @@ TEST_F(String_actions, refusals_keep_what_was_done_before) {
 }
 
 TEST_F(String_actions, evaluate_takes_values_up_to_the_last_string) {
-    vars_.set_int32("BASE", 2);
+    the_run_.vars.set_int32("BASE", 2);
     EXPECT_EQ(run("STRING_SET_EVALUATE %BASE% + 2 ~Last~"), "");
     EXPECT_EQ(game_.dialog[4].text, "Last");
     EXPECT_EQ(run("STRING_SET_EVALUATE %BASE% + 3 ~Past~"), "Failure(\"SET_STRING out of range\")");
@@ -174,7 +172,7 @@ TEST_F(String_actions, range_takes_each_number_from_the_tra_file) {
                                                  "Gold/Goldf", "Bye/Byef"}));
     EXPECT_EQ(undo(), (std::vector<std::string>{"2:Silver/Silverf", "1:Gold/Goldf"}));
     EXPECT_EQ(depth(), 1u);
-    EXPECT_THROW(strings_.translation_of(1, false), Util::Not_found);
+    EXPECT_THROW(the_run_.strings.translation_of(1, false), Util::Not_found);
 }
 
 TEST_F(String_actions, empty_range_changes_nothing) {

@@ -5,10 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "foundation/util.h"
-#include "foundation/var.h"
-#include "strings/dc.h"
 #include "support/fresh_run.h"
 #include "tp2/install/install_session.h"
+#include "tp2/install/session_fixture.h"
 #include "tp2/install/tp_journal.h"
 #include "tp2/install/tp_log.h"
 #include "tp2/install/tp_options.h"
@@ -29,10 +28,8 @@ TEST(RunState, the_reset_puts_back_what_the_installer_keeps) {
 }
 
 TEST(RunState, a_new_session_holds_nothing_of_an_earlier_run) {
-    Dc::strings strings_earlier;
-    Bcs::ids_cache ids_earlier;
-    Var::store vars_earlier;
-    Tp::install_session earlier{strings_earlier, ids_earlier, vars_earlier};
+    Support::session_fixture earlier_run;
+    Tp::install_session& earlier = earlier_run.session;
     earlier.log.entries.push_back({"A.TP2", 0, 0, std::nullopt, Tp::mod_status::Installed});
     earlier.journal.blocked = true;
     earlier.installer.installed_this_run.push_back("line");
@@ -40,10 +37,8 @@ TEST(RunState, a_new_session_holds_nothing_of_an_earlier_run) {
     earlier.installer.string_table_saves = 4;
     earlier.engine.patch_macros["m"] = Tp::patch_macro{};
     const std::string first_label = earlier.engine.chain_labels.chain_label();
-    Dc::strings strings;
-    Bcs::ids_cache ids;
-    Var::store vars;
-    Tp::install_session session{strings, ids, vars};
+    Support::session_fixture run;
+    Tp::install_session& session = run.session;
     EXPECT_TRUE(session.log.entries.empty());
     EXPECT_FALSE(session.journal.blocked);
     EXPECT_TRUE(session.installer.installed_this_run.empty());

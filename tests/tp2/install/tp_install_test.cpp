@@ -21,6 +21,7 @@
 #include "support/fresh_run.h"
 #include "support/temp_cwd.h"
 #include "tp2/install/install_session.h"
+#include "tp2/install/session_fixture.h"
 #include "tp2/install/tp_log.h"
 #include "tp2/install/tp_questions.h"
 #include "tp2/install/tp_records.h"
@@ -65,10 +66,7 @@ protected:
     void SetUp() override {
         Support::fresh_run::SetUp();
         // A fresh run's strings, IDS maps, variables, session and options.
-        strings = Dc::strings();
-        ids = Bcs::ids_cache();
-        vars = Var::store();
-        session = Tp::install_session(strings, ids, vars);
+        the_run.restart();
         handlers = Tp::tp_handlers{};
         handlers.run_session = &session;
         session.engine.read_line = [this] {
@@ -102,10 +100,9 @@ protected:
 
     Support::temp_cwd cwd;
     Load::game game;
-    Dc::strings strings;
-    Bcs::ids_cache ids;
-    Var::store vars;
-    Tp::install_session session{strings, ids, vars};
+    Support::session_fixture the_run;
+    Var::store& vars = the_run.vars;
+    Tp::install_session& session = the_run.session;
     Tp::tp_handlers handlers;
     std::deque<std::string> answers;
 };

@@ -21,6 +21,7 @@
 #include "support/pyfix.h"
 #include "support/temp_cwd.h"
 #include "tp2/install/action.h"
+#include "tp2/install/session_fixture.h"
 #include "tp2/language/tparser.h"
 #include "tp2/patch/engine.h"
 #include "tp2/patch/printers.h"
@@ -51,14 +52,12 @@ protected:
     // Handlers of a TP2 file run in the test's session.
     tp_handlers handlers() {
         tp_handlers h;
-        h.run_session = &session_;
+        h.run_session = &the_run_.session;
         return h;
     }
-    Dc::strings strings_;
-    Bcs::ids_cache ids_;
-    Var::store vars_;
-    install_session session_{strings_, ids_, vars_};
-    engine_state& engine_ = session_.engine;
+    Support::session_fixture the_run_;
+    Var::store& vars_ = the_run_.vars;
+    engine_state& engine_ = the_run_.session.engine;
 };
 
 }  // namespace
@@ -201,25 +200,22 @@ public:
             std::filesystem::path(Pyfix::of("tp2/install/kits_fixtures.py").path()) / "game", ".",
             std::filesystem::copy_options::recursive);
         game_ = Load::load_game(paths_, {.game_paths = {"."}});
-        load_standard_macros(session_.engine, {"qj#fix_file_size"});
-        vars_.set_string("qj#fix_file_size_category", "spl");
-        vars_.set_string("qj#fix_file_size_regexp", "SPWI10[12]\\.SPL");
-        vars_.set_int32("qj#fix_file_size_min", min);
-        vars_.set_string("qj#fix_file_size_target", target);
+        load_standard_macros(the_run_.session.engine, {"qj#fix_file_size"});
+        the_run_.vars.set_string("qj#fix_file_size_category", "spl");
+        the_run_.vars.set_string("qj#fix_file_size_regexp", "SPWI10[12]\\.SPL");
+        the_run_.vars.set_int32("qj#fix_file_size_min", min);
+        the_run_.vars.set_string("qj#fix_file_size_target", target);
     }
     void launch() {
         tp_handlers handlers;
-        handlers.run_session = &session_;
+        handlers.run_session = &the_run_.session;
         tp_run run(game_, tp_, "SETUP-T.TP2", handlers);
         process_action(run, Act::LAUNCH_ACTION_MACRO{"qj#fix_file_size"});
     }
     Case_ins::resolver& paths() { return paths_; }
 
 private:
-    Dc::strings strings_;
-    Bcs::ids_cache ids_;
-    Var::store vars_;
-    install_session session_{strings_, ids_, vars_};
+    Support::session_fixture the_run_;
     // The game's files are found with the test's own resolver.
     Case_ins::resolver paths_;
     Load::game game_ = Support::game_with(paths_);

@@ -24,6 +24,7 @@
 #include "resources/load.h"
 #include "tp2/install/action.h"
 #include "tp2/install/install_session.h"
+#include "tp2/install/session_fixture.h"
 #include "tp2/patch/eval.h"
 
 namespace fs = std::filesystem;
@@ -122,10 +123,7 @@ TEST(Restore, UnknownCopiesAndCutLinesAreReported) {
 // A copy that cannot be read does not stop the restore: every other path is
 // put back, and the list and the copies stay so that another try finishes it.
 TEST(Restore, FailedCopyGoesOnAndKeepsTheBackups) {
-    Dc::strings strings;
-    Bcs::ids_cache ids;
-    Var::store vars;
-    Tp::install_session session{strings, ids, vars};
+    Support::session_fixture run;
     Support::temp_cwd cwd;
     Capture::screen screen;
     enter_case("replaced_and_created");
@@ -136,7 +134,8 @@ TEST(Restore, FailedCopyGoesOnAndKeepsTheBackups) {
     Tp::tp_file tp;
     tp.backup_dir = "bak";
     Load::game game = Support::game_with(cwd.paths);
-    EXPECT_FALSE(Tp::uninstall_tp2_component(game, tp, "SETUP-T.TP2", 3, {}, no_hooks(session)));
+    EXPECT_FALSE(
+        Tp::uninstall_tp2_component(game, tp, "SETUP-T.TP2", 3, {}, no_hooks(run.session)));
     before.erase("override/b.itm");
     EXPECT_EQ(tree("."), before);
     EXPECT_EQ(Util::read_whole_file(cwd.paths, "override/a.itm"), "new A");
@@ -146,7 +145,7 @@ TEST(Restore, FailedCopyGoesOnAndKeepsTheBackups) {
     // Once the copy can be read, the same uninstall finishes the work.
     fs::remove("bak/3/a.itm");
     Util::write_file_atomically(cwd.paths, "bak/3/a.itm", copy);
-    EXPECT_TRUE(Tp::uninstall_tp2_component(game, tp, "SETUP-T.TP2", 3, {}, no_hooks(session)));
+    EXPECT_TRUE(Tp::uninstall_tp2_component(game, tp, "SETUP-T.TP2", 3, {}, no_hooks(run.session)));
     EXPECT_EQ(Util::read_whole_file(cwd.paths, "override/a.itm"), "old A");
     EXPECT_FALSE(fs::exists("override/b.itm"));
     EXPECT_FALSE(fs::exists("bak/3/UNINSTALL.3"));
@@ -182,10 +181,7 @@ Tp::tp_action noting(bool interactive, const std::string& what) {
 }
 
 TEST(Uninstall, ComponentRunsFilesStringsCommandsInOrder) {
-    Dc::strings strings;
-    Bcs::ids_cache ids;
-    Var::store vars;
-    Tp::install_session session{strings, ids, vars};
+    Support::session_fixture run;
     Support::temp_cwd cwd;
     Capture::screen screen;
     Load::game game = Support::game_with(cwd.paths);
@@ -196,7 +192,7 @@ TEST(Uninstall, ComponentRunsFilesStringsCommandsInOrder) {
     tp.components[3].mod_actions = {noting(false, "at"), noting(true, "interactive")};
     std::vector<std::string> saved;
     Tp::tp_handlers handlers;
-    handlers.run_session = &session;
+    handlers.run_session = &run.session;
     handlers.strings.dialog = true;
     handlers.strings.save = [&](Load::game&, bool& written) {
         written = true;
@@ -221,10 +217,7 @@ TEST(Uninstall, ComponentRunsFilesStringsCommandsInOrder) {
 // Strings put back into tables the run does not write would be lost with
 // their record: the uninstall stops, the record and the backups stay.
 TEST(Uninstall, StringsTheRunDoesNotSaveStopIt) {
-    Dc::strings strings;
-    Bcs::ids_cache ids;
-    Var::store vars;
-    Tp::install_session session{strings, ids, vars};
+    Support::session_fixture run;
     Support::temp_cwd cwd;
     Capture::screen screen;
     Load::game game = Support::game_with(cwd.paths);
@@ -233,7 +226,8 @@ TEST(Uninstall, StringsTheRunDoesNotSaveStopIt) {
     Tp::string_saving dialog_only;
     dialog_only.dialog = true;
     EXPECT_FALSE(Tp::strings_would_be_lost(game, "bak", 3, dialog_only));
-    EXPECT_FALSE(Tp::uninstall_tp2_component(game, tp, "SETUP-T.TP2", 3, {}, no_hooks(session)));
+    EXPECT_FALSE(
+        Tp::uninstall_tp2_component(game, tp, "SETUP-T.TP2", 3, {}, no_hooks(run.session)));
     EXPECT_TRUE(fs::exists("bak/3/UNSETSTR.3"));
     EXPECT_TRUE(fs::exists("bak/3/UNINSTALL.3"));
     EXPECT_NE(screen.text().find("this run does not save dialog.tlk"), std::string::npos);
@@ -243,10 +237,7 @@ TEST(Uninstall, StringsTheRunDoesNotSaveStopIt) {
 }
 
 TEST(Uninstall, MissingListRestoresNothing) {
-    Dc::strings strings;
-    Bcs::ids_cache ids;
-    Var::store vars;
-    Tp::install_session session{strings, ids, vars};
+    Support::session_fixture run;
     Support::temp_cwd cwd;
     Capture::screen screen;
     enter_case("replaced_and_created");
@@ -255,7 +246,7 @@ TEST(Uninstall, MissingListRestoresNothing) {
     Tp::tp_file tp;
     tp.backup_dir = "bak";
     Load::game game = Support::game_with(cwd.paths);
-    Tp::uninstall_tp2_component(game, tp, "SETUP-T.TP2", 3, {}, no_hooks(session));
+    Tp::uninstall_tp2_component(game, tp, "SETUP-T.TP2", 3, {}, no_hooks(run.session));
     EXPECT_EQ(tree("."), before);
     EXPECT_EQ(screen.text().rfind("Error Uninstalling [SETUP-T.TP2] component 3:\nSys_error(", 0),
               0u);
@@ -404,10 +395,9 @@ std::vector<mod_status> statuses(const Tp::installation_log& log) {
 }  // namespace
 
 TEST(Chain, NewerComponentsGoFirstAndComeBackLater) {
-    Dc::strings strings;
-    Bcs::ids_cache ids;
-    Var::store vars;
-    Tp::install_session session{strings, ids, vars};
+    Support::session_fixture run;
+    Tp::install_session& session = run.session;
+    Var::store& vars = run.vars;
     Support::temp_cwd cwd;
     Capture::screen screen;
     install_three(cwd.paths, session.log);
@@ -447,10 +437,8 @@ TEST(Chain, NewerComponentsGoFirstAndComeBackLater) {
 // A newer component whose TP2 file is gone stops the chain: it and everything
 // older stay installed, what was removed on the way is marked for reinstall.
 TEST(Chain, MissingTp2FileStopsTheChain) {
-    Dc::strings strings;
-    Bcs::ids_cache ids;
-    Var::store vars;
-    Tp::install_session session{strings, ids, vars};
+    Support::session_fixture run;
+    Tp::install_session& session = run.session;
     Support::temp_cwd cwd;
     Capture::screen screen;
     install_three(cwd.paths, session.log);
@@ -487,10 +475,8 @@ TEST(Chain, FindBestFileTriesPathThenBaseName) {
 // conditions pick, and queues a TP2 file instead of starting a shell; a
 // condition that cannot be evaluated selects neither branch.
 TEST(Walk, CommandsFollowSwitchesConditionsAndIncludes) {
-    Dc::strings strings;
-    Bcs::ids_cache ids;
-    Var::store vars;
-    Tp::install_session session{strings, ids, vars};
+    Support::session_fixture run;
+    Tp::install_session& session = run.session;
     using namespace Tp;
     Support::temp_cwd cwd;
     Capture::screen screen;
@@ -514,7 +500,7 @@ TEST(Walk, CommandsFollowSwitchesConditionsAndIncludes) {
     Util::set_modder_mode(true);
     cwd.paths.inlined_files()["lib.tpa"] = "AT_UNINSTALL ~included.tp2~";
     tp.components = {tp_mod{}, mod};
-    vars.set_string("N", "1");
+    run.vars.set_string("N", "1");
     std::vector<std::string> queued;
     tp_handlers handlers;
     handlers.run_session = &session;
@@ -546,14 +532,12 @@ TEST(Walk, CommandsFollowSwitchesConditionsAndIncludes) {
 // A condition asks the session's installation log, as it does at install
 // time: the walk of a stopped run's work, before any TP2 file, included.
 TEST(Walk, ConditionsAskTheSessionsLog) {
-    Dc::strings strings;
-    Bcs::ids_cache ids;
-    Var::store vars;
-    Tp::install_session session{strings, ids, vars};
+    Support::session_fixture run;
     using namespace Tp;
     Support::temp_cwd cwd;
-    session.log.entries = {{"OTHER.TP2", 0, 3, std::nullopt, mod_status::Installed},
-                           {"OTHER.TP2", 0, 4, std::nullopt, mod_status::Temporarily_Uninstalled}};
+    run.session.log.entries = {
+        {"OTHER.TP2", 0, 3, std::nullopt, mod_status::Installed},
+        {"OTHER.TP2", 0, 4, std::nullopt, mod_status::Temporarily_Uninstalled}};
     auto at = [](const std::string& c) { return tp_action{Act::AT_UNINSTALL{c}}; };
     auto installed = [&](long long n) {
         return tp_action{Act::ACTION_IF{Pe::MOD_IS_INSTALLED{"other.tp2", n},
@@ -562,7 +546,7 @@ TEST(Walk, ConditionsAskTheSessionsLog) {
     };
     std::vector<std::string> queued;
     tp_handlers handlers;
-    handlers.run_session = &session;
+    handlers.run_session = &run.session;
     handlers.enqueue_tp2 = [&](const std::string& f) { queued.push_back(f); };
     Load::game game = Support::game_with(cwd.paths);
     handle_al(game, {installed(3), installed(4), installed(5)}, {}, handlers);
@@ -573,10 +557,7 @@ TEST(Walk, ConditionsAskTheSessionsLog) {
 // other failures), ends the walk at the install's limit instead of the stack:
 // the commands after the include never run, and the failure says why.
 TEST(Walk, FileIncludingItselfStopsAtTheInstallsLimit) {
-    Dc::strings strings;
-    Bcs::ids_cache ids;
-    Var::store vars;
-    Tp::install_session session{strings, ids, vars};
+    Support::session_fixture run;
     using namespace Tp;
     Support::temp_cwd cwd;
     cwd.paths.inlined_files()["self.tpa"] =
@@ -587,7 +568,7 @@ TEST(Walk, FileIncludingItselfStopsAtTheInstallsLimit) {
     for (const char* file : {"self.tpa", "cond.tpa"}) {
         std::vector<std::string> queued;
         tp_handlers handlers;
-        handlers.run_session = &session;
+        handlers.run_session = &run.session;
         handlers.enqueue_tp2 = [&](const std::string& f) { queued.push_back(f); };
         Load::game game = Support::game_with(cwd.paths);
         try {
