@@ -213,6 +213,8 @@ public:
         process_action(run, Act::LAUNCH_ACTION_MACRO{"qj#fix_file_size"});
     }
     Case_ins::resolver& paths() { return paths_; }
+    // The variables the macro runs with: its run's.
+    Var::store& vars() { return the_run_.vars; }
 
 private:
     Support::session_fixture the_run_;
@@ -233,12 +235,12 @@ TEST_F(Macros, fix_file_size_with_nothing_too_small_only_leaves_its_list) {
     EXPECT_EQ(Util::read_whole_file(g.paths(), "override/qj#removedFspl.txt"), " ");
     EXPECT_EQ(Util::read_whole_file(g.paths(), "override/SPWI102.SPL"), spell);
     // The list shows the work was done: a second launch changes nothing.
-    vars_.set_int32("qj#fix_file_size_min", 100000);
+    g.vars().set_int32("qj#fix_file_size_min", 100000);
     g.launch();
     EXPECT_EQ(Util::read_whole_file(g.paths(), "override/qj#removedFspl.txt"), " ");
     EXPECT_EQ(Util::read_whole_file(g.paths(), "override/SPWI102.SPL"), spell);
     // Its locals leave no trace in the caller's variables.
-    EXPECT_FALSE(vars_.is_set("%file%") || vars_.is_set("%old%") || vars_.is_set("%i%"));
+    EXPECT_FALSE(g.vars().is_set("%file%") || g.vars().is_set("%old%") || g.vars().is_set("%i%"));
 }
 
 TEST_F(Macros, fix_file_size_replaces_the_small_files_it_lists) {
