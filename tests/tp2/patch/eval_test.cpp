@@ -21,11 +21,11 @@
 #include "scripts/bcs_ids.h"
 #include "strings/dc.h"
 #include "support/capture.h"
-#include "support/fresh_run.h"
 #include "support/pyfix.h"
 #include "tp2/patch/engine.h"
 #include "tp2/patch/eval_options.h"
 #include "tp2/patch/patch.h"
+#include "tp2/patch/patch_fixture.h"
 
 namespace {
 
@@ -41,8 +41,9 @@ tp_pe_string lit(const std::string& text) {
     return literal(text);
 }
 
-class Eval : public Support::fresh_run {
+class Eval : public Support::patch_fixture {
 protected:
+    Eval() : patch_fixture("x") {}
     std::int32_t ev(const tp_pe& v) {
         return eval_pe(strings_, game_, v, {state_, ids_, vars_, &log_, eval_});
     }
@@ -63,14 +64,8 @@ protected:
         std::string r = run(v);
         return r.substr(0, r.find('|'));
     }
-    // The game's files are found with the test's own resolver.
-    Case_ins::resolver paths_;
-    Load::game game_ = Support::game_with(paths_);
-    Dc::strings strings_;
-    Var::store vars_;
-    // A fresh run's evaluator state, no installation log, and its options.
-    eval_state state_;
-    Bcs::ids_cache ids_;
+    // The fresh run's evaluator state, no installation log, and its options.
+    eval_state& state_ = engine_.eval;
     log_queries log_;
     eval_options eval_;
 };
@@ -403,14 +398,10 @@ TEST_F(EvalGame, ids_of_symbol_gives_minus_one_on_any_failure) {
     EXPECT_EQ(result(Pe::IDS_OF_SYMBOL{"gender", "nobody"}), "-1");
     EXPECT_EQ(result(Pe::IDS_OF_SYMBOL{"nofile", "MALE"}), "-1");
     // The way back, as a patch: the number itself when there is no symbol.
-    Dc::strings strings;
-    Bcs::ids_cache ids;
-    engine_state engine{strings, ids, vars_};
-    patch_interpreter interp{patch_handlers{}, engine};
     vars_.set_string("file", "gender");
-    interp.process_patch2("x", game_, "", Pat::SET_IDS_SYMBOL_OF_INT{"sym", "%file%", w("2")});
+    apply("", Pat::SET_IDS_SYMBOL_OF_INT{"sym", "%file%", w("2")});
     EXPECT_EQ(vars_.get_string_exact("%sym%"), "FEMALE");
-    interp.process_patch2("x", game_, "", Pat::SET_IDS_SYMBOL_OF_INT{"sym", "%file%", w("9")});
+    apply("", Pat::SET_IDS_SYMBOL_OF_INT{"sym", "%file%", w("9")});
     EXPECT_EQ(vars_.get_string_exact("%sym%"), "9");
 }
 

@@ -14,9 +14,9 @@
 #include "resources/load.h"
 #include "strings/dc.h"
 #include "support/capture.h"
-#include "support/fresh_run.h"
 #include "tp2/patch/engine.h"
 #include "tp2/patch/eval.h"
+#include "tp2/patch/patch_fixture.h"
 
 namespace {
 
@@ -26,15 +26,12 @@ tp_pe n(long long v) {
     return pe_literal(std::to_string(v));
 }
 
-class Read_pass : public Support::fresh_run {
+class Read_pass : public Support::patch_fixture {
 protected:
+    Read_pass() : patch_fixture("f") {}
     void SetUp() override {
-        Support::fresh_run::SetUp();
-        Tlk::tlk_entry e;
-        e.text = "Old text";
-        game_.dialog.push_back(e);
-        Load::create_dialog_search(game_);
-        strings_.next_strref = 1;
+        patch_fixture::SetUp();
+        with_old_text();
     }
     // The variable's value, or "!" and the failure; then "|" and what was
     // printed.
@@ -51,13 +48,8 @@ protected:
         }
         return r + "|" + screen.text();
     }
-    // The game's files are found with the test's own resolver.
-    Case_ins::resolver paths_;
-    Load::game game_ = Support::game_with(paths_);
-    Dc::strings strings_;
-    Var::store vars_;
-    eval_state state_;
-    Bcs::ids_cache ids_;
+    // The engine's evaluator state, which the read pass is handed.
+    eval_state& state_ = engine_.eval;
 };
 
 struct read_case {
@@ -202,11 +194,7 @@ TEST_F(Read_pass, only_read_patches_act_and_the_interpreter_runs_the_pass_first)
     EXPECT_FALSE(vars_.is_set("%v%"));
     EXPECT_FALSE(vars_.is_set("%w%"));
 
-    Dc::strings strings;
-    Bcs::ids_cache ids;
-    engine_state engine{strings, ids, vars_};
-    patch_interpreter interp{patch_handlers{}, engine};
-    EXPECT_EQ(interp.process_patch2("f", game_, "AB", inner), "AB");
+    EXPECT_EQ(apply("AB", inner), "AB");
     EXPECT_EQ(vars_.get_int32("%v%"), 'A');
 }
 
