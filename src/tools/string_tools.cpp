@@ -205,12 +205,13 @@ void compare_tlks(const Load::game& g, const std::string& a, const std::string& 
     text = "// TP2 File\n";
     try {
         for (std::size_t i : differing) {
+            // Quoted before its line starts, so a text that cannot be quoted
+            // leaves no part of its line behind.
+            const std::string what =
+                use_strings ? Tlk::quenk_quotify(std::string(from.text_and_sound(i).first))
+                            : std::to_string(i);
             text += "\tSTRING_SET ";
-            if (use_strings) {
-                text += Tlk::quenk_quotify(std::string(from.text_and_sound(i).first));
-            } else {
-                text += std::to_string(i);
-            }
+            text += what;
             text += ' ';
             tra_ref(i);
             text += '\n';
