@@ -345,7 +345,7 @@ void backup_writer::prepare_from(std::size_t at) {
         if (d.done.count(key) != 0 || d.pending.count(key) != 0) {
             continue;
         }
-        prepare_one(path, key, game_files_only_, bytes, made);
+        prepare_one(path, key, bytes, made);
     }
     d.next = j;
     if (made.empty()) {
@@ -356,12 +356,12 @@ void backup_writer::prepare_from(std::size_t at) {
 
 // The copy of one path of the batch, made ahead and pending, its key added
 // to made; a path that cannot be copied ahead is left for its own backup.
-void backup_writer::prepare_one(const std::string& path, const std::string& key, bool game_only,
-                                long long& bytes, std::vector<std::string>& made) {
+void backup_writer::prepare_one(const std::string& path, const std::string& key, long long& bytes,
+                                std::vector<std::string>& made) {
     details& d = *d_;
     target_probe p;
     try {
-        p = probe_target(*paths_, path, game_only);
+        p = probe_target(*paths_, path, game_files_only_);
     } catch (const Error&) {
         return;  // refused when it is opened, with its message
     }

@@ -59,10 +59,8 @@ std::string str_of_int(long long n) {
 }
 
 std::string str_of_short(long long n) {
-    std::uint16_t u = static_cast<std::uint16_t>(n);
-    std::string s(2, '\0');
-    s[0] = static_cast<char>(u & 0xFF);
-    s[1] = static_cast<char>(u >> 8);
+    std::string s;
+    put_u16(s, static_cast<std::uint16_t>(n));
     return s;
 }
 
@@ -105,6 +103,11 @@ void write_resref(std::string& buf, long long off, std::string_view name) {
 
 void put_u8(std::string& out, std::uint8_t v) {
     out += static_cast<char>(v);
+}
+
+void put_u16(std::string& out, std::uint16_t v) {
+    out += static_cast<char>(v & 0xff);
+    out += static_cast<char>(v >> 8);
 }
 
 void put_u32(std::string& out, std::uint32_t v) {

@@ -50,6 +50,7 @@ void write_resref(std::string& buf, long long off, std::string_view name);
 // Appenders, little-endian, for records built field by field from the front;
 // byte_reader below reads them back.
 void put_u8(std::string& out, std::uint8_t v);
+void put_u16(std::string& out, std::uint16_t v);
 void put_u32(std::string& out, std::uint32_t v);
 void put_i32(std::string& out, std::int32_t v);
 void put_i64(std::string& out, long long v);

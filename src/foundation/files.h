@@ -308,8 +308,8 @@ private:
     void write_lines(const std::string& text, bool sync);
     void note_line(const std::string& key, const std::string& line);
     void prepare_from(std::size_t at);
-    void prepare_one(const std::string& path, const std::string& key, bool game_only,
-                     long long& bytes, std::vector<std::string>& made);
+    void prepare_one(const std::string& path, const std::string& key, long long& bytes,
+                     std::vector<std::string>& made);
     void list_prepared(const std::vector<std::string>& made);
     void drop_unlisted(const std::vector<std::string>& made);
     bool take_prepared(const std::string& path, const std::string& key, const target_probe& p);

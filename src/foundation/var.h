@@ -50,6 +50,11 @@ public:
     // Seeded with the predefined names; the platform variables follow
     // (Arch2::associate_these).
     store();
+    // Handed by reference: a copy would take sets that the run never sees.
+    store(const store&) = delete;
+    store& operator=(const store&) = delete;
+    store(store&&) = default;
+    store& operator=(store&&) = default;
 
     // Back to the state after construction.
     void reset();

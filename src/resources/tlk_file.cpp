@@ -350,16 +350,6 @@ std::size_t text_bytes(const table& t) {
     return texts;
 }
 
-void put_u16(std::string& out, int v) {
-    const auto u = static_cast<std::uint16_t>(v);
-    out += static_cast<char>(u & 0xFF);
-    out += static_cast<char>(u >> 8);
-}
-
-void put_32(std::string& out, long long v) {
-    Util::put_u32(out, static_cast<std::uint32_t>(v));
-}
-
 // Hands the file's bytes to put in order: the header and entries in chunks,
 // then each text.
 template <class Put>
@@ -368,20 +358,20 @@ void put_tlk(const table& t, Put put) {
     std::string chunk;
     chunk.reserve(entry_chunk + static_cast<std::size_t>(entry_size));
     chunk += "TLK V1  ";
-    put_u16(chunk, 0);
-    put_32(chunk, n);
-    put_32(chunk, header_size + entry_size * n);
+    Util::put_u16(chunk, 0);
+    Util::put_u32(chunk, static_cast<std::uint32_t>(n));
+    Util::put_u32(chunk, static_cast<std::uint32_t>(header_size + entry_size * n));
     long long off = 0;
     t.for_each_field(
         [&](int flags, std::string_view sound, int volume, int pitch, std::string_view text) {
-            put_u16(chunk, flags);
+            Util::put_u16(chunk, static_cast<std::uint16_t>(flags));
             const std::size_t name = std::min<std::size_t>(sound.size(), 8);
             chunk.append(sound.data(), name);
             chunk.append(8 - name, '\0');
-            put_32(chunk, volume);
-            put_32(chunk, pitch);
-            put_32(chunk, off);
-            put_32(chunk, static_cast<long long>(text.size()));
+            Util::put_u32(chunk, static_cast<std::uint32_t>(volume));
+            Util::put_u32(chunk, static_cast<std::uint32_t>(pitch));
+            Util::put_u32(chunk, static_cast<std::uint32_t>(off));
+            Util::put_u32(chunk, static_cast<std::uint32_t>(text.size()));
             off += static_cast<long long>(text.size());
             if (chunk.size() >= entry_chunk) {
                 put(std::string_view(chunk));

@@ -83,7 +83,7 @@ public:
     ids_cache();
     ids_cache(const ids_cache&) = delete;
     ids_cache& operator=(const ids_cache&) = delete;
-    // Movable, so the run's maps can outlive it (Main::state) and a test can
+    // Movable, so the run's maps can outlive it (Main::process) and a test can
     // start afresh.
     ids_cache(ids_cache&&) = default;
     ids_cache& operator=(ids_cache&&) = default;

@@ -84,8 +84,7 @@ struct uninstall_walk {
         try {
             int_errors_off quiet(session.engine.eval);
             bool taken = eval_pe(session.engine.strings(), game, c.condition,
-                                 {session.engine.eval, session.engine.ids(), session.engine.vars(),
-                                  &log, handlers.options.eval}) != 0;
+                                 session.engine.evaluator(&log, handlers.options.eval)) != 0;
             walk(taken ? c.then_actions : c.else_actions);
         } catch (const Util::Error&) {
             // A condition that cannot be evaluated now selects nothing, and a

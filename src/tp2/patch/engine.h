@@ -66,6 +66,13 @@ struct engine_state {
     // the next.
     eval_state eval;
 
+    // What a value is evaluated with: the run's evaluator state, IDS maps and
+    // variables, the installation log's queries (null: nothing is installed)
+    // and the options.
+    eval_env evaluator(const log_queries* log, const eval_options& options) {
+        return {eval, ids(), vars(), log, options};
+    }
+
 private:
     Dc::strings* strings_;  // pointers, so a session can be made afresh
     Bcs::ids_cache* ids_;

@@ -86,7 +86,7 @@ void bounds_check_write(const patch_context& ctx, std::size_t length, long long 
 }
 
 eval_env patch_interpreter::evaluator() const {
-    return {state_->eval, state_->ids(), state_->vars(), &handlers_.log, handlers_.eval};
+    return state_->evaluator(&handlers_.log, handlers_.eval);
 }
 
 std::int32_t eval_pe(const patch_context& ctx, const tp_pe& value) {
