@@ -227,7 +227,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const Util::Error& e) {
         fail("compiling failed", e.printable(), d_text, tra_text);
     }
-    c.clear();
     if (got != expected) {
         fail("the dialogue changed", "", d_text, tra_text);
     }

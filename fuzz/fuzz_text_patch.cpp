@@ -60,16 +60,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::quiet();
     static Load::game game;
     game.paths = &own_paths();
-    // Each input's strings and variables afresh.
+    // Each input's strings, IDS maps and variables afresh.
     Dc::strings strings;
+    Bcs::ids_cache ids;
     Var::store vars;
     std::string_view input(reinterpret_cast<const char*>(data), size);
     const int knob = size > 0 ? data[0] : 0;
     const std::string pattern = take(input);
     const std::string replacement = take(input);
     const std::string contents(input);
-
-    Bcs::ids_cache ids;
 
     engine_state engine{strings, ids, vars};
     const patch_interpreter interp{patch_handlers{}, engine};
@@ -78,7 +77,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const tp_patch one_pass = Pat::REPLACE_EVALUATE{std::nullopt, pattern, {set}, replacement};
     const tp_patch general = Pat::REPLACE_EVALUATE{
         std::nullopt, pattern, {set, Pat::READ_BYTE{n(0), "unused", n(0)}}, replacement};
-    vars.reset();
     const std::string a = attempt(interp, game, contents, one_pass);
     vars.reset();
     const std::string b = attempt(interp, game, contents, general);

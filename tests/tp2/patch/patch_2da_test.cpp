@@ -11,9 +11,9 @@
 #include "foundation/var.h"
 #include "resources/load.h"
 #include "support/capture.h"
-#include "support/fresh_run.h"
 #include "tp2/patch/engine.h"
 #include "tp2/patch/eval.h"
+#include "tp2/patch/patch_fixture.h"
 
 namespace {
 
@@ -30,25 +30,11 @@ std::string value(const Var::store& vars, const std::string& name) {
     return vars.get_string_exact("%" + name + "%");
 }
 
-class Table : public Support::fresh_run {
+// run(): the new contents, or "!" and the failure, then "|" and what was
+// printed.
+class Table : public Support::patch_fixture {
 protected:
-    // The new contents, or "!" and the failure, then "|" and what was printed.
-    std::string run(const std::string& contents, const tp_patch& p) {
-        Capture::screen screen;
-        std::string r;
-        try {
-            r = interp_.process_patch2("t.2da", game_, contents, p);
-        } catch (const Util::Error& e) {
-            r = "!" + e.printable();
-        }
-        return r + "|" + screen.text();
-    }
-    Load::game game_;
-    Dc::strings strings_;
-    Bcs::ids_cache ids_;
-    Var::store vars_;
-    engine_state engine_{strings_, ids_, vars_};
-    patch_interpreter interp_{patch_handlers{}, engine_};
+    Table() : patch_fixture("t.2da") {}
 };
 
 // The signature and default lines have one column each, the header two.
